@@ -1,0 +1,34 @@
+#pragma once
+// Numeric codes that the keyed file services return; callers test them right
+// after each call.
+
+namespace koral {
+
+enum ErrorCode : int {
+    NoError = 0,
+    FileNotFound = 2,
+    FileLocked = 32,         // locked by another process
+    RecordNotAvailable = 33, // end of a sequence, or no match
+    InvalidFile = 36,        // not a data file
+    DuplicateKey = 40,
+    KeysMustBeRebuilt = 46,
+    LayoutDiffers = 47,      // record layout differs from the file
+    AlreadyOpen = 52,
+    ChangedByOther = 89,     // record changed by another station since it was watched
+    FileSystemError = 90,
+};
+
+// Open modes: low nibble access, high nibble sharing.
+enum OpenMode : int {
+    ReadOnly = 0x00,
+    WriteOnly = 0x01,
+    ReadWrite = 0x02,
+    DenyAll = 0x10,
+    DenyWrite = 0x20,
+    DenyRead = 0x30,
+    DenyNone = 0x40,
+    SharedReadWrite = ReadWrite | DenyNone, // 42h, how files are opened
+    ViewReadWrite = ReadWrite | DenyWrite,  // 22h, how list views open them
+};
+
+} // namespace koral

@@ -1,0 +1,144 @@
+#pragma once
+// Keyed file services over SQLite. Each data file is one SQLite database in the
+// current folder, named after its label ("NETADDR.sqlite"), holding one table
+// with a column per field and memo and an index per key. A KeyedFile is one
+// handle on such a file with its own record buffer and sequence state; every
+// window context has its own handles.
+
+#include "data/error_codes.h"
+#include "data/record_buffer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+namespace koral {
+
+class KeyedFile;
+
+// A record's place: its row and, for a key sequence, its key values.
+struct Position
+{
+    int key = -1;        // key index, -1 for physical order
+    qint64 row = 0;      // 0: no record
+    QVariantList values; // key component values of the record
+    bool isValid() const { return row != 0; }
+};
+
+class KeyedFile
+{
+public:
+    // name: the file's name on disk without the driver's extension; defaults to
+    // the label. A name that carries an extension of its own ("FileUpg.$$$",
+    // "File.upg") is used as it is.
+    explicit KeyedFile(const FileDecl& decl, const QString& name = {});
+    ~KeyedFile();
+    KeyedFile(const KeyedFile&) = delete;
+    KeyedFile& operator=(const KeyedFile&) = delete;
+
+    const FileDecl& decl() const { return *m_decl; }
+    RecordBuffer& buffer() { return m_buffer; }
+    const RecordBuffer& buffer() const { return m_buffer; }
+
+    // The name (label or given name) and the path of the database file.
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+    QString path() const;
+    static QString pathFor(const QString& name); // in the current folder
+
+    int open(int mode = SharedReadWrite);
+    int close();
+    bool isOpen() const;
+    int openMode() const { return m_mode; }
+    // Makes an empty file with all keys (replacing nothing: 0 if created,
+    // 90 if a file of that name exists and cannot be replaced).
+    int create();
+
+    // Sequences. A key is named by its label, with or without the prefix.
+    int set(const QString& key);           // from the start (next) or end (previous)
+    int setFromBuffer(const QString& key); // next: first >= buffer's key; previous: last <= it
+    int setPhysical();                     // physical (insertion) order
+    int next();                            // 33 at the end, buffer unchanged
+    int previous();                        // 33 at the start, buffer unchanged
+
+    int get(const QString& key); // record whose key fields equal the buffer's; 33 if none
+
+    Position position() const; // of the current record, in the current sequence's order
+    int reset(const Position& position); // next() reads that record, previous() the one before
+    int reget(const Position& position); // rereads that record into the buffer
+
+    int add();    // checks every key; 40 on a unique clash
+    int append(); // as add, but key maintenance is left until build()
+    int put();    // rewrites the current record; 40 on a clash, 89 after watch() if changed
+    int remove(); // deletes the current record
+    bool duplicate(const QString& key); // the buffer would clash on that key
+    qint64 records();
+
+    void watch(); // the next read remembers the record's version for the following put
+
+    int build();                      // rebuilds every key
+    int send(const QString& option);  // "Recover=10"
+    int stream();                     // begins a batch of writes
+    int flush();                      // ends it
+
+    // Whole-file operations, on the closed file unless said otherwise.
+    int copyTo(const QString& targetName); // consistent copy, also while others write
+    int renameTo(const QString& newName);
+    int removeFile();
+
+    int errorCode() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+
+    // The current record's row (0 when none has been read).
+    qint64 currentRow() const { return m_current.row; }
+
+    // For the transaction service and views.
+    struct Impl;
+    Impl& impl() { return *m_impl; }
+
+private:
+    friend class Transaction;
+    const FileDecl* m_decl;
+    QString m_name;
+    RecordBuffer m_buffer;
+    int m_mode = 0;
+    int m_error = 0;
+    QString m_errorText;
+    Position m_current;
+    std::unique_ptr<Impl> m_impl;
+    int fail(int code, const QString& text = {});
+};
+
+// A transaction over a list of open files (logout, commit, rollback). All
+// files commit together or not at all; the writes go through the files as
+// usual while it runs.
+class Transaction
+{
+public:
+    Transaction() = default;
+    ~Transaction(); // rolls back what is not committed
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Waits at most timeoutSeconds for the files; 32 if they stay locked.
+    int logout(int timeoutSeconds, const std::vector<KeyedFile*>& files);
+    int commit();
+    int rollback();
+    bool isActive() const { return m_active; }
+    int errorCode() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+
+private:
+    bool m_active = false;
+    int m_error = 0;
+    QString m_errorText;
+    std::vector<KeyedFile*> m_files;
+    sqlite3* m_db = nullptr;
+    void release();
+};
+
+} // namespace koral

@@ -1,0 +1,13 @@
+// krfloppy, the viewer edition.
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow frame;
+    frame.setWindowTitle(QStringLiteral("\" Koral - on a Floppy !\""));
+    frame.resize(760, 480);
+    frame.show();
+    return app.exec();
+}
