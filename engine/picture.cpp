@@ -221,23 +221,52 @@ QString formatNumber(const PictureSpec& p, const QVariant& value)
     return s;
 }
 
+int specWidth(const PictureSpec& p)
+{
+    switch (p.kind) {
+    case PictureSpec::Kind::Text:
+    case PictureSpec::Kind::Number:
+        return p.length;
+    case PictureSpec::Kind::Date:
+        if (p.style == 4)
+            return int(QStringLiteral("September 30, 2099").size());
+        if (p.style == 17)
+            return int(QLocale().toString(QDate(2099, 12, 28), QLocale::ShortFormat).size());
+        return 10;
+    case PictureSpec::Kind::Time:
+        return p.style == 3 ? 7 : 5;
+    case PictureSpec::Kind::Invalid:
+        break;
+    }
+    return 0;
+}
+
+// The day number or time a value holds: 0 for none, -1 for a QDate or QTime
+// outside what the clock can hold.
+qint32 clockValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        if (d.isNull())
+            return 0;
+        const qint32 n = clock::fromQDate(d);
+        return n != 0 ? n : -1;
+    }
+    if (value.typeId() == QMetaType::QTime) {
+        const QTime t = value.toTime();
+        return t.isNull() ? 0 : clock::fromQTime(t);
+    }
+    return value.toInt();
+}
+
 QString formatDate(const PictureSpec& p, const QVariant& value)
 {
-    QDate date;
-    if (value.typeId() == QMetaType::QDate) {
-        date = value.toDate();
-        if (date.isNull())
-            return {};
-        if (clock::fromQDate(date) == 0)
-            return hashes(Picture::width(QStringLiteral("d%1").arg(p.style)));
-    } else {
-        const qint32 n = value.toInt();
-        if (n == 0)
-            return {};
-        date = clock::toQDate(n);
-        if (!date.isValid())
-            return hashes(Picture::width(QStringLiteral("d%1").arg(p.style)));
-    }
+    const qint32 n = clockValue(value);
+    if (n == 0)
+        return {};
+    const QDate date = clock::toQDate(n);
+    if (!date.isValid())
+        return hashes(specWidth(p));
     switch (p.style) {
     case 4:
         return QStringLiteral("%1 %2, %3")
@@ -253,19 +282,12 @@ QString formatDate(const PictureSpec& p, const QVariant& value)
 
 QString formatTime(const PictureSpec& p, const QVariant& value)
 {
-    QTime time;
-    if (value.typeId() == QMetaType::QTime) {
-        time = value.toTime();
-        if (time.isNull())
-            return {};
-    } else {
-        const qint32 t = value.toInt();
-        if (t == 0)
-            return {};
-        time = clock::toQTime(t);
-        if (!time.isValid())
-            return hashes(p.style == 3 ? 7 : 5);
-    }
+    const qint32 t = clockValue(value);
+    if (t == 0)
+        return {};
+    const QTime time = clock::toQTime(t);
+    if (!time.isValid())
+        return hashes(specWidth(p));
     if (p.style == 3) {
         const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
         return QStringLiteral("%1:%2%3")
@@ -524,23 +546,7 @@ PictureParse Picture::parse(const QString& picture, const QString& text)
 
 int Picture::width(const QString& picture)
 {
-    const PictureSpec p = describe(picture);
-    switch (p.kind) {
-    case PictureSpec::Kind::Text:
-    case PictureSpec::Kind::Number:
-        return p.length;
-    case PictureSpec::Kind::Date:
-        if (p.style == 4)
-            return int(QStringLiteral("September 30, 2099").size());
-        if (p.style == 17)
-            return int(QLocale().toString(QDate(2099, 12, 28), QLocale::ShortFormat).size());
-        return 10;
-    case PictureSpec::Kind::Time:
-        return p.style == 3 ? 7 : 5;
-    case PictureSpec::Kind::Invalid:
-        break;
-    }
-    return 0;
+    return specWidth(describe(picture));
 }
 
 } // namespace koral

@@ -39,6 +39,9 @@ private slots:
         QTest::newRow("d6 first day") << "@d6" << QVariant(4) << "01/01/1801";
         QTest::newRow("d6 last day, entry") << "d6" << QVariant(109211) << "31/12/2099";
         QTest::newRow("D6 from QDate") << "D6" << QVariant(QDate(2000, 2, 29)) << "29/02/2000";
+        QTest::newRow("D6 QDate before the calendar")
+            << "D6" << QVariant(QDate(1700, 1, 1)) << "##########";
+        QTest::newRow("T1 from QTime") << "T1" << QVariant(QTime(9, 5)) << "09:05";
         QTest::newRow("d6 no date") << "@d6" << QVariant(0) << "";
         QTest::newRow("d6 past the calendar") << "@d6" << QVariant(109212) << "##########";
         QTest::newRow("d6 before the calendar") << "@d6" << QVariant(3) << "##########";
