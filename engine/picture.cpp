@@ -2,6 +2,7 @@
 
 #include "engine/clock.h"
 
+#include <algorithm>
 #include <optional>
 #include <QDate>
 #include <QLocale>
@@ -125,7 +126,7 @@ ReadError readExact(QStringView text, Exact& out)
 Exact fromDecimal(const Decimal& d)
 {
     Exact e;
-    readExact(Decimal{d.units, qMax(0, d.scale)}.toString(), e);
+    readExact((d.scale < 0 ? d.rescaled(0) : d).toString(), e);
     return e;
 }
 
@@ -354,11 +355,15 @@ PictureParse parseDate(const PictureSpec& p, const QString& text)
     if (p.style == 17) {
         const QLocale locale;
         const QString format = locale.dateFormat(QLocale::ShortFormat);
+        const bool shortYear = !format.contains(QLatin1String("yyyy"));
         QDate date = locale.toDate(text, format);
+        if (date.isValid() && shortYear)
+            date = QDate(windowedYear(date.year() % 100), date.month(), date.day());
+        if (!date.isValid() && shortYear) // the year typed in full
+            date = locale.toDate(
+                text, QString(format).replace(QLatin1String("yy"), QLatin1String("yyyy")));
         if (!date.isValid())
             return refused(QStringLiteral("Enter the date as %1").arg(format));
-        if (!format.contains(QLatin1String("yyyy")))
-            date = QDate(windowedYear(date.year() % 100), date.month(), date.day());
         return acceptedDate(date.day(), date.month(), date.year(), text);
     }
     static const QRegularExpression shortDate(

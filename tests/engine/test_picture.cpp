@@ -103,13 +103,25 @@ private slots:
         QCOMPARE(Picture::format(picture, value), expected);
     }
 
+    // "@D17" follows the locale; a locale with two-digit years also takes the year in full.
     void localeShortDate()
     {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QString shown = Picture::format(QStringLiteral("@D17b"), 82541);
-        QCOMPARE(shown, QLocale().toString(QDate(2026, 12, 24), QLocale::ShortFormat));
         const PictureParse back = Picture::parse(QStringLiteral("D17"), shown);
+        const PictureParse full = Picture::parse(QStringLiteral("D17"), QStringLiteral("3/1/1850"));
+        const PictureParse windowed =
+            Picture::parse(QStringLiteral("D17"), QStringLiteral("3/1/50"));
+        QLocale::setDefault(saved);
+
+        QCOMPARE(shown, QStringLiteral("12/24/26"));
         QVERIFY2(back.ok, qPrintable(back.error));
         QCOMPARE(back.value.toInt(), 82541);
+        QVERIFY2(full.ok, qPrintable(full.error));
+        QCOMPARE(full.value.toInt(), clock::dayNumber(1, 3, 1850));
+        QVERIFY2(windowed.ok, qPrintable(windowed.error));
+        QCOMPARE(windowed.value.toInt(), clock::dayNumber(1, 3, 1950));
     }
 
     void parse_data()
