@@ -75,7 +75,7 @@ struct PictureParse
 };
 
 // A picture token taken apart.
-struct PictureSpec
+struct PictureToken
 {
     enum class Kind
     {
@@ -104,7 +104,7 @@ public:
     // Characters the picture shows at most (the width of its entry).
     static int width(const QString& picture);
     // The picture taken apart; Kind::Invalid for a token this system does not know.
-    static PictureSpec describe(const QString& picture);
+    static PictureToken describe(const QString& picture);
 };
 
 } // namespace koral

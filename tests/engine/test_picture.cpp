@@ -424,7 +424,7 @@ private slots:
     {
         QFETCH(QString, picture);
         QFETCH(bool, valid);
-        QCOMPARE(Picture::describe(picture).kind != PictureSpec::Kind::Invalid, valid);
+        QCOMPARE(Picture::describe(picture).kind != PictureToken::Kind::Invalid, valid);
     }
 };
 
