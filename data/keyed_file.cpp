@@ -897,8 +897,10 @@ int KeyedFile::reset(const Position& position)
 {
     if (!position.isValid())
         return fail(RecordNotAvailable);
+    // Within the same key a restriction set by setWithin() stays.
+    if (position.key != m_impl->seqKey)
+        m_impl->seqPrefix.clear();
     m_impl->seqKey = position.key;
-    m_impl->seqPrefix.clear();
     m_impl->bound = {SequenceBound::ResetAt, position.values, position.row};
     m_impl->dropAhead();
     return fail(NoError);
