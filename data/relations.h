@@ -11,7 +11,8 @@
 
 namespace koral {
 
-enum class DeleteRule {
+enum class DeleteRule
+{
     Restrict,   // refused while a child exists
     Cascade,    // children deleted (with their own children first)
     ClearLinks, // linking field blanked in the children
