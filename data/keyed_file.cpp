@@ -897,8 +897,10 @@ int KeyedFile::reset(const Position& position)
 {
     if (!position.isValid())
         return fail(RecordNotAvailable);
+    // Within the same key a restriction set by setWithin() stays.
+    if (position.key != m_impl->seqKey)
+        m_impl->seqPrefix.clear();
     m_impl->seqKey = position.key;
-    m_impl->seqPrefix.clear();
     m_impl->bound = {SequenceBound::ResetAt, position.values, position.row};
     m_impl->dropAhead();
     return fail(NoError);
@@ -1148,7 +1150,8 @@ int KeyedFile::copyTo(const QString& targetName)
         return fail(rc == SQLITE_CANTOPEN ? FileNotFound : mapOpenError(rc), text);
     }
     registerKeyCollation(db);
-    sqlite3_busy_timeout(db, 2000);
+    // A whole copy waits longer than a record operation for writers to let go.
+    sqlite3_busy_timeout(db, 10000);
     // VACUUM INTO reads one consistent snapshot, also while others write.
     sqlite3_stmt* stmt = nullptr;
     rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &stmt, nullptr);
