@@ -230,6 +230,9 @@ FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 
 FrameBase::~FrameBase()
 {
+    // Child windows close after this destructor has run; nothing of theirs may
+    // reach the frame any more.
+    disconnect(m_mdi, nullptr, this, nullptr);
     if (m_target && m_targetObject)
         m_target->setBrowseButtonsListener({});
 }
