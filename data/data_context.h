@@ -7,9 +7,9 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 
-#include <QString>
 #include <map>
 #include <memory>
+#include <QString>
 #include <vector>
 
 namespace koral {
@@ -26,7 +26,7 @@ public:
         int width;
     };
     explicit KeySaveBuffers(Edition edition);
-    static const std::vector<Slot>& slots(Edition edition);
+    static const std::vector<Slot>& slotTable(Edition edition);
     int count() const { return int(m_values.size()); }
     int totalWidth() const;        // 1230 in the full edition, 1190 in the viewer edition
     QString value(int slot) const; // blank padded to the slot's width
@@ -60,8 +60,19 @@ private:
 // The process-wide request, response and navigation codes.
 struct GlobalCodes
 {
-    enum Request { FromFrame = 0, InsertRecord = 1, ChangeRecord = 2, DeleteRecord = 3, SelectRecord = 4 };
-    enum Response { RequestCompleted = 1, RequestCancelled = 2 };
+    enum Request
+    {
+        FromFrame = 0,
+        InsertRecord = 1,
+        ChangeRecord = 2,
+        DeleteRecord = 3,
+        SelectRecord = 4
+    };
+    enum Response
+    {
+        RequestCompleted = 1,
+        RequestCancelled = 2
+    };
     static int request;
     static int response;
     static int navigation;

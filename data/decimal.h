@@ -1,9 +1,9 @@
 #pragma once
 // DECIMAL(p,s): an exact decimal number kept as a scaled integer.
 
+#include <optional>
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 
 namespace koral {
 
@@ -19,7 +19,10 @@ struct Decimal
     double toDouble() const;
     // Largest magnitude that p digits allow.
     static qint64 maxUnits(int digits);
-    bool operator==(const Decimal& o) const { return rescaled(o.scale).units == o.units || o.rescaled(scale).units == units; }
+    bool operator==(const Decimal& o) const
+    {
+        return rescaled(o.scale).units == o.units || o.rescaled(scale).units == units;
+    }
 };
 
 } // namespace koral

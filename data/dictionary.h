@@ -9,7 +9,8 @@
 
 namespace koral {
 
-enum class FieldType {
+enum class FieldType
+{
     String,  // STRING(n): n characters, blank padded, trailing blanks insignificant
     CString, // CSTRING(n): at most n-1 characters (version file only)
     Long,    // signed 32-bit; dates and times are day numbers / time values
@@ -19,10 +20,10 @@ enum class FieldType {
 
 struct FieldDecl
 {
-    const char* name;  // without prefix: "NETADDR_ID"
+    const char* name; // without prefix: "NETADDR_ID"
     FieldType type;
-    int size = 0;      // characters for STRING/CSTRING, digits for DECIMAL
-    int scale = 0;     // digits after the point for DECIMAL
+    int size = 0;  // characters for STRING/CSTRING, digits for DECIMAL
+    int scale = 0; // digits after the point for DECIMAL
 
     // Bytes the field takes inside the fixed record.
     int bytes() const;
@@ -43,22 +44,29 @@ struct KeyDecl
 
 struct FileDecl
 {
-    const char* label;   // "NETADDR"; also the default name on disk
-    const char* prefix;  // "NET"
-    const char* table;   // table inside the database file ("NETADDR", "Version")
+    const char* label;  // "NETADDR"; also the default name on disk
+    const char* prefix; // "NET"
+    const char* table;  // table inside the database file ("NETADDR", "Version")
     std::vector<FieldDecl> fields;
     std::vector<MemoDecl> memos;
     std::vector<KeyDecl> keys; // keys[0] is the primary key where one is unique
 
     int recordBytes() const;
-    int fieldIndex(const QString& name) const;   // name without prefix; -1 if none
-    int memoIndex(const QString& name) const;    // name without prefix; -1 if none
+    int fieldIndex(const QString& name) const;      // name without prefix; -1 if none
+    int memoIndex(const QString& name) const;       // name without prefix; -1 if none
     const KeyDecl* key(const QString& label) const; // label with or without prefix
-    QString fullName(const char* name) const { return QString::fromLatin1(prefix) + u':' + QLatin1String(name); }
+    QString fullName(const char* name) const
+    {
+        return QString::fromLatin1(prefix) + u':' + QLatin1String(name);
+    }
 };
 
 // The edition decides which files are declared: the viewer edition lacks EMCATEG.
-enum class Edition { Full, Viewer };
+enum class Edition
+{
+    Full,
+    Viewer
+};
 
 class Dictionary
 {

@@ -4,7 +4,8 @@
 
 namespace koral {
 
-enum ErrorCode : int {
+enum ErrorCode : int
+{
     NoError = 0,
     FileNotFound = 2,
     FileLocked = 32,         // locked by another process
@@ -12,14 +13,15 @@ enum ErrorCode : int {
     InvalidFile = 36,        // not a data file
     DuplicateKey = 40,
     KeysMustBeRebuilt = 46,
-    LayoutDiffers = 47,      // record layout differs from the file
+    LayoutDiffers = 47, // record layout differs from the file
     AlreadyOpen = 52,
-    ChangedByOther = 89,     // record changed by another station since it was watched
+    ChangedByOther = 89, // record changed by another station since it was watched
     FileSystemError = 90,
 };
 
 // Open modes: low nibble access, high nibble sharing.
-enum OpenMode : int {
+enum OpenMode : int
+{
     ReadOnly = 0x00,
     WriteOnly = 0x01,
     ReadWrite = 0x02,

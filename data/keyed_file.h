@@ -8,11 +8,11 @@
 #include "data/error_codes.h"
 #include "data/record_buffer.h"
 
+#include <functional>
+#include <memory>
 #include <QByteArray>
 #include <QString>
 #include <QVariantList>
-#include <functional>
-#include <memory>
 
 struct sqlite3;
 
@@ -67,7 +67,13 @@ public:
 
     int get(const QString& key); // record whose key fields equal the buffer's; 33 if none
 
-    Position position() const; // of the current record, in the current sequence's order
+    // A sequence in a key order restricted to records whose first components
+    // equal prefix (compared as keys compare: case-insensitive). With
+    // fromBuffer the sequence starts at the buffer's key value, as
+    // setFromBuffer does. Views use it to seek through the index.
+    int setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer = false);
+
+    Position position() const;           // of the current record, in the current sequence's order
     int reset(const Position& position); // next() reads that record, previous() the one before
     int reget(const Position& position); // rereads that record into the buffer
 
@@ -80,10 +86,10 @@ public:
 
     void watch(); // the next read remembers the record's version for the following put
 
-    int build();                      // rebuilds every key
-    int send(const QString& option);  // "Recover=10"
-    int stream();                     // begins a batch of writes
-    int flush();                      // ends it
+    int build();                     // rebuilds every key
+    int send(const QString& option); // "Recover=10"
+    int stream();                    // begins a batch of writes
+    int flush();                     // ends it
 
     // Whole-file operations, on the closed file unless said otherwise.
     int copyTo(const QString& targetName); // consistent copy, also while others write

@@ -55,8 +55,8 @@ public:
 
 private:
     const FileDecl* m_decl;
-    std::vector<QString> m_text;   // per field; unused for numbers
-    std::vector<qint64> m_number;  // per field; unused for texts
+    std::vector<QString> m_text;  // per field; unused for numbers
+    std::vector<qint64> m_number; // per field; unused for texts
     std::vector<QString> m_memo;
 };
 

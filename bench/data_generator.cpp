@@ -1,0 +1,214 @@
+#include "data_generator.h"
+
+#include "data/dictionary.h"
+#include "data/keyed_file.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <memory>
+
+namespace koral::bench {
+
+namespace {
+
+const char* const Words[] = {
+    "alpine", "harbour", "orchard", "quantum", "velvet", "granite", "meadow", "lantern", "cobalt",
+    "saffron", "thunder", "willow", "ember", "glacier", "nimbus", "prairie", "summit", "tundra",
+    "zephyr", "beacon", "canyon", "delta", "fjord", "garnet", "horizon", "island", "jasmine",
+    "kestrel", "lagoon", "mosaic", "nectar", "oasis", "pepper", "quartz", "river", "sierra",
+    "timber", "umber", "valley", "walnut", "Äpfel", "Öl", "Über", "café", "naïve", "smörgås",
+};
+constexpr int WordCount = int(sizeof(Words) / sizeof(Words[0]));
+
+QString words(QRandomGenerator& rng, int n)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << QString::fromUtf8(Words[rng.bounded(WordCount)]);
+    return out.join(u' ');
+}
+
+QString category(int n)
+{
+    return QStringLiteral("Category %1").arg(n, 3, 10, QLatin1Char('0'));
+}
+QString keyTerm(int n)
+{
+    return QStringLiteral("term %1").arg(n, 4, 10, QLatin1Char('0'));
+}
+QString browser(int n)
+{
+    return QStringLiteral("/usr/bin/browser%1").arg(n);
+}
+QString viewer(int n)
+{
+    return QStringLiteral("/usr/bin/viewer%1").arg(n);
+}
+
+// Adds records to one file in batches.
+class Writer
+{
+public:
+    Writer(const char* label, GeneratorResult& result) : m_result(result)
+    {
+        const FileDecl* decl = Dictionary::file(QString::fromLatin1(label));
+        m_file = std::make_unique<KeyedFile>(*decl);
+        if (m_file->open() == FileNotFound)
+            m_file->create(), m_file->open();
+        check(m_file->errorCode());
+        m_file->stream();
+    }
+    ~Writer()
+    {
+        m_file->flush();
+        m_file->close();
+    }
+    RecordBuffer& buffer() { return m_file->buffer(); }
+    void set(const char* name, const QVariant& value) { m_file->buffer().setValue(QLatin1String(name), value); }
+    void add()
+    {
+        const int err = m_file->add();
+        if (err != DuplicateKey)
+            check(err);
+        ++m_result.records;
+        if (++m_pending == 5000) {
+            m_file->flush();
+            m_file->stream();
+            m_pending = 0;
+        }
+    }
+
+private:
+    void check(int err)
+    {
+        if (err != 0 && m_result.error == 0) {
+            m_result.error = err;
+            m_result.errorText = m_file->errorText();
+        }
+    }
+    std::unique_ptr<KeyedFile> m_file;
+    GeneratorResult& m_result;
+    int m_pending = 0;
+};
+
+} // namespace
+
+QString itemId(int n)
+{
+    return QStringLiteral("I%1").arg(n, 9, 10, QLatin1Char('0'));
+}
+
+QString itemTitle(quint32 seed, int n)
+{
+    QRandomGenerator rng(seed * 7919u + quint32(n));
+    return words(rng, 3) + QStringLiteral(" %1").arg(n);
+}
+
+GeneratorResult generateCatalogue(const GeneratorCounts& c, const std::function<void(qint64, qint64)>& progress)
+{
+    GeneratorResult result;
+    QElapsedTimer timer;
+    timer.start();
+    QRandomGenerator rng(c.seed);
+    const qint64 total = c.categories + c.keyTerms + c.browsers + c.viewers
+                         + qint64(c.items) * (1 + c.pagesPerItem * (1 + c.filesPerPage));
+    const qint32 baseDay = 80000; // in 2020
+    {
+        Writer w("WEBTYPES", result);
+        for (int i = 0; i < c.categories; ++i) {
+            w.buffer().clear();
+            w.set("WEB:TYPE", category(i));
+            w.set("WEB:IMPORTANCE", i % 7 == 0 ? QStringLiteral("X") : QString());
+            w.set("WEB:DATE_ENTERED", baseDay + i);
+            w.set("WEB:DATE_UPDATED", baseDay + i);
+            w.set("WEB:NOTE", words(rng, 8));
+            w.add();
+        }
+    }
+    {
+        Writer w("KEYTERMS", result);
+        for (int i = 0; i < c.keyTerms; ++i) {
+            w.buffer().clear();
+            w.set("KEY:KEYTERM", keyTerm(i));
+            w.add();
+        }
+    }
+    {
+        Writer w("BROWSERS", result);
+        for (int i = 0; i < c.browsers; ++i) {
+            w.buffer().clear();
+            w.set("BRO:EXE_PATH", browser(i));
+            w.set("BRO:APPLICAT_NAME", QStringLiteral("Browser %1").arg(i));
+            w.set("BRO:VERSION", QStringLiteral("%1.0").arg(i + 1));
+            w.add();
+        }
+    }
+    {
+        Writer w("VIEWERS", result);
+        for (int i = 0; i < c.viewers; ++i) {
+            w.buffer().clear();
+            w.set("VIE:VIEWER_PATH", viewer(i));
+            w.set("VIE:VIEWER_NAME", QStringLiteral("Viewer %1").arg(i));
+            w.add();
+        }
+    }
+    if (progress)
+        progress(result.records, total);
+    {
+        Writer items("NETADDR", result);
+        Writer pages("WEBPAGES", result);
+        Writer files("NETFILES", result);
+        for (int n = 0; n < c.items; ++n) {
+            const QString id = itemId(n);
+            const qint32 entered = baseDay + qint32(rng.bounded(2000));
+            items.buffer().clear();
+            items.set("NET:NETADDR_ID", id);
+            items.set("NET:IMPORTANCE", rng.bounded(10) == 0 ? QStringLiteral("X") : QString());
+            items.set("NET:FOLLOW_UP_DATE", rng.bounded(3) == 0 ? entered + qint32(rng.bounded(400)) : 0);
+            items.set("NET:TYPE", category(int(rng.bounded(std::max(1, c.categories)))));
+            items.set("NET:DATE_ENTERED", entered);
+            items.set("NET:DATE_UPDATED", entered);
+            items.set("NET:TITLE", itemTitle(c.seed, n));
+            items.set("NET:CONTACTPERSON", words(rng, 1));
+            items.set("NET:COMP_NAME", words(rng, 2));
+            items.set("NET:EXE_PATH", browser(int(rng.bounded(std::max(1, c.browsers)))));
+            items.set("NET:KEYTERM", keyTerm(int(rng.bounded(std::max(1, c.keyTerms)))));
+            items.set("NET:USERDEF01", words(rng, 2));
+            items.set("NET:USERDEF07", QStringLiteral("%1.%2").arg(rng.bounded(100000)).arg(rng.bounded(10000)));
+            items.set("NET:URL", QStringLiteral("https://www.%1.example/").arg(n));
+            items.set("NET:SHORT_DESCRIPTION", words(rng, 10));
+            items.add();
+            for (int p = 0; p < c.pagesPerItem; ++p) {
+                const QString pageId = QStringLiteral("P%1%2").arg(n, 7, 10, QLatin1Char('0')).arg(p, 2, 10, QLatin1Char('0'));
+                pages.buffer().clear();
+                pages.set("WEB1:WEBPAGE_ID", pageId);
+                pages.set("WEB1:NETADDR_ID", id);
+                pages.set("WEB1:TITLE", words(rng, 3));
+                pages.set("WEB1:DATE_ENTERED", entered);
+                pages.set("WEB1:DATE_UPDATED", entered);
+                pages.set("WEB1:URL", QStringLiteral("https://www.%1.example/page%2.html").arg(n).arg(p));
+                pages.add();
+                for (int f = 0; f < c.filesPerPage; ++f) {
+                    files.buffer().clear();
+                    files.set("NET1:NETFILE_ID", QStringLiteral("F%1").arg(f, 9, 10, QLatin1Char('0')));
+                    files.set("NET1:NETADDR_ID", id);
+                    files.set("NET1:WEBPAGE_ID", pageId);
+                    files.set("NET1:TITLE", words(rng, 2));
+                    files.set("NET1:DATE_ENTERED", entered);
+                    files.set("NET1:FILE_NAME", QStringLiteral("/data/files/%1/%2.pdf").arg(n).arg(f));
+                    files.set("NET1:VIEWER_PATH", viewer(int(rng.bounded(std::max(1, c.viewers)))));
+                    files.set("NET1:DESCRIPTION", words(rng, 6));
+                    files.add();
+                }
+            }
+            if (progress && n % 10000 == 0)
+                progress(result.records, total);
+        }
+    }
+    if (progress)
+        progress(result.records, total);
+    result.seconds = timer.elapsed() / 1000.0;
+    return result;
+}
+
+} // namespace koral::bench

@@ -1,0 +1,41 @@
+#pragma once
+// Fills a folder with a reproducible catalogue through the keyed file
+// services: categories, key terms, browsers, viewers, items, pages per item
+// and files per page.
+
+#include <QString>
+#include <functional>
+
+namespace koral::bench {
+
+struct GeneratorCounts
+{
+    quint32 seed = 1;
+    int categories = 50;
+    int keyTerms = 200;
+    int browsers = 5;
+    int viewers = 5;
+    int items = 1000;
+    int pagesPerItem = 2;
+    int filesPerPage = 2;
+};
+
+struct GeneratorResult
+{
+    int error = 0;     // the first keyed file error, 0 when all went well
+    QString errorText;
+    qint64 records = 0;
+    double seconds = 0;
+};
+
+// Writes into the current folder; files that exist are added to.
+// progress(done, total) is called now and then.
+GeneratorResult generateCatalogue(const GeneratorCounts& counts,
+                                  const std::function<void(qint64, qint64)>& progress = {});
+
+// The ID and title of item n, as the generator makes them (for benchmarks that
+// look records up).
+QString itemId(int n);
+QString itemTitle(quint32 seed, int n);
+
+} // namespace koral::bench

@@ -1,0 +1,1335 @@
+#include "data/keyed_file.h"
+
+#include "data/key_collation.h"
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace koral {
+
+namespace {
+
+// Raised by every write through any handle of this process, so that a handle's
+// read-ahead never serves a row that this process has changed since.
+std::atomic<quint64> g_writeGeneration{1};
+
+// Rows read ahead are served for at most this long; a change made by another
+// process shows at the next read after that.
+constexpr qint64 ReadAheadMillis = 50;
+constexpr int ReadAheadMax = 32;
+
+const char* const IdColumn = "_id";         // the record's row: INTEGER PRIMARY KEY
+const char* const ChangeColumn = "_change"; // raised on every write; watch compares it
+
+QString quoted(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString quoted(const char* name)
+{
+    return quoted(QString::fromLatin1(name));
+}
+
+bool isTextField(const FieldDecl& f)
+{
+    return f.type == FieldType::String || f.type == FieldType::CString;
+}
+
+int mapOpenError(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FileLocked;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return InvalidFile;
+    default:
+        return FileSystemError;
+    }
+}
+
+int mapWriteError(int rc)
+{
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return DuplicateKey;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return FileLocked;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return InvalidFile;
+    default:
+        return FileSystemError;
+    }
+}
+
+// Resets a statement when it goes out of scope, so that no read lock is held
+// between calls (another process could not commit while one is).
+struct StatementUse
+{
+    sqlite3_stmt* stmt;
+    explicit StatementUse(sqlite3_stmt* s) : stmt(s) {}
+    ~StatementUse()
+    {
+        if (stmt) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    }
+};
+
+} // namespace
+
+// Where a file's statements go: its own connection, or the connection of the
+// transaction that holds it (with the file attached under a schema name).
+struct Route
+{
+    sqlite3* db = nullptr;
+    QString schema = QStringLiteral("main");
+    std::map<QString, sqlite3_stmt*> statements;
+
+    void finalize()
+    {
+        for (auto& [sql, stmt] : statements)
+            sqlite3_finalize(stmt);
+        statements.clear();
+    }
+};
+
+struct SequenceBound
+{
+    enum Kind
+    {
+        Start,     // nothing read yet: next reads the first, previous the last
+        FromValue, // next: first with key >= values; previous: last with key <= values
+        At,        // at the record (values, row): next reads after it, previous before it
+        ResetAt,   // next reads the record (values, row) itself, previous the one before
+    };
+    Kind kind = Start;
+    QVariantList values;
+    qint64 row = 0;
+};
+
+struct CachedRow
+{
+    qint64 row;
+    qint64 change;
+    QVariantList keyValues;
+    std::vector<QVariant> fields;
+    std::vector<QString> memos;
+};
+
+struct KeyedFile::Impl
+{
+    KeyedFile* file = nullptr;
+    sqlite3* own = nullptr;
+    Route ownRoute;
+    Route* route = &ownRoute;
+    Route txRoute;
+    int recoverSeconds = 0;
+    bool streaming = false;
+    bool keysPending = false; // appends have left the keys to build()
+
+    // Sequence state.
+    int seqKey = -2;        // -2 none, -1 physical, else key index
+    QVariantList seqPrefix; // equality on the first components (views)
+    SequenceBound bound;
+
+    // Watch.
+    bool watchPending = false;
+    qint64 watchedRow = 0;
+    qint64 watchedChange = 0;
+    qint64 currentChange = 0;
+
+    // Read-ahead of the current sequence, in the direction it was read.
+    std::vector<CachedRow> ahead;
+    size_t aheadNext = 0;
+    int aheadDirection = 0;
+    quint64 aheadGeneration = 0;
+    QElapsedTimer aheadClock;
+    int aheadBatch = 2;
+
+    sqlite3* db() const { return route->db; }
+    QString table() const { return quoted(route->schema) + u'.' + quoted(file->decl().table); }
+
+    sqlite3_stmt* prepare(const QString& sql, int* rc)
+    {
+        auto it = route->statements.find(sql);
+        if (it != route->statements.end()) {
+            *rc = SQLITE_OK;
+            return it->second;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        *rc = sqlite3_prepare_v3(route->db, utf8.constData(), int(utf8.size()),
+                                 SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (*rc != SQLITE_OK)
+            return nullptr;
+        route->statements.emplace(sql, stmt);
+        return stmt;
+    }
+
+    void dropAhead()
+    {
+        ahead.clear();
+        aheadNext = 0;
+        aheadDirection = 0;
+        aheadBatch = 2;
+    }
+
+    QString columnList() const
+    {
+        const FileDecl& d = file->decl();
+        QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
+        for (const FieldDecl& f : d.fields)
+            cols += u',' + quoted(f.name);
+        for (const MemoDecl& m : d.memos)
+            cols += u',' + quoted(m.name);
+        return cols;
+    }
+
+    std::vector<int> keyFields(int key) const
+    {
+        std::vector<int> out;
+        const FileDecl& d = file->decl();
+        for (const char* c : d.keys[key].components)
+            out.push_back(d.fieldIndex(QLatin1String(c)));
+        return out;
+    }
+
+    static void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+    {
+        if (v.userType() == QMetaType::QString) {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, index, v.toLongLong());
+        }
+    }
+
+    // The value of a field as it is stored: texts as text, numbers (decimals in
+    // units) as integers.
+    QVariant storedValue(const RecordBuffer& b, int field) const
+    {
+        const FieldDecl& f = file->decl().fields[field];
+        if (isTextField(f))
+            return b.text(field);
+        if (f.type == FieldType::Decimal)
+            return b.decimalUnits(field);
+        return qint64(b.longValue(field));
+    }
+
+    QVariantList keyValuesOf(const RecordBuffer& b, int key) const
+    {
+        QVariantList values;
+        for (int f : keyFields(key))
+            values.push_back(storedValue(b, f));
+        return values;
+    }
+
+    CachedRow readRow(sqlite3_stmt* stmt, int key) const
+    {
+        const FileDecl& d = file->decl();
+        CachedRow r;
+        r.row = sqlite3_column_int64(stmt, 0);
+        r.change = sqlite3_column_int64(stmt, 1);
+        r.fields.resize(d.fields.size());
+        for (size_t i = 0; i < d.fields.size(); ++i) {
+            const int col = int(i) + 2;
+            if (isTextField(d.fields[i])) {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+                r.fields[i] =
+                    text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)) : QString();
+            } else {
+                r.fields[i] = qint64(sqlite3_column_int64(stmt, col));
+            }
+        }
+        r.memos.resize(d.memos.size());
+        for (size_t i = 0; i < d.memos.size(); ++i) {
+            const int col = int(d.fields.size() + i) + 2;
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+            if (text)
+                r.memos[i] = QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
+        }
+        if (key >= 0)
+            for (int f : keyFields(key))
+                r.keyValues.push_back(r.fields[f]);
+        return r;
+    }
+
+    void loadRow(const CachedRow& r)
+    {
+        RecordBuffer& b = file->m_buffer;
+        const FileDecl& d = file->decl();
+        for (size_t i = 0; i < d.fields.size(); ++i) {
+            if (isTextField(d.fields[i]))
+                b.setText(int(i), r.fields[i].toString());
+            else if (d.fields[i].type == FieldType::Decimal)
+                b.setDecimalUnits(int(i), r.fields[i].toLongLong());
+            else
+                b.setLong(int(i), r.fields[i].toLongLong());
+        }
+        for (size_t i = 0; i < d.memos.size(); ++i)
+            b.setMemo(int(i), r.memos[i]);
+        file->m_current.key = seqKey >= 0 ? seqKey : -1;
+        file->m_current.row = r.row;
+        file->m_current.values = r.keyValues;
+        currentChange = r.change;
+        if (watchPending) {
+            watchPending = false;
+            watchedRow = r.row;
+            watchedChange = r.change;
+        }
+    }
+
+    // ORDER BY and the comparison tuple of the current sequence.
+    QString orderColumns(bool descending) const
+    {
+        QString out;
+        const char* dir = descending ? " DESC" : "";
+        if (seqKey >= 0)
+            for (const char* c : file->decl().keys[seqKey].components)
+                out += quoted(c) + QLatin1String(dir) + u',';
+        out += quoted(IdColumn) + QLatin1String(dir);
+        return out;
+    }
+
+    QString tuple(bool withRow) const
+    {
+        QStringList cols;
+        if (seqKey >= 0)
+            for (const char* c : file->decl().keys[seqKey].components)
+                cols << quoted(c);
+        if (withRow || seqKey < 0)
+            cols << quoted(IdColumn);
+        return cols.size() == 1 ? cols[0] : u'(' + cols.join(u',') + u')';
+    }
+
+    static QString placeholders(int n)
+    {
+        QStringList p;
+        for (int i = 0; i < n; ++i)
+            p << QStringLiteral("?");
+        return n == 1 ? p[0] : u'(' + p.join(u',') + u')';
+    }
+
+    // Reads up to limit rows of the sequence in a direction (+1 next, -1 previous).
+    int fetch(int direction, int limit, std::vector<CachedRow>& out)
+    {
+        const bool forward = direction > 0;
+        QStringList where;
+        QVariantList binds;
+        if (seqKey >= 0) {
+            const auto& comps = file->decl().keys[seqKey].components;
+            for (int i = 0; i < seqPrefix.size() && i < int(comps.size()); ++i) {
+                where << quoted(comps[i]) + QStringLiteral(" = ?");
+                binds << seqPrefix[i];
+            }
+        }
+        const int keyCount = seqKey >= 0 ? int(file->decl().keys[seqKey].components.size()) : 0;
+        switch (bound.kind) {
+        case SequenceBound::Start:
+            break;
+        case SequenceBound::FromValue:
+            if (seqKey >= 0) {
+                where << tuple(false) +
+                             (forward ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) +
+                             placeholders(keyCount);
+                binds << bound.values;
+            }
+            break;
+        case SequenceBound::At:
+        case SequenceBound::ResetAt: {
+            const bool inclusive = bound.kind == SequenceBound::ResetAt && forward;
+            const QString op = forward
+                                   ? (inclusive ? QStringLiteral(" >= ") : QStringLiteral(" > "))
+                                   : QStringLiteral(" < ");
+            where << tuple(true) + op + placeholders(keyCount + 1);
+            binds << bound.values;
+            binds << bound.row;
+            break;
+        }
+        }
+        QString sql = QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" ORDER BY ") + orderColumns(!forward) + QStringLiteral(" LIMIT ?");
+        int rc = 0;
+        sqlite3_stmt* stmt = prepare(sql, &rc);
+        if (!stmt)
+            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+        StatementUse use(stmt);
+        int i = 1;
+        for (const QVariant& v : binds)
+            bindValue(stmt, i++, v);
+        sqlite3_bind_int(stmt, i, limit);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            out.push_back(readRow(stmt, seqKey));
+        if (rc != SQLITE_DONE)
+            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+        return NoError;
+    }
+
+    bool aheadFresh() const
+    {
+        return aheadGeneration == g_writeGeneration.load(std::memory_order_relaxed) &&
+               aheadClock.isValid() && aheadClock.elapsed() <= ReadAheadMillis;
+    }
+
+    int step(int direction)
+    {
+        if (!file->isOpen())
+            return file->fail(FileSystemError, QStringLiteral("file is not open"));
+        if (seqKey == -2)
+            return file->fail(RecordNotAvailable);
+        if (aheadDirection == direction && aheadNext < ahead.size() && aheadFresh()) {
+            const CachedRow& r = ahead[aheadNext++];
+            loadRow(r);
+            bound = {SequenceBound::At, r.keyValues, r.row};
+            return file->fail(NoError);
+        }
+        // Inside a transaction every read goes to the file itself.
+        const bool readAhead = route == &ownRoute && !watchPending;
+        const int limit = readAhead ? aheadBatch : 1;
+        std::vector<CachedRow> rows;
+        if (int err = fetch(direction, limit, rows); err != NoError)
+            return err;
+        if (rows.empty()) {
+            dropAhead();
+            return file->fail(RecordNotAvailable);
+        }
+        ahead = std::move(rows);
+        aheadNext = 1;
+        aheadDirection = direction;
+        aheadGeneration = g_writeGeneration.load(std::memory_order_relaxed);
+        aheadClock.start();
+        aheadBatch = std::min(aheadBatch * 2, ReadAheadMax);
+        const CachedRow& r = ahead[0];
+        loadRow(r);
+        bound = {SequenceBound::At, r.keyValues, r.row};
+        return file->fail(NoError);
+    }
+
+    int exec(const QString& sql)
+    {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const QString text = err ? QString::fromUtf8(err) : QString();
+            sqlite3_free(err);
+            return file->fail(mapWriteError(rc), text);
+        }
+        return NoError;
+    }
+
+    void wrote()
+    {
+        g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+        dropAhead();
+    }
+
+    int bindRecord(sqlite3_stmt* stmt, int first) const
+    {
+        const RecordBuffer& b = file->m_buffer;
+        const FileDecl& d = file->decl();
+        int i = first;
+        for (size_t f = 0; f < d.fields.size(); ++f)
+            bindValue(stmt, i++, storedValue(b, int(f)));
+        for (size_t m = 0; m < d.memos.size(); ++m)
+            bindValue(stmt, i++, b.memo(int(m)));
+        return i;
+    }
+
+    int insert()
+    {
+        const FileDecl& d = file->decl();
+        QString cols;
+        QString marks;
+        for (const FieldDecl& f : d.fields) {
+            cols += quoted(f.name) + u',';
+            marks += QStringLiteral("?,");
+        }
+        for (const MemoDecl& m : d.memos) {
+            cols += quoted(m.name) + u',';
+            marks += QStringLiteral("?,");
+        }
+        cols.chop(1);
+        marks.chop(1);
+        const QString sql = QStringLiteral("INSERT INTO ") + table() + u'(' + cols +
+                            QStringLiteral(") VALUES(") + marks + u')';
+        int rc = 0;
+        sqlite3_stmt* stmt = prepare(sql, &rc);
+        if (!stmt)
+            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+        StatementUse use(stmt);
+        bindRecord(stmt, 1);
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            return file->fail(mapWriteError(sqlite3_extended_errcode(db())),
+                              QString::fromUtf8(sqlite3_errmsg(db())));
+        wrote();
+        file->m_current.row = sqlite3_last_insert_rowid(db());
+        file->m_current.key = seqKey >= 0 ? seqKey : -1;
+        file->m_current.values = seqKey >= 0 ? keyValuesOf(file->m_buffer, seqKey) : QVariantList{};
+        currentChange = 0;
+        return file->fail(NoError);
+    }
+
+    // Drops or creates the indexes of every key.
+    int dropKeys()
+    {
+        for (const KeyDecl& k : file->decl().keys)
+            if (int err = exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoted(route->schema) +
+                               u'.' + quoted(k.label));
+                err != NoError)
+                return err;
+        return NoError;
+    }
+
+    int createKeys()
+    {
+        for (const KeyDecl& k : file->decl().keys) {
+            QStringList cols;
+            for (const char* c : k.components)
+                cols << quoted(c);
+            const QString sql = QStringLiteral("CREATE ") +
+                                (k.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                                QStringLiteral("INDEX IF NOT EXISTS ") + quoted(route->schema) +
+                                u'.' + quoted(k.label) + QStringLiteral(" ON ") +
+                                quoted(file->decl().table) + u'(' + cols.join(u',') + u')';
+            if (int err = exec(sql); err != NoError)
+                return err;
+        }
+        return NoError;
+    }
+
+    // Compares the file's table and indexes with the declaration.
+    int checkLayout()
+    {
+        const FileDecl& d = file->decl();
+        int rc = 0;
+        // Reading the schema is the first access to the file: it tells a file
+        // that is not a database (36) and a lock (32) apart from a layout.
+        sqlite3_stmt* stmt = nullptr;
+        const QString sql =
+            QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
+        rc = sqlite3_prepare_v2(own, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            const int ext = sqlite3_extended_errcode(own);
+            return file->fail(mapOpenError(ext), QString::fromUtf8(sqlite3_errmsg(own)));
+        }
+        const QByteArray tableName = QByteArray(d.table);
+        sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
+        QStringList names;
+        QStringList types;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            types << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))
+                         .toUpper();
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            return file->fail(mapOpenError(sqlite3_extended_errcode(own)),
+                              QString::fromUtf8(sqlite3_errmsg(own)));
+        if (names.isEmpty())
+            return file->fail(
+                InvalidFile,
+                QStringLiteral("the file holds no table %1").arg(QLatin1String(d.table)));
+        QStringList wantNames{QLatin1String(IdColumn), QLatin1String(ChangeColumn)};
+        QStringList wantTypes{QStringLiteral("INTEGER"), QStringLiteral("INTEGER")};
+        for (const FieldDecl& f : d.fields) {
+            wantNames << QLatin1String(f.name);
+            wantTypes << (isTextField(f) ? QStringLiteral("TEXT") : QStringLiteral("INTEGER"));
+        }
+        for (const MemoDecl& m : d.memos) {
+            wantNames << QLatin1String(m.name);
+            wantTypes << QStringLiteral("TEXT");
+        }
+        if (names.size() != wantNames.size())
+            return file->fail(LayoutDiffers,
+                              QStringLiteral("the file has %1 columns, the layout %2")
+                                  .arg(names.size())
+                                  .arg(wantNames.size()));
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(wantNames[i], Qt::CaseInsensitive) != 0 ||
+                types[i] != wantTypes[i])
+                return file->fail(LayoutDiffers,
+                                  QStringLiteral("column %1 is %2 %3, the layout has %4 %5")
+                                      .arg(i)
+                                      .arg(names[i], types[i], wantNames[i], wantTypes[i]));
+
+        // Keys: every declared key must be there with its components and
+        // uniqueness; no other key may be.
+        struct Index
+        {
+            QString name;
+            bool unique;
+            QStringList columns;
+        };
+        std::vector<Index> indexes;
+        rc = sqlite3_prepare_v2(own, "SELECT name, \"unique\", origin FROM pragma_index_list(?)",
+                                -1, &stmt, nullptr);
+        if (rc != SQLITE_OK)
+            return file->fail(mapOpenError(rc), QString::fromUtf8(sqlite3_errmsg(own)));
+        sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString origin =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+            if (origin != u"c")
+                continue; // indexes SQLite makes for itself
+            indexes.push_back(
+                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                 sqlite3_column_int(stmt, 1) != 0,
+                 {}});
+        }
+        sqlite3_finalize(stmt);
+        for (Index& ix : indexes) {
+            rc = sqlite3_prepare_v2(own, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1,
+                                    &stmt, nullptr);
+            if (rc != SQLITE_OK)
+                return file->fail(mapOpenError(rc), QString::fromUtf8(sqlite3_errmsg(own)));
+            const QByteArray n = ix.name.toUtf8();
+            sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                ix.columns << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            sqlite3_finalize(stmt);
+        }
+        bool missing = false;
+        for (const KeyDecl& k : d.keys) {
+            auto it = std::find_if(indexes.begin(), indexes.end(), [&](const Index& ix) {
+                return ix.name.compare(QLatin1String(k.label), Qt::CaseInsensitive) == 0;
+            });
+            if (it == indexes.end()) {
+                missing = true;
+                continue;
+            }
+            QStringList want;
+            for (const char* c : k.components)
+                want << QLatin1String(c);
+            if (it->unique != k.unique ||
+                it->columns.join(u',').compare(want.join(u','), Qt::CaseInsensitive) != 0)
+                return file->fail(LayoutDiffers,
+                                  QStringLiteral("key %1 differs from the layout").arg(it->name));
+            indexes.erase(it);
+        }
+        if (!indexes.empty())
+            return file->fail(LayoutDiffers,
+                              QStringLiteral("the file has a key %1 that the layout lacks")
+                                  .arg(indexes.front().name));
+        if (missing)
+            return file->fail(KeysMustBeRebuilt, QStringLiteral("keys are missing"));
+        return NoError;
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+KeyedFile::KeyedFile(const FileDecl& decl, const QString& name)
+    : m_decl(&decl), m_name(name.isEmpty() ? QString::fromLatin1(decl.label) : name),
+      m_buffer(decl), m_impl(std::make_unique<Impl>())
+{
+    m_impl->file = this;
+}
+
+KeyedFile::~KeyedFile()
+{
+    close();
+}
+
+int KeyedFile::fail(int code, const QString& text)
+{
+    m_error = code;
+    m_errorText = text;
+    return code;
+}
+
+void KeyedFile::setName(const QString& name)
+{
+    m_name = name;
+}
+
+QString KeyedFile::pathFor(const QString& name)
+{
+    QString file = name;
+    if (QFileInfo(name).suffix().isEmpty())
+        file += QStringLiteral(".sqlite");
+    return QFileInfo(file).isAbsolute() ? QDir::cleanPath(file)
+                                        : QDir::current().absoluteFilePath(file);
+}
+
+QString KeyedFile::path() const
+{
+    return pathFor(m_name);
+}
+
+bool KeyedFile::isOpen() const
+{
+    return m_impl->own != nullptr;
+}
+
+int KeyedFile::open(int mode)
+{
+    if (isOpen())
+        return fail(AlreadyOpen, QStringLiteral("the file is already open"));
+    const QString file = path();
+    if (!QFileInfo::exists(file))
+        return fail(FileNotFound, QStringLiteral("%1 not found").arg(file));
+    const int flags = ((mode & 0x0f) == ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      SQLITE_OPEN_NOMUTEX;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close(db);
+        return fail(mapOpenError(rc), text);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    registerKeyCollation(db);
+    const int waitMs = (m_impl->recoverSeconds > 0 ? m_impl->recoverSeconds : 2) * 1000;
+    sqlite3_busy_timeout(db, waitMs);
+    m_impl->own = db;
+    m_impl->ownRoute.db = db;
+    m_impl->route = &m_impl->ownRoute;
+    if (int err = m_impl->checkLayout(); err != NoError && err != KeysMustBeRebuilt) {
+        const QString text = m_errorText;
+        close();
+        return fail(err, text);
+    } else if (err == KeysMustBeRebuilt) {
+        // The file is open so that build() can repair it.
+        m_mode = mode;
+        sqlite3_busy_timeout(db, 2000);
+        return err;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    m_impl->recoverSeconds = 0;
+    m_mode = mode;
+    m_impl->seqKey = -2;
+    m_current = {};
+    return fail(NoError);
+}
+
+int KeyedFile::close()
+{
+    if (!m_impl || !m_impl->own)
+        return NoError;
+    if (m_impl->streaming)
+        flush();
+    m_impl->txRoute.finalize();
+    m_impl->ownRoute.finalize();
+    sqlite3_close_v2(m_impl->own);
+    m_impl->own = nullptr;
+    m_impl->ownRoute.db = nullptr;
+    m_impl->route = &m_impl->ownRoute;
+    m_impl->dropAhead();
+    m_impl->seqKey = -2;
+    m_impl->streaming = false;
+    m_mode = 0;
+    return fail(NoError);
+}
+
+int KeyedFile::create()
+{
+    const QString file = path();
+    if (QFileInfo::exists(file))
+        return fail(FileSystemError, QStringLiteral("%1 exists already").arg(file));
+    // Built under a temporary name and renamed into place, so that a file of
+    // this name is either absent or complete.
+    const QString temp = file + QStringLiteral(".creating");
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(temp.toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close(db);
+        return fail(FileSystemError, text);
+    }
+    registerKeyCollation(db);
+    QString cols = quoted(IdColumn) + QStringLiteral(" INTEGER PRIMARY KEY, ") +
+                   quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
+    for (const FieldDecl& f : m_decl->fields)
+        cols += u',' + quoted(f.name) +
+                (isTextField(f) ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
+                                      QLatin1String(KeyCollationName)
+                                : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
+    for (const MemoDecl& m : m_decl->memos)
+        cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+    QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; CREATE TABLE ") +
+                  quoted(m_decl->table) + u'(' + cols + QStringLiteral(");");
+    for (const KeyDecl& k : m_decl->keys) {
+        QStringList kc;
+        for (const char* c : k.components)
+            kc << quoted(c);
+        sql += QStringLiteral("CREATE ") + (k.unique ? QStringLiteral("UNIQUE ") : QString()) +
+               QStringLiteral("INDEX ") + quoted(k.label) + QStringLiteral(" ON ") +
+               quoted(m_decl->table) + u'(' + kc.join(u',') + QStringLiteral(");");
+    }
+    sql += QStringLiteral("COMMIT;");
+    char* err = nullptr;
+    rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const QString text = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(temp);
+        return fail(FileSystemError, text);
+    }
+    if (!QFile::rename(temp, file)) {
+        QFile::remove(temp);
+        return fail(FileSystemError, QStringLiteral("cannot create %1").arg(file));
+    }
+    return fail(NoError);
+}
+
+static int keyIndex(const FileDecl& decl, const QString& key)
+{
+    const KeyDecl* k = decl.key(key);
+    return k ? int(k - decl.keys.data()) : -1;
+}
+
+int KeyedFile::set(const QString& key)
+{
+    const int k = keyIndex(*m_decl, key);
+    if (k < 0)
+        return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
+    m_impl->seqKey = k;
+    m_impl->seqPrefix.clear();
+    m_impl->bound = {};
+    m_impl->dropAhead();
+    return fail(NoError);
+}
+
+int KeyedFile::setFromBuffer(const QString& key)
+{
+    if (int err = set(key); err != NoError)
+        return err;
+    m_impl->bound = {SequenceBound::FromValue, m_impl->keyValuesOf(m_buffer, m_impl->seqKey), 0};
+    return NoError;
+}
+
+int KeyedFile::setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer)
+{
+    if (int err = fromBuffer ? setFromBuffer(key) : set(key); err != NoError)
+        return err;
+    m_impl->seqPrefix = prefix;
+    return NoError;
+}
+
+int KeyedFile::setPhysical()
+{
+    m_impl->seqKey = -1;
+    m_impl->seqPrefix.clear();
+    m_impl->bound = {};
+    m_impl->dropAhead();
+    return fail(NoError);
+}
+
+int KeyedFile::next()
+{
+    return m_impl->step(+1);
+}
+
+int KeyedFile::previous()
+{
+    return m_impl->step(-1);
+}
+
+int KeyedFile::get(const QString& key)
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const int k = keyIndex(*m_decl, key);
+    if (k < 0)
+        return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
+    QStringList where;
+    for (const char* c : m_decl->keys[k].components)
+        where << quoted(c) + QStringLiteral(" = ?");
+    QStringList order;
+    for (const char* c : m_decl->keys[k].components)
+        order << quoted(c);
+    order << quoted(IdColumn);
+    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList() +
+                        QStringLiteral(" FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
+                        where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
+                        order.join(u',') + QStringLiteral(" LIMIT 1");
+    int rc = 0;
+    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    if (!stmt)
+        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    StatementUse use(stmt);
+    int i = 1;
+    for (const QVariant& v : m_impl->keyValuesOf(m_buffer, k))
+        Impl::bindValue(stmt, i++, v);
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        return fail(RecordNotAvailable);
+    if (rc != SQLITE_ROW)
+        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    CachedRow r = m_impl->readRow(stmt, k);
+    const int savedKey = m_impl->seqKey;
+    m_impl->seqKey = k;
+    m_impl->loadRow(r);
+    m_impl->seqKey = savedKey;
+    return fail(NoError);
+}
+
+Position KeyedFile::position() const
+{
+    return m_current;
+}
+
+int KeyedFile::reset(const Position& position)
+{
+    if (!position.isValid())
+        return fail(RecordNotAvailable);
+    m_impl->seqKey = position.key;
+    m_impl->seqPrefix.clear();
+    m_impl->bound = {SequenceBound::ResetAt, position.values, position.row};
+    m_impl->dropAhead();
+    return fail(NoError);
+}
+
+int KeyedFile::reget(const Position& position)
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList() +
+                        QStringLiteral(" FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
+                        quoted(IdColumn) + QStringLiteral(" = ?");
+    int rc = 0;
+    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    if (!stmt)
+        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    StatementUse use(stmt);
+    sqlite3_bind_int64(stmt, 1, position.row);
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        return fail(RecordNotAvailable);
+    if (rc != SQLITE_ROW)
+        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    const int savedKey = m_impl->seqKey;
+    m_impl->seqKey = position.key;
+    m_impl->loadRow(m_impl->readRow(stmt, position.key));
+    m_impl->seqKey = savedKey;
+    return fail(NoError);
+}
+
+int KeyedFile::add()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    return m_impl->insert();
+}
+
+int KeyedFile::append()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    if (!m_impl->keysPending) {
+        // Keys are left until build(): dropping them now makes the batch a
+        // plain copy, and a file left without them reports that its keys must
+        // be rebuilt.
+        if (int err = m_impl->dropKeys(); err != NoError)
+            return err;
+        m_impl->keysPending = true;
+    }
+    return m_impl->insert();
+}
+
+int KeyedFile::put()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    if (!m_current.isValid())
+        return fail(RecordNotAvailable, QStringLiteral("no current record"));
+    const bool watched = m_impl->watchedRow == m_current.row && m_impl->watchedRow != 0;
+    QString sets;
+    for (const FieldDecl& f : m_decl->fields)
+        sets += quoted(f.name) + QStringLiteral("=?,");
+    for (const MemoDecl& m : m_decl->memos)
+        sets += quoted(m.name) + QStringLiteral("=?,");
+    sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
+    QString sql = QStringLiteral("UPDATE ") + m_impl->table() + QStringLiteral(" SET ") + sets +
+                  QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
+    if (watched)
+        sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
+    int rc = 0;
+    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    if (!stmt)
+        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    StatementUse use(stmt);
+    int i = m_impl->bindRecord(stmt, 1);
+    sqlite3_bind_int64(stmt, i++, m_current.row);
+    if (watched)
+        sqlite3_bind_int64(stmt, i++, m_impl->watchedChange);
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
+                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    const int changed = sqlite3_changes(m_impl->db());
+    m_impl->wrote();
+    m_impl->watchedRow = 0;
+    if (changed == 0)
+        return fail(watched ? ChangedByOther : RecordNotAvailable,
+                    watched ? QStringLiteral("the record was changed by another station")
+                            : QStringLiteral("the record is gone"));
+    m_impl->currentChange = (watched ? m_impl->watchedChange : m_impl->currentChange) + 1;
+    if (m_current.key >= 0)
+        m_current.values = m_impl->keyValuesOf(m_buffer, m_current.key);
+    return fail(NoError);
+}
+
+int KeyedFile::remove()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    if (!m_current.isValid())
+        return fail(RecordNotAvailable, QStringLiteral("no current record"));
+    const QString sql = QStringLiteral("DELETE FROM ") + m_impl->table() +
+                        QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
+    int rc = 0;
+    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    if (!stmt)
+        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    StatementUse use(stmt);
+    sqlite3_bind_int64(stmt, 1, m_current.row);
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
+                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    m_impl->wrote();
+    if (sqlite3_changes(m_impl->db()) == 0)
+        return fail(RecordNotAvailable, QStringLiteral("the record is gone"));
+    return fail(NoError);
+}
+
+bool KeyedFile::duplicate(const QString& key)
+{
+    if (!isOpen())
+        return false;
+    const int k = keyIndex(*m_decl, key);
+    if (k < 0)
+        return false;
+    QStringList where;
+    for (const char* c : m_decl->keys[k].components)
+        where << quoted(c) + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("SELECT 1 FROM ") + m_impl->table() +
+                        QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
+                        QStringLiteral(" AND ") + quoted(IdColumn) +
+                        QStringLiteral(" <> ? LIMIT 1");
+    int rc = 0;
+    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    if (!stmt)
+        return false;
+    StatementUse use(stmt);
+    int i = 1;
+    for (const QVariant& v : m_impl->keyValuesOf(m_buffer, k))
+        Impl::bindValue(stmt, i++, v);
+    sqlite3_bind_int64(stmt, i, m_current.row);
+    return sqlite3_step(stmt) == SQLITE_ROW;
+}
+
+qint64 KeyedFile::records()
+{
+    if (!isOpen())
+        return 0;
+    int rc = 0;
+    sqlite3_stmt* stmt =
+        m_impl->prepare(QStringLiteral("SELECT count(*) FROM ") + m_impl->table(), &rc);
+    if (!stmt) {
+        fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return 0;
+    }
+    StatementUse use(stmt);
+    if (sqlite3_step(stmt) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int64(stmt, 0);
+}
+
+void KeyedFile::watch()
+{
+    m_impl->watchPending = true;
+    m_impl->dropAhead();
+}
+
+int KeyedFile::build()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const bool ownBatch = !m_impl->streaming && m_impl->route == &m_impl->ownRoute;
+    if (ownBatch)
+        if (int err = m_impl->exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
+            return err;
+    int err = m_impl->dropKeys();
+    if (err == NoError)
+        err = m_impl->createKeys();
+    if (ownBatch) {
+        if (err == NoError)
+            err = m_impl->exec(QStringLiteral("COMMIT"));
+        if (err != NoError) {
+            const QString text = m_errorText;
+            sqlite3_exec(m_impl->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_errorText = text;
+        }
+    }
+    m_impl->wrote();
+    if (err == NoError)
+        m_impl->keysPending = false;
+    return err == NoError ? fail(NoError) : err;
+}
+
+int KeyedFile::send(const QString& option)
+{
+    const QString o = option.trimmed();
+    if (o.startsWith(QLatin1String("Recover"), Qt::CaseInsensitive)) {
+        // Waits that long for a lock left by another process the next time the
+        // file is opened; SQLite rolls back a transaction that a crashed
+        // process left behind.
+        const int eq = o.indexOf(u'=');
+        m_impl->recoverSeconds = eq > 0 ? std::max(1, o.mid(eq + 1).trimmed().toInt()) : 10;
+        if (isOpen())
+            sqlite3_busy_timeout(m_impl->own, m_impl->recoverSeconds * 1000);
+    }
+    return fail(NoError);
+}
+
+int KeyedFile::stream()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    if (m_impl->streaming || m_impl->route != &m_impl->ownRoute)
+        return fail(NoError);
+    if (int err = m_impl->exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
+        return err;
+    m_impl->streaming = true;
+    return fail(NoError);
+}
+
+int KeyedFile::flush()
+{
+    if (!isOpen() || !m_impl->streaming)
+        return fail(NoError);
+    m_impl->streaming = false;
+    if (int err = m_impl->exec(QStringLiteral("COMMIT")); err != NoError) {
+        sqlite3_exec(m_impl->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return err;
+    }
+    return fail(NoError);
+}
+
+int KeyedFile::copyTo(const QString& targetName)
+{
+    const QString target = pathFor(targetName);
+    if (QFileInfo(target) == QFileInfo(path()))
+        return fail(FileSystemError, QStringLiteral("cannot copy a file onto itself"));
+    const QString temp = target + QStringLiteral(".copying");
+    QFile::remove(temp);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path().toUtf8().constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close(db);
+        return fail(rc == SQLITE_CANTOPEN ? FileNotFound : mapOpenError(rc), text);
+    }
+    registerKeyCollation(db);
+    // A whole copy waits longer than a record operation for writers to let go.
+    sqlite3_busy_timeout(db, 10000);
+    // VACUUM INTO reads one consistent snapshot, also while others write.
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray t = temp.toUtf8();
+        sqlite3_bind_text(stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+    }
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+        QFile::remove(temp);
+        return fail(mapOpenError(rc), text);
+    }
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-journal"));
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        return fail(FileSystemError, QStringLiteral("cannot write %1").arg(target));
+    }
+    return fail(NoError);
+}
+
+// A journal left by a process that died mid-write belongs to its database:
+// opening the file once rolls it back, so that the file can be moved alone.
+static void settleJournal(const QString& file)
+{
+    if (!QFileInfo::exists(file + QStringLiteral("-journal")))
+        return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+int KeyedFile::renameTo(const QString& newName)
+{
+    if (isOpen())
+        return fail(FileSystemError, QStringLiteral("cannot rename an open file"));
+    const QString from = path();
+    const QString to = pathFor(newName);
+    if (!QFileInfo::exists(from))
+        return fail(FileNotFound, QStringLiteral("%1 not found").arg(from));
+    settleJournal(from);
+    if (QFileInfo::exists(to))
+        return fail(FileSystemError, QStringLiteral("%1 exists already").arg(to));
+    if (!QFile::rename(from, to))
+        return fail(FileSystemError, QStringLiteral("cannot rename %1").arg(from));
+    return fail(NoError);
+}
+
+int KeyedFile::removeFile()
+{
+    if (isOpen())
+        return fail(FileSystemError, QStringLiteral("cannot remove an open file"));
+    const QString file = path();
+    if (!QFileInfo::exists(file))
+        return fail(FileNotFound, QStringLiteral("%1 not found").arg(file));
+    if (!QFile::remove(file))
+        return fail(FileSystemError, QStringLiteral("cannot remove %1").arg(file));
+    QFile::remove(file + QStringLiteral("-journal"));
+    return fail(NoError);
+}
+
+// ---------------------------------------------------------------------------
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files)
+{
+    if (m_active) {
+        m_error = FileSystemError;
+        m_errorText = QStringLiteral("a transaction is already running");
+        return m_error;
+    }
+    m_error = NoError;
+    m_errorText.clear();
+    if (files.empty())
+        return NoError;
+    for (KeyedFile* f : files)
+        if (!f->isOpen()) {
+            m_error = FileSystemError;
+            m_errorText = QStringLiteral("%1 is not open").arg(f->name());
+            return m_error;
+        }
+    int rc = sqlite3_open_v2(files[0]->path().toUtf8().constData(), &m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto failed = [&](int code) {
+        m_error = code;
+        m_errorText = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return m_error;
+    };
+    if (rc != SQLITE_OK)
+        return failed(mapOpenError(rc));
+    sqlite3_extended_result_codes(m_db, 1);
+    registerKeyCollation(m_db);
+    sqlite3_busy_timeout(m_db, std::max(1, timeoutSeconds) * 1000);
+    std::vector<QString> schemas{QStringLiteral("main")};
+    for (size_t i = 1; i < files.size(); ++i) {
+        const QString schema = QStringLiteral("f%1").arg(i);
+        sqlite3_stmt* stmt = nullptr;
+        const QString sql = QStringLiteral("ATTACH DATABASE ? AS ") + schema;
+        rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray p = files[i]->path().toUtf8();
+            sqlite3_bind_text(stmt, 1, p.constData(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(stmt);
+            sqlite3_finalize(stmt);
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+            return failed(mapOpenError(rc));
+        schemas.push_back(schema);
+    }
+    // IMMEDIATE takes the write lock on every attached file at once, waiting
+    // up to the time-out for other stations.
+    rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(mapWriteError(sqlite3_extended_errcode(m_db)));
+    m_files = files;
+    for (size_t i = 0; i < files.size(); ++i) {
+        KeyedFile::Impl& impl = files[i]->impl();
+        impl.txRoute.finalize();
+        impl.txRoute.db = m_db;
+        impl.txRoute.schema = schemas[i];
+        impl.route = &impl.txRoute;
+        impl.dropAhead();
+    }
+    m_active = true;
+    return NoError;
+}
+
+int Transaction::commit()
+{
+    if (!m_active)
+        return NoError;
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        m_error = mapWriteError(sqlite3_extended_errcode(m_db));
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        release();
+        return m_error;
+    }
+    release();
+    return NoError;
+}
+
+int Transaction::rollback()
+{
+    if (!m_active)
+        return NoError;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    release();
+    return NoError;
+}
+
+void Transaction::release()
+{
+    for (KeyedFile* f : m_files) {
+        KeyedFile::Impl& impl = f->impl();
+        impl.txRoute.finalize();
+        impl.txRoute.db = nullptr;
+        impl.route = &impl.ownRoute;
+        impl.dropAhead();
+    }
+    g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+    m_files.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_active = false;
+}
+
+} // namespace koral

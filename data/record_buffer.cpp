@@ -1,0 +1,155 @@
+#include "data/record_buffer.h"
+
+namespace koral {
+
+QString fitText(const QString& value, int width)
+{
+    int end = std::min<int>(value.size(), width);
+    // Never cut a surrogate pair in half.
+    if (end > 0 && end < value.size() && value[end - 1].isHighSurrogate())
+        --end;
+    while (end > 0 && value[end - 1] == u' ')
+        --end;
+    return end == value.size() ? value : value.left(end);
+}
+
+static bool isText(FieldType t)
+{
+    return t == FieldType::String || t == FieldType::CString;
+}
+
+static int textWidth(const FieldDecl& f)
+{
+    return f.type == FieldType::CString ? f.size - 1 : f.size;
+}
+
+RecordBuffer::RecordBuffer(const FileDecl& decl)
+    : m_decl(&decl), m_text(decl.fields.size()), m_number(decl.fields.size(), 0),
+      m_memo(decl.memos.size())
+{}
+
+void RecordBuffer::clear()
+{
+    for (QString& s : m_text)
+        s.clear();
+    std::fill(m_number.begin(), m_number.end(), 0);
+    for (QString& s : m_memo)
+        s.clear();
+}
+
+void RecordBuffer::setText(int field, const QString& value)
+{
+    m_text[field] = fitText(value, textWidth(m_decl->fields[field]));
+}
+
+QString RecordBuffer::paddedText(int field) const
+{
+    const QString& s = m_text[field];
+    return s + QString(textWidth(m_decl->fields[field]) - s.size(), u' ');
+}
+
+void RecordBuffer::setLong(int field, qint64 value)
+{
+    const FieldDecl& f = m_decl->fields[field];
+    if (f.type == FieldType::Byte)
+        m_number[field] = quint8(value);
+    else
+        m_number[field] = qint32(value);
+}
+
+Decimal RecordBuffer::decimal(int field) const
+{
+    return {m_number[field], m_decl->fields[field].scale};
+}
+
+void RecordBuffer::setDecimal(int field, const Decimal& value)
+{
+    setDecimalUnits(field, value.rescaled(m_decl->fields[field].scale).units);
+}
+
+void RecordBuffer::setDecimalUnits(int field, qint64 units)
+{
+    const qint64 limit = Decimal::maxUnits(m_decl->fields[field].size);
+    m_number[field] = std::clamp(units, -limit, limit);
+}
+
+void RecordBuffer::setMemo(int memo, const QString& value)
+{
+    const int max = m_decl->memos[memo].maxLength;
+    m_memo[memo] = value.size() > max ? value.left(max) : value;
+}
+
+QVariant RecordBuffer::fieldValue(int field) const
+{
+    const FieldDecl& f = m_decl->fields[field];
+    if (isText(f.type))
+        return m_text[field];
+    if (f.type == FieldType::Decimal)
+        return decimal(field).toString();
+    return qint32(m_number[field]);
+}
+
+void RecordBuffer::setFieldValue(int field, const QVariant& value)
+{
+    const FieldDecl& f = m_decl->fields[field];
+    if (isText(f.type)) {
+        setText(field, value.toString());
+    } else if (f.type == FieldType::Decimal) {
+        if (value.userType() == QMetaType::QString) {
+            setDecimal(field, Decimal::fromString(value.toString(), f.scale));
+        } else if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
+            setDecimal(field, Decimal::fromString(QString::number(value.toDouble(), 'f', f.scale),
+                                                  f.scale));
+        } else {
+            setDecimal(field, Decimal{value.toLongLong(), 0});
+        }
+    } else {
+        setLong(field, value.toLongLong());
+    }
+}
+
+static QString bareName(const FileDecl& decl, const QString& fullName, bool* ok)
+{
+    const int colon = fullName.indexOf(u':');
+    *ok = colon > 0 &&
+          fullName.left(colon).compare(QLatin1String(decl.prefix), Qt::CaseInsensitive) == 0;
+    return fullName.mid(colon + 1);
+}
+
+QVariant RecordBuffer::value(const QString& fullName) const
+{
+    bool ok = false;
+    const QString name = bareName(*m_decl, fullName, &ok);
+    if (!ok)
+        return {};
+    if (int f = m_decl->fieldIndex(name); f >= 0)
+        return fieldValue(f);
+    if (int m = m_decl->memoIndex(name); m >= 0)
+        return m_memo[m];
+    return {};
+}
+
+bool RecordBuffer::setValue(const QString& fullName, const QVariant& value)
+{
+    bool ok = false;
+    const QString name = bareName(*m_decl, fullName, &ok);
+    if (!ok)
+        return false;
+    if (int f = m_decl->fieldIndex(name); f >= 0) {
+        setFieldValue(f, value);
+        return true;
+    }
+    if (int m = m_decl->memoIndex(name); m >= 0) {
+        setMemo(m, value.toString());
+        return true;
+    }
+    return false;
+}
+
+bool RecordBuffer::operator==(const RecordBuffer& other) const
+{
+    return m_decl == other.m_decl && m_text == other.m_text && m_number == other.m_number &&
+           m_memo == other.m_memo;
+}
+
+} // namespace koral

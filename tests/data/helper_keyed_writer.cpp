@@ -1,0 +1,81 @@
+// A second station for the keyed file tests. Commands (in the folder given):
+//   change TERM WEIGHT       changes the record TERM of TERMS to WEIGHT
+//   commit-loop              endless transactions: record N into TERMS, TITLES and TERMS2,
+//                            printing N after each commit
+//   batch-loop               endless transactions adding ten TERMS records each
+#include "sample_files.h"
+
+#include "data/keyed_file.h"
+
+#include <cstdio>
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+using namespace koral;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    QDir::setCurrent(args[1]);
+    const QString command = args[2];
+    KeyedFile terms(test::termsFile());
+    if (terms.open() != 0)
+        return 3;
+    if (command == u"change") {
+        terms.buffer().setText(0, args.value(3));
+        if (terms.get(u"TermKey"_qs) != 0)
+            return 4;
+        terms.buffer().setLong(1, args.value(4).toInt());
+        return terms.put() == 0 ? 0 : 5;
+    }
+    if (command == u"commit-loop") {
+        KeyedFile titles(test::titlesFile());
+        KeyedFile terms2(test::termsFile(), u"TERMS2"_qs);
+        if (titles.open() != 0 || terms2.open() != 0)
+            return 3;
+        for (int n = int(terms.records()) + 1;; ++n) {
+            Transaction tx;
+            if (tx.logout(2, {&terms, &titles, &terms2}) != 0)
+                continue;
+            const QString id = QString::number(n);
+            terms.buffer().clear();
+            terms.buffer().setText(0, id);
+            terms.buffer().setLong(1, n);
+            titles.buffer().clear();
+            titles.buffer().setText(0, id);
+            terms2.buffer().clear();
+            terms2.buffer().setText(0, id);
+            if (terms.add() != 0 || titles.add() != 0 || terms2.add() != 0)
+                return 6;
+            if (tx.commit() != 0)
+                return 7;
+            std::printf("%d\n", n);
+            std::fflush(stdout);
+        }
+    }
+    if (command == u"batch-loop") {
+        for (int n = 0;; ++n) {
+            Transaction tx;
+            if (tx.logout(2, {&terms}) != 0)
+                continue;
+            for (int i = 0; i < 10; ++i) {
+                terms.buffer().clear();
+                terms.buffer().setText(0, QStringLiteral("b%1-%2").arg(n).arg(i));
+                if (terms.add() != 0)
+                    return 6;
+            }
+            if (tx.commit() != 0)
+                return 7;
+            QThread::usleep(500);
+            if (n == 0) {
+                std::printf("started\n");
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 2;
+}

@@ -1,0 +1,525 @@
+// Keyed file services over real SQLite files in a temporary folder.
+#include "sample_files.h"
+
+#include "data/key_collation.h"
+#include "data/keyed_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <set>
+#include <signal.h>
+#include <sqlite3.h>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+QString helperPath()
+{
+    return QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_keyed_writer");
+}
+
+void addTerm(KeyedFile& f, const QString& term, int weight = 0, const QString& note = {})
+{
+    f.buffer().clear();
+    f.buffer().setText(0, term);
+    f.buffer().setLong(1, weight);
+    f.buffer().setMemo(0, note);
+    QCOMPARE(f.add(), 0);
+}
+
+QStringList readAll(KeyedFile& f, const QString& key, int field = 0)
+{
+    QStringList out;
+    f.set(key);
+    while (f.next() == 0)
+        out << f.buffer().fieldValue(field).toString();
+    return out;
+}
+
+QString integrity(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    registerKeyCollation(db);
+    sqlite3_stmt* stmt = nullptr;
+    QString result = QStringLiteral("no answer");
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+qint64 rowCount(const QString& path, const char* table)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    qint64 n = -1;
+    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return n;
+}
+
+} // namespace
+
+class TestKeyedFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_previous;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_previous = QDir::currentPath();
+        // A fresh folder per test.
+        const QString sub =
+            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                           QString::number(qHash(QString::fromUtf8(QTest::currentDataTag()))));
+        QDir().mkpath(sub);
+        QDir::setCurrent(sub);
+    }
+    void cleanup() { QDir::setCurrent(m_previous); }
+
+    void openReportsItsCodes()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.open(), int(FileNotFound));
+        QCOMPARE(f.create(), 0);
+        QVERIFY(QFile::exists(QStringLiteral("TERMS.sqlite")));
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), int(AlreadyOpen));
+        QCOMPARE(f.close(), 0);
+
+        // A file of another layout, and a file that is no database at all.
+        KeyedFile other(termsOtherLayout());
+        QCOMPARE(other.open(), int(LayoutDiffers));
+        QVERIFY(!other.errorText().isEmpty());
+        QFile junk(QStringLiteral("JUNK.sqlite"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        KeyedFile bad(termsFile(), QStringLiteral("JUNK"));
+        QCOMPARE(bad.open(), int(InvalidFile));
+        QVERIFY(!bad.isOpen());
+        // An empty file is a database without our table.
+        QFile empty(QStringLiteral("EMPTY.sqlite"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        KeyedFile none(termsFile(), QStringLiteral("EMPTY"));
+        QCOMPARE(none.open(), int(InvalidFile));
+    }
+
+    void keysIgnoreCaseAndTrailingBlanks_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ascii case") << "Travel"
+                                    << "TRAVEL" << int(DuplicateKey);
+        QTest::newRow("umlaut case") << "Ärger"
+                                     << "äRGER" << int(DuplicateKey);
+        QTest::newRow("greek case") << "Λόγος"
+                                    << "λόγος" << int(DuplicateKey);
+        QTest::newRow("trailing blanks") << "news"
+                                         << "news   " << int(DuplicateKey);
+        QTest::newRow("different") << "news"
+                                   << "newt" << 0;
+        QTest::newRow("accent differs") << "resume"
+                                        << "résumé" << 0;
+    }
+    void keysIgnoreCaseAndTrailingBlanks()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, expected);
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        addTerm(f, first);
+        KeyedFile g(termsFile());
+        QCOMPARE(g.open(), 0);
+        g.buffer().setText(0, second);
+        QCOMPARE(g.duplicate(QStringLiteral("TRM:TermKey")), expected == int(DuplicateKey));
+        f.buffer().clear();
+        f.buffer().setText(0, second);
+        QCOMPARE(f.add(), expected);
+        if (expected == 0) {
+            // And get finds each by the other's case.
+            f.buffer().setText(0, first.toUpper());
+            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            QCOMPARE(f.buffer().text(0), first);
+        }
+    }
+
+    void sequencesStopAtTheEndsWithTheBufferUnchanged()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        for (const char* t : {"delta", "Alpha", "charlie", "Bravo"})
+            addTerm(f, QString::fromLatin1(t), 1,
+                    QStringLiteral("note of %1").arg(QLatin1String(t)));
+        QCOMPARE(readAll(f, QStringLiteral("TermKey")),
+                 (QStringList{"Alpha", "Bravo", "charlie", "delta"}));
+        QCOMPARE(f.next(), int(RecordNotAvailable));
+        QCOMPARE(f.buffer().text(0), QStringLiteral("delta"));
+        QCOMPARE(f.buffer().memo(0), QStringLiteral("note of delta"));
+        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("charlie"));
+
+        // Backwards from the end, and the start.
+        f.set(QStringLiteral("TermKey"));
+        QStringList back;
+        while (f.previous() == 0)
+            back << f.buffer().text(0);
+        QCOMPARE(back, (QStringList{"delta", "charlie", "Bravo", "Alpha"}));
+        QCOMPARE(f.buffer().text(0), QStringLiteral("Alpha"));
+
+        // From a value in the buffer: next is the first at or after it,
+        // previous the last at or before it.
+        f.buffer().setText(0, QStringLiteral("BRAVO"));
+        f.setFromBuffer(QStringLiteral("TermKey"));
+        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("Bravo"));
+        f.buffer().setText(0, QStringLiteral("c"));
+        f.setFromBuffer(QStringLiteral("TermKey"));
+        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("Bravo"));
+        f.buffer().setText(0, QStringLiteral("zulu"));
+        f.setFromBuffer(QStringLiteral("TermKey"));
+        QCOMPARE(f.next(), int(RecordNotAvailable));
+        QCOMPARE(f.buffer().text(0), QStringLiteral("zulu"));
+
+        // Physical order is the order of adding.
+        f.setPhysical();
+        QStringList physical;
+        while (f.next() == 0)
+            physical << f.buffer().text(0);
+        QCOMPARE(physical, (QStringList{"delta", "Alpha", "charlie", "Bravo"}));
+        QCOMPARE(f.records(), 4);
+    }
+
+    void duplicatesKeepAStableOrderAndPositionsResume()
+    {
+        KeyedFile f(titlesFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        const QStringList titles{"same", "other", "same", "Same", "last"};
+        for (int i = 0; i < titles.size(); ++i) {
+            f.buffer().clear();
+            f.buffer().setText(0, QString::number(i));
+            f.buffer().setText(2, titles[i]);
+            QCOMPARE(f.add(), 0);
+        }
+        // Equal titles stay in the order they were added.
+        QCOMPARE(readAll(f, QStringLiteral("TITLEKEY"), 0), (QStringList{"4", "1", "0", "2", "3"}));
+
+        // Position of the second "same", then reset there and reget.
+        f.set(QStringLiteral("TITLEKEY"));
+        f.next();
+        f.next();
+        f.next(); // "0"
+        const Position p = f.position();
+        QCOMPARE(f.buffer().text(0), QStringLiteral("0"));
+        f.next();
+        f.next();
+        QCOMPARE(f.reset(p), 0);
+        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("0"));
+        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("2"));
+        QCOMPARE(f.reset(p), 0);
+        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("1"));
+        f.buffer().clear();
+        QCOMPARE(f.reget(p), 0);
+        QCOMPARE(f.buffer().text(2), QStringLiteral("same"));
+
+        // The composite primary key: the same ID under two owners is two records.
+        f.buffer().clear();
+        f.buffer().setText(0, QStringLiteral("0"));
+        f.buffer().setText(1, QStringLiteral("owner"));
+        QCOMPARE(f.add(), 0);
+        f.buffer().setText(1, QStringLiteral("OWNER"));
+        QCOMPARE(f.add(), int(DuplicateKey));
+    }
+
+    void putDeleteAndClashes()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        addTerm(f, QStringLiteral("one"), 1);
+        addTerm(f, QStringLiteral("two"), 2);
+        f.buffer().setText(0, QStringLiteral("two"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        f.buffer().setText(0, QStringLiteral("ONE"));
+        QCOMPARE(f.put(), int(DuplicateKey));
+        f.buffer().setText(0, QStringLiteral("three"));
+        f.buffer().setMemo(0, QString(500, u'x'));
+        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.buffer().memo(0).size(), 100); // cut to the memo's length
+        QCOMPARE(readAll(f, QStringLiteral("TermKey")), (QStringList{"one", "three"}));
+        f.buffer().setText(0, QStringLiteral("one"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.remove(), 0);
+        QCOMPARE(readAll(f, QStringLiteral("TermKey")), (QStringList{"three"}));
+        f.buffer().setText(0, QStringLiteral("one"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), int(RecordNotAvailable));
+    }
+
+    void deletingDuringASequenceContinuesAfterIt()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        for (int i = 0; i < 100; ++i)
+            addTerm(f, QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')), i);
+        // Delete every other record while reading forwards (read-ahead must not
+        // serve deleted rows).
+        f.set(QStringLiteral("TermKey"));
+        int seen = 0;
+        while (f.next() == 0) {
+            ++seen;
+            if (f.buffer().longValue(1) % 2 == 0)
+                QCOMPARE(f.remove(), 0);
+        }
+        QCOMPARE(seen, 100);
+        QCOMPARE(f.records(), 50);
+        // A second handle sees the change at once too.
+        KeyedFile g(termsFile());
+        QCOMPARE(g.open(), 0);
+        g.set(QStringLiteral("TermKey"));
+        QCOMPARE(g.next(), 0);
+        QCOMPARE(g.buffer().text(0), QStringLiteral("t001"));
+        f.buffer().setText(0, QStringLiteral("t003"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.remove(), 0);
+        QCOMPARE(g.next(), 0);
+        QCOMPARE(g.buffer().text(0), QStringLiteral("t005"));
+    }
+
+    void watchDetectsAChangeByAnotherProcess()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        addTerm(f, QStringLiteral("shared"), 1);
+
+        // Unwatched: the put succeeds.
+        f.buffer().setText(0, QStringLiteral("shared"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "7"}),
+                 0);
+        f.buffer().setLong(1, 2);
+        QCOMPARE(f.put(), 0);
+
+        // Watched: another process's change makes the put fail with 89, and
+        // the record keeps the other station's value.
+        f.watch();
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.buffer().longValue(1), 2);
+        QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "9"}),
+                 0);
+        f.buffer().setLong(1, 3);
+        QCOMPARE(f.put(), int(ChangedByOther));
+        QCOMPARE(f.reget(f.position()), 0);
+        QCOMPARE(f.buffer().longValue(1), 9);
+
+        // Watched and unchanged: the put goes through, and the next put is unwatched.
+        f.watch();
+        QCOMPARE(f.reget(f.position()), 0);
+        f.buffer().setLong(1, 4);
+        QCOMPARE(f.put(), 0);
+        f.buffer().setLong(1, 5);
+        QCOMPARE(f.put(), 0);
+    }
+
+    void transactionsAreAllOrNothing()
+    {
+        KeyedFile a(termsFile()), b(titlesFile()), c(termsFile(), QStringLiteral("TERMS2"));
+        for (KeyedFile* f : {&a, &b, &c}) {
+            QCOMPARE(f->create(), 0);
+            QCOMPARE(f->open(), 0);
+        }
+        {
+            Transaction tx;
+            QCOMPARE(tx.logout(2, {&a, &b, &c}), 0);
+            addTerm(a, QStringLiteral("kept"));
+            b.buffer().clear();
+            b.buffer().setText(0, QStringLiteral("kept"));
+            QCOMPARE(b.add(), 0);
+            addTerm(c, QStringLiteral("kept"));
+            QCOMPARE(tx.commit(), 0);
+        }
+        {
+            Transaction tx;
+            QCOMPARE(tx.logout(2, {&a, &b, &c}), 0);
+            addTerm(a, QStringLiteral("dropped"));
+            addTerm(c, QStringLiteral("dropped"));
+            QCOMPARE(tx.rollback(), 0);
+        }
+        {
+            // Going out of scope without commit rolls back too.
+            Transaction tx;
+            QCOMPARE(tx.logout(2, {&a, &c}), 0);
+            addTerm(a, QStringLiteral("lost"));
+        }
+        QCOMPARE(readAll(a, QStringLiteral("TermKey")), QStringList{"kept"});
+        QCOMPARE(readAll(c, QStringLiteral("TermKey")), QStringList{"kept"});
+        QCOMPARE(b.records(), 1);
+
+        // While another handle holds a transaction, a second one times out with 32.
+        KeyedFile other(termsFile());
+        QCOMPARE(other.open(), 0);
+        Transaction holder;
+        QCOMPARE(holder.logout(2, {&a}), 0);
+        Transaction waiter;
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(waiter.logout(1, {&other}), int(FileLocked));
+        QVERIFY(t.elapsed() >= 900);
+        QCOMPARE(holder.commit(), 0);
+        QCOMPARE(waiter.logout(1, {&other}), 0);
+        QCOMPARE(waiter.commit(), 0);
+    }
+
+    void killedTransactionsLeaveAllOrNothing()
+    {
+        {
+            KeyedFile a(termsFile()), b(titlesFile()), c(termsFile(), QStringLiteral("TERMS2"));
+            QCOMPARE(a.create(), 0);
+            QCOMPARE(b.create(), 0);
+            QCOMPARE(c.create(), 0);
+        }
+        auto* rng = QRandomGenerator::global();
+        // Killed at random moments: before, inside and after commits.
+        for (int round = 0; round < 12; ++round) {
+            QProcess p;
+            p.start(helperPath(), {QDir::currentPath(), QStringLiteral("commit-loop")});
+            QVERIFY(p.waitForStarted());
+            QTest::qWait(20 + int(rng->bounded(120)));
+            const qint64 pid = p.processId();
+            QVERIFY2(pid > 0, qPrintable(QStringLiteral("the writer ended by itself with %1: %2")
+                                             .arg(p.exitCode())
+                                             .arg(QString::fromUtf8(p.readAllStandardError()))));
+            ::kill(pid_t(pid), SIGKILL);
+            p.waitForFinished();
+            // Opening through a fresh handle rolls back what the killed
+            // process left half done.
+            KeyedFile a(termsFile()), b(titlesFile()), c(termsFile(), QStringLiteral("TERMS2"));
+            QCOMPARE(a.open(), 0);
+            QCOMPARE(b.open(), 0);
+            QCOMPARE(c.open(), 0);
+            const qint64 n = a.records();
+            QCOMPARE(b.records(), n);
+            QCOMPARE(c.records(), n);
+            for (const char* file : {"TERMS.sqlite", "TITLES.sqlite", "TERMS2.sqlite"})
+                QCOMPARE(integrity(QString::fromLatin1(file)), QStringLiteral("ok"));
+        }
+        QVERIFY(rowCount(QStringLiteral("TERMS.sqlite"), "TERMS") > 0);
+    }
+
+    void copyIsConsistentWhileAnotherProcessCommits()
+    {
+        {
+            KeyedFile f(termsFile());
+            QCOMPARE(f.create(), 0);
+        }
+        QProcess p;
+        p.start(helperPath(), {QDir::currentPath(), QStringLiteral("batch-loop")});
+        QVERIFY(p.waitForReadyRead(10000));
+        KeyedFile f(termsFile());
+        std::set<qint64> counts;
+        for (int i = 0; i < 15; ++i) {
+            const QString target = QStringLiteral("copy%1").arg(i);
+            QCOMPARE(f.copyTo(target), 0);
+            const QString path = KeyedFile::pathFor(target);
+            QCOMPARE(integrity(path), QStringLiteral("ok"));
+            const qint64 n = rowCount(path, "TERMS");
+            QCOMPARE(n % 10, 0); // whole transactions only
+            counts.insert(n);
+            KeyedFile copy(termsFile(), target);
+            QCOMPARE(copy.open(), 0); // the copy is a data file with its keys
+            QTest::qWait(10);
+        }
+        p.kill();
+        p.waitForFinished();
+        QVERIFY(counts.size() > 1); // the copies really ran beside the writer
+    }
+
+    void buildRebuildsMissingKeys()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.stream(), 0);
+        for (int i = 0; i < 50; ++i) {
+            f.buffer().clear();
+            f.buffer().setText(0, QStringLiteral("a%1").arg(49 - i));
+            QCOMPARE(f.append(), 0);
+        }
+        QCOMPARE(f.flush(), 0);
+        f.close();
+        // Appending left the keys to be built: the file says so when opened.
+        QCOMPARE(f.open(), int(KeysMustBeRebuilt));
+        QVERIFY(f.isOpen());
+        QCOMPARE(f.build(), 0);
+        f.close();
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(readAll(f, QStringLiteral("TermKey")).first(), QStringLiteral("a0"));
+
+        // A clash found while building keys is reported, and the file keeps its records.
+        f.stream();
+        f.buffer().clear();
+        f.buffer().setText(0, QStringLiteral("A0"));
+        QCOMPARE(f.append(), 0);
+        f.flush();
+        QCOMPARE(f.build(), int(DuplicateKey));
+        QCOMPARE(f.records(), 51);
+    }
+
+    void wholeFileOperations()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.create(), int(FileSystemError)); // never replaces a file
+        QCOMPARE(f.open(), 0);
+        addTerm(f, QStringLiteral("x"));
+        QCOMPARE(f.renameTo(QStringLiteral("OTHER")), int(FileSystemError)); // open
+        f.close();
+        QCOMPARE(f.renameTo(QStringLiteral("OTHER")), 0);
+        QVERIFY(!QFile::exists(QStringLiteral("TERMS.sqlite")));
+        KeyedFile g(termsFile(), QStringLiteral("OTHER"));
+        QCOMPARE(g.name(), QStringLiteral("OTHER"));
+        QCOMPARE(g.open(), 0);
+        QCOMPARE(g.records(), 1);
+        g.close();
+        QCOMPARE(g.removeFile(), 0);
+        QCOMPARE(g.open(), int(FileNotFound));
+        // Names with an extension of their own are used as they are.
+        KeyedFile work(termsFile(), QStringLiteral("FileUpg.$$$"));
+        QCOMPARE(work.create(), 0);
+        QVERIFY(QFile::exists(QStringLiteral("FileUpg.$$$")));
+        QCOMPARE(work.send(QStringLiteral("Recover=10")), 0);
+        QCOMPARE(work.open(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyedFile)
+#include "test_keyed_file.moc"
