@@ -51,26 +51,3 @@ QString Folders::path(Folder folder)
 }
 
 } // namespace koral
-
-#if !__has_include("profile.cpp")
-// Until the profile service is in the tree: no profile, every folder at its
-// default. Weak, so that the real service wins wherever both are linked.
-namespace koral {
-__attribute__((weak)) Profile& Profile::application()
-{
-    static Profile profile{QString()};
-    return profile;
-}
-__attribute__((weak)) void Profile::setApplicationPath(const QString&) {}
-__attribute__((weak)) Profile::Profile(const QString& path) : m_path(path) {}
-__attribute__((weak)) QString Profile::value(const QString&, const QString&,
-                                             const QString& defaultValue) const
-{
-    return defaultValue;
-}
-__attribute__((weak)) bool Profile::setValue(const QString&, const QString&, const QString&)
-{
-    return false;
-}
-} // namespace koral
-#endif
