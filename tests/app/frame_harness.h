@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 #include <QWidget>
 
@@ -152,6 +153,111 @@ template <class Frame> QString effectOf(LoggedFrame<Frame>& frame, QAction* acti
     frame.log.clear();
     action->trigger();
     return frame.log.join(QStringLiteral("; "));
+}
+
+inline QString run(const QString& programAndArgs)
+{
+    return QStringLiteral("run ") + programAndArgs + QStringLiteral("; redisplay");
+}
+inline QString start(const char* name)
+{
+    return QStringLiteral("start ") + QLatin1String(name);
+}
+
+// Writes the expected menu tree in the order the user sees it.
+class MenuRows
+{
+public:
+    void title(const QString& text, const QString& help)
+    {
+        m_menu = text;
+        m_outer = text;
+        rows.push_back({text, help, QStringLiteral("menu")});
+    }
+    void submenu(const QString& text, const QString& help)
+    {
+        item(text, help, QStringLiteral("menu"));
+        m_menu = m_outer + QStringLiteral(" > ") + text;
+    }
+    void endSubmenu() { m_menu = m_outer; }
+    void item(const QString& text, const QString& help, const QString& effect)
+    {
+        rows.push_back({m_menu + QStringLiteral(" > ") + text, help, effect});
+    }
+    void separator() { rows.push_back({m_menu + QStringLiteral(" > -"), {}, {}}); }
+
+    std::vector<Row> rows;
+
+private:
+    QString m_menu;
+    QString m_outer;
+};
+
+struct ToolRow
+{
+    QString name;
+    QString tip;
+    QString effect; // empty for the browse buttons and the copy and paste pair
+};
+
+template <class Frame> void compareMenuTree(const std::vector<Row>& expected)
+{
+    LoggedFrame<Frame> frame;
+    QStringList actual, wanted;
+    for (const auto& [path, action] : menuTree(frame.menuBar()))
+        actual << path;
+    for (const Row& row : expected)
+        wanted << row.path;
+    QCOMPARE(actual, wanted);
+}
+
+inline void menuRowData(const std::vector<Row>& expected)
+{
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("effect");
+    for (const Row& row : expected)
+        if (!row.path.endsWith(QLatin1String(" > -")))
+            QTest::newRow(qPrintable(row.path)) << row.help << row.effect;
+}
+
+// The row named by the current data tag: its help text, and what choosing it does.
+template <class Frame> void checkMenuRow()
+{
+    QFETCH(QString, help);
+    QFETCH(QString, effect);
+    LoggedFrame<Frame> frame;
+    QAction* action = findMenuAction(frame.menuBar(), QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(action);
+    QCOMPARE(action->statusTip(), help);
+    QVERIFY(action->isEnabled());
+    QVERIFY(!action->isCheckable());
+    QCOMPARE(effectOf(frame, action), effect);
+}
+
+template <class Frame> void checkToolbar(const std::vector<ToolRow>& expected)
+{
+    LoggedFrame<Frame> frame;
+    const QList<QAction*> actions = frame.frameToolBar()->actions();
+    QCOMPARE(actions.size(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(actions[i]->objectName(), expected[i].name);
+        if (expected[i].effect.isEmpty())
+            continue;
+        QCOMPARE(actions[i]->toolTip(), expected[i].tip);
+        QCOMPARE(actions[i]->statusTip(), expected[i].tip);
+        QVERIFY(!actions[i]->icon().isNull());
+        QCOMPARE(effectOf(frame, actions[i]), expected[i].effect);
+    }
+    for (const char* name : {"Copy", "Paste"}) {
+        auto* action = frame.template findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY(action);
+        QCOMPARE(action->toolTip(), QString());
+        QCOMPARE(effectOf(frame, action), "standard " + QString::fromLatin1(name).toLower());
+    }
+    for (int id = FirstBrowseButton; id <= LastBrowseButton; ++id) {
+        QVERIFY(frame.browseAction(id));
+        QVERIFY(!frame.browseAction(id)->isEnabled());
+    }
 }
 
 } // namespace koral::test

@@ -16,28 +16,15 @@ using namespace koral::test;
 
 namespace {
 
-QString run(const QString& programAndArgs)
-{
-    return QStringLiteral("run ") + programAndArgs + QStringLiteral("; redisplay");
-}
-QString start(const char* name)
-{
-    return QStringLiteral("start ") + QLatin1String(name);
-}
-
 // The menu tree of koral, in order, as the user sees it.
 std::vector<Row> expectedMenus()
 {
-    std::vector<Row> rows;
-    QString menu;
-    auto title = [&](const QString& text, const QString& help) {
-        menu = text;
-        rows.push_back({text, help, QStringLiteral("menu")});
-    };
+    MenuRows m;
+    auto title = [&](const QString& text, const QString& help) { m.title(text, help); };
     auto item = [&](const QString& text, const QString& help, const QString& effect) {
-        rows.push_back({menu + " > " + text, help, effect});
+        m.item(text, help, effect);
     };
-    auto sep = [&] { rows.push_back({menu + " > -", {}, {}}); };
+    auto sep = [&] { m.separator(); };
 
     title("&File", "");
     item("&Print Setup...", "Setup Printer", "standard printSetup");
@@ -58,10 +45,8 @@ std::vector<Row> expectedMenus()
          run("disksp01.exe"));
     item("&Format Floppy Disks", "Format Floppy Disks", "call FORMATFLOPPY");
     sep();
-    item("&Backup your Data", "Backup your valuable data", "menu");
+    m.submenu("&Backup your Data", "Backup your valuable data");
     {
-        const QString outer = menu;
-        menu = outer + " > &Backup your Data";
         item(
             "Standard &Backup: Data Files  >>> allocated folder(s)",
             R"(Use ONLY if you follow our suggested folder structure !  Your data files will be copied to c:\zelt\koral\backup and c:\bu_zelt\data\koral\)",
@@ -74,7 +59,7 @@ std::vector<Row> expectedMenus()
              "Run external backup application (rename the executable program file to: "
              "backup01.exe)",
              run("backup01.exe"));
-        menu = outer;
+        m.endSubmenu();
     }
     sep();
     item("File &Repair Utility", "Should only be used in cases of serious file damage (tpsfix.exe)",
@@ -178,13 +163,13 @@ std::vector<Row> expectedMenus()
          "search01.exe)",
          run("search01.exe"));
     sep();
-    item("D&ictionaries", "Access 'offline' dictionaries", "menu");
+    m.submenu("D&ictionaries", "Access 'offline' dictionaries");
     for (int n = 1; n <= 3; ++n)
-        rows.push_back({QStringLiteral("&Tools > D&ictionaries > Dictionary &%1").arg(n),
-                        QStringLiteral("External offline dictionary (rename the executable to: "
-                                       "dict%1.exe)")
-                            .arg(n),
-                        run(QStringLiteral("dict%1.exe").arg(n))});
+        item(QStringLiteral("Dictionary &%1").arg(n),
+             QStringLiteral("External offline dictionary (rename the executable to: dict%1.exe)")
+                 .arg(n),
+             run(QStringLiteral("dict%1.exe").arg(n)));
+    m.endSubmenu();
     sep();
     item("&Graphics Viewer / Processor",
          "Use an external Graphics Viewer / Processor (rename the executable program file to: "
@@ -222,15 +207,8 @@ std::vector<Row> expectedMenus()
                  (n == 1 ? ")" : ""),
              run(QStringLiteral("extern0%1.exe").arg(n)));
     }
-    return rows;
+    return m.rows;
 }
-
-struct ToolRow
-{
-    QString name;
-    QString tip;
-    QString effect;
-};
 
 std::vector<ToolRow> expectedTools()
 {
@@ -287,38 +265,9 @@ class TestMainFrame : public QObject
 private slots:
     void cleanup() { clock::clearFixedNow(); }
 
-    void menuTreeIsComplete()
-    {
-        LoggedFrame<MainFrame> frame;
-        QStringList actual, expected;
-        for (const auto& [path, action] : menuTree(frame.menuBar()))
-            actual << path;
-        for (const Row& row : expectedMenus())
-            expected << row.path;
-        QCOMPARE(actual, expected);
-    }
-
-    void menuItem_data()
-    {
-        QTest::addColumn<QString>("help");
-        QTest::addColumn<QString>("effect");
-        for (const Row& row : expectedMenus())
-            if (!row.path.endsWith(QLatin1String(" > -")))
-                QTest::newRow(qPrintable(row.path)) << row.help << row.effect;
-    }
-    void menuItem()
-    {
-        QFETCH(QString, help);
-        QFETCH(QString, effect);
-        LoggedFrame<MainFrame> frame;
-        QAction* action =
-            findMenuAction(frame.menuBar(), QString::fromUtf8(QTest::currentDataTag()));
-        QVERIFY(action);
-        QCOMPARE(action->statusTip(), help);
-        QVERIFY(action->isEnabled());
-        QVERIFY(!action->isCheckable());
-        QCOMPARE(effectOf(frame, action), effect);
-    }
+    void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
+    void menuItem_data() { menuRowData(expectedMenus()); }
+    void menuItem() { checkMenuRow<MainFrame>(); }
 
     void helpTextShowsWhileHighlighted()
     {
@@ -333,28 +282,7 @@ private slots:
         file->close();
     }
 
-    void toolbar()
-    {
-        LoggedFrame<MainFrame> frame;
-        const QList<QAction*> actions = frame.frameToolBar()->actions();
-        const std::vector<ToolRow> expected = expectedTools();
-        QCOMPARE(actions.size(), qsizetype(expected.size()));
-        for (size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(actions[i]->objectName(), expected[i].name);
-            if (expected[i].effect.isEmpty())
-                continue;
-            QCOMPARE(actions[i]->toolTip(), expected[i].tip);
-            QCOMPARE(actions[i]->statusTip(), expected[i].tip);
-            QVERIFY(!actions[i]->icon().isNull());
-            QCOMPARE(effectOf(frame, actions[i]), expected[i].effect);
-        }
-        for (const char* name : {"Copy", "Paste"}) {
-            auto* action = frame.findChild<QAction*>(QString::fromLatin1(name));
-            QVERIFY(action);
-            QCOMPARE(action->toolTip(), QString());
-            QCOMPARE(effectOf(frame, action), "standard " + QString::fromLatin1(name).toLower());
-        }
-    }
+    void toolbar() { checkToolbar<MainFrame>(expectedTools()); }
 
     void browseButtonsInTwoRows()
     {
