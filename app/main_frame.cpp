@@ -21,18 +21,15 @@ std::vector<MenuTable> MainFrame::menus()
         {QStringLiteral("&Data && Web Information"), {}, dataMenu()},
         {QStringLiteral("&E-Mail Information"), {}, emailMenu()},
         {QStringLiteral("&Tools"), QStringLiteral("Tools Menu"), toolsMenu()},
-        {QStringLiteral("&Window"), QStringLiteral("Create and Arrange windows"), windowMenu()},
-        {QStringLiteral("E&xternal Applications"),
-         QStringLiteral("Any other external application you want to access from within this "
-                        "application."),
-         externalMenu()},
+        shared::windowMenu(),
+        shared::externalApplicationsMenu(externalMenu()),
     };
 }
 
 std::vector<MenuEntry> MainFrame::fileMenu()
 {
     return {
-        menuItem("&Print Setup...", "Setup Printer", C::action(StandardAction::PrintSetup)),
+        shared::printSetup(),
         menuSeparator(),
         menuItem("&Database Scanner (view/edit/export) your database files",
                  "Topscan Utility - view, edit and export your database files ( topscan.exe )",
@@ -56,7 +53,7 @@ std::vector<MenuEntry> MainFrame::fileMenu()
                  "Should only be used in cases of serious file damage (tpsfix.exe)",
                  C::run("tpsfix.exe ")),
         menuSeparator(),
-        menuItem("E&xit", "Exit this application", C::action(StandardAction::Close)),
+        shared::exit(),
     };
 }
 
@@ -97,17 +94,12 @@ std::vector<MenuEntry> MainFrame::dataMenu()
                  "Browse your Web Sites (Home Pages / URLs)", C::start("BROWSENETADDR")),
         menuItem("Browse/Update:   Web &Pages (allocated to Home Pages / URLs )",
                  "Browse Web Pages (allocated to Home Pages / URLs)", C::start("BROWSEWEBPAGES")),
-        menuItem("Browse/Update:   &Files (allocated to Items / Web Pages)",
-                 "Browse Files downloaded (allocated to Home Pages / Web Pages)",
-                 C::start("BROWSENETFILES")),
+        shared::browseFiles(),
         menuSeparator(),
-        menuItem("Browse/Update:   Web &Browsers / Editors", "List of Web Browsers",
-                 C::start("BROWSEBROWSERS")),
-        menuItem("Browse/Update:   File &Viewers ", "List of File Viewer applications",
-                 C::start("BROWSEVIEWERS")),
+        shared::browseBrowsers(),
+        shared::browseViewers(),
         menuSeparator(),
-        menuItem("Browse/Update:   &Notes (for projects etc.)", "Project Notes ",
-                 C::start("BROWSENOTES")),
+        shared::browseNotes(),
         menuSeparator(),
         menuItem("&Internal Report Writer", "Use the internal Report Writer",
                  C::start("REPORTWRITER")),
@@ -151,24 +143,16 @@ std::vector<MenuEntry> MainFrame::emailMenu()
 std::vector<MenuEntry> MainFrame::toolsMenu()
 {
     return {
-        menuItem("&Explorer / File Management Tool",
-                 "Use the internal or an external File Management Tool ( rename the executable "
-                 "program file to: explorer.exe )",
-                 C::run("explorer.exe ")),
+        shared::fileManager(),
         menuItem("External File Catalogue &Utility",
                  "Use an external File Cataloge Utility (rename the executable program file to: "
                  "catalog.exe)",
                  C::run("catalog.exe ")),
         menuSeparator(),
-        menuItem("Internal &Wordprocessor",
-                 "Use the internal Wordprocessor (rename the executable program file to: "
-                 "write.exe)",
-                 C::run("write.exe ")),
-        menuItem("Inter&nal Text Editor",
-                 "Use the internal Text Editor (rename the executable to: notepad.exe)",
-                 C::run("notepad.exe ")),
+        shared::internalWordprocessor(),
+        shared::textEditor("Inter&nal Text Editor"),
         menuSeparator(),
-        menuItem("Internal &Reportwriter", "", C::start("REPORTWRITER")),
+        shared::internalReportwriter(),
         menuSeparator(),
         menuItem("Ca&lculator",
                  "Use an internal or external calculator (rename the executable program file to: "
@@ -179,33 +163,16 @@ std::vector<MenuEntry> MainFrame::toolsMenu()
                  "organize.exe)",
                  C::run("organize.exe ")),
         menuSeparator(),
-        menuItem("&PDF File Reader (portable document format)",
-                 "External .pdf file reader (rename the executable program file to pdf01.exe)",
-                 C::run("pdf01.exe ")),
-        menuItem("External &Wordprocessor",
-                 "Use an external Wordprocessor (rename the executable program file to: "
-                 "word01.exe)",
-                 C::run("word01.exe ")),
-        menuItem("External Text &Search Utility",
-                 "Use an external (text) search utility (rename the executable program file to: "
-                 "search01.exe)",
-                 C::run("search01.exe ")),
+        shared::pdfReader(),
+        shared::externalWordprocessor("External &Wordprocessor"),
+        shared::textSearch(),
         menuSeparator(),
         submenu("D&ictionaries", "Access 'offline' dictionaries", dictionariesMenu()),
         menuSeparator(),
-        menuItem("&Graphics Viewer / Processor",
-                 "Use an external Graphics Viewer / Processor (rename the executable program "
-                 "file to: viewer01.exe)",
-                 C::run("viewer01.exe ")),
-        menuItem("&Clip Board Viewer / Printer",
-                 "Use an external Clip Board Viewer / Printer Utility (rename the executable "
-                 "program file to: printtxt.exe)",
-                 C::run("printtxt.exe ")),
+        shared::graphicsViewer("&Graphics Viewer / Processor"),
+        shared::clipboardViewer("&Clip Board Viewer / Printer"),
         menuSeparator(),
-        menuItem("&Media Player",
-                 "Use the internal or an external Media Player (rename the executable program "
-                 "file to: mplayer.exe)",
-                 C::run("mplayer.exe ")),
+        shared::mediaPlayer(),
         menuSeparator(),
         menuItem("External Spreads&heet Application",
                  "External Spreadsheet Application (rename the executable to: spread01.exe)",
@@ -235,46 +202,27 @@ std::vector<MenuEntry> MainFrame::dictionariesMenu()
     };
 }
 
-std::vector<MenuEntry> MainFrame::windowMenu()
-{
-    return {
-        menuItem("T&ile", "Make all open windows visible", C::action(StandardAction::Tile)),
-        menuItem("&Cascade", "Stack all open windows", C::action(StandardAction::Cascade)),
-        windowList(),
-    };
-}
-
 std::vector<MenuEntry> MainFrame::externalMenu()
 {
     return {
-        menuItem("External Application 0&1", "Rename the executable program file to: extern01.exe)",
-                 C::run("extern01.exe ")),
-        menuItem("External Application 0&2", "Rename the executable program file to: extern02.exe",
-                 C::run("extern02.exe ")),
-        menuItem("External Application 0&3", "Rename the executable program file to: extern03.exe",
-                 C::run("extern03.exe ")),
+        shared::externalApplication("External Application 0&1", 1),
+        shared::externalApplication("External Application 0&2", 2),
+        shared::externalApplication("External Application 0&3", 3),
         menuSeparator(),
-        menuItem("External Application 0&4", "Rename the executable program file to: extern04.exe",
-                 C::run("extern04.exe ")),
-        menuItem("External Application 0&5", "Rename the executable program file to: extern05.exe",
-                 C::run("extern05.exe ")),
-        menuItem("External Application 0&6", "Rename the executable program file to: extern06.exe",
-                 C::run("extern06.exe ")),
+        shared::externalApplication("External Application 0&4", 4),
+        shared::externalApplication("External Application 0&5", 5),
+        shared::externalApplication("External Application 0&6", 6),
         menuSeparator(),
-        menuItem("External Application 0&7", "Rename the executable program file to: extern07.exe",
-                 C::run("extern07.exe ")),
-        menuItem("External Application 0&8", "Rename the executable program file to: extern08.exe",
-                 C::run("extern08.exe ")),
-        menuItem("External Application 0&9", "Rename the executable program file to: extern09.exe",
-                 C::run("extern09.exe ")),
+        shared::externalApplication("External Application 0&7", 7),
+        shared::externalApplication("External Application 0&8", 8),
+        shared::externalApplication("External Application 0&9", 9),
     };
 }
 
 std::vector<ToolEntry> MainFrame::tools()
 {
     return {
-        toolButton("Exit", ":/icons/exit.svg", "Exit this application !",
-                   C::action(StandardAction::Close)),
+        shared::exitButton(),
         toolButton("Tree", ":/icons/tree.svg",
                    "Items (Home Pages / Web Pages / allocated Files ( displayed in a tree-style "
                    "format and sorted by Category / Title )",
@@ -288,12 +236,9 @@ std::vector<ToolEntry> MainFrame::tools()
         toolButton("Clipboard", ":/icons/clipboard.svg",
                    "External Program: Clipboard Viewer / Printer of your choice ",
                    C::run("printtxt.exe ")),
-        toolButton("Cascade", ":/icons/cascade.svg", "Cascade open windows",
-                   C::action(StandardAction::Cascade)),
-        toolButton("Tile", ":/icons/tile.svg", "Tile open windows / extend to full size",
-                   C::action(StandardAction::Tile)),
-        toolButton("File manager", ":/icons/file_manager.svg",
-                   "File Management Tool of your choice ", C::run("explorer.exe ")),
+        shared::cascadeButton(),
+        shared::tileButton(),
+        shared::fileManagerButton(),
     };
 }
 

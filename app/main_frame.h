@@ -22,7 +22,6 @@ public:
     static std::vector<MenuEntry> emailMenu();
     static std::vector<MenuEntry> toolsMenu();
     static std::vector<MenuEntry> dictionariesMenu();
-    static std::vector<MenuEntry> windowMenu();
     static std::vector<MenuEntry> externalMenu();
 };
 

@@ -18,7 +18,6 @@ public:
     static std::vector<MenuEntry> fileMenu();
     static std::vector<MenuEntry> dataMenu();
     static std::vector<MenuEntry> toolsMenu();
-    static std::vector<MenuEntry> windowMenu();
     static std::vector<MenuEntry> externalMenu();
 };
 

@@ -114,28 +114,29 @@ QToolButton* makeToolButton(QAction* action, int iconSize, QWidget* parent)
 
 } // namespace
 
-FrameCommand FrameCommand::start(const char* procedure)
+namespace {
+FrameCommand command(FrameCommand::Kind kind, const char* argument)
 {
     FrameCommand c;
-    c.kind = Start;
-    c.argument = QString::fromLatin1(procedure);
+    c.kind = kind;
+    c.argument = QString::fromLatin1(argument);
     return c;
+}
+} // namespace
+
+FrameCommand FrameCommand::start(const char* procedure)
+{
+    return command(Start, procedure);
 }
 
 FrameCommand FrameCommand::call(const char* procedure)
 {
-    FrameCommand c;
-    c.kind = Call;
-    c.argument = QString::fromLatin1(procedure);
-    return c;
+    return command(Call, procedure);
 }
 
 FrameCommand FrameCommand::run(const char* commandLine)
 {
-    FrameCommand c;
-    c.kind = RunFixed;
-    c.argument = QString::fromLatin1(commandLine);
-    return c;
+    return command(RunFixed, commandLine);
 }
 
 FrameCommand FrameCommand::runWithoutRedisplay(const char* commandLine)
@@ -202,6 +203,173 @@ ToolEntry copyPasteButtons()
 {
     return {ToolEntry::CopyPaste, QStringLiteral("Copy and paste"), {}, {}, {}};
 }
+
+namespace shared {
+
+using C = FrameCommand;
+
+MenuEntry printSetup()
+{
+    return menuItem("&Print Setup...", "Setup Printer", C::action(StandardAction::PrintSetup));
+}
+
+MenuEntry exit()
+{
+    return menuItem("E&xit", "Exit this application", C::action(StandardAction::Close));
+}
+
+MenuEntry browseFiles()
+{
+    return menuItem("Browse/Update:   &Files (allocated to Items / Web Pages)",
+                    "Browse Files downloaded (allocated to Home Pages / Web Pages)",
+                    C::start("BROWSENETFILES"));
+}
+
+MenuEntry browseBrowsers()
+{
+    return menuItem("Browse/Update:   Web &Browsers / Editors", "List of Web Browsers",
+                    C::start("BROWSEBROWSERS"));
+}
+
+MenuEntry browseViewers()
+{
+    return menuItem("Browse/Update:   File &Viewers ", "List of File Viewer applications",
+                    C::start("BROWSEVIEWERS"));
+}
+
+MenuEntry browseNotes()
+{
+    return menuItem("Browse/Update:   &Notes (for projects etc.)", "Project Notes ",
+                    C::start("BROWSENOTES"));
+}
+
+MenuEntry fileManager()
+{
+    return menuItem("&Explorer / File Management Tool",
+                    "Use the internal or an external File Management Tool ( rename the "
+                    "executable program file to: explorer.exe )",
+                    C::run("explorer.exe "));
+}
+
+MenuEntry internalWordprocessor()
+{
+    return menuItem(
+        "Internal &Wordprocessor",
+        "Use the internal Wordprocessor (rename the executable program file to: write.exe)",
+        C::run("write.exe "));
+}
+
+MenuEntry textEditor(const char* text)
+{
+    return menuItem(text, "Use the internal Text Editor (rename the executable to: notepad.exe)",
+                    C::run("notepad.exe "));
+}
+
+MenuEntry internalReportwriter()
+{
+    return menuItem("Internal &Reportwriter", "", C::start("REPORTWRITER"));
+}
+
+MenuEntry pdfReader()
+{
+    return menuItem("&PDF File Reader (portable document format)",
+                    "External .pdf file reader (rename the executable program file to pdf01.exe)",
+                    C::run("pdf01.exe "));
+}
+
+MenuEntry externalWordprocessor(const char* text)
+{
+    return menuItem(
+        text, "Use an external Wordprocessor (rename the executable program file to: word01.exe)",
+        C::run("word01.exe "));
+}
+
+MenuEntry textSearch()
+{
+    return menuItem("External Text &Search Utility",
+                    "Use an external (text) search utility (rename the executable program file "
+                    "to: search01.exe)",
+                    C::run("search01.exe "));
+}
+
+MenuEntry graphicsViewer(const char* text)
+{
+    return menuItem(text,
+                    "Use an external Graphics Viewer / Processor (rename the executable program "
+                    "file to: viewer01.exe)",
+                    C::run("viewer01.exe "));
+}
+
+MenuEntry clipboardViewer(const char* text)
+{
+    return menuItem(text,
+                    "Use an external Clip Board Viewer / Printer Utility (rename the executable "
+                    "program file to: printtxt.exe)",
+                    C::run("printtxt.exe "));
+}
+
+MenuEntry mediaPlayer()
+{
+    return menuItem("&Media Player",
+                    "Use the internal or an external Media Player (rename the executable program "
+                    "file to: mplayer.exe)",
+                    C::run("mplayer.exe "));
+}
+
+MenuEntry externalApplication(const char* text, int n)
+{
+    const QString program = QStringLiteral("extern0%1.exe").arg(n);
+    MenuEntry entry = menuItem(text, "", C::run(qPrintable(program + QLatin1Char(' '))));
+    // The first one's help text has always ended in a stray ")".
+    entry.help = QStringLiteral("Rename the executable program file to: ") + program +
+                 (n == 1 ? QStringLiteral(")") : QString());
+    return entry;
+}
+
+MenuTable windowMenu()
+{
+    return {QStringLiteral("&Window"),
+            QStringLiteral("Create and Arrange windows"),
+            {
+                menuItem("T&ile", "Make all open windows visible", C::action(StandardAction::Tile)),
+                menuItem("&Cascade", "Stack all open windows", C::action(StandardAction::Cascade)),
+                windowList(),
+            }};
+}
+
+MenuTable externalApplicationsMenu(std::vector<MenuEntry> entries)
+{
+    return {QStringLiteral("E&xternal Applications"),
+            QStringLiteral("Any other external application you want to access from within this "
+                           "application."),
+            std::move(entries)};
+}
+
+ToolEntry exitButton()
+{
+    return toolButton("Exit", ":/icons/exit.svg", "Exit this application !",
+                      C::action(StandardAction::Close));
+}
+
+ToolEntry fileManagerButton()
+{
+    return toolButton("File manager", ":/icons/file_manager.svg",
+                      "File Management Tool of your choice ", C::run("explorer.exe "));
+}
+
+ToolEntry cascadeButton()
+{
+    return toolButton("Cascade", ":/icons/cascade.svg", "Cascade open windows",
+                      C::action(StandardAction::Cascade));
+}
+
+ToolEntry tileButton()
+{
+    return toolButton("Tile", ":/icons/tile.svg", "Tile open windows / extend to full size",
+                      C::action(StandardAction::Tile));
+}
+
+} // namespace shared
 
 FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 {

@@ -111,6 +111,36 @@ ToolEntry toolButton(const char* name, const char* icon, const char* tip, FrameC
 ToolEntry browseButtons();
 ToolEntry copyPasteButtons();
 
+// Menu entries and toolbar buttons that both editions carry. Where the viewer
+// edition titles an item differently, the title is passed in.
+namespace shared {
+MenuEntry printSetup();
+MenuEntry exit();
+MenuEntry browseFiles();
+MenuEntry browseBrowsers();
+MenuEntry browseViewers();
+MenuEntry browseNotes();
+MenuEntry fileManager();
+MenuEntry internalWordprocessor();
+MenuEntry textEditor(const char* text);
+MenuEntry internalReportwriter();
+MenuEntry pdfReader();
+MenuEntry externalWordprocessor(const char* text);
+MenuEntry textSearch();
+MenuEntry graphicsViewer(const char* text);
+MenuEntry clipboardViewer(const char* text);
+MenuEntry mediaPlayer();
+// Item n of the external applications: runs "extern0n.exe ".
+MenuEntry externalApplication(const char* text, int n);
+MenuTable windowMenu();
+MenuTable externalApplicationsMenu(std::vector<MenuEntry> entries);
+
+ToolEntry exitButton();
+ToolEntry fileManagerButton();
+ToolEntry cascadeButton();
+ToolEntry tileButton();
+} // namespace shared
+
 // The printer set-up question; tests answer it in advance.
 class PrintSetupAsker
 {
