@@ -6,12 +6,8 @@ using C = FrameCommand;
 
 MainFrame::MainFrame(QWidget* parent) : FrameBase(parent)
 {
-    setObjectName(QStringLiteral("MAIN"));
-    setWindowTitle(QStringLiteral(R"(" Koral - Anywhere ! ")"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/koral.svg")));
-    buildMenus(menus());
-    buildToolBar(tools(), 36);
-    setOpeningSize(379, 226);
+    setUp(QStringLiteral(R"(" Koral - Anywhere ! ")"), QStringLiteral(":/icons/koral.svg"), menus(),
+          tools());
 }
 
 std::vector<MenuTable> MainFrame::menus()

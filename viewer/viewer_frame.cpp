@@ -6,13 +6,9 @@ using C = FrameCommand;
 
 ViewerFrame::ViewerFrame(QWidget* parent) : FrameBase(parent)
 {
-    setObjectName(QStringLiteral("MAIN"));
-    setWindowTitle(QStringLiteral(
-        R"(" Koral - on a Floppy !"        ( the viewer of " Koral - Anywhere ! " ))"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/krfloppy.svg")));
-    buildMenus(menus());
-    buildToolBar(tools(), 36);
-    setOpeningSize(379, 226);
+    setUp(QStringLiteral(
+              R"(" Koral - on a Floppy !"        ( the viewer of " Koral - Anywhere ! " ))"),
+          QStringLiteral(":/icons/krfloppy.svg"), menus(), tools());
 }
 
 std::vector<MenuTable> ViewerFrame::menus()

@@ -454,6 +454,17 @@ int FrameBase::dluY(int units) const
     return units * fontMetrics().height() / 8;
 }
 
+void FrameBase::setUp(const QString& title, const QString& icon,
+                      const std::vector<MenuTable>& menus, const std::vector<ToolEntry>& tools)
+{
+    setObjectName(QStringLiteral("MAIN"));
+    setWindowTitle(title);
+    setWindowIcon(QIcon(icon));
+    buildMenus(menus);
+    buildToolBar(tools, 36);
+    setOpeningSize(379, 226);
+}
+
 void FrameBase::setOpeningSize(int widthDlu, int heightDlu)
 {
     const QSize size(dluX(widthDlu), dluY(heightDlu));

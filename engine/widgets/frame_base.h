@@ -190,9 +190,10 @@ public:
     int dluY(int units) const;
 
 protected:
-    void buildMenus(const std::vector<MenuTable>& menus);
-    void buildToolBar(const std::vector<ToolEntry>& tools, int heightDlu);
-    void setOpeningSize(int widthDlu, int heightDlu);
+    // Builds the frame: title, icon, menus, a toolbar 36 dialog units high, and
+    // an opening size of 379 by 226 dialog units that is also its minimum.
+    void setUp(const QString& title, const QString& icon, const std::vector<MenuTable>& menus,
+               const std::vector<ToolEntry>& tools);
 
     void dispatch(const FrameCommand& command);
     virtual void perform(StandardAction action);
@@ -201,6 +202,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildMenus(const std::vector<MenuTable>& menus);
+    void buildToolBar(const std::vector<ToolEntry>& tools, int heightDlu);
+    void setOpeningSize(int widthDlu, int heightDlu);
     void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries);
     QAction* commandAction(const QString& text, const QString& help, const FrameCommand& command);
     QWidget* makeBrowseButtons();
