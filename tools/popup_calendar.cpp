@@ -317,37 +317,37 @@ void PopupCalendar::jumpToToday()
     refresh();
 }
 
-void PopupCalendar::monthEntered()
+std::optional<int> PopupCalendar::enteredValue(QLineEdit* entry)
 {
-    if (m_done || !m_monthEntry->isModified()) {
-        return;
+    if (m_done || !entry->isModified()) {
+        return std::nullopt;
     }
-    const PictureParse parsed = Picture::parse(MonthPicture, m_monthEntry->text());
+    const PictureParse parsed = Picture::parse(MonthPicture, entry->text());
     if (!parsed.ok) {
         QApplication::beep();
         showMonthInEntries();
-        return;
+        return std::nullopt;
     }
-    m_month = toShort(parsed.value.toInt());
-    wrapMonth();
-    toFirstOfShownMonth();
-    refresh();
+    return toShort(parsed.value.toInt());
+}
+
+void PopupCalendar::monthEntered()
+{
+    if (const std::optional<int> month = enteredValue(m_monthEntry)) {
+        m_month = *month;
+        wrapMonth();
+        toFirstOfShownMonth();
+        refresh();
+    }
 }
 
 void PopupCalendar::yearEntered()
 {
-    if (m_done || !m_yearEntry->isModified()) {
-        return;
+    if (const std::optional<int> year = enteredValue(m_yearEntry)) {
+        m_year = *year;
+        toFirstOfShownMonth();
+        refresh();
     }
-    const PictureParse parsed = Picture::parse(MonthPicture, m_yearEntry->text());
-    if (!parsed.ok) {
-        QApplication::beep();
-        showMonthInEntries();
-        return;
-    }
-    m_year = toShort(parsed.value.toInt());
-    toFirstOfShownMonth();
-    refresh();
 }
 
 void PopupCalendar::pickCell(int cell)

@@ -85,6 +85,8 @@ private:
     void stepMonths(int months);
     void stepDays(int days);
     void jumpToToday();
+    // The value typed in a Month or Year entry; nothing when unchanged or refused.
+    std::optional<int> enteredValue(QLineEdit* entry);
     void monthEntered();
     void yearEntered();
     void pickCell(int cell);
