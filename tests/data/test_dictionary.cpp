@@ -1,6 +1,7 @@
 // The data dictionary: every file's layout, keys and memos; the viewer edition;
 // the older layouts, the version file and the probe file of the upgrade.
 #include "data/dictionary.h"
+#include "data/name_registry.h"
 
 #include <QSet>
 #include <QtTest>
@@ -293,6 +294,83 @@ private slots:
             prefixes.insert(QString::fromLatin1(f->prefix).toUpper());
         QCOMPARE(qsizetype(prefixes.size()),
                  qsizetype(Dictionary::files().size() + Dictionary::upgradeLayouts().size()));
+    }
+    void registryResolves_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file"); // empty: not resolved
+        QTest::addColumn<bool>("memo");
+        QTest::addColumn<int>("index");
+        QTest::newRow("memo") << "NET:URL"
+                              << "NETADDR" << true << 0;
+        QTest::newRow("field") << "WEB1:NETADDR_ID"
+                               << "WEBPAGES" << false << 1;
+        QTest::newRow("any case") << "net1:Description"
+                                  << "NETFILES" << true << 0;
+        QTest::newRow("last field") << "REV:USERDEF08"
+                                    << "REVIEW" << false << 17;
+        QTest::newRow("older layout") << "V1_NET1:FILE_NAME"
+                                      << "NETFILES" << false << 8;
+        QTest::newRow("version file") << "O_UPG:FILEVERSION"
+                                      << "File.upg" << false << 2;
+        QTest::newRow("bound name") << "BRW1::Sort3:Reset:WEB:TYPE"
+                                    << "" << false << -1;
+        QTest::newRow("no prefix") << "URL"
+                                   << "" << false << -1;
+        QTest::newRow("unknown field") << "NET:NOSUCH"
+                                       << "" << false << -1;
+        QTest::newRow("key is not a name") << "NET:NetAddrIDKey"
+                                           << "" << false << -1;
+    }
+    void registryResolves()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(bool, memo);
+        QFETCH(int, index);
+        const auto entry = NameRegistry::global().resolve(name);
+        if (file.isEmpty()) {
+            QVERIFY(!entry);
+            return;
+        }
+        QVERIFY(entry);
+        QCOMPARE(QLatin1String(entry->file->label), file);
+        QCOMPARE(entry->isMemo(), memo);
+        QCOMPARE(entry->index, index);
+        QCOMPARE(entry->fullName().toUpper(), name.toUpper());
+    }
+
+    void registryCoversEveryName()
+    {
+        const NameRegistry& full = NameRegistry::global();
+        int count = 0;
+        for (const FileDecl* f : Dictionary::files()) {
+            for (size_t i = 0; i < f->fields.size(); ++i) {
+                const auto e = full.resolve(f->fullName(f->fields[i].name));
+                QVERIFY(e && e->file == f && e->isField() && e->index == int(i));
+            }
+            for (size_t i = 0; i < f->memos.size(); ++i) {
+                const auto e = full.resolve(f->fullName(f->memos[i].name));
+                QVERIFY(e && e->file == f && e->isMemo() && e->index == int(i));
+            }
+            count += int(f->fields.size() + f->memos.size());
+        }
+        QVERIFY(full.names().size() > count); // the older layouts come on top
+        QCOMPARE(full.names().first(), QStringLiteral("NET:NETADDR_ID"));
+        QVERIFY(full.resolve(QStringLiteral("EMC:NOTE")));
+        QVERIFY(!NameRegistry::global(Edition::Viewer).resolve(QStringLiteral("EMC:NOTE")));
+        QVERIFY(NameRegistry::global(Edition::Viewer).resolve(QStringLiteral("EMA:NOTE")));
+        QCOMPARE(full.fileByPrefix(QStringLiteral("web1")),
+                 Dictionary::file(QStringLiteral("WEBPAGES")));
+
+        QString prefix, name;
+        QVERIFY(NameRegistry::split(QStringLiteral("NET:URL"), &prefix, &name));
+        QCOMPARE(prefix, QStringLiteral("NET"));
+        QCOMPARE(name, QStringLiteral("URL"));
+        QVERIFY(
+            !NameRegistry::split(QStringLiteral("BRW1::Sort3:Reset:WEB:TYPE"), nullptr, nullptr));
+        QVERIFY(!NameRegistry::split(QStringLiteral(":URL"), nullptr, nullptr));
+        QVERIFY(!NameRegistry::split(QStringLiteral("NET:"), nullptr, nullptr));
     }
 };
 
