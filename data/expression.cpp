@@ -521,27 +521,62 @@ private:
         return make(Node::Unary, op, std::move(args), pos);
     }
 
-    NodePtr parseOr()
+    // Binary operators by level, loosest first; all associate to the left.
+    // NOT stands between AND and the comparisons.
+    struct BinaryOp
     {
-        NodePtr left = parseAnd();
-        while (left && isKeyword("OR")) {
+        Token::Kind kind;
+        const char* text;
+        Op op;
+    };
+    static constexpr int kLevels = 6;
+    static constexpr int kAndLevel = 1;
+
+    const BinaryOp* matchOperator(int level) const
+    {
+        static const std::vector<BinaryOp> levels[kLevels] = {
+            {{Token::Keyword, "OR", Op::Or}},
+            {{Token::Keyword, "AND", Op::And}},
+            {{Token::Symbol, "=", Op::Eq},
+             {Token::Symbol, "<>", Op::Ne},
+             {Token::Symbol, "<", Op::Lt},
+             {Token::Symbol, ">", Op::Gt},
+             {Token::Symbol, "<=", Op::Le},
+             {Token::Symbol, ">=", Op::Ge}},
+            {{Token::Symbol, "&", Op::Concat}},
+            {{Token::Symbol, "+", Op::Add}, {Token::Symbol, "-", Op::Sub}},
+            {{Token::Symbol, "*", Op::Mul}, {Token::Symbol, "/", Op::Div}},
+        };
+        for (const BinaryOp& b : levels[level])
+            if (current().kind == b.kind && current().text == QLatin1String(b.text))
+                return &b;
+        return nullptr;
+    }
+
+    NodePtr operand(int level)
+    {
+        if (level == kAndLevel)
+            return parseNot();
+        if (level + 1 == kLevels)
+            return parseUnary();
+        return parseBinary(level + 1);
+    }
+
+    NodePtr parseBinary(int level)
+    {
+        NodePtr left = operand(level);
+        while (left) {
+            const BinaryOp* b = matchOperator(level);
+            if (!b)
+                break;
             const qsizetype pos = current().pos;
             ++m_at;
-            left = binary(Op::Or, std::move(left), parseAnd(), pos);
+            left = binary(b->op, std::move(left), operand(level), pos);
         }
         return left;
     }
 
-    NodePtr parseAnd()
-    {
-        NodePtr left = parseNot();
-        while (left && isKeyword("AND")) {
-            const qsizetype pos = current().pos;
-            ++m_at;
-            left = binary(Op::And, std::move(left), parseNot(), pos);
-        }
-        return left;
-    }
+    NodePtr parseOr() { return parseBinary(0); }
 
     NodePtr parseNot()
     {
@@ -553,62 +588,7 @@ private:
             ++m_at;
             return unary(Op::Not, parseNot(), pos);
         }
-        return parseComparison();
-    }
-
-    NodePtr parseComparison()
-    {
-        static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq},  {"<>", Op::Ne},
-                                                         {"<", Op::Lt},  {">", Op::Gt},
-                                                         {"<=", Op::Le}, {">=", Op::Ge}};
-        NodePtr left = parseConcat();
-        while (left) {
-            const std::pair<const char*, Op>* found = nullptr;
-            for (const auto& o : ops)
-                if (isSymbol(o.first))
-                    found = &o;
-            if (!found)
-                break;
-            const qsizetype pos = current().pos;
-            ++m_at;
-            left = binary(found->second, std::move(left), parseConcat(), pos);
-        }
-        return left;
-    }
-
-    NodePtr parseConcat()
-    {
-        NodePtr left = parseSum();
-        while (left && isSymbol("&")) {
-            const qsizetype pos = current().pos;
-            ++m_at;
-            left = binary(Op::Concat, std::move(left), parseSum(), pos);
-        }
-        return left;
-    }
-
-    NodePtr parseSum()
-    {
-        NodePtr left = parseProduct();
-        while (left && (isSymbol("+") || isSymbol("-"))) {
-            const Op op = isSymbol("+") ? Op::Add : Op::Sub;
-            const qsizetype pos = current().pos;
-            ++m_at;
-            left = binary(op, std::move(left), parseProduct(), pos);
-        }
-        return left;
-    }
-
-    NodePtr parseProduct()
-    {
-        NodePtr left = parseUnary();
-        while (left && (isSymbol("*") || isSymbol("/"))) {
-            const Op op = isSymbol("*") ? Op::Mul : Op::Div;
-            const qsizetype pos = current().pos;
-            ++m_at;
-            left = binary(op, std::move(left), parseUnary(), pos);
-        }
-        return left;
+        return parseBinary(kAndLevel + 1);
     }
 
     NodePtr parseUnary()
@@ -768,9 +748,9 @@ private:
         return number(*v);
     }
 
-    std::optional<qint64> integerArg(const Node& n, size_t i)
+    std::optional<qint64> integer(const Value& value)
     {
-        const auto v = numberArg(n, i);
+        const auto v = number(value);
         if (!v)
             return std::nullopt;
         if (v->kind == Value::Int)
@@ -778,14 +758,6 @@ private:
         if (!std::isfinite(v->d) || std::fabs(v->d) > 9e15)
             return fail(QStringLiteral("A number is out of range"));
         return qint64(std::trunc(v->d));
-    }
-
-    std::optional<QString> textArg(const Node& n, size_t i)
-    {
-        const auto v = eval(*n.args[i]);
-        if (!v)
-            return std::nullopt;
-        return textOf(*v);
     }
 
     std::optional<Value> unary(const Node& n)
@@ -889,59 +861,39 @@ private:
 
     std::optional<Value> call(const Node& n)
     {
+        std::vector<Value> args;
+        for (const NodePtr& a : n.args) {
+            auto v = eval(*a);
+            if (!v)
+                return std::nullopt;
+            args.push_back(std::move(*v));
+        }
         switch (n.function) {
         case Function::Upper:
+            return Value::ofText(textOf(args[0]).toUpper());
         case Function::Lower:
+            return Value::ofText(textOf(args[0]).toLower());
         case Function::Clip:
-        case Function::Len: {
-            const auto s = textArg(n, 0);
-            if (!s)
-                return std::nullopt;
-            if (n.function == Function::Upper)
-                return Value::ofText(s->toUpper());
-            if (n.function == Function::Lower)
-                return Value::ofText(s->toLower());
-            if (n.function == Function::Clip)
-                return Value::ofText(clipped(*s));
-            return Value::ofInt(s->size());
-        }
+            return Value::ofText(clipped(textOf(args[0])));
+        case Function::Len:
+            return Value::ofInt(textOf(args[0]).size());
         case Function::Sub: {
-            const auto s = textArg(n, 0);
-            if (!s)
-                return std::nullopt;
-            const auto start = integerArg(n, 1);
-            if (!start)
-                return std::nullopt;
-            const auto length = integerArg(n, 2);
+            const auto start = integer(args[1]);
+            const auto length = start ? integer(args[2]) : std::nullopt;
             if (!length)
                 return std::nullopt;
-            return Value::ofText(substring(*s, *start, *length));
+            return Value::ofText(substring(textOf(args[0]), *start, *length));
         }
         case Function::InString: {
-            const auto sub = textArg(n, 0);
-            if (!sub)
+            const auto step = args.size() > 2 ? integer(args[2]) : 1;
+            const auto start = !step ? std::nullopt : args.size() > 3 ? integer(args[3]) : 1;
+            if (!start)
                 return std::nullopt;
-            const auto s = textArg(n, 1);
-            if (!s)
-                return std::nullopt;
-            qint64 step = 1, start = 1;
-            if (n.args.size() > 2) {
-                const auto v = integerArg(n, 2);
-                if (!v)
-                    return std::nullopt;
-                step = *v;
-            }
-            if (n.args.size() > 3) {
-                const auto v = integerArg(n, 3);
-                if (!v)
-                    return std::nullopt;
-                start = *v;
-            }
-            return Value::ofInt(instring(*sub, *s, step, start));
+            return Value::ofInt(instring(textOf(args[0]), textOf(args[1]), *step, *start));
         }
         case Function::Int:
         case Function::Abs: {
-            const auto v = numberArg(n, 0);
+            const auto v = number(args[0]);
             if (!v)
                 return std::nullopt;
             if (n.function == Function::Int) {

@@ -301,26 +301,21 @@ private slots:
         QTest::addColumn<QString>("file"); // empty: not resolved
         QTest::addColumn<bool>("memo");
         QTest::addColumn<int>("index");
-        QTest::newRow("memo") << "NET:URL"
-                              << "NETADDR" << true << 0;
-        QTest::newRow("field") << "WEB1:NETADDR_ID"
-                               << "WEBPAGES" << false << 1;
-        QTest::newRow("any case") << "net1:Description"
-                                  << "NETFILES" << true << 0;
-        QTest::newRow("last field") << "REV:USERDEF08"
-                                    << "REVIEW" << false << 17;
-        QTest::newRow("older layout") << "V1_NET1:FILE_NAME"
-                                      << "NETFILES" << false << 8;
-        QTest::newRow("version file") << "O_UPG:FILEVERSION"
-                                      << "File.upg" << false << 2;
-        QTest::newRow("bound name") << "BRW1::Sort3:Reset:WEB:TYPE"
-                                    << "" << false << -1;
-        QTest::newRow("no prefix") << "URL"
-                                   << "" << false << -1;
-        QTest::newRow("unknown field") << "NET:NOSUCH"
-                                       << "" << false << -1;
-        QTest::newRow("key is not a name") << "NET:NetAddrIDKey"
-                                           << "" << false << -1;
+        auto row = [](const char* name, const char* file, bool memo, int index) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(file) << memo
+                                << index;
+        };
+        row("NET:URL", "NETADDR", true, 0);
+        row("WEB1:NETADDR_ID", "WEBPAGES", false, 1);
+        row("net1:Description", "NETFILES", true, 0); // any case
+        row("REV:USERDEF08", "REVIEW", false, 17);
+        row("V1_NET1:FILE_NAME", "NETFILES", false, 8); // an older layout
+        row("O_UPG:FILEVERSION", "File.upg", false, 2);
+        // Not resolved: a bound name, no prefix, no such field, a key label.
+        row("BRW1::Sort3:Reset:WEB:TYPE", "", false, -1);
+        row("URL", "", false, -1);
+        row("NET:NOSUCH", "", false, -1);
+        row("NET:NetAddrIDKey", "", false, -1);
     }
     void registryResolves()
     {

@@ -198,6 +198,8 @@ private slots:
                                           << "Division by zero";
         QTest::newRow("not a number") << "NET:TYPE * 2"
                                       << "\"News\" is not a number";
+        QTest::newRow("function argument") << "SUB('abc', 'x', 1)"
+                                           << "\"x\" is not a number";
         QTest::newRow("and stops at the error") << "1 AND NoSuchName"
                                                 << "Unknown name \"NOSUCHNAME\"";
     }
