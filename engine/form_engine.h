@@ -182,12 +182,11 @@ public:
     static std::optional<RecordBuffer> historyOf(const QString& procedure);
     static std::optional<QPoint> positionOf(const QString& procedure);
     static void forgetAll(); // for tests: as at program start
+    struct Memory;           // what a form procedure keeps between calls
 
 signals:
     void closed();
     void toolbarChanged();
-
-    struct Memory; // what a form procedure keeps between calls
 
 private:
     static Memory& memory(const QString& procedure, const FileDecl& decl);
