@@ -694,6 +694,7 @@ void FormEngine::historyKey()
     const RecordBuffer& history = memory(m_decl.procedure, m_file->decl()).history;
     setValue(d.field, history.value(d.field));
     refresh();
+    m_view.redisplayField(f);
     m_view.focusField(f);
 }
 
@@ -707,6 +708,7 @@ QCoro::Task<> FormEngine::calendarPressed(int index)
         co_return;
     setValue(name, date);
     refresh();
+    m_view.redisplayField(index);
 }
 
 void FormEngine::fileButtonPressed(int index)
@@ -720,6 +722,7 @@ void FormEngine::fileButtonPressed(int index)
         return;
     setValue(name, *chosen);
     refresh();
+    m_view.redisplayField(index);
 }
 
 void FormEngine::buttonPressed(int button)

@@ -52,8 +52,13 @@ public:
     virtual void focusField(int field) = 0;
     // Shows every control anew from the engine (title, values, lists).
     virtual void redisplay() = 0;
-    // Shows one field anew (after a history recall or a picked date).
+    // Shows one field anew even while the user is editing it (a history
+    // recall, a picked date or file).
     virtual void redisplayField(int field) { redisplay(); }
+    // The engine has taken what the control holds into the record; a later
+    // redisplay may show the record's value there again. Until then a
+    // redisplay leaves a control the user is editing as it is.
+    virtual void fieldRead(int field) {}
     virtual void closeWindow() = 0;
     virtual void bringForward() {}
     virtual void setWaitCursor(bool on) {}
