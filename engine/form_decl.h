@@ -37,6 +37,41 @@ struct FormFieldDecl
     QString ticked = QStringLiteral("X"); // Check: the character a ticked box stores
 };
 
+// Fields as declarations write them.
+inline FormFieldDecl formEntry(const QString& prompt, const QString& field, const QString& picture)
+{
+    FormFieldDecl f;
+    f.prompt = prompt;
+    f.field = field;
+    f.picture = picture;
+    return f;
+}
+inline FormFieldDecl formDate(const QString& prompt, const QString& field, bool calendar = false)
+{
+    FormFieldDecl f = formEntry(prompt, field, QStringLiteral("@d6"));
+    f.calendar = calendar;
+    return f;
+}
+inline FormFieldDecl formMemo(const QString& prompt, const QString& field)
+{
+    FormFieldDecl f = formEntry(prompt, field, {});
+    f.control = FormControl::Memo;
+    return f;
+}
+inline FormFieldDecl formCheck(const QString& text, const QString& field)
+{
+    FormFieldDecl f = formEntry(text, field, {});
+    f.control = FormControl::Check;
+    return f;
+}
+inline FormFieldDecl formDrop(const QString& prompt, const QString& field, int drop)
+{
+    FormFieldDecl f = formEntry(prompt, field, {});
+    f.control = FormControl::Drop;
+    f.drop = drop;
+    return f;
+}
+
 // A drop-down list whose entries are all records of a small file.
 struct FormDropDecl
 {

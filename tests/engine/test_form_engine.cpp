@@ -92,17 +92,14 @@ FormDecl categoriesForm()
     d.addingText = QStringLiteral("Adding a Web Site Category");
     d.changingText = QStringLiteral("Changing a Web Site Category");
     d.titleField = QStringLiteral("WEB:TYPE");
-    FormTabDecl general{QStringLiteral("&General"), {}};
-    general.fields.push_back({QStringLiteral("&Category :"), QStringLiteral("WEB:TYPE"),
-                              FormControl::Entry, QStringLiteral("@s100")});
-    general.fields.push_back(
-        {QStringLiteral("&Description :"), QStringLiteral("WEB:NOTE"), FormControl::Memo});
-    general.fields.push_back({QStringLiteral(" Category is important"),
-                              QStringLiteral("WEB:IMPORTANCE"), FormControl::Check});
-    FormFieldDecl updated{QStringLiteral("&Updated :"), QStringLiteral("WEB:DATE_UPDATED"),
-                          FormControl::Entry, QStringLiteral("@d6")};
-    updated.calendar = true;
-    general.fields.push_back(updated);
+    FormTabDecl general;
+    general.text = QStringLiteral("&General");
+    general.fields = {
+        formEntry(QStringLiteral("&Category :"), QStringLiteral("WEB:TYPE"),
+                  QStringLiteral("@s100")),
+        formMemo(QStringLiteral("&Description :"), QStringLiteral("WEB:NOTE")),
+        formCheck(QStringLiteral(" Category is important"), QStringLiteral("WEB:IMPORTANCE")),
+        formDate(QStringLiteral("&Updated :"), QStringLiteral("WEB:DATE_UPDATED"), true)};
     d.tabs.push_back(general);
     d.primeToday = {QStringLiteral("WEB:DATE_ENTERED"), QStringLiteral("WEB:DATE_UPDATED")};
     return d;
@@ -691,17 +688,11 @@ private slots:
         decl.primaryKey = QStringLiteral("NET:NetAddrIDKey");
         decl.title = QStringLiteral("Update Items");
         decl.titleField = QStringLiteral("NET:NETADDR_ID");
-        FormTabDecl tab{QStringLiteral("&General"), {}};
-        tab.fields.push_back({QStringLiteral("&ID :"), QStringLiteral("NET:NETADDR_ID"),
-                              FormControl::Entry, QStringLiteral("@s10")});
-        FormFieldDecl category{QStringLiteral("Category :"), QStringLiteral("WEB:TYPE"),
-                               FormControl::Drop};
-        category.drop = 0;
-        tab.fields.push_back(category);
-        FormFieldDecl term{QStringLiteral("Key term :"), QStringLiteral("NET:KEYTERM"),
-                           FormControl::Drop};
-        term.drop = 1;
-        tab.fields.push_back(term);
+        FormTabDecl tab;
+        tab.fields = {formEntry(QStringLiteral("&ID :"), QStringLiteral("NET:NETADDR_ID"),
+                                QStringLiteral("@s10")),
+                      formDrop(QStringLiteral("Category :"), QStringLiteral("WEB:TYPE"), 0),
+                      formDrop(QStringLiteral("Key term :"), QStringLiteral("NET:KEYTERM"), 1)};
         decl.tabs.push_back(tab);
         decl.drops.push_back({QStringLiteral("WEBTYPES"),
                               QStringLiteral("WEB:TypeKEY"),

@@ -30,17 +30,14 @@ FormDecl categoriesForm()
     d.addingText = QStringLiteral("Adding a Web Site Category");
     d.changingText = QStringLiteral("Changing a Web Site Category");
     d.titleField = QStringLiteral("WEB:TYPE");
-    FormTabDecl general{QStringLiteral("&General"), {}};
-    general.fields.push_back({QStringLiteral("&Category :"), QStringLiteral("WEB:TYPE"),
-                              FormControl::Entry, QStringLiteral("@s100")});
-    general.fields.push_back(
-        {QStringLiteral("&Description :"), QStringLiteral("WEB:NOTE"), FormControl::Memo});
-    general.fields.push_back({QStringLiteral(" Category is important"),
-                              QStringLiteral("WEB:IMPORTANCE"), FormControl::Check});
-    FormFieldDecl updated{QStringLiteral("&Updated :"), QStringLiteral("WEB:DATE_UPDATED"),
-                          FormControl::Entry, QStringLiteral("@d6")};
-    updated.calendar = true;
-    general.fields.push_back(updated);
+    FormTabDecl general;
+    general.text = QStringLiteral("&General");
+    general.fields = {
+        formEntry(QStringLiteral("&Category :"), QStringLiteral("WEB:TYPE"),
+                  QStringLiteral("@s100")),
+        formMemo(QStringLiteral("&Description :"), QStringLiteral("WEB:NOTE")),
+        formCheck(QStringLiteral(" Category is important"), QStringLiteral("WEB:IMPORTANCE")),
+        formDate(QStringLiteral("&Updated :"), QStringLiteral("WEB:DATE_UPDATED"), true)};
     d.tabs.push_back(general);
     d.primeToday = {QStringLiteral("WEB:DATE_ENTERED"), QStringLiteral("WEB:DATE_UPDATED")};
     return d;
