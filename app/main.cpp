@@ -1,13 +1,16 @@
-// koral, the full edition.
+// koral, the full edition. The process's current folder is the data folder.
+#include "app/main_frame.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer started;
+    started.start();
     QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("\" Koral - Anywhere ! \""));
-    frame.resize(760, 480);
+    koral::MainFrame frame;
+    koral::watchFirstPaint(&frame, started);
     frame.show();
     return app.exec();
 }

@@ -79,7 +79,10 @@ public:
     static const FileDecl* fileByPrefix(const QString& prefix, Edition edition = Edition::Full);
 
     // Older layouts the upgrade reads and writes: "V1_NET1", "V2_NET1", "V1_NET", ...
-    // (by prefix), the version file "O_UPG" and the probe file.
+    // (by prefix), the version file "O_UPG" and the probe file "UPG_PROBE".
+    // A V1_/V2_ layout has its file's label and table; the upgrade supplies the
+    // name on disk. The version file's label is its name on disk, "File.upg"
+    // (table "Version"); the probe file's is "FileUpg.$$$" (table "Probe").
     static const std::vector<const FileDecl*>& upgradeLayouts();
     static const FileDecl* upgradeLayout(const QString& prefix);
     static const FileDecl& versionFile();

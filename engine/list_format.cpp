@@ -172,7 +172,7 @@ bool readColumn(Reader& in, ListColumn& col)
     if (!in.until(QLatin1Char('@'), picture, "picture"))
         return false;
     col.picture = QLatin1Char('@') + picture;
-    if (Picture::describe(col.picture).kind == PictureSpec::Kind::Invalid)
+    if (Picture::describe(col.picture).kind == PictureToken::Kind::Invalid)
         return in.fail(pictureAt, QStringLiteral("unknown picture %1").arg(col.picture));
 
     // What may follow the picture: the locator mark and the field number.

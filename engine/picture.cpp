@@ -2,6 +2,7 @@
 
 #include "engine/clock.h"
 
+#include <algorithm>
 #include <optional>
 #include <QDate>
 #include <QLocale>
@@ -125,7 +126,7 @@ ReadError readExact(QStringView text, Exact& out)
 Exact fromDecimal(const Decimal& d)
 {
     Exact e;
-    readExact(Decimal{d.units, qMax(0, d.scale)}.toString(), e);
+    readExact((d.scale < 0 ? d.rescaled(0) : d).toString(), e);
     return e;
 }
 
@@ -193,7 +194,7 @@ QString hashes(int width)
     return QString(qMax(1, width), u'#');
 }
 
-QString formatNumber(const PictureSpec& p, const QVariant& value)
+QString formatNumber(const PictureToken& p, const QVariant& value)
 {
     std::optional<Exact> read = exactFromValue(value);
     if (!read)
@@ -221,23 +222,52 @@ QString formatNumber(const PictureSpec& p, const QVariant& value)
     return s;
 }
 
-QString formatDate(const PictureSpec& p, const QVariant& value)
+int tokenWidth(const PictureToken& p)
 {
-    QDate date;
-    if (value.typeId() == QMetaType::QDate) {
-        date = value.toDate();
-        if (date.isNull())
-            return {};
-        if (clock::fromQDate(date) == 0)
-            return hashes(Picture::width(QStringLiteral("d%1").arg(p.style)));
-    } else {
-        const qint32 n = value.toInt();
-        if (n == 0)
-            return {};
-        date = clock::toQDate(n);
-        if (!date.isValid())
-            return hashes(Picture::width(QStringLiteral("d%1").arg(p.style)));
+    switch (p.kind) {
+    case PictureToken::Kind::Text:
+    case PictureToken::Kind::Number:
+        return p.length;
+    case PictureToken::Kind::Date:
+        if (p.style == 4)
+            return int(QStringLiteral("September 30, 2099").size());
+        if (p.style == 17)
+            return int(QLocale().toString(QDate(2099, 12, 28), QLocale::ShortFormat).size());
+        return 10;
+    case PictureToken::Kind::Time:
+        return p.style == 3 ? 7 : 5;
+    case PictureToken::Kind::Invalid:
+        break;
     }
+    return 0;
+}
+
+// The day number or time a value holds: 0 for none, -1 for a QDate or QTime
+// outside what the clock can hold.
+qint32 clockValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        if (d.isNull())
+            return 0;
+        const qint32 n = clock::fromQDate(d);
+        return n != 0 ? n : -1;
+    }
+    if (value.typeId() == QMetaType::QTime) {
+        const QTime t = value.toTime();
+        return t.isNull() ? 0 : clock::fromQTime(t);
+    }
+    return value.toInt();
+}
+
+QString formatDate(const PictureToken& p, const QVariant& value)
+{
+    const qint32 n = clockValue(value);
+    if (n == 0)
+        return {};
+    const QDate date = clock::toQDate(n);
+    if (!date.isValid())
+        return hashes(tokenWidth(p));
     switch (p.style) {
     case 4:
         return QStringLiteral("%1 %2, %3")
@@ -251,21 +281,14 @@ QString formatDate(const PictureSpec& p, const QVariant& value)
     }
 }
 
-QString formatTime(const PictureSpec& p, const QVariant& value)
+QString formatTime(const PictureToken& p, const QVariant& value)
 {
-    QTime time;
-    if (value.typeId() == QMetaType::QTime) {
-        time = value.toTime();
-        if (time.isNull())
-            return {};
-    } else {
-        const qint32 t = value.toInt();
-        if (t == 0)
-            return {};
-        time = clock::toQTime(t);
-        if (!time.isValid())
-            return hashes(p.style == 3 ? 7 : 5);
-    }
+    const qint32 t = clockValue(value);
+    if (t == 0)
+        return {};
+    const QTime time = clock::toQTime(t);
+    if (!time.isValid())
+        return hashes(tokenWidth(p));
     if (p.style == 3) {
         const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
         return QStringLiteral("%1:%2%3")
@@ -309,7 +332,7 @@ PictureParse acceptedDate(int day, int month, int year, const QString& text)
     return accepted(n);
 }
 
-PictureParse parseDate(const PictureSpec& p, const QString& text)
+PictureParse parseDate(const PictureToken& p, const QString& text)
 {
     if (p.style == 4) {
         static const QRegularExpression longDate(
@@ -332,11 +355,15 @@ PictureParse parseDate(const PictureSpec& p, const QString& text)
     if (p.style == 17) {
         const QLocale locale;
         const QString format = locale.dateFormat(QLocale::ShortFormat);
+        const bool shortYear = !format.contains(QLatin1String("yyyy"));
         QDate date = locale.toDate(text, format);
+        if (date.isValid() && shortYear)
+            date = QDate(windowedYear(date.year() % 100), date.month(), date.day());
+        if (!date.isValid() && shortYear) // the year typed in full
+            date = locale.toDate(
+                text, QString(format).replace(QLatin1String("yy"), QLatin1String("yyyy")));
         if (!date.isValid())
             return refused(QStringLiteral("Enter the date as %1").arg(format));
-        if (!format.contains(QLatin1String("yyyy")))
-            date = QDate(windowedYear(date.year() % 100), date.month(), date.day());
         return acceptedDate(date.day(), date.month(), date.year(), text);
     }
     static const QRegularExpression shortDate(
@@ -350,7 +377,7 @@ PictureParse parseDate(const PictureSpec& p, const QString& text)
     return acceptedDate(m.captured(1).toInt(), m.captured(2).toInt(), year, text);
 }
 
-PictureParse parseTime(const PictureSpec& p, const QString& text)
+PictureParse parseTime(const PictureToken& p, const QString& text)
 {
     static const QRegularExpression clockTime(
         QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?:\\s*([AaPp])\\.?[Mm]\\.?)?$"));
@@ -374,7 +401,7 @@ PictureParse parseTime(const PictureSpec& p, const QString& text)
     return accepted(clock::fromQTime(time));
 }
 
-PictureParse parseNumber(const PictureSpec& p, const QString& text)
+PictureParse parseNumber(const PictureToken& p, const QString& text)
 {
     Exact e;
     switch (readExact(text, e)) {
@@ -418,11 +445,11 @@ PictureParse parseNumber(const PictureSpec& p, const QString& text)
     return r;
 }
 
-PictureSpec describeNumber(QStringView rest)
+PictureToken describeNumber(QStringView rest)
 {
     static const QRegularExpression number(QStringLiteral("^(-?)(\\d{1,2})(?:\\.(\\d{1,2}))?(b?)$"),
                                            QRegularExpression::CaseInsensitiveOption);
-    PictureSpec p;
+    PictureToken p;
     const auto m = number.match(rest.toString());
     if (!m.hasMatch())
         return p;
@@ -434,24 +461,24 @@ PictureSpec describeNumber(QStringView rest)
     // Room for at least one digit before the point, and units that fit a qint64.
     if (p.integerDigits() < 1 || digits > MaxDigits)
         return p;
-    p.kind = PictureSpec::Kind::Number;
+    p.kind = PictureToken::Kind::Number;
     return p;
 }
 
 } // namespace
 
-int PictureSpec::integerDigits() const
+int PictureToken::integerDigits() const
 {
     return length - (minus ? 1 : 0) - (decimals > 0 ? decimals + 1 : 0);
 }
 
-PictureSpec Picture::describe(const QString& picture)
+PictureToken Picture::describe(const QString& picture)
 {
     QStringView token(picture);
     token = token.trimmed();
     if (token.startsWith(u'@'))
         token = token.mid(1);
-    PictureSpec p;
+    PictureToken p;
     if (token.size() < 2)
         return p;
     const QChar letter = token.front().toLower();
@@ -467,32 +494,32 @@ PictureSpec Picture::describe(const QString& picture)
     const int n = m.captured(1).toInt();
     const bool blank = !m.captured(2).isEmpty();
     if (letter == u's' && !blank && n >= 1) {
-        p.kind = PictureSpec::Kind::Text;
+        p.kind = PictureToken::Kind::Text;
         p.length = n;
     } else if (letter == u'd' && (n == 4 || n == 6 || n == 17)) {
-        p.kind = PictureSpec::Kind::Date;
+        p.kind = PictureToken::Kind::Date;
         p.style = n;
     } else if (letter == u't' && (n == 1 || n == 3)) {
-        p.kind = PictureSpec::Kind::Time;
+        p.kind = PictureToken::Kind::Time;
         p.style = n;
     }
-    p.blankZero = blank && p.kind != PictureSpec::Kind::Invalid;
+    p.blankZero = blank && p.kind != PictureToken::Kind::Invalid;
     return p;
 }
 
 QString Picture::format(const QString& picture, const QVariant& value)
 {
-    const PictureSpec p = describe(picture);
+    const PictureToken p = describe(picture);
     switch (p.kind) {
-    case PictureSpec::Kind::Text:
+    case PictureToken::Kind::Text:
         return value.toString().left(p.length);
-    case PictureSpec::Kind::Date:
+    case PictureToken::Kind::Date:
         return formatDate(p, value);
-    case PictureSpec::Kind::Time:
+    case PictureToken::Kind::Time:
         return formatTime(p, value);
-    case PictureSpec::Kind::Number:
+    case PictureToken::Kind::Number:
         return formatNumber(p, value);
-    case PictureSpec::Kind::Invalid:
+    case PictureToken::Kind::Invalid:
         break;
     }
     return value.toString();
@@ -500,22 +527,22 @@ QString Picture::format(const QString& picture, const QVariant& value)
 
 PictureParse Picture::parse(const QString& picture, const QString& text)
 {
-    const PictureSpec p = describe(picture);
-    if (p.kind == PictureSpec::Kind::Text)
+    const PictureToken p = describe(picture);
+    if (p.kind == PictureToken::Kind::Text)
         return accepted(text.left(p.length));
-    if (p.kind == PictureSpec::Kind::Invalid)
+    if (p.kind == PictureToken::Kind::Invalid)
         return refused(QStringLiteral("Unknown picture \"%1\"").arg(picture));
 
     const QString entry = text.trimmed();
     if (entry.isEmpty()) {
-        if (p.kind == PictureSpec::Kind::Number)
+        if (p.kind == PictureToken::Kind::Number)
             return parseNumber(p, QStringLiteral("0"));
         return accepted(qint32(0));
     }
     switch (p.kind) {
-    case PictureSpec::Kind::Date:
+    case PictureToken::Kind::Date:
         return parseDate(p, entry);
-    case PictureSpec::Kind::Time:
+    case PictureToken::Kind::Time:
         return parseTime(p, entry);
     default:
         return parseNumber(p, entry);
@@ -524,23 +551,7 @@ PictureParse Picture::parse(const QString& picture, const QString& text)
 
 int Picture::width(const QString& picture)
 {
-    const PictureSpec p = describe(picture);
-    switch (p.kind) {
-    case PictureSpec::Kind::Text:
-    case PictureSpec::Kind::Number:
-        return p.length;
-    case PictureSpec::Kind::Date:
-        if (p.style == 4)
-            return int(QStringLiteral("September 30, 2099").size());
-        if (p.style == 17)
-            return int(QLocale().toString(QDate(2099, 12, 28), QLocale::ShortFormat).size());
-        return 10;
-    case PictureSpec::Kind::Time:
-        return p.style == 3 ? 7 : 5;
-    case PictureSpec::Kind::Invalid:
-        break;
-    }
-    return 0;
+    return tokenWidth(describe(picture));
 }
 
 } // namespace koral

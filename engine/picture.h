@@ -40,7 +40,7 @@
 //              Impossible dates (31/02/2001), letters and years outside
 //              1801..2099 are refused with a text saying why.
 //   dates d4   "December 24, 2026"; the month by its name or first three letters.
-//   dates d17  the locale's short date; a two-digit year as for d6.
+//   dates d17  the locale's short date; a two-digit year as for d6, or the year in full.
 //   times t1   h:mm or hh:mm[:ss], 0..23 hours. t3 takes the same, or h:mm
 //              followed by AM or PM (blank between allowed; 1..12 hours).
 //   numbers    An optional sign, digits with "," only between groups of three,
@@ -75,7 +75,7 @@ struct PictureParse
 };
 
 // A picture token taken apart.
-struct PictureSpec
+struct PictureToken
 {
     enum class Kind
     {
@@ -104,7 +104,7 @@ public:
     // Characters the picture shows at most (the width of its entry).
     static int width(const QString& picture);
     // The picture taken apart; Kind::Invalid for a token this system does not know.
-    static PictureSpec describe(const QString& picture);
+    static PictureToken describe(const QString& picture);
 };
 
 } // namespace koral

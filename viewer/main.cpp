@@ -1,13 +1,17 @@
-// krfloppy, the viewer edition.
+// krfloppy, the viewer edition. The process's current folder is the folder of
+// the viewer set's data files.
+#include "viewer/viewer_frame.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer started;
+    started.start();
     QApplication app(argc, argv);
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("\" Koral - on a Floppy !\""));
-    frame.resize(760, 480);
+    koral::ViewerFrame frame;
+    koral::watchFirstPaint(&frame, started);
     frame.show();
     return app.exec();
 }

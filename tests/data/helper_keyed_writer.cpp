@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 using namespace koral;
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
             }
             if (tx.commit() != 0)
                 return 7;
+            QThread::usleep(500);
             if (n == 0) {
                 std::printf("started\n");
                 std::fflush(stdout);

@@ -39,6 +39,9 @@ private slots:
         QTest::newRow("d6 first day") << "@d6" << QVariant(4) << "01/01/1801";
         QTest::newRow("d6 last day, entry") << "d6" << QVariant(109211) << "31/12/2099";
         QTest::newRow("D6 from QDate") << "D6" << QVariant(QDate(2000, 2, 29)) << "29/02/2000";
+        QTest::newRow("D6 QDate before the calendar")
+            << "D6" << QVariant(QDate(1700, 1, 1)) << "##########";
+        QTest::newRow("T1 from QTime") << "T1" << QVariant(QTime(9, 5)) << "09:05";
         QTest::newRow("d6 no date") << "@d6" << QVariant(0) << "";
         QTest::newRow("d6 past the calendar") << "@d6" << QVariant(109212) << "##########";
         QTest::newRow("d6 before the calendar") << "@d6" << QVariant(3) << "##########";
@@ -100,13 +103,25 @@ private slots:
         QCOMPARE(Picture::format(picture, value), expected);
     }
 
+    // "@D17" follows the locale; a locale with two-digit years also takes the year in full.
     void localeShortDate()
     {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QString shown = Picture::format(QStringLiteral("@D17b"), 82541);
-        QCOMPARE(shown, QLocale().toString(QDate(2026, 12, 24), QLocale::ShortFormat));
         const PictureParse back = Picture::parse(QStringLiteral("D17"), shown);
+        const PictureParse full = Picture::parse(QStringLiteral("D17"), QStringLiteral("3/1/1850"));
+        const PictureParse windowed =
+            Picture::parse(QStringLiteral("D17"), QStringLiteral("3/1/50"));
+        QLocale::setDefault(saved);
+
+        QCOMPARE(shown, QStringLiteral("12/24/26"));
         QVERIFY2(back.ok, qPrintable(back.error));
         QCOMPARE(back.value.toInt(), 82541);
+        QVERIFY2(full.ok, qPrintable(full.error));
+        QCOMPARE(full.value.toInt(), clock::dayNumber(1, 3, 1850));
+        QVERIFY2(windowed.ok, qPrintable(windowed.error));
+        QCOMPARE(windowed.value.toInt(), clock::dayNumber(1, 3, 1950));
     }
 
     void parse_data()
@@ -409,7 +424,7 @@ private slots:
     {
         QFETCH(QString, picture);
         QFETCH(bool, valid);
-        QCOMPARE(Picture::describe(picture).kind != PictureSpec::Kind::Invalid, valid);
+        QCOMPARE(Picture::describe(picture).kind != PictureToken::Kind::Invalid, valid);
     }
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+// A view reads one file in a key order, restricted by a filter. Where the
+// filter equates the key's first components with fixed values, the view seeks
+// through the index instead of reading past the records that fail it.
+
+#include "data/keyed_file.h"
+
+#include <functional>
+
+namespace koral {
+
+class View
+{
+public:
+    View(KeyedFile& file, const QString& key);
+
+    KeyedFile& file() { return m_file; }
+    QString key() const { return m_key; }
+
+    // Accepts or rejects the record in the file's buffer; no filter accepts all.
+    void setFilter(std::function<bool()> accepts) { m_accepts = std::move(accepts); }
+    // Only records whose first key components equal these values; empty for all.
+    void setSeek(const QVariantList& prefix) { m_seek = prefix; }
+    QVariantList seek() const { return m_seek; }
+
+    int set();           // from the start (next) or the end (previous)
+    int setFromBuffer(); // from the key value in the buffer
+    int next();          // 33 at the end, the buffer unchanged
+    int previous();      // 33 at the start, the buffer unchanged
+    Position position() const { return m_file.position(); }
+    int reset(const Position& position); // next reads that record, previous the one before
+
+private:
+    int start(bool fromBuffer);
+    int step(bool forward);
+    KeyedFile& m_file;
+    QString m_key;
+    QVariantList m_seek;
+    std::function<bool()> m_accepts;
+    Position m_at; // the last record accepted in this sequence
+    bool m_fromBuffer = false;
+    RecordBuffer m_startKey; // the buffer the sequence started from
+};
+
+} // namespace koral

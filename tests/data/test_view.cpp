@@ -1,0 +1,106 @@
+// Views: a key order restricted by a filter and by a seek on the key's first components.
+#include "sample_files.h"
+
+#include "data/view.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace koral;
+using namespace koral::test;
+
+class TestView : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    KeyedFile* m_file = nullptr;
+
+    QStringList ids(View& v, bool forward = true)
+    {
+        QStringList out;
+        while ((forward ? v.next() : v.previous()) == 0)
+            out << m_file->buffer().text(0);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(m_dir.path());
+        m_file = new KeyedFile(titlesFile());
+        QCOMPARE(m_file->create(), 0);
+        QCOMPARE(m_file->open(), 0);
+        // Owners a, B, c with dates; IDs tell them apart.
+        const struct
+        {
+            const char* id;
+            const char* owner;
+            int date;
+        } rows[] = {
+            {"1", "a", 30}, {"2", "B", 10}, {"3", "A", 20}, {"4", "c", 5},
+            {"5", "b", 10}, {"6", "a", 10}, {"7", "b", 40},
+        };
+        for (const auto& r : rows) {
+            m_file->buffer().clear();
+            m_file->buffer().setText(0, QLatin1String(r.id));
+            m_file->buffer().setText(1, QLatin1String(r.owner));
+            m_file->buffer().setLong(3, r.date);
+            QCOMPARE(m_file->add(), 0);
+        }
+    }
+    void cleanupTestCase() { delete m_file; }
+
+    void seekKeepsToTheFirstComponents()
+    {
+        View v(*m_file, QStringLiteral("OWNERKEY"));
+        v.setSeek({QStringLiteral("B")}); // compares as keys do: b and B alike
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(ids(v), (QStringList{"2", "5", "7"}));
+        QCOMPARE(m_file->buffer().text(0), QStringLiteral("7")); // unchanged at the end
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(ids(v, false), (QStringList{"7", "5", "2"}));
+        v.setSeek({QStringLiteral("zz")});
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.next(), int(RecordNotAvailable));
+    }
+
+    void filterPassesOverRejectedRecordsAndKeepsItsPlace()
+    {
+        View v(*m_file, QStringLiteral("OWNERKEY"));
+        v.setFilter([this] { return m_file->buffer().longValue(3) >= 20; });
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(ids(v), (QStringList{"3", "1", "7"}));
+        // After the end, previous reads the one before the last accepted.
+        QCOMPARE(v.previous(), 0);
+        QCOMPARE(m_file->buffer().text(0), QStringLiteral("1"));
+        // A filter nothing passes: 33 both ways, the buffer as it was.
+        v.setFilter([] { return false; });
+        m_file->buffer().setText(0, QStringLiteral("keep"));
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.next(), int(RecordNotAvailable));
+        QCOMPARE(v.previous(), int(RecordNotAvailable));
+        QCOMPARE(m_file->buffer().text(0), QStringLiteral("keep"));
+    }
+
+    void seekAndFilterTogetherWithReset()
+    {
+        View v(*m_file, QStringLiteral("OWNERKEY"));
+        v.setSeek({QStringLiteral("a")});
+        v.setFilter([this] { return m_file->buffer().longValue(3) != 20; });
+        m_file->buffer().setText(1, QStringLiteral("a"));
+        m_file->buffer().setLong(3, 15);
+        QCOMPARE(v.setFromBuffer(), 0);
+        QCOMPARE(ids(v), (QStringList{"1"}));
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.next(), 0);
+        const Position p = v.position();
+        QCOMPARE(m_file->buffer().text(0), QStringLiteral("6"));
+        QCOMPARE(v.next(), 0);
+        QCOMPARE(v.reset(p), 0);
+        QCOMPARE(ids(v), (QStringList{"6", "1"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestView)
+#include "test_view.moc"
