@@ -6,14 +6,38 @@ namespace koral {
 
 namespace {
 
-constexpr int shownOrder[] = {button::Ok,    button::Yes,    button::No,     button::Abort,
-                              button::Retry, button::Ignore, button::Cancel, button::Help};
+constexpr int buttonsInOrder[] = {ButtonOk, ButtonYes, ButtonNo, ButtonCancel};
+
+// The request with a default button that is one of its buttons.
+MessageRequest normalised(MessageRequest r)
+{
+    if (!(r.buttons & (ButtonOk | ButtonYes | ButtonNo | ButtonCancel)))
+        r.buttons = ButtonOk;
+    if (!(r.buttons & r.defaultButton) || r.defaultButton == 0) {
+        for (int b : buttonsInOrder)
+            if (r.buttons & b) {
+                r.defaultButton = b;
+                break;
+            }
+    }
+    return r;
+}
+
+ChoiceRequest normalised(ChoiceRequest r)
+{
+    if (r.buttons.isEmpty())
+        r.buttons = QStringList{QStringLiteral("&OK")};
+    if (r.defaultButton < 1 || r.defaultButton > r.buttons.size())
+        r.defaultButton = 1;
+    return r;
+}
 
 // Until an asker is installed: every question gets its default answer.
 class DefaultAnswers : public Asker
 {
 public:
-    int message(const MessageRequest& request) override { return request.effectiveDefault(); }
+    int message(const MessageRequest& request) override { return request.defaultButton; }
+    int choice(const ChoiceRequest& request) override { return request.defaultButton; }
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
     int popup(const PopupMenu&, const QPoint&) override { return 0; }
 };
@@ -22,40 +46,6 @@ DefaultAnswers defaultAnswers;
 Asker* installed = nullptr;
 
 } // namespace
-
-QList<int> button::inOrder(int buttons)
-{
-    QList<int> out;
-    for (int b : shownOrder)
-        if (buttons & b)
-            out.append(b);
-    return out;
-}
-
-QString MessageRequest::displayText() const
-{
-    QString out = text;
-    out.replace(QLatin1Char('|'), QLatin1Char('\n'));
-    return out;
-}
-
-QList<int> MessageRequest::answers() const
-{
-    if (custom.isEmpty()) {
-        const QList<int> standard = button::inOrder(buttons);
-        return standard.isEmpty() ? QList<int>{button::Ok} : standard;
-    }
-    QList<int> out;
-    for (int i = 1; i <= custom.size(); ++i)
-        out.append(i);
-    return out;
-}
-
-int MessageRequest::effectiveDefault() const
-{
-    const QList<int> all = answers();
-    return all.contains(defaultButton) ? defaultButton : all.first();
-}
 
 QList<FileRequest::Filter> FileRequest::filters() const
 {
@@ -81,28 +71,33 @@ void ask::install(Asker* asker)
     installed = asker;
 }
 
-int ask::message(const QString& text, const QString& caption, MessageIcon icon, int buttons,
+int ask::message(const QString& caption, const QString& text, MessageIcon icon, int buttons,
                  int defaultButton)
 {
     MessageRequest r;
-    r.text = text;
     r.caption = caption;
+    r.text = text;
     r.icon = icon;
     r.buttons = buttons;
     r.defaultButton = defaultButton;
-    return current().message(r);
+    r = normalised(r);
+    const int answer = current().message(r);
+    // Only a button of the box can have been pressed.
+    return (r.buttons & answer) && answer ? answer : r.defaultButton;
 }
 
-int ask::messageWithButtons(const QString& text, const QString& caption, const QString& buttons,
-                            MessageIcon icon, int defaultButton)
+int ask::choice(const QString& caption, const QString& text, const QString& buttons,
+                MessageIcon icon, int defaultButton)
 {
-    MessageRequest r;
-    r.text = text;
+    ChoiceRequest r;
     r.caption = caption;
+    r.text = text;
     r.icon = icon;
-    r.custom = buttons.split(QLatin1Char('|'));
+    r.buttons = buttons.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     r.defaultButton = defaultButton;
-    return current().message(r);
+    r = normalised(r);
+    const int answer = current().choice(r);
+    return answer >= 1 && answer <= r.buttons.size() ? answer : r.defaultButton;
 }
 
 std::optional<QString> ask::chooseFile(const QString& title, const QString& fileName,
@@ -155,22 +150,48 @@ int ScriptedAsker::unusedAnswers() const
 
 int ScriptedAsker::message(const MessageRequest& request)
 {
-    int answer = request.effectiveDefault();
+    int answer = request.defaultButton;
     if (!m_answers.isEmpty()) {
         const int next = m_answers.takeFirst();
-        if (request.answers().contains(next))
+        if (next && (request.buttons & next))
             answer = next;
         else
             qWarning() << "scripted answer" << next << "is not a button of" << request.caption;
     }
-    m_asked.append({Question::Message, request, {}, {}, {}, answer});
+    Question q;
+    q.kind = Question::Message;
+    q.message = request;
+    q.answer = answer;
+    m_asked.append(q);
+    return answer;
+}
+
+int ScriptedAsker::choice(const ChoiceRequest& request)
+{
+    int answer = request.defaultButton;
+    if (!m_answers.isEmpty()) {
+        const int next = m_answers.takeFirst();
+        if (next >= 1 && next <= request.buttons.size())
+            answer = next;
+        else
+            qWarning() << "scripted answer" << next << "is not a button of" << request.caption;
+    }
+    Question q;
+    q.kind = Question::Choice;
+    q.choice = request;
+    q.answer = answer;
+    m_asked.append(q);
     return answer;
 }
 
 std::optional<QString> ScriptedAsker::chooseFile(const FileRequest& request)
 {
     std::optional<QString> answer = m_files.isEmpty() ? std::nullopt : m_files.takeFirst();
-    m_asked.append({Question::File, {}, request, {}, {}, answer ? 1 : 0});
+    Question q;
+    q.kind = Question::File;
+    q.file = request;
+    q.answer = answer ? 1 : 0;
+    m_asked.append(q);
     return answer;
 }
 
@@ -180,7 +201,12 @@ int ScriptedAsker::popup(const PopupMenu& menu, const QPoint& at)
     // A disabled item or a number the menu does not have cannot be chosen.
     if (!menu.canChoose(answer))
         answer = 0;
-    m_asked.append({Question::Popup, {}, {}, menu.text(), at, answer});
+    Question q;
+    q.kind = Question::Popup;
+    q.popup = menu.text();
+    q.at = at;
+    q.answer = answer;
+    m_asked.append(q);
     return answer;
 }
 

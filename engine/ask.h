@@ -1,9 +1,10 @@
 #pragma once
-// Every question a window or a service asks the user (message boxes, the
-// file dialog, popup menus) goes through the Asker in force: real widgets in
-// the programs (WidgetAsker), answers given in advance in tests
-// (ScriptedAsker).
+// Every question a window asks the user (message boxes, the file dialog,
+// popup menus) goes through the Asker in force: real widgets in the programs
+// (WidgetAsker), answers given in advance in tests (ScriptedAsker). Message
+// boxes use the request and button values of the standard messages.
 
+#include "data/message_presenter.h"
 #include "engine/popup_menu.h"
 
 #include <optional>
@@ -14,43 +15,15 @@
 
 namespace koral {
 
-enum class MessageIcon
+// A message box with buttons of its own, written "&A:Drive|&B:Drive|&Cancel";
+// the buttons answer 1, 2, 3 in the order written.
+struct ChoiceRequest
 {
-    None,
-    Information,
-    Warning,
-    Question,
-    Critical
-};
-
-// Standard buttons; a message box offers a set of them and returns the one pressed.
-namespace button {
-constexpr int Ok = 1;
-constexpr int Yes = 2;
-constexpr int No = 4;
-constexpr int Abort = 8;
-constexpr int Retry = 16;
-constexpr int Ignore = 32;
-constexpr int Cancel = 64;
-constexpr int Help = 128;
-// The buttons in the order a box shows them.
-QList<int> inOrder(int buttons);
-} // namespace button
-
-struct MessageRequest
-{
-    QString text; // "|" breaks a line
     QString caption;
+    QString text; // "|" separates lines
     MessageIcon icon = MessageIcon::Information;
-    int buttons = button::Ok; // a set of standard buttons...
-    QStringList custom;       // ...or buttons of its own ("&A:Drive|&B:Drive|&Cancel"),
-                              // which answer 1, 2, 3 in the order written
-    int defaultButton = 0;    // 0: the first button shown
-
-    QString displayText() const; // the text with its "|" as line breaks
-    // The answers the box can give, in the order its buttons show.
-    QList<int> answers() const;
-    int effectiveDefault() const; // the default button, or the first one
+    QStringList buttons;
+    int defaultButton = 1;
 };
 
 struct FileRequest
@@ -71,8 +44,10 @@ class Asker
 {
 public:
     virtual ~Asker() = default;
-    // The button pressed (a standard button, or 1.. for buttons of its own).
+    // The button pressed: one of the request's MessageButton values.
     virtual int message(const MessageRequest& request) = 0;
+    // The number of the button pressed, 1.. .
+    virtual int choice(const ChoiceRequest& request) = 0;
     // The full name of the chosen file; nothing when the user cancels.
     virtual std::optional<QString> chooseFile(const FileRequest& request) = 0;
     // The number of the chosen item, 0 when none. `at` is in global coordinates.
@@ -85,12 +60,13 @@ namespace ask {
 Asker& current();
 void install(Asker* asker); // nullptr: back to the default answers
 
-int message(const QString& text, const QString& caption,
-            MessageIcon icon = MessageIcon::Information, int buttons = button::Ok,
+// A default button that is not among the buttons means the first of them.
+int message(const QString& caption, const QString& text,
+            MessageIcon icon = MessageIcon::Information, int buttons = ButtonOk,
             int defaultButton = 0);
-// Buttons of its own, written as "&A:Drive|&B:Drive|&Cancel"; answers 1.. .
-int messageWithButtons(const QString& text, const QString& caption, const QString& buttons,
-                       MessageIcon icon = MessageIcon::Information, int defaultButton = 0);
+// Buttons of their own, written as "&A:Drive|&B:Drive|&Cancel"; answers 1.. .
+int choice(const QString& caption, const QString& text, const QString& buttons,
+           MessageIcon icon = MessageIcon::Information, int defaultButton = 1);
 std::optional<QString> chooseFile(const QString& title, const QString& fileName,
                                   const QString& filter);
 int popup(const QString& items, const QPoint& at);
@@ -105,7 +81,7 @@ public:
     ScriptedAsker();
     ~ScriptedAsker() override;
 
-    void setNextAnswer(int button); // message boxes
+    void setNextAnswer(int button); // message boxes and choices
     void setNextFile(std::optional<QString> file);
     void setNextChoice(int item); // popup menus
 
@@ -114,10 +90,12 @@ public:
         enum Kind
         {
             Message,
+            Choice,
             File,
             Popup
-        } kind;
+        } kind = Message;
         MessageRequest message;
+        ChoiceRequest choice;
         FileRequest file;
         QString popup; // the popup's items as written
         QPoint at;
@@ -127,6 +105,7 @@ public:
     int unusedAnswers() const;
 
     int message(const MessageRequest& request) override;
+    int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
 

@@ -28,10 +28,10 @@ class PopupMenu
 public:
     static PopupMenu parse(const QString& items);
 
-    const QString& text() const { return m_text; } // as written
+    const QString& text() const { return m_text; }                // as written
     const QList<PopupItem>& entries() const { return m_entries; } // separators included
     int count() const { return m_count; }                         // numbered items
-    const PopupItem* item(int number) const; // nullptr outside 1..count()
+    const PopupItem* item(int number) const;                      // nullptr outside 1..count()
     // True when the user can choose the item: it exists and is enabled.
     bool canChoose(int number) const;
 

@@ -15,8 +15,7 @@ bool keycode::isRightButton(int code)
 
 WindowContext::WindowContext(Edition edition)
     : m_id(++lastContextId), m_data(std::make_unique<DataContext>(edition))
-{
-}
+{}
 
 std::shared_ptr<WindowContext> WindowContext::create(Edition edition)
 {

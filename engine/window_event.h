@@ -18,7 +18,7 @@ enum class WindowEvent
     GainFocus,   // the window gains the focus (also: a second start of it)
     Timer,       // the window timer
     Resized,     // the window has been resized
-    // For a control.
+             // For a control.
     Accepted,     // button pressed, menu chosen, entry completed
     NewSelection, // new selection in a list or sheet
     ScrollUp,

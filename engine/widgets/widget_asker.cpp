@@ -1,5 +1,7 @@
 #include "engine/widgets/widget_asker.h"
 
+#include "engine/widgets/message_box_presenter.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -9,51 +11,6 @@
 
 namespace koral {
 
-namespace {
-
-QMessageBox::StandardButton standardOf(int b)
-{
-    switch (b) {
-    case button::Ok:
-        return QMessageBox::Ok;
-    case button::Yes:
-        return QMessageBox::Yes;
-    case button::No:
-        return QMessageBox::No;
-    case button::Abort:
-        return QMessageBox::Abort;
-    case button::Retry:
-        return QMessageBox::Retry;
-    case button::Ignore:
-        return QMessageBox::Ignore;
-    case button::Cancel:
-        return QMessageBox::Cancel;
-    case button::Help:
-        return QMessageBox::Help;
-    default:
-        return QMessageBox::NoButton;
-    }
-}
-
-QMessageBox::Icon iconOf(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    case MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case MessageIcon::Question:
-        return QMessageBox::Question;
-    case MessageIcon::Critical:
-        return QMessageBox::Critical;
-    case MessageIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-} // namespace
-
 void WidgetAsker::install()
 {
     static WidgetAsker asker;
@@ -62,25 +19,29 @@ void WidgetAsker::install()
 
 int WidgetAsker::message(const MessageRequest& request)
 {
-    QMessageBox box(iconOf(request.icon), request.caption, request.displayText(),
-                    QMessageBox::NoButton, QApplication::activeWindow());
-    QList<QPair<QAbstractButton*, int>> buttons;
-    const int defaultAnswer = request.effectiveDefault();
-    for (int answer : request.answers()) {
-        QAbstractButton* b = request.custom.isEmpty()
-                                 ? box.addButton(standardOf(answer))
-                                 : box.addButton(request.custom.at(answer - 1),
-                                                 QMessageBox::AcceptRole);
-        if (answer == defaultAnswer)
-            box.setDefaultButton(qobject_cast<QPushButton*>(b));
-        buttons.append({b, answer});
+    return MessageBoxPresenter(QApplication::activeWindow()).present(request);
+}
+
+int WidgetAsker::choice(const ChoiceRequest& request)
+{
+    MessageRequest base;
+    base.caption = request.caption;
+    base.text = request.text;
+    base.icon = request.icon;
+    base.buttons = 0;
+    auto box = MessageBoxPresenter::makeBox(base, QApplication::activeWindow());
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < request.buttons.size(); ++i) {
+        QPushButton* b = box->addButton(request.buttons.at(i), QMessageBox::AcceptRole);
+        if (i + 1 == request.defaultButton)
+            box->setDefaultButton(b);
+        buttons.append(b);
     }
-    box.exec();
-    for (const auto& [b, answer] : buttons)
-        if (box.clickedButton() == b)
-            return answer;
-    // Closed with Escape or the title bar: the box's escape button, else the default.
-    return request.answers().contains(button::Cancel) ? button::Cancel : defaultAnswer;
+    // Escape presses the last button, where such boxes put Cancel.
+    box->setEscapeButton(buttons.last());
+    box->exec();
+    const int pressed = int(buttons.indexOf(box->clickedButton())) + 1;
+    return pressed > 0 ? pressed : int(buttons.size());
 }
 
 QString WidgetAsker::dialogFilter(const FileRequest& request)
@@ -101,9 +62,9 @@ QString WidgetAsker::dialogFilter(const FileRequest& request)
 
 std::optional<QString> WidgetAsker::chooseFile(const FileRequest& request)
 {
-    const QString chosen = QFileDialog::getOpenFileName(
-        QApplication::activeWindow(), request.title, request.fileName.trimmed(),
-        dialogFilter(request));
+    const QString chosen =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
+                                     request.fileName.trimmed(), dialogFilter(request));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;

@@ -16,6 +16,7 @@ public:
     static void install();
 
     int message(const MessageRequest& request) override;
+    int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
 

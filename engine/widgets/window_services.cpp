@@ -24,8 +24,7 @@ class PostedWindowEvent : public QEvent
 public:
     PostedWindowEvent(WindowEvent event, int control)
         : QEvent(postedType), m_event(event), m_control(control)
-    {
-    }
+    {}
     WindowEvent m_event;
     int m_control;
 };
@@ -78,18 +77,21 @@ struct CallState
     }
 
     std::shared_ptr<CallState> keepAlive; // set while a coroutine waits
+    std::weak_ptr<CallState> self;
 };
 
 namespace {
 
+// Holds a plain pointer: the state outlives the wait (the calling coroutine
+// keeps it, and keepAlive while suspended).
 struct CallAwaiter
 {
-    std::shared_ptr<CallState> state;
+    CallState* state;
     bool await_ready() const noexcept { return state->done; }
     void await_suspend(std::coroutine_handle<> h) noexcept
     {
         state->waiting = h;
-        state->keepAlive = state;
+        state->keepAlive = state->self.lock();
     }
     int await_resume() const noexcept
     {
@@ -104,8 +106,7 @@ struct CallAwaiter
 
 ProcedureWindow::ProcedureWindow(const ProcedureStart& start, QWidget* parent)
     : QWidget(parent), m_services(start.services), m_procedure(start.procedure),
-      m_context(start.context), m_request(start.request),
-      m_response(GlobalCodes::RequestCancelled)
+      m_context(start.context), m_request(start.request), m_response(GlobalCodes::RequestCancelled)
 {
     // A procedure takes its request code and clears the shared codes.
     GlobalCodes::request = 0;
@@ -151,12 +152,14 @@ QCoro::Task<int> ProcedureWindow::call(const QString& procedure, int request)
         co_return GlobalCodes::RequestCancelled;
     }
     auto state = std::make_shared<CallState>();
+    state->self = state;
     state->caller = this;
     callee->m_callState = state;
     m_callee = callee;
     setEnabled(false);
 
-    const int response = co_await CallAwaiter{state};
+    CallAwaiter awaiter{state.get()};
+    const int response = co_await awaiter;
 
     // The shared codes are meaningful across this one call: set them from
     // this call's answer just before the caller goes on, whatever other
@@ -219,7 +222,8 @@ int ProcedureWindow::controlNumber(const QWidget* widget) const
             continue;
         if (w == widget)
             return it.key();
-        if (auto* view = qobject_cast<const QAbstractItemView*>(w); view && view->viewport() == widget)
+        if (auto* view = qobject_cast<const QAbstractItemView*>(w);
+            view && view->viewport() == widget)
             return it.key();
     }
     return 0;
@@ -337,8 +341,7 @@ void ProcedureWindow::finish()
 
 WindowServices::WindowServices(Edition edition, QObject* parent)
     : QObject(parent), m_edition(edition), m_frameContext(WindowContext::create(edition))
-{
-}
+{}
 
 WindowServices::~WindowServices()
 {

@@ -62,7 +62,10 @@ class TestWindowServices : public QObject
     {
         return static_cast<RecordingWindow*>(m_services->start(name));
     }
-    RecordingWindow* calleeOf(ProcedureWindow* w) { return static_cast<RecordingWindow*>(w->callee()); }
+    RecordingWindow* calleeOf(ProcedureWindow* w)
+    {
+        return static_cast<RecordingWindow*>(w->callee());
+    }
 
 private slots:
     void init()
@@ -74,8 +77,9 @@ private slots:
         m_services = std::make_unique<WindowServices>(Edition::Full);
         m_services->setMdiArea(m_area.get());
         const auto make = [](const ProcedureStart& s) -> ProcedureWindow* {
+            const int shared = GlobalCodes::request; // the window clears it at entry
             auto* w = new RecordingWindow(s);
-            w->requestSeenAtEntry = GlobalCodes::request; // cleared by the window at entry
+            w->requestSeenAtEntry = shared;
             return w;
         };
         m_services->registerProcedure("BROWSEA", make);
@@ -123,14 +127,15 @@ private slots:
         a->post(WindowEvent::ScrollDown, 7);
         a->post(WindowEvent::PageUp, 7);
         QTRY_COMPARE(a->events.size(), 3);
-        QCOMPARE(a->events,
-                 (QList<WindowEvent>{WindowEvent::Opened, WindowEvent::ScrollDown,
-                                     WindowEvent::PageUp}));
+        QCOMPARE(a->events, (QList<WindowEvent>{WindowEvent::Opened, WindowEvent::ScrollDown,
+                                                WindowEvent::PageUp}));
         QSignalSpy finished(a, &ProcedureWindow::finished);
+        QSignalSpy events(a, &ProcedureWindow::windowEvent);
         a->post(WindowEvent::CloseWindow);
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(GlobalCodes::RequestCancelled));
-        QCOMPARE(a->events.last(), WindowEvent::CloseWindow);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.at(0).at(0).value<WindowEvent>(), WindowEvent::CloseWindow);
     }
 
     void contextsOwnedAndShared()
@@ -352,8 +357,8 @@ private slots:
         a->alertKey(1, Qt::Key_Insert);
         a->alertKey(1, QKeyCombination(Qt::ControlModifier, Qt::Key_Return).toCombined());
         a->alertKey(1, keycode::MouseLeftDouble);
-        QSignalSpy events(a, &ProcedureWindow::windowEvent);
         QTRY_COMPARE(a->events.size(), 1); // opened
+        QSignalSpy events(a, &ProcedureWindow::windowEvent);
 
         QTest::keyClick(list, Qt::Key_Insert);
         QTRY_COMPARE(events.size(), 1);
