@@ -3,6 +3,7 @@
 #include "engine/clock.h"
 #include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/message_box_presenter.h"
 #include "engine/widgets/widget_resizer.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
@@ -29,18 +29,7 @@ constexpr int FontNormal = 400;
 constexpr int FontBold = 700;
 const QColor ChosenColour(0, 0, 255); // red-green-blue value 16711680
 
-class StandardMessages : public CalendarMessages
-{
-public:
-    void show(QWidget* parent, const QString& caption, const QString& text) override
-    {
-        QMessageBox box(QMessageBox::Warning, caption, QString(text).replace(u'|', u'\n'),
-                        QMessageBox::Ok, parent);
-        box.exec();
-    }
-};
-
-CalendarMessages* installedMessages = nullptr;
+MessagePresenter* installedPresenter = nullptr;
 std::optional<qint32> nextAnswer;
 
 // Month and year of any day number; numbers outside the calendar fall just
@@ -84,15 +73,9 @@ signals:
 
 } // namespace
 
-CalendarMessages& CalendarMessages::current()
+void PopupCalendar::setMessagePresenter(MessagePresenter* presenter)
 {
-    static StandardMessages standard;
-    return installedMessages ? *installedMessages : standard;
-}
-
-void CalendarMessages::install(CalendarMessages* messages)
-{
-    installedMessages = messages;
+    installedPresenter = presenter;
 }
 
 void PopupCalendar::setNextAnswer(qint32 date)
@@ -223,10 +206,16 @@ void PopupCalendar::refresh()
         monthAndYear(m_date, m_month, m_year);
         m_monthChanged = true;
         QApplication::beep();
-        CalendarMessages::current().show(
-            this, IllegalCaption,
+        const MessageRequest request{
+            IllegalCaption,
             before ? QStringLiteral("You can not use the calendar for|dates before the year 1801")
-                   : QStringLiteral("You can not use the calendar for|dates after the year 2099"));
+                   : QStringLiteral("You can not use the calendar for|dates after the year 2099"),
+            MessageIcon::Warning, ButtonOk, ButtonOk};
+        if (installedPresenter) {
+            installedPresenter->present(request);
+        } else {
+            MessageBoxPresenter(this).present(request);
+        }
     }
     if (m_monthChanged) {
         setWindowTitle(clock::monthName(m_month) + u' ' + QString::number(m_year));
@@ -317,37 +306,37 @@ void PopupCalendar::jumpToToday()
     refresh();
 }
 
-void PopupCalendar::monthEntered()
+std::optional<int> PopupCalendar::enteredValue(QLineEdit* entry)
 {
-    if (m_done || !m_monthEntry->isModified()) {
-        return;
+    if (m_done || !entry->isModified()) {
+        return std::nullopt;
     }
-    const PictureParse parsed = Picture::parse(MonthPicture, m_monthEntry->text());
+    const PictureParse parsed = Picture::parse(MonthPicture, entry->text());
     if (!parsed.ok) {
         QApplication::beep();
         showMonthInEntries();
-        return;
+        return std::nullopt;
     }
-    m_month = toShort(parsed.value.toInt());
-    wrapMonth();
-    toFirstOfShownMonth();
-    refresh();
+    return toShort(parsed.value.toInt());
+}
+
+void PopupCalendar::monthEntered()
+{
+    if (const std::optional<int> month = enteredValue(m_monthEntry)) {
+        m_month = *month;
+        wrapMonth();
+        toFirstOfShownMonth();
+        refresh();
+    }
 }
 
 void PopupCalendar::yearEntered()
 {
-    if (m_done || !m_yearEntry->isModified()) {
-        return;
+    if (const std::optional<int> year = enteredValue(m_yearEntry)) {
+        m_year = *year;
+        toFirstOfShownMonth();
+        refresh();
     }
-    const PictureParse parsed = Picture::parse(MonthPicture, m_yearEntry->text());
-    if (!parsed.ok) {
-        QApplication::beep();
-        showMonthInEntries();
-        return;
-    }
-    m_year = toShort(parsed.value.toInt());
-    toFirstOfShownMonth();
-    refresh();
 }
 
 void PopupCalendar::pickCell(int cell)

@@ -20,22 +20,8 @@ class QToolButton;
 
 namespace koral {
 
+class MessagePresenter;
 class WidgetResizer;
-
-// How the calendar tells the user about a refused date. Tests install their
-// own to see (and dismiss) the messages.
-class CalendarMessages
-{
-public:
-    virtual ~CalendarMessages() = default;
-    // `text` breaks lines at "|".
-    virtual void show(QWidget* parent, const QString& caption, const QString& text) = 0;
-
-    // The one in use: the installed one, else a standard warning box.
-    static CalendarMessages& current();
-    // nullptr puts the standard one back.
-    static void install(CalendarMessages* messages);
-};
 
 class PopupCalendar : public QWidget
 {
@@ -66,6 +52,10 @@ public:
     static void clearNextAnswer();
     static std::optional<qint32> takeNextAnswer();
 
+    // Where the calendar's messages go (the refused dates); nullptr, the
+    // default, shows them in a standard message box.
+    static void setMessagePresenter(MessagePresenter* presenter);
+
 signals:
     // Once, when the window closes: the chosen date or, on cancel, the starting date.
     void finished(qint32 date);
@@ -85,6 +75,8 @@ private:
     void stepMonths(int months);
     void stepDays(int days);
     void jumpToToday();
+    // The value typed in a Month or Year entry; nothing when unchanged or refused.
+    std::optional<int> enteredValue(QLineEdit* entry);
     void monthEntered();
     void yearEntered();
     void pickCell(int cell);

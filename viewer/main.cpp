@@ -2,6 +2,8 @@
 // the viewer set's data files.
 #include "viewer/viewer_frame.h"
 
+#include "data/startup.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -9,6 +11,9 @@ int main(int argc, char** argv)
 {
     QElapsedTimer started;
     started.start();
+    // A runtime other than the one the program was built for ends it at once.
+    if (!koral::Startup::initialise(koral::Edition::Viewer))
+        return 0;
     QApplication app(argc, argv);
     koral::ViewerFrame frame;
     koral::watchFirstPaint(&frame, started);

@@ -1,8 +1,10 @@
 #include "engine/widgets/frame_base.h"
 
+#include "data/data_context.h"
 #include "engine/clock.h"
 #include "engine/launcher.h"
 #include "engine/picture.h"
+#include "engine/widgets/dialog_units.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -374,6 +376,10 @@ ToolEntry tileButton()
 FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 {
     initIconResources();
+    // The frame takes the request as its own and clears the process-wide codes.
+    m_localRequest = GlobalCodes::request;
+    GlobalCodes::request = 0;
+    GlobalCodes::response = 0;
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -446,12 +452,12 @@ void FrameBase::refreshStatusZones()
 
 int FrameBase::dluX(int units) const
 {
-    return units * fontMetrics().averageCharWidth() / 4;
+    return DialogUnits(font()).toPixelsX(units);
 }
 
 int FrameBase::dluY(int units) const
 {
-    return units * fontMetrics().height() / 8;
+    return DialogUnits(font()).toPixelsY(units);
 }
 
 void FrameBase::setUp(const QString& title, const QString& icon,
@@ -823,6 +829,8 @@ void FrameBase::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The frame's own response: it has nothing to complete.
+    GlobalCodes::response = GlobalCodes::RequestCancelled;
     event->accept();
 }
 

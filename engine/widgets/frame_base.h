@@ -233,6 +233,7 @@ private:
         QAction* action;
     };
     std::vector<BrowseButtonState> m_browseButtons;
+    int m_localRequest = 0;
     BrowseTarget* m_target = nullptr;
     QPointer<QObject> m_targetObject;
 };

@@ -1,5 +1,6 @@
 #include "app/frame_harness.h"
 #include "app/main_frame.h"
+#include "data/data_context.h"
 #include "engine/clock.h"
 #include "engine/picture.h"
 
@@ -446,7 +447,11 @@ private slots:
     {
         QFETCH(bool, designerRunning);
         QFETCH(bool, childRefuses);
+        GlobalCodes::request = GlobalCodes::ChangeRecord;
+        GlobalCodes::response = GlobalCodes::RequestCompleted;
         MainFrame frame;
+        QCOMPARE(GlobalCodes::request, 0); // taken by the frame and cleared
+        QCOMPARE(GlobalCodes::response, 0);
         int asked = 0;
         frame.setDesignerCloseHook([&] {
             ++asked;
@@ -458,6 +463,7 @@ private slots:
         findMenuAction(frame.menuBar(), QStringLiteral("&File > E&xit"))->trigger();
         QCOMPARE(asked, 1);
         QTEST(!frame.isVisible(), "closes");
+        QCOMPARE(GlobalCodes::response, frame.isVisible() ? 0 : int(GlobalCodes::RequestCancelled));
     }
 
     void statusZones_data()

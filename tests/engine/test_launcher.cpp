@@ -1,4 +1,6 @@
+#include "engine/folders.h"
 #include "engine/launcher.h"
+#include "engine/profile.h"
 
 #include <QDir>
 #include <QFile>
@@ -224,6 +226,26 @@ private slots:
         QCOMPARE(record.value(QStringLiteral("cwd")).toString(), folder);
         QCOMPARE(args(record), QStringList{});
         QCOMPARE(QDir::currentPath(), m_data.path());
+    }
+
+    // The fixed folders are settings: the home-folder tree by default, the profile's value
+    // when it holds one.
+    void folderSettings()
+    {
+        const QString previous = Profile::application().path();
+        Profile::setApplicationPath(m_data.filePath(QStringLiteral("profile.ini")));
+#ifndef Q_OS_WIN
+        QCOMPARE(Folders::viewerSet(), QDir::homePath() + QStringLiteral("/zelt/krfloppy/"));
+        QCOMPARE(Folders::firstBackup(), QDir::homePath() + QStringLiteral("/bu_zelt/data/koral"));
+#else
+        QCOMPARE(Folders::viewerSet(), QStringLiteral("c:\\zelt\\krfloppy\\"));
+#endif
+        QVERIFY(Profile::application().setValue(QString::fromLatin1(Folders::Section),
+                                                Folders::profileKey(Folders::ViewerSet),
+                                                QStringLiteral("/srv/viewer set/")));
+        QCOMPARE(Folders::viewerSet(), QStringLiteral("/srv/viewer set/"));
+        QCOMPARE(Folders::install(), Folders::defaultPath(Folders::Install));
+        Profile::setApplicationPath(previous);
     }
 
     void missingProgramFailsSilently()

@@ -136,6 +136,9 @@ void TestResizer::place_data()
     QTest::newRow("strategies skipped at scale 1")
         << 1 << 2048 << 3 << w0 << QSize(200, 100) << QRect(10, 40, 50, 20)
         << QRect(10, 40, 50, 20);
+    QTest::newRow("scale rounds to exactly 1, strategies skipped")
+        << 2 << 0 << 1 << QSize(30000, 100) << QSize(30001, 100) << QRect(29000, 20, 40, 10)
+        << QRect(29000, 20, 40, 10);
     QTest::newRow("window opened without a size") << 0 << 0 << 0 << QSize(0, 0) << QSize(300, 150)
                                                   << QRect(10, 20, 50, 10) << QRect(10, 20, 50, 10);
 }

@@ -1,3 +1,4 @@
+#include "data/message_presenter.h"
 #include "engine/clock.h"
 #include "tools/popup_calendar.h"
 
@@ -15,22 +16,6 @@
 using namespace koral;
 
 namespace {
-
-struct Message
-{
-    QString caption;
-    QString text;
-};
-
-class RecordedMessages : public CalendarMessages
-{
-public:
-    QList<Message> shown;
-    void show(QWidget*, const QString& caption, const QString& text) override
-    {
-        shown.append({caption, text});
-    }
-};
 
 const QString Before =
     QStringLiteral("You can not use the calendar for|dates before the year 1801");
@@ -88,19 +73,19 @@ private slots:
     void answeredInAdvance();
 
 private:
-    RecordedMessages m_messages;
+    ScriptedPresenter m_messages;
 };
 
 void TestPopupCalendar::init()
 {
-    m_messages.shown.clear();
-    CalendarMessages::install(&m_messages);
+    m_messages.clear();
+    PopupCalendar::setMessagePresenter(&m_messages);
     clock::setFixedNow(QDateTime(QDate(2005, 12, 15), QTime(10, 0)));
 }
 
 void TestPopupCalendar::cleanup()
 {
-    CalendarMessages::install(nullptr);
+    PopupCalendar::setMessagePresenter(nullptr);
     clock::clearFixedNow();
     PopupCalendar::clearNextAnswer();
 }
@@ -173,10 +158,10 @@ void TestPopupCalendar::keys()
     QCOMPARE(calendar.monthEntry()->text(), QString::number(clock::month(date)));
     QCOMPARE(calendar.yearEntry()->text(), QString::number(clock::year(date)));
     QCOMPARE(highlightedCells(calendar), QList<int>{cellOf(calendar, clock::day(date))});
-    QCOMPARE(m_messages.shown.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(m_messages.shown().size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
-        QCOMPARE(m_messages.shown[0].caption, QStringLiteral("Ilegal date"));
-        QCOMPARE(m_messages.shown[0].text, message);
+        QCOMPARE(m_messages.shown()[0].caption, QStringLiteral("Ilegal date"));
+        QCOMPARE(m_messages.shown()[0].text, message);
     }
     QVERIFY(calendar.isVisible());
 }
@@ -344,9 +329,9 @@ void TestPopupCalendar::entries()
     QCOMPARE(edit->text(), entry == u"month" ? QString::number(clock::month(date))
                                              : QString::number(clock::year(date)));
     QCOMPARE(highlightedCells(calendar), QList<int>{cellOf(calendar, clock::day(date))});
-    QCOMPARE(m_messages.shown.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(m_messages.shown().size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
-        QCOMPARE(m_messages.shown[0].text, message);
+        QCOMPARE(m_messages.shown()[0].text, message);
     }
 }
 
