@@ -2,11 +2,11 @@
 
 #include "data/dictionary.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace koral {
@@ -21,9 +21,8 @@ struct VersionEntry
 
 // The labels the upgrade knows, with the layout version this release writes.
 constexpr VersionEntry currentVersions[] = {
-    {"BROWSERS", 1}, {"EMAIL", 1},    {"EMCATEG", 1},  {"KEYTERMS", 1},
-    {"MAILAPP", 1},  {"NETADDR", 1},  {"NETFILES", 2}, {"NOTES", 1},
-    {"VIEWERS", 1},  {"WEBPAGES", 1}, {"WEBTYPES", 1},
+    {"BROWSERS", 1}, {"EMAIL", 1}, {"EMCATEG", 1}, {"KEYTERMS", 1}, {"MAILAPP", 1},  {"NETADDR", 1},
+    {"NETFILES", 2}, {"NOTES", 1}, {"VIEWERS", 1}, {"WEBPAGES", 1}, {"WEBTYPES", 1},
 };
 
 QString workFile()
