@@ -5,11 +5,13 @@
 //                       another station's transaction does: others still read)
 //   set-title ID TITLE  sets NET:TITLE of the item ID
 //   delete-item ID      deletes the item ID through the integrity delete
+//   open-netfiles       opens NETFILES through the counted open with the upgrade
 // It prints one line when it is ready ("ready"), then does its work.
 #include "catalog_fixture.h"
 #include <cstdio>
 
 #include "data/integrity.h"
+#include "data/upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,6 +68,20 @@ int deleteItem(const QString& id)
     return integrity.deleteRecord(QStringLiteral("NETADDR"));
 }
 
+int openNetFiles()
+{
+    using namespace koral;
+    DataContext ctx(Edition::Full);
+    ScriptedPresenter presenter;
+    StandardMessages messages(presenter);
+    CountedOpen opener(messages);
+    Upgrade upgrade(opener);
+    upgrade.install();
+    ready();
+    opener.open(*ctx.file(QStringLiteral("NETFILES")));
+    return presenter.shown().isEmpty() ? 0 : 5;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +98,8 @@ int main(int argc, char** argv)
         return lockFile(args.value(3), args.value(4).toInt(), "BEGIN IMMEDIATE");
     if (command == u"set-title")
         return setTitle(args.value(3), args.value(4));
+    if (command == u"open-netfiles")
+        return openNetFiles();
     if (command == u"delete-item")
         return deleteItem(args.value(3));
     return 2;
