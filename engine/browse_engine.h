@@ -262,7 +262,7 @@ private:
     QCoro::Task<> callFormLoop();
     void popupChoice(int choice);
 
-    const BrowseDecl& m_decl;
+    const BrowseDecl m_decl; // its own copy: declarations are often temporaries
     DataContext& m_context;
     ListControl& m_list;
     FormCaller& m_form;
