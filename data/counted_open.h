@@ -1,0 +1,96 @@
+#pragma once
+// Counted open and close of the data files, and open-and-check: the open that
+// repairs what can be repaired on the way (a file left locked, a missing file,
+// a file of an older layout, damaged keys) and ends the program with a
+// standard message where nothing helps.
+
+#include "data/keyed_file.h"
+#include "data/standard_messages.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <QString>
+
+namespace koral {
+
+class CountedOpen
+{
+public:
+    explicit CountedOpen(StandardMessages& messages);
+    ~CountedOpen();
+    CountedOpen(const CountedOpen&) = delete;
+    CountedOpen& operator=(const CountedOpen&) = delete;
+
+    StandardMessages& messages() { return m_messages; }
+
+    // Runs the data-file upgrade for a file that is missing or does not open
+    // with its layout; the open is tried again afterwards.
+    using UpgradeHook = std::function<void(KeyedFile& file)>;
+    void setUpgrade(UpgradeHook hook) { m_upgrade = std::move(hook); }
+
+    // Opens the file when nobody in the process holds it yet (with
+    // open-and-check), else only opens this handle; in every case one more
+    // user. Returns only when the file is open; ends the program otherwise.
+    void open(KeyedFile& file);
+    // One user less; the handle closes with its last user.
+    void close(KeyedFile& file);
+    // Users of a file in the whole process, by label.
+    int usage(const QString& label) const;
+
+    // Opens the file read/write, deny none, repairing on the way. With
+    // withUpgrade false (the upgrade's own files) no upgrade is tried.
+    // Returns only when the file is open; ends the program otherwise.
+    void openAndCheck(KeyedFile& file, bool withUpgrade = true);
+
+    // Closes every handle the counted open holds (when the program ends).
+    void closeAll();
+
+    // Damage to the keys that SQLite cannot see from the schema: every key's
+    // index is read from its root to its first and last entries, and at
+    // evenly spread records of the table the index is sought for the record's
+    // entry. A damaged page on the way, or an entry missing, means that the
+    // keys must be rebuilt. Runs on a connection of its own in a few
+    // milliseconds, whatever the size of the file.
+    static bool keysIntact(const QString& path, const FileDecl& decl, QString* why = nullptr);
+    // Rebuilds every key of the open file, also where the old index pages
+    // are damaged; NoError or the error of the failed rebuild.
+    static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr);
+
+private:
+    int openHandle(KeyedFile& file);
+    ErrorState errorOf(const KeyedFile& file) const;
+
+    StandardMessages& m_messages;
+    UpgradeHook m_upgrade;
+    mutable std::recursive_mutex m_mutex;
+    std::map<QString, int> m_usage;          // by label
+    std::map<KeyedFile*, int> m_handleUsers; // by handle
+};
+
+// Opens a file through the counted open for as long as it lives.
+class CountedUse
+{
+public:
+    CountedUse(CountedOpen& opener, KeyedFile& file) : m_opener(opener), m_file(&file)
+    {
+        opener.open(file);
+    }
+    ~CountedUse()
+    {
+        if (m_file)
+            m_opener.close(*m_file);
+    }
+    CountedUse(CountedUse&& o) noexcept : m_opener(o.m_opener), m_file(o.m_file)
+    {
+        o.m_file = nullptr;
+    }
+    CountedUse(const CountedUse&) = delete;
+    CountedUse& operator=(const CountedUse&) = delete;
+
+private:
+    CountedOpen& m_opener;
+    KeyedFile* m_file;
+};
+
+} // namespace koral

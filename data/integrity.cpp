@@ -1,0 +1,376 @@
+#include "data/integrity.h"
+
+#include "data/key_collation.h"
+
+#include <QStringList>
+
+namespace koral {
+
+namespace {
+
+// A parent value the children hold: blanks refer to nothing, and a value
+// wider than the child's linking field can never equal it.
+bool canMatch(const KeyedFile& child, const Relation& r, const QString& value)
+{
+    if (value.trimmed().isEmpty())
+        return false;
+    const int f = child.decl().fieldIndex(fieldPart(r.childField));
+    return f >= 0 && fitText(value, 100000).size() <= child.decl().fields[size_t(f)].size;
+}
+
+QString textOf(const RecordBuffer& b, const char* fullName)
+{
+    return b.value(QString::fromLatin1(fullName)).toString();
+}
+
+} // namespace
+
+Integrity::Integrity(DataContext& context, CountedOpen& opener)
+    : m_context(context), m_opener(opener), m_messages(opener.messages())
+{
+}
+
+int Integrity::keySaveSlot(const QString& parent) const
+{
+    const ParentRule* rule = Relations::parentRule(parent, m_context.edition());
+    return rule ? m_context.keySave().slotFor(QString::fromLatin1(rule->keyField)) : -1;
+}
+
+void Integrity::saveKey(const QString& parent)
+{
+    const ParentRule* rule = Relations::parentRule(parent, m_context.edition());
+    KeyedFile* file = m_context.file(parent);
+    const int slot = keySaveSlot(parent);
+    if (rule && file && slot >= 0)
+        m_context.keySave().setValue(slot, textOf(file->buffer(), rule->keyField));
+}
+
+QStringList Integrity::filesReached(const QString& parent, bool forDelete)
+{
+    QStringList out;
+    for (const Relation* r : Relations::childrenOf(parent)) {
+        const QString child = QString::fromLatin1(r->child);
+        if (!out.contains(child))
+            out << child;
+        // Deeper levels: a deleted child runs its own delete actions; a child
+        // whose own key field changes carries the change on.
+        const ParentRule* sub = Relations::parentRule(child);
+        const bool deeper = forDelete
+                                ? r->onDelete == DeleteRule::Cascade
+                                : sub && QLatin1String(sub->keyField) == QLatin1String(r->childField);
+        if (deeper)
+            for (const QString& f : filesReached(child, forDelete))
+                if (!out.contains(f))
+                    out << f;
+    }
+    return out;
+}
+
+void Integrity::fail(KeyedFile& file, int message)
+{
+    // The snapshot is taken before the rollback, so that the message names
+    // the first error and not the rollback's result.
+    m_messages.takeSnapshot(ErrorState(file.errorCode(), file.errorText(), file.errorCode(),
+                                       file.errorText()));
+    if (m_transaction)
+        m_transaction->rollback();
+    m_messages.show(message, file.name());
+}
+
+bool Integrity::readFailed(KeyedFile& child, int rc)
+{
+    if (rc == NoError || rc == RecordNotAvailable)
+        return false;
+    fail(child, 35);
+    return true;
+}
+
+void Integrity::refreshKeySave(KeyedFile& child)
+{
+    // The child's own key save buffer, where it has one, takes the value the
+    // child had, so that a deeper level sees it.
+    const QString prefix = QString::fromLatin1(child.decl().prefix) + u':';
+    KeySaveBuffers& saves = m_context.keySave();
+    for (int slot = 0; slot < saves.count(); ++slot) {
+        const QString mirrors = QString::fromLatin1(
+            KeySaveBuffers::slotTable(m_context.edition())[size_t(slot)].mirrors);
+        if (mirrors.startsWith(prefix))
+            saves.setValue(slot, child.buffer().value(mirrors).toString());
+    }
+}
+
+bool Integrity::seekChildren(KeyedFile& child, const Relation& r, const QString& value)
+{
+    child.buffer().clear();
+    child.buffer().setValue(QString::fromLatin1(r.childField), value);
+    const int rc = child.setWithin(QString::fromLatin1(r.childKey), {fitText(value, 100000)}, true);
+    return !readFailed(child, rc);
+}
+
+bool Integrity::restrictCheck(const Relation& r, const QString& value)
+{
+    KeyedFile& child = *m_context.file(QString::fromLatin1(r.child));
+    if (!canMatch(child, r, value))
+        return true;
+    if (!seekChildren(child, r, value))
+        return false;
+    const int rc = child.next();
+    if (readFailed(child, rc))
+        return false;
+    if (rc == NoError && compareKeyText(textOf(child.buffer(), r.childField), value) == 0) {
+        m_messages.takeSnapshot(ErrorState(child.errorCode(), child.errorText()));
+        if (m_transaction)
+            m_transaction->rollback();
+        m_messages.show(13, child.name());
+        return false;
+    }
+    return true;
+}
+
+bool Integrity::cascadeDelete(const Relation& r, const QString& value)
+{
+    const QString childLabel = QString::fromLatin1(r.child);
+    KeyedFile& child = *m_context.file(childLabel);
+    if (!canMatch(child, r, value))
+        return true;
+    const ParentRule* sub = Relations::parentRule(childLabel, m_context.edition());
+    // Each pass starts from the value again: the child deleted in the
+    // previous pass is gone, so the next one holding the value comes first.
+    for (;;) {
+        if (!seekChildren(child, r, value))
+            return false;
+        const int rc = child.next();
+        if (readFailed(child, rc))
+            return false;
+        if (rc != NoError || compareKeyText(textOf(child.buffer(), r.childField), value) != 0)
+            return true;
+        if (sub) {
+            const Position at = child.position();
+            if (!deleteActions(childLabel, textOf(child.buffer(), sub->keyField)))
+                return false;
+            if (readFailed(child, child.reget(at)))
+                return false;
+        }
+        if (child.remove() != NoError) {
+            fail(child, 17);
+            return false;
+        }
+    }
+}
+
+bool Integrity::clearLinks(const Relation& r, const QString& value)
+{
+    return cascadeChange(r, value, QString());
+}
+
+bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const QString& newValue)
+{
+    const QString childLabel = QString::fromLatin1(r.child);
+    KeyedFile& child = *m_context.file(childLabel);
+    if (!canMatch(child, r, oldValue))
+        return true;
+    // The children are collected first and changed afterwards: a changed
+    // child moves in the key order (or, for a change of letter case only,
+    // stays where it was), and neither may make the loop miss or repeat one.
+    std::vector<Position> children;
+    if (!seekChildren(child, r, oldValue))
+        return false;
+    for (;;) {
+        const int rc = child.next();
+        if (readFailed(child, rc))
+            return false;
+        if (rc != NoError || compareKeyText(textOf(child.buffer(), r.childField), oldValue) != 0)
+            break;
+        children.push_back(child.position());
+    }
+    const ParentRule* sub = Relations::parentRule(childLabel, m_context.edition());
+    const bool carriesOn = sub && QLatin1String(sub->keyField) == QLatin1String(r.childField);
+    const bool isClear = newValue.isEmpty();
+    for (const Position& at : children) {
+        if (readFailed(child, child.reget(at)))
+            return false;
+        if (!isClear)
+            refreshKeySave(child);
+        if (carriesOn && !isClear) {
+            // The child's own children follow it before it is written, found
+            // by the value the child had.
+            if (!updateActions(childLabel, textOf(child.buffer(), r.childField), newValue))
+                return false;
+            if (readFailed(child, child.reget(at)))
+                return false;
+        }
+        child.buffer().setValue(QString::fromLatin1(r.childField), newValue);
+        if (child.put() != NoError) {
+            fail(child, 15);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Integrity::deleteActions(const QString& parent, const QString& value)
+{
+    for (const Relation* r : Relations::childrenOf(parent)) {
+        bool ok = true;
+        switch (r->onDelete) {
+        case DeleteRule::Restrict: ok = restrictCheck(*r, value); break;
+        case DeleteRule::Cascade: ok = cascadeDelete(*r, value); break;
+        case DeleteRule::ClearLinks: ok = clearLinks(*r, value); break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool Integrity::updateActions(const QString& parent, const QString& oldValue,
+                              const QString& newValue)
+{
+    for (const Relation* r : Relations::childrenOf(parent))
+        if (!cascadeChange(*r, oldValue, newValue))
+            return false;
+    return true;
+}
+
+namespace {
+
+// The files of one operation, opened through the counted open for as long
+// as the operation runs, and closed on every way out.
+struct OperationFiles
+{
+    std::vector<CountedUse> uses;
+    std::vector<KeyedFile*> files; // parent first
+
+    bool open(DataContext& context, CountedOpen& opener, KeyedFile& parent,
+              const QStringList& labels)
+    {
+        uses.emplace_back(opener, parent);
+        files.push_back(&parent);
+        for (const QString& label : labels) {
+            KeyedFile* f = context.file(label);
+            if (!f)
+                return false;
+            uses.emplace_back(opener, *f);
+            files.push_back(f);
+        }
+        return true;
+    }
+};
+
+QStringList labelsOf(const std::vector<const char*>& declared)
+{
+    QStringList out;
+    for (const char* l : declared)
+        out << QString::fromLatin1(l);
+    return out;
+}
+
+} // namespace
+
+int Integrity::deleteRecord(const QString& parentLabel)
+{
+    const ParentRule* rule = Relations::parentRule(parentLabel, m_context.edition());
+    KeyedFile* parent = m_context.file(parentLabel);
+    if (!rule || !parent)
+        return Failed;
+    const Position saved = parent->position();
+    OperationFiles files;
+    if (!files.open(m_context, m_opener, *parent, labelsOf(rule->deleteFiles)))
+        return Failed;
+
+    Transaction tx;
+    if (tx.logout(2, files.files) != NoError) {
+        m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
+        m_messages.show(34, parent->name(), QStringLiteral("Delete"));
+        return Failed;
+    }
+    m_transaction = &tx;
+    struct Clear
+    {
+        Transaction*& t;
+        ~Clear() { t = nullptr; }
+    } clear{m_transaction};
+
+    if (parent->reget(saved) != NoError) {
+        fail(*parent, 35);
+        return Failed;
+    }
+    if (!deleteActions(parentLabel, textOf(parent->buffer(), rule->keyField))) {
+        tx.rollback();
+        return Failed;
+    }
+    if (parent->remove() != NoError) {
+        fail(*parent, 17);
+        return Failed;
+    }
+    if (tx.commit() != NoError) {
+        m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
+        m_messages.show(17, parent->name());
+        return Failed;
+    }
+    return Done;
+}
+
+int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
+{
+    Q_UNUSED(fromForm);
+    const ParentRule* rule = Relations::parentRule(parentLabel, m_context.edition());
+    KeyedFile* parent = m_context.file(parentLabel);
+    if (!rule || !parent)
+        return Failed;
+    OperationFiles files;
+    if (!files.open(m_context, m_opener, *parent, labelsOf(rule->updateFiles)))
+        return Failed;
+
+    Transaction tx;
+    if (tx.logout(2, files.files) != NoError) {
+        m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
+        m_messages.show(34, parent->name(), QStringLiteral("Update"));
+        return Failed;
+    }
+    m_transaction = &tx;
+    struct Clear
+    {
+        Transaction*& t;
+        ~Clear() { t = nullptr; }
+    } clear{m_transaction};
+
+    const Position saved = parent->position();
+    if (parent->put() != NoError) {
+        const int code = parent->errorCode();
+        m_messages.takeSnapshot(ErrorState(code, parent->errorText()));
+        tx.rollback();
+        if (code == ChangedByOther) {
+            m_messages.show(38);
+            // Shows the other station's version, watched again so that a
+            // second conflict is caught as well.
+            parent->watch();
+            parent->reget(saved);
+            return ChangedElsewhere;
+        }
+        m_messages.show(15, parent->name());
+        return Failed;
+    }
+    const int slot = keySaveSlot(parentLabel);
+    const QString newValue = textOf(parent->buffer(), rule->keyField);
+    if (slot >= 0) {
+        const QString oldValue = fitText(m_context.keySave().value(slot), 100000);
+        if (oldValue != newValue) {
+            // The parent's record buffer is kept across the children's work.
+            if (!updateActions(parentLabel, oldValue, newValue)) {
+                tx.rollback();
+                return Failed;
+            }
+        }
+    }
+    if (tx.commit() != NoError) {
+        m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
+        m_messages.show(15, parent->name());
+        return Failed;
+    }
+    if (slot >= 0)
+        m_context.keySave().setValue(slot, newValue);
+    return Done;
+}
+
+} // namespace koral

@@ -1,0 +1,58 @@
+#pragma once
+// Referential integrity: the integrity delete and the integrity update of
+// every parent file, built from the relations declared in data/relations.h.
+// Each operation is one transaction over the parent and all its child files
+// (2-second time-out): either the whole change is stored or none of it.
+
+#include "data/counted_open.h"
+#include "data/data_context.h"
+#include "data/relations.h"
+
+#include <QString>
+
+namespace koral {
+
+class Integrity
+{
+public:
+    enum Result { Done = 0, Failed = 1, ChangedElsewhere = 2 };
+
+    Integrity(DataContext& context, CountedOpen& opener);
+
+    // Deletes the record in the parent's buffer (positioned by the caller)
+    // after its children were checked, deleted or unlinked. Done or Failed.
+    int deleteRecord(const QString& parent);
+    // Writes the changed record in the parent's buffer and, when its key
+    // value differs from the key save buffer, carries the new value into
+    // every child. Done, Failed, or ChangedElsewhere (the buffer then holds
+    // the other station's version, watched again).
+    int updateRecord(const QString& parent, bool fromForm = true);
+
+    // Copies the parent's key value into its key save buffer, as an update
+    // form does when it opens a record for change.
+    void saveKey(const QString& parent);
+
+    // Every file an operation reaches, its own declared files and the deeper
+    // levels (a page's files, an address's EXTERN01 records) included.
+    static QStringList filesReached(const QString& parent, bool forDelete);
+
+private:
+    bool deleteActions(const QString& parent, const QString& value);
+    bool updateActions(const QString& parent, const QString& oldValue, const QString& newValue);
+    bool restrictCheck(const Relation& r, const QString& value);
+    bool cascadeDelete(const Relation& r, const QString& value);
+    bool clearLinks(const Relation& r, const QString& value);
+    bool cascadeChange(const Relation& r, const QString& oldValue, const QString& newValue);
+    bool seekChildren(KeyedFile& child, const Relation& r, const QString& value);
+    bool readFailed(KeyedFile& child, int rc);
+    void fail(KeyedFile& file, int message);
+    void refreshKeySave(KeyedFile& child);
+    int keySaveSlot(const QString& parent) const;
+
+    DataContext& m_context;
+    CountedOpen& m_opener;
+    StandardMessages& m_messages;
+    Transaction* m_transaction = nullptr;
+};
+
+} // namespace koral

@@ -1,0 +1,85 @@
+#pragma once
+// Small pieces shared by the storage tests: SQLite's own checks on a file,
+// raw row counts, damaging a file on disk, and starting the second-process
+// helper.
+
+#include "data/key_collation.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace koral::test {
+
+inline QString sqliteCheck(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    registerKeyCollation(db);
+    sqlite3_stmt* stmt = nullptr;
+    QString result = QStringLiteral("no answer");
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return result;
+}
+
+// A single value of a query on a file (-1 when the query fails).
+inline qint64 sqliteValue(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    registerKeyCollation(db);
+    sqlite3_stmt* stmt = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return n;
+}
+
+// Overwrites the root page of an index with garbage, as a damaged disk would.
+inline bool damageIndex(const QString& path, const QString& index)
+{
+    const qint64 root = sqliteValue(
+        path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(index));
+    const qint64 pageSize = sqliteValue(path, QStringLiteral("PRAGMA page_size"));
+    if (root <= 1 || pageSize <= 0)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize))
+        return false;
+    QByteArray junk(int(pageSize), '\x5a');
+    return f.write(junk) == pageSize;
+}
+
+inline QString helperProgram()
+{
+    return QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_storage");
+}
+
+// Starts the helper in folder and waits until it prints its first line.
+inline bool startHelper(QProcess& p, const QString& folder, const QStringList& args,
+                        QByteArray* firstLine = nullptr, int waitMs = 10000)
+{
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(helperProgram(), QStringList{folder} + args);
+    if (!p.waitForStarted(5000))
+        return false;
+    while (!p.canReadLine()) {
+        if (!p.waitForReadyRead(waitMs))
+            return false;
+    }
+    const QByteArray line = p.readLine().trimmed();
+    if (firstLine)
+        *firstLine = line;
+    return true;
+}
+
+} // namespace koral::test

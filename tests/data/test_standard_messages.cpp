@@ -1,0 +1,262 @@
+#include "data/error_codes.h"
+#include "data/standard_messages.h"
+
+#include <QTest>
+
+using namespace koral;
+
+Q_DECLARE_METATYPE(koral::ErrorState)
+
+namespace {
+const ErrorState locked{FileLocked, QStringLiteral("File locked by another process")};
+const ErrorState diskError{FileSystemError, QStringLiteral("I/O"), 10,
+                           QStringLiteral("disk I/O error")};
+const ErrorState changed{ChangedByOther, QStringLiteral("Record changed by another station")};
+} // namespace
+
+class TestStandardMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void texts_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("t1");
+        QTest::addColumn<QString>("t2");
+        QTest::addColumn<ErrorState>("error");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultButton");
+
+        const int ync = ButtonYes | ButtonNo | ButtonCancel;
+        const ErrorState missing{FileNotFound, QStringLiteral("File not found")};
+        QTest::newRow("1")
+            << 1 << "NETADDR"
+            << "" << missing << "Invalid File"
+            << "Error: (File not found (2)) accessing NETADDR.  Press OK to end this "
+               "application."
+            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("2") << 2 << "NETADDR   "
+                           << "" << ErrorState{} << "Invalid Key"
+                           << "NETADDR key file is invalid.  Do you want to rebuild the key?"
+                           << true << int(ButtonYes | ButtonNo) << int(ButtonYes);
+        QTest::newRow("3") << 3 << "NOTES"
+                           << "" << diskError << "Key Rebuild Error"
+                           << "Error: (disk I/O error (10)) repairing key for NOTES.  Press OK to "
+                              "end this application."
+                           << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("4") << 4 << "NOTES"
+                           << "" << locked << "File Creation Error"
+                           << "Error: (File locked by another process (32)) creating NOTES.  Press "
+                              "OK to end this application."
+                           << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("5") << 5 << "NOTES"
+                           << "" << locked << "File Creation Error"
+                           << "Error: (File locked by another process (32)) opening created "
+                              "file:NOTES.  Press OK to end this application."
+                           << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("13") << 13 << "NETADDR"
+                            << "" << ErrorState{} << "Referential Integrity Delete Error"
+                            << "This record is referenced from the file NETADDR.  This record "
+                               "cannot be deleted while these references exist."
+                            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("14") << 14 << ""
+                            << "" << ErrorState{DuplicateKey, "Duplicate key"}
+                            << "Record Insert Error"
+                            << "An error was experienced during the update of record.  Error: "
+                               "Duplicate key (40)."
+                            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("15 error")
+            << 15 << "NETFILES"
+            << "" << ErrorState{DuplicateKey, "Duplicate key"} << "Update Operation Error"
+            << "An error (Duplicate key (40)) was experienced when attempting "
+               "to update a record from the file.  Probable Cause: NETFILES."
+            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("15 with 89") << 15 << "NETFILES"
+                                    << "" << changed << "Update Operation Error"
+                                    << "This record was changed by another station." << false
+                                    << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("15 no error") << 15 << "NETFILES"
+                                     << "" << ErrorState{} << "Update Operation Error"
+                                     << "This record was changed by another station." << false
+                                     << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("16") << 16 << ""
+                            << "" << ErrorState{} << "Record Update Error"
+                            << "An error was experienced changing this record.  Do you want to try "
+                               "to save again?"
+                            << false << ync << int(ButtonCancel);
+        QTest::newRow("17") << 17 << "WEBPAGES"
+                            << "" << locked << "Delete Operation Error"
+                            << "An error (File locked by another process (32)) was experienced "
+                               "when attempting to delete a record from the file WEBPAGES."
+                            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("18") << 18 << ""
+                            << "" << ErrorState{} << "Record Update Error"
+                            << "An error was experienced deleting this record.  Do you want to try "
+                               "to save again?"
+                            << false << ync << int(ButtonCancel);
+        QTest::newRow("24") << 24 << "NET:NetAddrIDKey"
+                            << "" << ErrorState{} << "Duplicate Key Error"
+                            << "Adding this record creates a duplicate entry for the "
+                               "key:NET:NetAddrIDKey"
+                            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("30") << 30 << "NETADDR"
+                            << "" << diskError << "File Access Error"
+                            << "File (NETADDR) could not be opened.  Error: disk I/O error (10)."
+                            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("32") << 32 << ""
+                            << "" << ErrorState{} << "Confirm Delete"
+                            << "You've selected to delete the highlighted record.  Press OK to "
+                               "confirm deletion of this record."
+                            << true << int(ButtonOk | ButtonCancel) << int(ButtonCancel);
+        QTest::newRow("33") << 33 << ""
+                            << "" << ErrorState{} << "Update Cancelled"
+                            << "Do you want to save the changes to this record?" << true << ync
+                            << int(ButtonNo);
+        QTest::newRow("34 delete") << 34 << "NETADDR"
+                                   << "Delete" << locked << "Transaction Framing Error"
+                                   << "Error: (File locked by another process (32)) attempting to "
+                                      "frame the delete transaction on NETADDR.  Delete "
+                                      "transaction cancelled."
+                                   << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("34 update") << 34 << "WEBTYPES"
+                                   << "Update" << locked << "Transaction Framing Error"
+                                   << "Error: (File locked by another process (32)) attempting to "
+                                      "frame the update transaction on WEBTYPES.  Update "
+                                      "transaction cancelled."
+                                   << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("35") << 35 << "EXTERN01"
+                            << "" << diskError << "Record Retrieval Error"
+                            << "Error: (disk I/O error (10)) attempting to access a record from "
+                               "the EXTERN01 file.  Returning to previous window."
+                            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("36") << 36 << ""
+                            << "" << locked << "View Open Error"
+                            << "Error: (File locked by another process (32)) attempting to open "
+                               "the current VIEW. Filter and Range Limits ignored."
+                            << false << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("37") << 37 << ""
+                            << "" << ErrorState{} << "Record Added"
+                            << "This record has been added to the file. Do you want to add "
+                               "another record?"
+                            << true << int(ButtonYes | ButtonNo) << int(ButtonYes);
+        QTest::newRow("38") << 38 << ""
+                            << "" << changed << "Record Was Not Updated"
+                            << "This record was changed by another station. Those changes will "
+                               "now be displayed. Use the Ditto Button or Ctrl+' to recall your "
+                               "changes."
+                            << false << int(ButtonOk) << int(ButtonOk);
+    }
+
+    void texts()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, t1);
+        QFETCH(QString, t2);
+        QFETCH(ErrorState, error);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(bool, warning);
+        QFETCH(int, buttons);
+        QFETCH(int, defaultButton);
+
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        const MessageRequest r = messages.compose(number, t1, t2, error);
+        QCOMPARE(r.caption, caption);
+        QCOMPARE(r.text, text);
+        QCOMPARE(r.icon, warning ? MessageIcon::Warning : MessageIcon::Information);
+        QCOMPARE(r.buttons, buttons);
+        QCOMPARE(r.defaultButton, defaultButton);
+        QVERIFY(r.buttons & r.defaultButton);
+    }
+
+    // The snapshot wins over the current error, is used once, and the next
+    // message shows the current error again.
+    void snapshotPreferredAndCleared()
+    {
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        messages.takeSnapshot(locked);
+        messages.show(17, QStringLiteral("NETFILES"), {}, ErrorState{NoError, "No error"});
+        QVERIFY(presenter.shown().last().text.contains(u"(File locked by another process (32))"));
+        QVERIFY(!messages.hasSnapshot());
+        messages.show(17, QStringLiteral("NETFILES"), {}, diskError);
+        QVERIFY(presenter.shown().last().text.contains(u"(disk I/O error (10))"));
+
+        // A message without an error piece clears the snapshot as well.
+        messages.takeSnapshot(locked);
+        messages.show(13, QStringLiteral("NETADDR"));
+        QVERIFY(!messages.hasSnapshot());
+
+        // 89 held in the snapshot selects the second text of message 15.
+        messages.takeSnapshot(changed);
+        QCOMPARE(messages.compose(15, "NETADDR", {}, locked).text,
+                 QStringLiteral("This record was changed by another station."));
+    }
+
+    void errorTextCutTo150()
+    {
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        const ErrorState longError{FileSystemError, {}, 11, QString(400, u'x')};
+        QCOMPARE(messages.errorText(longError).size(), 150);
+        QCOMPARE(messages.errorText(longError), QString(150, u'x'));
+        QCOMPARE(messages.compose(30, "NETADDR", {}, longError).text,
+                 QStringLiteral("File (NETADDR) could not be opened.  Error: ") +
+                     QString(150, u'x') + u'.');
+        // Without a text of its own the code's text is used.
+        QCOMPARE(messages.errorText(ErrorState{FileNotFound}),
+                 QStringLiteral("File not found (2)"));
+    }
+
+    void haltingMessages_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("halt");
+        QTest::newRow("1") << 1 << int(ButtonOk) << "Invalid File!";
+        QTest::newRow("2 no") << 2 << int(ButtonNo) << "Invalid Key!";
+        QTest::newRow("2 yes") << 2 << int(ButtonYes) << "";
+        QTest::newRow("3") << 3 << int(ButtonOk) << "Error Rebuilding Key!";
+        QTest::newRow("4") << 4 << int(ButtonOk) << "File Creation Error!";
+        QTest::newRow("5") << 5 << int(ButtonOk) << "File Creation Error!";
+        QTest::newRow("30 returns") << 30 << int(ButtonOk) << "";
+        QTest::newRow("16 returns") << 16 << int(ButtonNo) << "";
+    }
+
+    void haltingMessages()
+    {
+        QFETCH(int, number);
+        QFETCH(int, answer);
+        QFETCH(QString, halt);
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        int hooks = 0;
+        messages.addHaltHook([&] { ++hooks; });
+        presenter.setNextAnswer(answer);
+        if (halt.isEmpty()) {
+            QCOMPARE(messages.show(number, QStringLiteral("NETADDR")), answer);
+            QVERIFY(presenter.halts().isEmpty());
+            QCOMPARE(hooks, 0);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ProgramHalt, messages.show(number, QStringLiteral("NETADDR")));
+            QCOMPARE(presenter.halts(), QStringList{halt});
+            QCOMPARE(hooks, 1);
+        }
+    }
+
+    void unansweredGetsDefault()
+    {
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        QCOMPARE(messages.show(33), int(ButtonNo));
+        QCOMPARE(messages.show(32), int(ButtonCancel));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandardMessages)
+#include "test_standard_messages.moc"
