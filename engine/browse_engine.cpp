@@ -16,12 +16,6 @@ std::map<QString, BrowseEngine*>& instanceMarkers()
     return markers;
 }
 
-FilterCompiler& filterCompiler()
-{
-    static FilterCompiler compiler;
-    return compiler;
-}
-
 bool isNumericType(FieldType type)
 {
     return type == FieldType::Long || type == FieldType::Decimal || type == FieldType::Byte;
@@ -119,11 +113,6 @@ QStringList buildStepEntries(const QString& lowKey, const QString& highKey, int 
     }
     entries << prefix + highSuffix;
     return entries;
-}
-
-void BrowseEngine::setFilterCompiler(FilterCompiler compiler)
-{
-    filterCompiler() = std::move(compiler);
 }
 
 BrowseEngine* BrowseEngine::openInstance(const QString& procedure)
@@ -275,6 +264,7 @@ bool BrowseEngine::open(int request)
         }
         m_openedFile = true;
     }
+    bindNames();
     m_open = true;
     m_addRows = true;
     m_status[0] = m_status[1] = QString();
@@ -305,7 +295,33 @@ int BrowseEngine::close()
     }
     m_ownsMarker = false;
     m_toolbarMode = 0;
+    m_bindings.pop();
     return m_localResponse ? m_localResponse : 2;
+}
+
+void BrowseEngine::bindNames()
+{
+    m_bindings.push();
+    std::vector<KeyedFile*> files{m_file};
+    for (const BrowseSort& sort : m_decl.sorts)
+        if (sort.range)
+            if (const FieldRef ref = resolve(sort.range->boundField); ref.file)
+                files.push_back(ref.file);
+    for (KeyedFile* f : files) {
+        const FileDecl& d = f->decl();
+        for (const FieldDecl& field : d.fields) {
+            const FieldRef ref = resolve(d.fullName(field.name));
+            m_bindings.bind(d.fullName(field.name), [this, ref] { return valueOf(ref); });
+        }
+        for (const MemoDecl& memo : d.memos) {
+            const FieldRef ref = resolve(d.fullName(memo.name));
+            m_bindings.bind(d.fullName(memo.name), [this, ref] { return valueOf(ref); });
+        }
+    }
+    for (size_t k = 0; k < m_decl.sorts.size(); ++k)
+        if (m_decl.sorts[k].range)
+            m_bindings.bind(m_decl.sorts[k].range->copyName,
+                            [this, k] { return m_rangeCopies[k]; });
 }
 
 void BrowseEngine::failRead()
@@ -343,21 +359,20 @@ bool BrowseEngine::openView()
             m_view->setSeek({m_rangeCopies[size_t(k)].toString()});
     }
     bool ok = true;
-    if (!sort.filter.isEmpty() && !sort.range) {
-        std::function<bool()> compiled;
-        if (filterCompiler())
-            compiled = filterCompiler()(sort.filter,
-                                        [this](const QString& name) { return boundValue(name); });
-        if (compiled)
-            accepts = std::move(compiled);
-        else
-            ok = false;
+    if (!sort.filter.isEmpty()) {
+        // The filter as written, over the bound names; a range keeps its own
+        // test as well, which costs nothing where the view seeks.
+        View probe(*m_file, sort.key);
+        QString error;
+        ok = probe.setFilter(sort.filter, &m_bindings, &error);
+        if (ok && !sort.range)
+            m_view->setFilter(sort.filter, &m_bindings, &error);
     }
-    if (accepts)
+    if (accepts && ok)
         m_view->setFilter(std::move(accepts));
     if (!ok) {
         // The filter and range limits are ignored; the browse goes on.
-        m_view->setFilter({});
+        m_view->setFilter(std::function<bool()>());
         m_view->setSeek({});
         m_host.standardMessage(36, sort.filter);
     }

@@ -7,6 +7,7 @@
 // a BrowseHost.
 
 #include "data/data_context.h"
+#include "data/expression.h"
 #include "data/view.h"
 #include "engine/browse_columns.h"
 #include "engine/browse_host.h"
@@ -68,11 +69,6 @@ enum class BrowsePopup
 // holds one entry per displayed column, all -1 on entry.
 using BrowseColourRule =
     std::function<void(const RecordBuffer& record, std::vector<BrowseColours>& columns)>;
-
-// Turns a filter as written into a predicate over the file's buffer, or
-// nothing when it cannot; bound names are read through lookup.
-using FilterCompiler = std::function<std::function<bool()>(
-    const QString& filter, const std::function<QVariant(const QString& name)>& lookup)>;
 
 struct BrowseDecl
 {
@@ -208,9 +204,9 @@ public:
     // A range copy by its bound name ("BRW1::Sort3:Reset:WEB:TYPE").
     QVariant boundValue(const QString& name) const;
 
-    // Where filters as written are turned into predicates; without one only
-    // range limits filter.
-    static void setFilterCompiler(FilterCompiler compiler);
+    // The names filters refer to: the fields and memos of the listed file and
+    // of the files that bound ranges, and each range copy.
+    const Bindings& bindings() const { return m_bindings; }
     // The window of an open browse procedure, or nullptr.
     static BrowseEngine* openInstance(const QString& procedure);
 
@@ -258,6 +254,7 @@ private:
     void takeToolbar();
     void updateStatus();
     void failRead();
+    void bindNames();
     QCoro::Task<> update(int request);
     QCoro::Task<> callFormLoop();
     void popupChoice(int choice);
@@ -306,6 +303,7 @@ private:
     std::vector<QStringList> m_steps;    // per sort order with a proportional thumb
     std::vector<QVariant> m_rangeCopies; // per sort order with a range limit
     QString m_status[2];
+    Bindings m_bindings;
 };
 
 // The weekday's name for a day number, from the fixed nine-character slots.

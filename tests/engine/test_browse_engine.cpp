@@ -590,15 +590,22 @@ private slots:
         QCOMPARE(b.highlighted(), QStringLiteral("Zname"));
     }
 
-    void unreadableFilterIsIgnoredWithMessage36()
+    void filtersAsWrittenAndMessage36()
     {
         makeNumbered(3);
         BrowseDecl d = categoriesDecl();
-        d.sorts[0].filter = QStringLiteral("UPPER(WEB:TYPE) = 'T002'");
+        d.sorts[0].filter = QStringLiteral("UPPER(WEB:TYPE = ");
+        {
+            Browse b(d);
+            QVERIFY(b.start());
+            QCOMPARE(b.host.messages, QList<int>{36});
+            QCOMPARE(b.shown().size(), 3);
+        }
+        d.sorts[0].filter = QStringLiteral("UPPER(WEB:TYPE) <> 'T002'");
         Browse b(d);
         QVERIFY(b.start());
-        QCOMPARE(b.host.messages, QList<int>{36});
-        QCOMPARE(b.shown().size(), 3);
+        QVERIFY(b.host.messages.isEmpty());
+        QCOMPARE(b.shown(), (QStringList{cat(1), cat(3)}));
     }
 
     void statusBarAndToolbar()
