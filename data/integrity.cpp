@@ -27,8 +27,7 @@ QString textOf(const RecordBuffer& b, const char* fullName)
 
 Integrity::Integrity(DataContext& context, CountedOpen& opener)
     : m_context(context), m_opener(opener), m_messages(opener.messages())
-{
-}
+{}
 
 int Integrity::keySaveSlot(const QString& parent) const
 {
@@ -55,9 +54,9 @@ QStringList Integrity::filesReached(const QString& parent, bool forDelete)
         // Deeper levels: a deleted child runs its own delete actions; a child
         // whose own key field changes carries the change on.
         const ParentRule* sub = Relations::parentRule(child);
-        const bool deeper = forDelete
-                                ? r->onDelete == DeleteRule::Cascade
-                                : sub && QLatin1String(sub->keyField) == QLatin1String(r->childField);
+        const bool deeper =
+            forDelete ? r->onDelete == DeleteRule::Cascade
+                      : sub && QLatin1String(sub->keyField) == QLatin1String(r->childField);
         if (deeper)
             for (const QString& f : filesReached(child, forDelete))
                 if (!out.contains(f))
@@ -70,8 +69,8 @@ void Integrity::fail(KeyedFile& file, int message)
 {
     // The snapshot is taken before the rollback, so that the message names
     // the first error and not the rollback's result.
-    m_messages.takeSnapshot(ErrorState(file.errorCode(), file.errorText(), file.errorCode(),
-                                       file.errorText()));
+    m_messages.takeSnapshot(
+        ErrorState(file.errorCode(), file.errorText(), file.errorCode(), file.errorText()));
     if (m_transaction)
         m_transaction->rollback();
     m_messages.show(message, file.name());
@@ -213,9 +212,15 @@ bool Integrity::deleteActions(const QString& parent, const QString& value)
     for (const Relation* r : Relations::childrenOf(parent)) {
         bool ok = true;
         switch (r->onDelete) {
-        case DeleteRule::Restrict: ok = restrictCheck(*r, value); break;
-        case DeleteRule::Cascade: ok = cascadeDelete(*r, value); break;
-        case DeleteRule::ClearLinks: ok = clearLinks(*r, value); break;
+        case DeleteRule::Restrict:
+            ok = restrictCheck(*r, value);
+            break;
+        case DeleteRule::Cascade:
+            ok = cascadeDelete(*r, value);
+            break;
+        case DeleteRule::ClearLinks:
+            ok = clearLinks(*r, value);
+            break;
         }
         if (!ok)
             return false;

@@ -15,7 +15,12 @@ namespace koral {
 class Integrity
 {
 public:
-    enum Result { Done = 0, Failed = 1, ChangedElsewhere = 2 };
+    enum Result
+    {
+        Done = 0,
+        Failed = 1,
+        ChangedElsewhere = 2
+    };
 
     Integrity(DataContext& context, CountedOpen& opener);
 

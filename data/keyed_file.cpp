@@ -908,9 +908,19 @@ Position KeyedFile::position() const
     return m_current;
 }
 
+Position KeyedFile::keyPosition(const QString& key) const
+{
+    Position p;
+    p.key = keyIndex(*m_decl, key);
+    if (p.key >= 0)
+        p.values = m_impl->keyValuesOf(m_buffer, p.key);
+    return p;
+}
+
 int KeyedFile::reset(const Position& position)
 {
-    if (!position.isValid())
+    // A key position without a record starts at the key value itself.
+    if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
         return fail(RecordNotAvailable);
     // Within the same key a restriction set by setWithin() stays.
     if (position.key != m_impl->seqKey)

@@ -2,11 +2,11 @@
 
 #include "data/dictionary.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace koral {
@@ -21,10 +21,15 @@ struct VersionEntry
 
 // The labels the upgrade knows, with the layout version this release writes.
 constexpr VersionEntry currentVersions[] = {
-    {"BROWSERS", 1}, {"EMAIL", 1},    {"EMCATEG", 1},  {"KEYTERMS", 1},
-    {"MAILAPP", 1},  {"NETADDR", 1},  {"NETFILES", 2}, {"NOTES", 1},
-    {"VIEWERS", 1},  {"WEBPAGES", 1}, {"WEBTYPES", 1},
+    {"BROWSERS", 1}, {"EMAIL", 1}, {"EMCATEG", 1}, {"KEYTERMS", 1}, {"MAILAPP", 1},  {"NETADDR", 1},
+    {"NETFILES", 2}, {"NOTES", 1}, {"VIEWERS", 1}, {"WEBPAGES", 1}, {"WEBTYPES", 1},
 };
+
+// The conversions this release knows: from version 1 of NETFILES.
+bool hasConversion(const QString& label, int fromVersion)
+{
+    return label == u"NETFILES" && fromVersion == 1;
+}
 
 QString workFile()
 {
@@ -162,10 +167,14 @@ void Upgrade::updateFile(KeyedFile& file, const QString& nameArgument, bool flag
         if (findVersion(versions, label, fromArgument ? name : QString())) {
             stored = versions.buffer().longValue(2);
         } else {
+            // The record states the version the data on disk has. Where a
+            // conversion is still to run, that is the older version: were
+            // the current one written now, a conversion cut off by a crash
+            // would never run again and the file would no longer open.
             versions.buffer().clear();
             versions.buffer().setText(0, label);
             versions.buffer().setText(1, fromArgument ? name : QString());
-            versions.buffer().setLong(2, current);
+            versions.buffer().setLong(2, hasConversion(label, 1) ? 1 : current);
             versions.add();
         }
         versions.close();
@@ -177,7 +186,7 @@ void Upgrade::updateFile(KeyedFile& file, const QString& nameArgument, bool flag
     }
     if (stored == 0 && current == 2)
         stored = 1;
-    if (label != u"NETFILES" || stored != 1)
+    if (!hasConversion(label, stored))
         return;
     if (!convertNetFiles(lowerName, stored, current))
         return;

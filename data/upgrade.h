@@ -8,14 +8,15 @@
 #include "data/counted_open.h"
 #include "data/keyed_file.h"
 
-#include <QString>
 #include <functional>
+#include <QString>
 
 namespace koral {
 
 struct UpgradeProgress
 {
-    enum Stage {
+    enum Stage
+    {
         Started,      // the upgrade looks at a file (busy cursor)
         Opened,       // a conversion begins: the process window opens
         Copying,      // percent changed

@@ -3,6 +3,8 @@
 #include "viewer/viewer_frame.h"
 
 #include "data/startup.h"
+#include "engine/widgets/widget_asker.h"
+#include "engine/widgets/window_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +17,11 @@ int main(int argc, char** argv)
     if (!koral::Startup::initialise(koral::Edition::Viewer))
         return 0;
     QApplication app(argc, argv);
+    // Questions go to real dialogs; tests answer them in advance instead.
+    koral::WidgetAsker::install();
+    koral::WindowServices services(koral::Edition::Viewer);
     koral::ViewerFrame frame;
+    frame.useWindowServices(services);
     koral::watchFirstPaint(&frame, started);
     frame.show();
     return app.exec();

@@ -1,5 +1,7 @@
 #include "engine/widgets/frame_base.h"
 
+#include "engine/widgets/window_services.h"
+
 #include "data/data_context.h"
 #include "engine/clock.h"
 #include "engine/launcher.h"
@@ -815,6 +817,13 @@ void watchFirstPaint(QWidget* frame, const QElapsedTimer& started)
         new FirstPaintWatch(frame, started);
 }
 
+void FrameBase::useWindowServices(WindowServices& services)
+{
+    services.setMdiArea(m_mdi);
+    setProcedureStarter(services.starter());
+    m_closeProcedures = [&services] { return services.closeAll(); };
+}
+
 void FrameBase::closeEvent(QCloseEvent* event)
 {
     if (m_designerClose && m_designerClose()) {
@@ -823,6 +832,10 @@ void FrameBase::closeEvent(QCloseEvent* event)
     }
     // Child windows get their own close request first; one that refuses keeps
     // the frame open rather than losing what it holds.
+    if (m_closeProcedures && !m_closeProcedures()) {
+        event->ignore();
+        return;
+    }
     m_mdi->closeAllSubWindows();
     const QList<QMdiSubWindow*> left = m_mdi->subWindowList();
     if (std::any_of(left.begin(), left.end(), [](QMdiSubWindow* w) { return w->isVisible(); })) {

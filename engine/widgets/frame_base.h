@@ -164,6 +164,9 @@ public:
     // Procedures started in a window of their own, and those run on the frame's
     // context (it waits for them). Until served, choosing them does nothing.
     void setProcedureStarter(ProcedureHook starter) { m_starter = std::move(starter); }
+    // Procedures start through the window services in this frame's MDI area,
+    // and closing the frame closes their windows, called ones first.
+    void useWindowServices(class WindowServices& services);
     void setProcedureCaller(ProcedureHook caller) { m_caller = std::move(caller); }
     // Asked on every close request: returns true when a report designer was
     // running and has been asked to close down; the frame then stays open.
@@ -200,6 +203,7 @@ protected:
     virtual void redisplay();
 
     void closeEvent(QCloseEvent* event) override;
+    std::function<bool()> m_closeProcedures;
 
 private:
     void buildMenus(const std::vector<MenuTable>& menus);

@@ -9,14 +9,17 @@
 #include <QProcess>
 #include <QString>
 #include <QTest>
+#include <signal.h>
 #include <sqlite3.h>
 
 namespace koral::test {
 
+// Read/write, so that a journal left by a killed process is rolled back first,
+// as the next open of the program does.
 inline QString sqliteCheck(const QString& path)
 {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     registerKeyCollation(db);
     sqlite3_stmt* stmt = nullptr;
     QString result = QStringLiteral("no answer");
@@ -80,6 +83,15 @@ inline bool startHelper(QProcess& p, const QString& folder, const QStringList& a
     if (firstLine)
         *firstLine = line;
     return true;
+}
+
+// kill -9 of the helper, if it still runs (never of anything else).
+inline void killHelper(QProcess& p)
+{
+    const qint64 pid = p.processId();
+    if (pid > 0 && p.state() == QProcess::Running)
+        ::kill(pid_t(pid), SIGKILL);
+    p.waitForFinished(5000);
 }
 
 } // namespace koral::test

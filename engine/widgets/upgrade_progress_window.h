@@ -1,0 +1,40 @@
+#pragma once
+// The process window of the data-file upgrade: the versions, the file name
+// (later "Building key(s)..."), and a progress bar, fed by the upgrade's
+// progress callback. It also shows the busy cursor while the upgrade runs.
+
+#include "data/upgrade.h"
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace koral {
+
+class UpgradeProgressWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit UpgradeProgressWindow(QWidget* parent = nullptr);
+
+    // Connects the window to an upgrade: it opens with a conversion, follows
+    // it, and closes at its end.
+    void attach(Upgrade& upgrade);
+    void show(const UpgradeProgress& progress);
+
+    QString fromText() const;
+    QString toText() const;
+    QString lineText() const;
+    int percent() const;
+
+private:
+    QLabel* m_from;
+    QLabel* m_to;
+    QLabel* m_line;
+    QProgressBar* m_bar;
+    bool m_busy = false;
+};
+
+} // namespace koral

@@ -1,0 +1,488 @@
+// Referential integrity over real files: refusals, cascades, unlinking,
+// renames, conflicts with another process, and kill -9 during a cascade.
+#include "catalog_fixture.h"
+#include "storage_fixture.h"
+
+#include "data/integrity.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <signal.h>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+const char* const catalogueFiles[] = {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFILES", "EMAIL",
+                                      "EXTERN01", "NOTES",   "KEYTERMS", "MAILAPP"};
+
+// An item A1 with two pages, files on the pages and on the item, two e-mail
+// addresses and an EXTERN01 record; an item B1 beside it; an unallocated file.
+void fillCatalogue(DataContext& ctx)
+{
+    QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+    QCOMPARE(addRecord(ctx, "KEYTERMS", {{"KEY:KEYTERM", "physics"}}), 0);
+    QCOMPARE(
+        addRecord(ctx, "NETADDR",
+                  {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}, {"NET:KEYTERM", "physics"}}),
+        0);
+    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "NEWS"}}), 0);
+    QCOMPARE(
+        addRecord(
+            ctx, "WEBPAGES",
+            {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:NETADDR_ID", "A1"}, {"WEB1:KEYTERM", "Physics"}}),
+        0);
+    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}}), 0);
+    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "Q1"}, {"WEB1:NETADDR_ID", "B1"}}), 0);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:WEBPAGE_ID", "P1"}}), 0);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F2"}, {"NET1:WEBPAGE_ID", "P2"}}), 0);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F3"}, {"NET1:NETADDR_ID", "A1"}}), 0);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F4"}, {"NET1:NETADDR_ID", "B1"}}), 0);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F5"}, {"NET1:WEBPAGE_ID", "Q1"}}), 0);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F6"}}), 0);
+    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E1"}, {"EMA:NETADDR_ID", "A1"}}), 0);
+    QCOMPARE(
+        addRecord(
+            ctx, "EMAIL",
+            {{"EMA:EMAIL_ID", "E2"}, {"EMA:NETADDR_ID", "A1"}, {"EMA:MAIL_PATH", "mailer.exe"}}),
+        0);
+    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E3"}, {"EMA:NETADDR_ID", "B1"}}), 0);
+    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X1"}, {"EXT:INTERNET_ID", "A1"}}), 0);
+    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X2"}, {"EXT:INTERNET_ID", "B1"}}), 0);
+    QCOMPARE(addRecord(ctx, "MAILAPP", {{"MAI:MAIL_PATH", "mailer.exe"}}), 0);
+    QCOMPARE(addRecord(ctx, "NOTES", {{"NOT:NOTE_ID", "N1"}}), 0);
+}
+
+QMap<QString, int> counts(DataContext& ctx)
+{
+    QMap<QString, int> out;
+    for (const char* f : catalogueFiles)
+        out[QString::fromLatin1(f)] = countWhere(ctx, f);
+    return out;
+}
+
+} // namespace
+
+class TestIntegrity : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_saved;
+    std::unique_ptr<DataContext> m_ctx;
+    std::unique_ptr<ScriptedPresenter> m_presenter;
+    std::unique_ptr<StandardMessages> m_messages;
+    std::unique_ptr<CountedOpen> m_opener;
+    std::unique_ptr<Integrity> m_integrity;
+
+    // Opens the parent as its form does and positions it on a record.
+    KeyedFile& openAt(const char* label, const char* field, const QString& value)
+    {
+        KeyedFile& f = *m_ctx->file(QString::fromLatin1(label));
+        m_opener->open(f);
+        f.watch();
+        [&] { QCOMPARE(getByPrimary(f, field, value), 0); }();
+        m_integrity->saveKey(QString::fromLatin1(label));
+        return f;
+    }
+
+    QStringList captions() const
+    {
+        QStringList out;
+        for (const MessageRequest& r : m_presenter->shown())
+            out << r.caption;
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_saved = QDir::currentPath();
+        const QString sub = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
+                                           QString::fromLatin1(QTest::currentDataTag()));
+        QDir().mkpath(sub);
+        QDir::setCurrent(sub);
+        m_ctx = std::make_unique<DataContext>(Edition::Full);
+        m_presenter = std::make_unique<ScriptedPresenter>();
+        m_messages = std::make_unique<StandardMessages>(*m_presenter);
+        m_opener = std::make_unique<CountedOpen>(*m_messages);
+        m_integrity = std::make_unique<Integrity>(*m_ctx, *m_opener);
+        fillCatalogue(*m_ctx);
+    }
+    void cleanup()
+    {
+        m_integrity.reset();
+        m_opener.reset();
+        m_ctx.reset();
+        QDir::setCurrent(m_saved);
+    }
+
+    // Every file an operation reaches, deeper levels included, is opened and
+    // joined in its transaction, within SQLite's limit of attached files.
+    void declaredFilesCoverEveryLevel()
+    {
+        for (const ParentRule& rule : Relations::parentRules()) {
+            const QString parent = QString::fromLatin1(rule.parent);
+            for (bool forDelete : {true, false}) {
+                QStringList declared;
+                for (const char* f : forDelete ? rule.deleteFiles : rule.updateFiles)
+                    declared << QString::fromLatin1(f);
+                for (const QString& f : Integrity::filesReached(parent, forDelete))
+                    QVERIFY2(declared.contains(f),
+                             qPrintable(parent + QStringLiteral(" misses ") + f));
+                QVERIFY(declared.size() <= 10);
+            }
+        }
+        QCOMPARE(Integrity::filesReached(QStringLiteral("NETADDR"), true),
+                 (QStringList{"EMAIL", "EXTERN01", "NETFILES", "WEBPAGES"}));
+    }
+
+    // A category in use is refused with message 13 naming the child file; an
+    // EXTERN01 record protects a category only up to its 40 characters.
+    void deleteCategory_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("extWebType"); // EXTERN01 record's category, if any
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("namedFile");
+        const QString longType = QString(40, u'c') + QStringLiteral("-and more");
+        QTest::newRow("used by items") << "News"
+                                       << "" << 1 << "NETADDR";
+        QTest::newRow("unused") << "Sport"
+                                << "" << 0 << "";
+        QTest::newRow("used by EXTERN01") << "Sport"
+                                          << "sport" << 1 << "EXTERN01";
+        QTest::newRow("longer than EXTERN01's field") << longType << longType.left(40) << 0 << "";
+    }
+    void deleteCategory()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, extWebType);
+        QFETCH(int, result);
+        QFETCH(QString, namedFile);
+        if (category != u"News")
+            QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", category}}), 0);
+        if (!extWebType.isEmpty())
+            QCOMPARE(addRecord(*m_ctx, "EXTERN01",
+                               {{"EXT:EXTERN01_ID", "X9"}, {"EXT:WEB_TYPE", extWebType}}),
+                     0);
+        openAt("WEBTYPES", "WEB:TYPE", category);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("WEBTYPES")), result);
+        QCOMPARE(countWhere(*m_ctx, "WEBTYPES", "WEB:TYPE", category), result == 0 ? 0 : 1);
+        if (namedFile.isEmpty()) {
+            QVERIFY(m_presenter->shown().isEmpty());
+        } else {
+            QCOMPARE(captions(), QStringList{"Referential Integrity Delete Error"});
+            QCOMPARE(m_presenter->shown()[0].text,
+                     QStringLiteral("This record is referenced from the file ") + namedFile +
+                         QStringLiteral(".  This record cannot be deleted while these references "
+                                        "exist."));
+        }
+    }
+
+    // Deleting an item takes its pages, their files, its own files, its
+    // addresses and its EXTERN01 records, and nothing else; when one address's
+    // mail path is used by an EXTERN01 record, nothing at all is deleted.
+    void deleteItem_data()
+    {
+        QTest::addColumn<bool>("mailPathInUse");
+        QTest::newRow("cascade") << false;
+        QTest::newRow("refused through an address") << true;
+    }
+    void deleteItem()
+    {
+        QFETCH(bool, mailPathInUse);
+        if (mailPathInUse)
+            QCOMPARE(
+                addRecord(*m_ctx, "EXTERN01",
+                          {{"EXT:EXTERN01_ID", "X3"}, {"EXT:MAIL_APPLICATION_PATH", "MAILER.EXE"}}),
+                0);
+        const QMap<QString, int> before = counts(*m_ctx);
+        openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
+        const int result = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
+        const QMap<QString, int> after = counts(*m_ctx);
+        if (mailPathInUse) {
+            QCOMPARE(result, 1);
+            QCOMPARE(after, before);
+            QCOMPARE(captions(), QStringList{"Referential Integrity Delete Error"});
+            QVERIFY(m_presenter->shown()[0].text.contains(u"file EXTERN01."));
+            return;
+        }
+        QCOMPARE(result, 0);
+        QVERIFY(m_presenter->shown().isEmpty());
+        QCOMPARE(after["NETADDR"], 1);
+        QCOMPARE(after["WEBPAGES"], 1);
+        QCOMPARE(after["NETFILES"], 3); // F4 (B1), F5 (page of B1), F6 (unallocated)
+        QCOMPARE(countWhere(*m_ctx, "NETFILES", "NET1:NETFILE_ID", "F6"), 1);
+        QCOMPARE(after["EMAIL"], 1);
+        QCOMPARE(after["EXTERN01"], 1);
+        QCOMPARE(after["WEBTYPES"], before["WEBTYPES"]);
+        QCOMPARE(m_opener->usage(QStringLiteral("WEBPAGES")), 0); // closed again
+        QCOMPARE(m_opener->usage(QStringLiteral("NETADDR")), 1);  // the form's own
+    }
+
+    void deleteNoteBlanksFiles()
+    {
+        QCOMPARE(
+            addRecord(
+                *m_ctx, "NETFILES",
+                {{"NET1:NETFILE_ID", "G1"}, {"NET1:NOTE_ID", "N1"}, {"NET1:NETADDR_ID", "B1"}}),
+            0);
+        QCOMPARE(addRecord(*m_ctx, "NETFILES", {{"NET1:NETFILE_ID", "G2"}, {"NET1:NOTE_ID", "n1"}}),
+                 0);
+        const int files = countWhere(*m_ctx, "NETFILES");
+        openAt("NOTES", "NOT:NOTE_ID", QStringLiteral("N1"));
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NOTES")), 0);
+        QCOMPARE(countWhere(*m_ctx, "NOTES"), 0);
+        QCOMPARE(countWhere(*m_ctx, "NETFILES"), files);
+        QCOMPARE(countWhere(*m_ctx, "NETFILES", "NET1:NOTE_ID", QString()), files);
+        QCOMPARE(countWhere(*m_ctx, "NETFILES", "NET1:NETADDR_ID", "B1"), 2);
+    }
+
+    // A changed key value reaches every child that held the old one (in any
+    // letter case), however the change moves it in the key order; a save
+    // without a change of key cascades nothing.
+    void renameCascades_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("oldValue");
+        QTest::addColumn<QString>("newValue");
+        QTest::addColumn<QStringList>("childFields"); // FILE:FIELD=count after
+        QTest::newRow("key term") << "KEYTERMS"
+                                  << "KEY:KEYTERM"
+                                  << "physics"
+                                  << "Astronomy"
+                                  << QStringList{"NETADDR:NET:KEYTERM=1",
+                                                 "WEBPAGES:WEB1:KEYTERM=1"};
+        QTest::newRow("item id") << "NETADDR"
+                                 << "NET:NETADDR_ID"
+                                 << "A1"
+                                 << "Z9"
+                                 << QStringList{
+                                        "WEBPAGES:WEB1:NETADDR_ID=2", "NETFILES:NET1:NETADDR_ID=1",
+                                        "EMAIL:EMA:NETADDR_ID=2", "EXTERN01:EXT:INTERNET_ID=1"};
+        QTest::newRow("category") << "WEBTYPES"
+                                  << "WEB:TYPE"
+                                  << "News"
+                                  << "Aardvark" << QStringList{"NETADDR:NET:TYPE=2"};
+        QTest::newRow("category case only") << "WEBTYPES"
+                                            << "WEB:TYPE"
+                                            << "News"
+                                            << "NEWs" << QStringList{"NETADDR:NET:TYPE=2"};
+        QTest::newRow("mail application, through the addresses")
+            << "MAILAPP"
+            << "MAI:MAIL_PATH"
+            << "mailer.exe"
+            << "post.exe"
+            << QStringList{"EMAIL:EMA:MAIL_PATH=1", "EXTERN01:EXT:MAIL_APPLICATION_PATH=2"};
+        QTest::newRow("no change of key") << "WEBTYPES"
+                                          << "WEB:TYPE"
+                                          << "News"
+                                          << "News" << QStringList{"NETADDR:NET:TYPE=1"};
+    }
+    void renameCascades()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QString, keyField);
+        QFETCH(QString, oldValue);
+        QFETCH(QString, newValue);
+        QFETCH(QStringList, childFields);
+        // EXTERN01 records under an address's mail path follow the address.
+        QCOMPARE(
+            addRecord(*m_ctx, "EXTERN01",
+                      {{"EXT:EXTERN01_ID", "X4"}, {"EXT:MAIL_APPLICATION_PATH", "mailer.exe"}}),
+            0);
+        QCOMPARE(
+            addRecord(*m_ctx, "EXTERN01",
+                      {{"EXT:EXTERN01_ID", "X5"}, {"EXT:MAIL_APPLICATION_PATH", "Mailer.exe"}}),
+            0);
+        const QByteArray label = parent.toLatin1();
+        KeyedFile& f = openAt(label.constData(), keyField.toLatin1().constData(), oldValue);
+        f.buffer().setValue(keyField, newValue);
+        QCOMPARE(m_integrity->updateRecord(parent), 0);
+        QVERIFY(m_presenter->shown().isEmpty());
+        QCOMPARE(countWhere(*m_ctx, label.constData(), keyField.toLatin1().constData(), newValue),
+                 1);
+        for (const QString& spec : childFields) {
+            const QStringList parts = spec.split(u'=');
+            const qsizetype colon = parts[0].indexOf(u':');
+            const QByteArray file = parts[0].left(colon).toLatin1();
+            const QByteArray field = parts[0].mid(colon + 1).toLatin1();
+            QCOMPARE(countWhere(*m_ctx, file.constData(), field.constData(), newValue),
+                     parts[1].toInt());
+        }
+        QCOMPARE(m_ctx->keySave().value(m_ctx->keySave().slotFor(keyField)).trimmed(), newValue);
+    }
+
+    // Renaming a category stores its first 40 characters in EXTERN01.
+    void categoryRenameCutTo40()
+    {
+        QCOMPARE(
+            addRecord(*m_ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X7"}, {"EXT:WEB_TYPE", "news"}}),
+            0);
+        KeyedFile& f = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
+        const QString longName = QString(45, u'n');
+        f.buffer().setValue(QStringLiteral("WEB:TYPE"), longName);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+        QCOMPARE(countWhere(*m_ctx, "EXTERN01", "EXT:WEB_TYPE", longName.left(40)), 1);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", longName), 2);
+    }
+
+    // A record another process changed since it was read: message 38, the
+    // other version in the buffer, watched again, so a second change by the
+    // other process is caught as well; then the save goes through.
+    void changedByAnotherProcess()
+    {
+        KeyedFile& f = openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
+        for (const char* title : {"theirs", "theirs again"}) {
+            QProcess other;
+            QVERIFY(startHelper(
+                other, QDir::currentPath(),
+                {QStringLiteral("set-title"), QStringLiteral("B1"), QString::fromLatin1(title)}));
+            QVERIFY(other.waitForFinished(10000));
+            QCOMPARE(other.exitCode(), 0);
+            f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
+            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 2);
+            QCOMPARE(captions().last(), QStringLiteral("Record Was Not Updated"));
+            QCOMPARE(f.buffer().value(QStringLiteral("NET:TITLE")).toString(),
+                     QString::fromLatin1(title));
+        }
+        f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "mine"), 1);
+    }
+
+    // Another process holds the files: after 2 seconds message 34, nothing
+    // changed.
+    void transactionTimeOut_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("update") << false;
+    }
+    void transactionTimeOut()
+    {
+        QFETCH(bool, deleting);
+        const QMap<QString, int> before = counts(*m_ctx);
+        KeyedFile& f = openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
+        QProcess holder;
+        QVERIFY(startHelper(holder, QDir::currentPath(),
+                            {QStringLiteral("hold"), KeyedFile::pathFor(QStringLiteral("WEBPAGES")),
+                             QStringLiteral("5000")}));
+        QElapsedTimer t;
+        t.start();
+        if (deleting) {
+            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 1);
+        } else {
+            f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A2"));
+            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 1);
+        }
+        QVERIFY(t.elapsed() >= 1900);
+        QVERIFY(t.elapsed() < 4500);
+        QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
+        const QString word = deleting ? QStringLiteral("Delete") : QStringLiteral("Update");
+        QVERIFY2(
+            m_presenter->shown()[0].text.endsWith(QStringLiteral(" transaction on NETADDR.  ") +
+                                                  word + QStringLiteral(" transaction cancelled.")),
+            qPrintable(m_presenter->shown()[0].text));
+        QVERIFY(m_presenter->shown()[0].text.contains(QStringLiteral("the ") + word.toLower() +
+                                                      QStringLiteral(" transaction")));
+        holder.kill();
+        holder.waitForFinished();
+        QCOMPARE(counts(*m_ctx), before);
+    }
+
+    // The viewer edition has the same operations for the files it declares.
+    void viewerEdition()
+    {
+        DataContext viewer(Edition::Viewer);
+        Integrity integrity(viewer, *m_opener);
+        KeyedFile& f = *viewer.file(QStringLiteral("NETADDR"));
+        m_opener->open(f);
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        QCOMPARE(integrity.deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(countWhere(viewer, "EMAIL", "EMA:NETADDR_ID", "A1"), 0);
+        QVERIFY(!Relations::parentRule(QStringLiteral("EMCATEG"), Edition::Viewer));
+        QCOMPARE(integrity.deleteRecord(QStringLiteral("EMCATEG")), 1);
+        m_opener->close(f);
+    }
+
+    // kill -9 of a process in the middle of a large cascade delete, at
+    // several moments: every file passes SQLite's check and the item is either
+    // wholly there or wholly gone.
+    void killDuringCascadeDelete()
+    {
+        {
+            KeyedFile& pages = *m_ctx->file(QStringLiteral("WEBPAGES"));
+            KeyedFile& files = *m_ctx->file(QStringLiteral("NETFILES"));
+            QCOMPARE(pages.open(), 0);
+            QCOMPARE(files.open(), 0);
+            pages.stream();
+            files.stream();
+            for (int p = 0; p < 1000; ++p) {
+                const QString page = QStringLiteral("K%1").arg(p);
+                pages.buffer().clear();
+                pages.buffer().setValue(QStringLiteral("WEB1:WEBPAGE_ID"), page);
+                pages.buffer().setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("A1"));
+                QCOMPARE(pages.add(), 0);
+                for (int n = 0; n < 5; ++n) {
+                    files.buffer().clear();
+                    files.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
+                                            QStringLiteral("KF%1").arg(n));
+                    files.buffer().setValue(QStringLiteral("NET1:WEBPAGE_ID"), page);
+                    QCOMPARE(files.add(), 0);
+                }
+            }
+            pages.flush();
+            files.flush();
+            pages.close();
+            files.close();
+        }
+        const QString master = QDir::currentPath();
+        const QMap<QString, int> before = counts(*m_ctx);
+        QElapsedTimer total;
+        total.start();
+        int whole = 0;
+        int gone = 0;
+        for (int delay : {0, 3, 6, 10, 15, 22, 30, 45, 70, 120, 200}) {
+            // Each round on a fresh copy of the catalogue.
+            const QString round = m_dir.filePath(QStringLiteral("kill%1").arg(delay));
+            QDir().mkpath(round);
+            for (const char* label : catalogueFiles)
+                QVERIFY(QFile::copy(KeyedFile::pathFor(QString::fromLatin1(label)),
+                                    round + QStringLiteral("/") + QString::fromLatin1(label) +
+                                        QStringLiteral(".sqlite")));
+            QProcess victim;
+            QVERIFY(
+                startHelper(victim, round, {QStringLiteral("delete-item"), QStringLiteral("A1")}));
+            QTest::qWait(delay);
+            killHelper(victim);
+
+            QDir::setCurrent(round);
+            DataContext after(Edition::Full);
+            for (const char* label : catalogueFiles)
+                QCOMPARE(sqliteCheck(KeyedFile::pathFor(QString::fromLatin1(label))),
+                         QStringLiteral("ok"));
+            const QMap<QString, int> now = counts(after);
+            if (now == before) {
+                ++whole;
+            } else {
+                ++gone;
+                QCOMPARE(countWhere(after, "NETADDR", "NET:NETADDR_ID", "A1"), 0);
+                QCOMPARE(now["WEBPAGES"], 1);
+                QCOMPARE(now["NETFILES"], 3);
+                QCOMPARE(now["EMAIL"], 1);
+                QCOMPARE(now["EXTERN01"], 1);
+            }
+            QDir::setCurrent(master);
+        }
+        QVERIFY(total.elapsed() < 60000);
+        qInfo("kill rounds: %d found whole, %d found deleted", whole, gone);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIntegrity)
+#include "test_integrity.moc"
