@@ -8,6 +8,7 @@
 //
 //     const FormOutcome o = co_await FormWindow::call(decl, context, opener, request);
 
+#include "engine/form_caller.h"
 #include "engine/form_engine.h"
 
 #include <functional>
@@ -127,6 +128,30 @@ private:
     bool m_inCloseEvent = false;
     bool m_engineClosed = false;
     bool m_waitCursor = false;
+};
+
+// A browse's FormCaller that opens this form window for each call.
+class FormWindowCaller : public FormCaller
+{
+public:
+    FormWindowCaller(const FormDecl& decl, DataContext& context, CountedOpen& opener,
+                     QWidget* parent = nullptr, int contextId = 1)
+        : m_decl(decl), m_context(context), m_opener(opener), m_parent(parent),
+          m_contextId(contextId)
+    {}
+    QCoro::Task<FormResult> callForm(int request) override
+    {
+        const FormOutcome o =
+            co_await FormWindow::call(m_decl, m_context, m_opener, request, m_parent, m_contextId);
+        co_return FormResult{o.response, o.navigation};
+    }
+
+private:
+    const FormDecl& m_decl;
+    DataContext& m_context;
+    CountedOpen& m_opener;
+    QWidget* m_parent;
+    int m_contextId;
 };
 
 } // namespace koral

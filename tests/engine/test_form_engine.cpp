@@ -5,12 +5,14 @@
 #include "data/data_context.h"
 #include "engine/clock.h"
 #include "engine/form_engine.h"
+#include "test_form_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace koral;
+using namespace koral::test;
 
 namespace {
 
@@ -82,43 +84,16 @@ public:
     void browseButtonPressed(int) override { ++presses; }
 };
 
-FormDecl categoriesForm()
-{
-    FormDecl d;
-    d.procedure = QStringLiteral("TESTWEBTYPES");
-    d.file = QStringLiteral("WEBTYPES");
-    d.primaryKey = QStringLiteral("WEB:TypeKEY");
-    d.title = QStringLiteral("Update Categories");
-    d.addingText = QStringLiteral("Adding a Web Site Category");
-    d.changingText = QStringLiteral("Changing a Web Site Category");
-    d.titleField = QStringLiteral("WEB:TYPE");
-    FormTabDecl general;
-    general.text = QStringLiteral("&General");
-    general.fields = {
-        formEntry(QStringLiteral("&Category :"), QStringLiteral("WEB:TYPE"),
-                  QStringLiteral("@s100")),
-        formMemo(QStringLiteral("&Description :"), QStringLiteral("WEB:NOTE")),
-        formCheck(QStringLiteral(" Category is important"), QStringLiteral("WEB:IMPORTANCE")),
-        formDate(QStringLiteral("&Updated :"), QStringLiteral("WEB:DATE_UPDATED"), true)};
-    d.tabs.push_back(general);
-    d.primeToday = {QStringLiteral("WEB:DATE_ENTERED"), QStringLiteral("WEB:DATE_UPDATED")};
-    return d;
-}
-
-constexpr int TypeField = 0, NoteField = 1, ImportanceField = 2, UpdatedField = 3;
-
 } // namespace
 
 class TestFormEngine : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_saved;
-    std::unique_ptr<ScriptedPresenter> m_presenter;
-    std::unique_ptr<StandardMessages> m_messages;
-    std::unique_ptr<CountedOpen> m_opener;
-    std::unique_ptr<DataContext> m_context;
+    FormFiles m_files;
+    ScriptedPresenter* m_presenter = nullptr;
+    CountedOpen* m_opener = nullptr;
+    DataContext* m_context = nullptr;
     FormDecl m_decl;
     std::unique_ptr<FormDecl> m_formDecl;
     std::unique_ptr<FakeView> m_view;
@@ -136,44 +111,8 @@ class TestFormEngine : public QObject
         return *m_form;
     }
 
-    void addType(const QString& type)
-    {
-        m_types->buffer().clear();
-        m_types->buffer().setValue(QStringLiteral("WEB:TYPE"), type);
-        QCOMPARE(m_types->add(), int(NoError));
-    }
-
-    // As the browse does before it calls the form for a change or delete:
-    // the record read, watched, in the buffer.
-    void readType(const QString& type)
-    {
-        m_types->buffer().clear();
-        m_types->buffer().setValue(QStringLiteral("WEB:TYPE"), type);
-        m_types->watch();
-        QCOMPARE(m_types->get(QStringLiteral("WEB:TypeKEY")), int(NoError));
-    }
-
     // As the browse does before an insert.
     void blankType() { m_types->buffer().clear(); }
-
-    QStringList storedTypes()
-    {
-        QStringList out;
-        KeyedFile f(m_types->decl());
-        f.open();
-        f.set(QStringLiteral("WEB:TypeKEY"));
-        while (f.next() == NoError)
-            out << f.buffer().value(QStringLiteral("WEB:TYPE")).toString();
-        return out;
-    }
-
-    QStringList captions() const
-    {
-        QStringList out;
-        for (const MessageRequest& r : m_presenter->shown())
-            out << r.caption;
-        return out;
-    }
 
     QString text(const char* name) const
     {
@@ -183,34 +122,19 @@ class TestFormEngine : public QObject
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_saved = QDir::currentPath();
-        const QString sub = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
-                                           QString::fromLatin1(QTest::currentDataTag()));
-        QDir().mkpath(sub);
-        QDir::setCurrent(sub);
-        clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(21, 5)));
-        FormEngine::forgetAll();
-        m_presenter = std::make_unique<ScriptedPresenter>();
-        m_messages = std::make_unique<StandardMessages>(*m_presenter);
-        m_opener = std::make_unique<CountedOpen>(*m_messages);
-        m_context = std::make_unique<DataContext>(Edition::Full);
-        m_decl = categoriesForm();
-        m_types = m_context->file(QStringLiteral("WEBTYPES"));
-        m_opener->open(*m_types); // the calling browse holds the file
-        addType(QStringLiteral("News"));
-        addType(QStringLiteral("Sport"));
+        m_files.setUp({QStringLiteral("News"), QStringLiteral("Sport")});
+        m_presenter = m_files.presenter.get();
+        m_opener = m_files.opener.get();
+        m_context = m_files.context.get();
+        m_types = m_files.types;
+        m_decl = categoriesForm(QStringLiteral("TESTWEBTYPES"));
     }
 
     void cleanup()
     {
         m_form.reset();
         m_view.reset();
-        m_opener->close(*m_types);
-        m_opener->closeAll();
-        m_context.reset();
-        clock::clearFixedNow();
-        QDir::setCurrent(m_saved);
+        m_files.tearDown();
     }
 
     // Priming alone is no change: Cancel at once asks nothing and writes nothing.
@@ -231,7 +155,7 @@ private slots:
         QCOMPARE(m_view->closes, 1);
         QCOMPARE(form.outcome().response, 2);
         QVERIFY(m_presenter->shown().isEmpty());
-        QCOMPARE(storedTypes(), (QStringList{"News", "Sport"}));
+        QCOMPARE(m_files.storedTypes(), (QStringList{"News", "Sport"}));
     }
 
     // "Save record and add another" (or OK), then Yes or No to "Record Added".
@@ -261,8 +185,8 @@ private slots:
             form.browseButtonPressed(press);
         else
             form.okPressed();
-        QCOMPARE(captions(), QStringList{"Record Added"});
-        QCOMPARE(storedTypes(), (QStringList{"Music", "News", "Sport"}));
+        QCOMPARE(m_files.captions(), QStringList{"Record Added"});
+        QCOMPARE(m_files.storedTypes(), (QStringList{"Music", "News", "Sport"}));
         QCOMPARE(form.navigation(), 0);
         if (answer == ButtonYes) {
             // Open again on a freshly primed record, which is no change.
@@ -295,7 +219,7 @@ private slots:
         m_view->typed[TypeField] = QStringLiteral("NEWS ");
         m_view->typed[NoteField] = QStringLiteral("typed note");
         form.browseButtonPressed(NextRecordButton);
-        QCOMPARE(captions(), QStringList{"Duplicate Key Error"});
+        QCOMPARE(m_files.captions(), QStringList{"Duplicate Key Error"});
         QCOMPARE(
             m_presenter->shown().first().text,
             QStringLiteral("Adding this record creates a duplicate entry for the key:WEB:TypeKEY"));
@@ -304,12 +228,12 @@ private slots:
         QCOMPARE(m_view->focused, TypeField);
         QCOMPARE(form.displayText(TypeField), QStringLiteral("NEWS"));
         QCOMPARE(text("WEB:NOTE"), QStringLiteral("typed note"));
-        QCOMPARE(storedTypes(), (QStringList{"News", "Sport"}));
+        QCOMPARE(m_files.storedTypes(), (QStringList{"News", "Sport"}));
 
         m_view->typed[TypeField] = QStringLiteral("Weather");
         m_presenter->setNextAnswer(ButtonNo);
         form.okPressed();
-        QCOMPARE(storedTypes(), (QStringList{"News", "Sport", "Weather"}));
+        QCOMPARE(m_files.storedTypes(), (QStringList{"News", "Sport", "Weather"}));
         QCOMPARE(form.outcome().response, 1);
     }
 
@@ -338,7 +262,7 @@ private slots:
         items->buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("News"));
         QCOMPARE(items->add(), int(NoError));
 
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& form = newForm(m_decl);
         QVERIFY(form.open(GlobalCodes::ChangeRecord));
         form.windowOpened();
@@ -355,7 +279,7 @@ private slots:
         QVERIFY(m_presenter->shown().isEmpty());
         QCOMPARE(form.outcome().response, response);
         QCOMPARE(form.outcome().navigation, press);
-        QCOMPARE(storedTypes(),
+        QCOMPARE(m_files.storedTypes(),
                  (change ? QStringList{"Press", "Sport"} : QStringList{"News", "Sport"}));
         items->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I1"));
         QCOMPARE(items->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
@@ -377,7 +301,7 @@ private slots:
     {
         QFETCH(QList<int>, answers);
         QFETCH(bool, closed);
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& form = newForm(m_decl);
         QVERIFY(form.open(GlobalCodes::ChangeRecord));
         form.windowOpened();
@@ -389,7 +313,7 @@ private slots:
         for (int i = 0; i < answers.size(); ++i)
             expected << "Update Operation Error"
                      << "Record Update Error";
-        QCOMPARE(captions(), expected);
+        QCOMPARE(m_files.captions(), expected);
         QCOMPARE(form.isClosed(), closed);
         QCOMPARE(form.outcome().response, 2);
         QCOMPARE(form.navigation(), closed ? int(NextRecordButton) : 0);
@@ -397,14 +321,14 @@ private slots:
             QCOMPARE(text("WEB:TYPE"), QStringLiteral("sport")); // the input is kept
             QCOMPARE(m_view->focused, TypeField);
         }
-        QCOMPARE(storedTypes(), (QStringList{"News", "Sport"}));
+        QCOMPARE(m_files.storedTypes(), (QStringList{"News", "Sport"}));
     }
 
     // Another station changed the record: message 38, the other version shown,
     // the user's own values recallable, and a further OK saves over it.
     void changedByAnotherStation()
     {
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& form = newForm(m_decl);
         QVERIFY(form.open(GlobalCodes::ChangeRecord));
         form.windowOpened();
@@ -419,7 +343,7 @@ private slots:
         }
         m_view->typed[NoteField] = QStringLiteral("mine");
         form.browseButtonPressed(NextRecordButton);
-        QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
+        QCOMPARE(m_files.captions(), QStringList{"Record Was Not Updated"});
         QVERIFY(!form.isClosed());
         QCOMPARE(form.navigation(), 0);
         QCOMPARE(text("WEB:NOTE"), QStringLiteral("theirs"));
@@ -432,14 +356,14 @@ private slots:
         form.okPressed();
         QVERIFY(form.isClosed());
         QCOMPARE(form.outcome().response, 1);
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         QCOMPARE(text("WEB:NOTE"), QStringLiteral("mine"));
     }
 
     // Ctrl+' before any save gives the cleared value; after one, the value saved.
     void historyBeforeAndAfterSave()
     {
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& first = newForm(m_decl);
         QVERIFY(first.open(GlobalCodes::ChangeRecord));
         first.windowOpened();
@@ -452,7 +376,7 @@ private slots:
         first.okPressed();
         QVERIFY(first.isClosed());
 
-        readType(QStringLiteral("Sport"));
+        m_files.readType(QStringLiteral("Sport"));
         FormEngine& second = newForm(m_decl);
         QVERIFY(second.open(GlobalCodes::ChangeRecord));
         second.windowOpened();
@@ -481,16 +405,16 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, closed);
         QFETCH(QStringList, stored);
-        readType(QStringLiteral("Sport"));
+        m_files.readType(QStringLiteral("Sport"));
         FormEngine& form = newForm(m_decl);
         QVERIFY(form.open(GlobalCodes::ChangeRecord));
         form.windowOpened();
         m_view->typed[TypeField] = QStringLiteral("Weather"); // typed, never accepted
         m_presenter->setNextAnswer(answer);
         QCOMPARE(form.closeRequested(), closed);
-        QCOMPARE(captions(), QStringList{"Update Cancelled"});
+        QCOMPARE(m_files.captions(), QStringList{"Update Cancelled"});
         QCOMPARE(form.isClosed(), closed);
-        QCOMPARE(storedTypes(), stored);
+        QCOMPARE(m_files.storedTypes(), stored);
         QCOMPARE(form.outcome().response, answer == ButtonYes ? 1 : 2);
     }
 
@@ -513,7 +437,7 @@ private slots:
         QVERIFY(form.closeRequested());
         QCOMPARE(form.outcome().response, 1);
         QCOMPARE(text("WEB:TYPE"), QStringLiteral("Music"));
-        QCOMPARE(storedTypes(), (QStringList{"Music", "News", "Sport"}));
+        QCOMPARE(m_files.storedTypes(), (QStringList{"Music", "News", "Sport"}));
     }
 
     // A delete asks only for the confirmation and never opens the window.
@@ -550,15 +474,15 @@ private slots:
         }
         for (int a : answers)
             m_presenter->setNextAnswer(a);
-        readType(QStringLiteral("Sport"));
+        m_files.readType(QStringLiteral("Sport"));
         FormEngine& form = newForm(m_decl);
         QVERIFY(!form.open(GlobalCodes::DeleteRecord));
         QVERIFY(form.isClosed());
         QCOMPARE(m_view->closes, 0);
         QCOMPARE(m_view->redisplays, 0);
-        QCOMPARE(this->captions(), captions);
+        QCOMPARE(m_files.captions(), captions);
         QCOMPARE(form.outcome().response, response);
-        QCOMPARE(storedTypes(),
+        QCOMPARE(m_files.storedTypes(),
                  (response == 1 ? QStringList{"News"} : QStringList{"News", "Sport"}));
     }
 
@@ -566,14 +490,14 @@ private slots:
     // message, the focus goes to it, nothing is lost or saved.
     void entryRefused()
     {
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& form = newForm(m_decl);
         QVERIFY(form.open(GlobalCodes::ChangeRecord));
         form.windowOpened();
         m_view->typed[NoteField] = QStringLiteral("kept");
         m_view->typed[UpdatedField] = QStringLiteral("31/02/2001");
         form.okPressed();
-        QCOMPARE(captions(), QStringList{"Invalid Entry"});
+        QCOMPARE(m_files.captions(), QStringList{"Invalid Entry"});
         QVERIFY(m_presenter->shown().first().text.startsWith(QStringLiteral("Updated :|")));
         QVERIFY(!form.isClosed());
         QCOMPARE(m_view->focused, UpdatedField);
@@ -589,7 +513,7 @@ private slots:
         m_view->typed[UpdatedField] = QStringLiteral("1/3/2001");
         form.okPressed();
         QVERIFY(form.isClosed());
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         QCOMPARE(m_types->buffer().value(QStringLiteral("WEB:DATE_UPDATED")).toInt(),
                  clock::dayNumber(1, 3, 2001));
     }
@@ -609,7 +533,7 @@ private slots:
         QFETCH(int, request);
         QFETCH(QList<int>, enabled);
         if (request == GlobalCodes::ChangeRecord)
-            readType(QStringLiteral("News"));
+            m_files.readType(QStringLiteral("News"));
         else
             blankType();
         FormEngine& form = newForm(m_decl);
@@ -629,7 +553,7 @@ private slots:
     // window position is kept for later calls.
     void singleInstanceAndPosition()
     {
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& first = newForm(m_decl);
         QVERIFY(first.open(GlobalCodes::ChangeRecord));
         QCOMPARE(FormEngine::positionOf(m_decl.procedure), QPoint(10, 20));
@@ -653,7 +577,7 @@ private slots:
         FormDecl decl = m_decl;
         decl.tabs[0].fields[NoteField].control = FormControl::Entry;
         decl.tabs[0].fields[NoteField].fileButton = true;
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& form = newForm(decl);
         QVERIFY(form.open(GlobalCodes::ChangeRecord));
         form.windowOpened();
@@ -674,7 +598,7 @@ private slots:
     // and an embedded list whose reset name follows the form's field.
     void dropListsLookupsAndLists()
     {
-        addType(QStringLiteral("Arts"));
+        m_files.addType(QStringLiteral("Arts"));
         KeyedFile* terms = m_context->file(QStringLiteral("KEYTERMS"));
         m_opener->open(*terms);
         for (const char* t : {"zeta", "Alpha", "beta"}) {
@@ -785,7 +709,7 @@ private slots:
     // The awaitable call: a FormCaller awaits it and reads the outcome.
     void awaitedCall()
     {
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         FormEngine& form = newForm(m_decl);
         bool done = false;
         FormOutcome result;

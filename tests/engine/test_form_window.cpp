@@ -4,6 +4,7 @@
 #include "data/data_context.h"
 #include "engine/clock.h"
 #include "engine/widgets/form_window.h"
+#include "test_form_fixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,47 +18,15 @@
 #include <QToolButton>
 
 using namespace koral;
-
-namespace {
-
-FormDecl categoriesForm()
-{
-    FormDecl d;
-    d.procedure = QStringLiteral("WINDOWWEBTYPES");
-    d.file = QStringLiteral("WEBTYPES");
-    d.primaryKey = QStringLiteral("WEB:TypeKEY");
-    d.title = QStringLiteral("Update Categories");
-    d.addingText = QStringLiteral("Adding a Web Site Category");
-    d.changingText = QStringLiteral("Changing a Web Site Category");
-    d.titleField = QStringLiteral("WEB:TYPE");
-    FormTabDecl general;
-    general.text = QStringLiteral("&General");
-    general.fields = {
-        formEntry(QStringLiteral("&Category :"), QStringLiteral("WEB:TYPE"),
-                  QStringLiteral("@s100")),
-        formMemo(QStringLiteral("&Description :"), QStringLiteral("WEB:NOTE")),
-        formCheck(QStringLiteral(" Category is important"), QStringLiteral("WEB:IMPORTANCE")),
-        formDate(QStringLiteral("&Updated :"), QStringLiteral("WEB:DATE_UPDATED"), true)};
-    d.tabs.push_back(general);
-    d.primeToday = {QStringLiteral("WEB:DATE_ENTERED"), QStringLiteral("WEB:DATE_UPDATED")};
-    return d;
-}
-
-constexpr int TypeField = 0, NoteField = 1, ImportanceField = 2, UpdatedField = 3;
-
-} // namespace
+using namespace koral::test;
 
 class TestFormWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_saved;
-    std::unique_ptr<ScriptedPresenter> m_presenter;
-    std::unique_ptr<StandardMessages> m_messages;
-    std::unique_ptr<CountedOpen> m_opener;
-    std::unique_ptr<DataContext> m_context;
-    FormDecl m_decl = categoriesForm();
+    FormFiles m_files;
+    ScriptedPresenter* m_presenter = nullptr;
+    FormDecl m_decl = categoriesForm(QStringLiteral("WINDOWWEBTYPES"));
     KeyedFile* m_types = nullptr;
 
     // A call of the form as its browse makes it; the window found while open.
@@ -72,8 +41,10 @@ class TestFormWindow : public QObject
         auto r = std::make_unique<Running>();
         Running* p = r.get();
         r->task = [](TestFormWindow* self, Running* p, int request) -> QCoro::Task<> {
-            p->outcome =
-                co_await FormWindow::call(self->m_decl, *self->m_context, *self->m_opener, request);
+            // As a browse calls its form.
+            FormWindowCaller caller(self->m_decl, *self->m_files.context, *self->m_files.opener);
+            const FormResult r = co_await caller.callForm(request);
+            p->outcome = {r.response, r.navigation};
             p->done = true;
         }(this, p, request);
         return r;
@@ -81,60 +52,18 @@ class TestFormWindow : public QObject
     FormWindow* window() const { return FormWindow::openWindowOf(m_decl.procedure); }
     QLineEdit* entry(int field) const { return qobject_cast<QLineEdit*>(window()->control(field)); }
 
-    void readType(const QString& type)
-    {
-        m_types->buffer().clear();
-        m_types->buffer().setValue(QStringLiteral("WEB:TYPE"), type);
-        m_types->watch();
-        QCOMPARE(m_types->get(QStringLiteral("WEB:TypeKEY")), int(NoError));
-    }
-    QStringList storedTypes()
-    {
-        QStringList out;
-        KeyedFile f(m_types->decl());
-        f.open();
-        f.set(QStringLiteral("WEB:TypeKEY"));
-        while (f.next() == NoError)
-            out << f.buffer().value(QStringLiteral("WEB:TYPE")).toString();
-        return out;
-    }
-    QStringList captions() const
-    {
-        QStringList out;
-        for (const MessageRequest& r : m_presenter->shown())
-            out << r.caption;
-        return out;
-    }
-
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_saved = QDir::currentPath();
-        const QString sub = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()));
-        QDir().mkpath(sub);
-        QDir::setCurrent(sub);
-        clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(21, 5)));
-        FormEngine::forgetAll();
-        m_presenter = std::make_unique<ScriptedPresenter>();
-        m_messages = std::make_unique<StandardMessages>(*m_presenter);
-        m_opener = std::make_unique<CountedOpen>(*m_messages);
-        m_context = std::make_unique<DataContext>(Edition::Full);
-        m_types = m_context->file(QStringLiteral("WEBTYPES"));
-        m_opener->open(*m_types);
-        m_types->buffer().clear();
-        m_types->buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("News"));
-        QCOMPARE(m_types->add(), int(NoError));
+        m_files.setUp({QStringLiteral("News")});
+        m_presenter = m_files.presenter.get();
+        m_types = m_files.types;
     }
     void cleanup()
     {
         QTRY_VERIFY(!window());
-        m_opener->close(*m_types);
-        m_opener->closeAll();
-        m_context.reset();
         FormWindow::setDatePicker({});
-        clock::clearFixedNow();
-        QDir::setCurrent(m_saved);
+        m_files.tearDown();
     }
 
     // The window built from the declaration: tabs, prompts bound to their
@@ -166,15 +95,15 @@ private slots:
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
         QTRY_VERIFY(run->done);
         QCOMPARE(run->outcome.response, 1);
-        QCOMPARE(captions(), QStringList{"Record Added"});
-        QCOMPARE(storedTypes(), (QStringList{"Music", "News"}));
+        QCOMPARE(m_files.captions(), QStringList{"Record Added"});
+        QCOMPARE(m_files.storedTypes(), (QStringList{"Music", "News"}));
         QVERIFY(!m_types->buffer().value(QStringLiteral("WEB:IMPORTANCE")).toString().isEmpty());
     }
 
     // Typing and closing with the close box asks; Yes saves as OK would.
     void closeBoxAsks()
     {
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         auto run = start(GlobalCodes::ChangeRecord);
         QVERIFY(window());
         QCOMPARE(window()->windowTitle(), QStringLiteral("Update Categories  (News)"));
@@ -183,9 +112,9 @@ private slots:
         m_presenter->setNextAnswer(ButtonYes);
         window()->close();
         QTRY_VERIFY(run->done);
-        QCOMPARE(captions(), QStringList{"Update Cancelled"});
+        QCOMPARE(m_files.captions(), QStringList{"Update Cancelled"});
         QCOMPARE(run->outcome.response, 1);
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         QCOMPARE(m_types->buffer().value(QStringLiteral("WEB:NOTE")).toString(),
                  QStringLiteral("typed"));
     }
@@ -194,14 +123,14 @@ private slots:
     // The calendar button writes the date picked; Ctrl+' recalls the last save.
     void refusedEntryCalendarAndHistory()
     {
-        readType(QStringLiteral("News"));
+        m_files.readType(QStringLiteral("News"));
         auto run = start(GlobalCodes::ChangeRecord);
         QVERIFY(window());
         FormWindow* w = window();
         w->activateWindow();
         entry(UpdatedField)->setText(QStringLiteral("31/02/2001"));
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
-        QCOMPARE(captions(), QStringList{"Invalid Entry"});
+        QCOMPARE(m_files.captions(), QStringList{"Invalid Entry"});
         QCOMPARE(entry(UpdatedField)->text(), QStringLiteral("31/02/2001"));
         QCOMPARE(w->focusedField(), UpdatedField);
         QVERIFY(!run->done);
