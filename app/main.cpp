@@ -2,7 +2,9 @@
 #include "app/main_frame.h"
 
 #include "data/startup.h"
+#include "engine/widgets/form_window.h"
 #include "engine/widgets/widget_asker.h"
+#include "tools/popup_calendar.h"
 #include "engine/widgets/window_services.h"
 
 #include <QApplication>
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Questions go to real dialogs; tests answer them in advance instead.
     koral::WidgetAsker::install();
+    // The forms' "Select date" buttons open the popup calendar.
+    koral::FormWindow::setDatePicker(
+        [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); });
     koral::WindowServices services(koral::Edition::Full);
     koral::MainFrame frame;
     frame.useWindowServices(services);

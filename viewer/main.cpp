@@ -3,7 +3,9 @@
 #include "viewer/viewer_frame.h"
 
 #include "data/startup.h"
+#include "engine/widgets/form_window.h"
 #include "engine/widgets/widget_asker.h"
+#include "tools/popup_calendar.h"
 #include "engine/widgets/window_services.h"
 
 #include <QApplication>
@@ -19,6 +21,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Questions go to real dialogs; tests answer them in advance instead.
     koral::WidgetAsker::install();
+    // The forms' "Select date" buttons open the popup calendar.
+    koral::FormWindow::setDatePicker(
+        [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); });
     koral::WindowServices services(koral::Edition::Viewer);
     koral::ViewerFrame frame;
     frame.useWindowServices(services);

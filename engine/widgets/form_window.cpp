@@ -1,5 +1,7 @@
 #include "engine/widgets/form_window.h"
 
+#include "engine/ask.h"
+
 #include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/widget_resizer.h"
@@ -502,11 +504,9 @@ std::optional<QString> FormWindow::chooseFile(const QString& title, const QStrin
 {
     if (fileChooser())
         return fileChooser()(title, fileName, filter);
-    const QString chosen =
-        QFileDialog::getOpenFileName(this, title, fileName, dialogFilter(filter));
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
+    // The file dialog of the window services: a real one in the programs,
+    // answers given in advance in tests.
+    return ask::chooseFile(title, fileName, filter);
 }
 
 // ---------------------------------------------------------------- events
