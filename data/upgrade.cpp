@@ -234,25 +234,35 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
 
     qint64 copied = 0;
     int shown = -1;
-    int rc;
+    int rc = NoError;
     bool appendFailed = false;
-    while ((rc = source.next()) == NoError) {
-        RecordBuffer& in = source.buffer();
-        RecordBuffer& out = target.buffer();
-        out.clear();
-        for (auto [o, n] : fields)
-            out.setFieldValue(n, in.fieldValue(o));
-        for (auto [o, n] : memos)
-            out.setMemo(n, in.memo(o));
-        if (target.append() != NoError) {
-            appendFailed = true;
-            break;
+    // Records are read in batches and appended afterwards: a write between
+    // two reads would make every read a query of its own.
+    constexpr int Batch = 2048;
+    std::vector<RecordBuffer> batch(Batch, RecordBuffer(newDecl));
+    while (rc == NoError && !appendFailed) {
+        int n = 0;
+        while (n < Batch && (rc = source.next()) == NoError) {
+            const RecordBuffer& in = source.buffer();
+            RecordBuffer& out = batch[size_t(n++)];
+            out.clear();
+            for (auto [o, f] : fields)
+                out.setFieldValue(f, in.fieldValue(o));
+            for (auto [o, m] : memos)
+                out.setMemo(m, in.memo(o));
         }
-        ++copied;
-        const int percent = total > 0 ? int(copied * 100 / total) : 100;
-        if (percent != shown) {
-            shown = percent;
-            report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, percent);
+        for (int i = 0; i < n; ++i) {
+            target.buffer() = batch[size_t(i)];
+            if (target.append() != NoError) {
+                appendFailed = true;
+                break;
+            }
+            ++copied;
+            const int percent = total > 0 ? int(copied * 100 / total) : 100;
+            if (percent != shown) {
+                shown = percent;
+                report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, percent);
+            }
         }
     }
     bool complete = !appendFailed && rc == RecordNotAvailable && copied == source.records();
