@@ -7,14 +7,14 @@
 #include "data/key_collation.h"
 #include "data/keyed_file.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <algorithm>
-#include <cstdio>
-#include <functional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -58,8 +58,9 @@ struct Direct
         while (sqlite3_step(s) == SQLITE_ROW) {
             for (int c = 0; c < int(row.size()); ++c) {
                 if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-                    row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                                       sqlite3_column_bytes(s, c));
+                    row[size_t(c)] =
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                          sqlite3_column_bytes(s, c));
                 else
                     row[size_t(c)] = qint64(sqlite3_column_int64(s, c));
             }
@@ -90,7 +91,8 @@ struct Row
 };
 
 // Runs both sides alternately, so that they share the machine's noise.
-Row compare(const char* what, int rounds, const std::function<void(int)>& ours, const std::function<void(int)>& direct)
+Row compare(const char* what, int rounds, const std::function<void(int)>& ours,
+            const std::function<void(int)>& direct)
 {
     std::vector<double> a, b;
     QElapsedTimer t;
@@ -121,8 +123,10 @@ double addRate(const FileDecl& decl, int count, bool direct)
             f.buffer().clear();
             f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), bench::itemId(n));
             f.buffer().setValue(QStringLiteral("NET:TITLE"), bench::itemTitle(Seed, n));
-            f.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Category %1").arg(rng.bounded(50)));
-            f.buffer().setValue(QStringLiteral("NET:URL"), QStringLiteral("https://www.%1.example/").arg(n));
+            f.buffer().setValue(QStringLiteral("NET:TYPE"),
+                                QStringLiteral("Category %1").arg(rng.bounded(50)));
+            f.buffer().setValue(QStringLiteral("NET:URL"),
+                                QStringLiteral("https://www.%1.example/").arg(n));
             f.add();
             if (n % 5000 == 4999) {
                 f.flush();
@@ -145,7 +149,8 @@ double addRate(const FileDecl& decl, int count, bool direct)
     }
     cols.chop(1);
     marks.chop(1);
-    sqlite3_stmt* ins = d.prepare(QStringLiteral("INSERT INTO NETADDR(%1) VALUES(%2)").arg(cols, marks));
+    sqlite3_stmt* ins =
+        d.prepare(QStringLiteral("INSERT INTO NETADDR(%1) VALUES(%2)").arg(cols, marks));
     const int idCol = decl.fieldIndex(QStringLiteral("NETADDR_ID")) + 1;
     const int titleCol = decl.fieldIndex(QStringLiteral("TITLE")) + 1;
     const int typeCol = decl.fieldIndex(QStringLiteral("TYPE")) + 1;
@@ -154,7 +159,8 @@ double addRate(const FileDecl& decl, int count, bool direct)
     sqlite3_exec(d.db, "BEGIN", nullptr, nullptr, nullptr);
     for (int n = 0; n < count; ++n) {
         for (int c = 1; c <= int(decl.fields.size() + decl.memos.size()); ++c) {
-            if (c <= int(decl.fields.size()) && decl.fields[size_t(c - 1)].type != FieldType::String)
+            if (c <= int(decl.fields.size()) &&
+                decl.fields[size_t(c - 1)].type != FieldType::String)
                 sqlite3_bind_int64(ins, c, 0);
             else
                 sqlite3_bind_text(ins, c, "", 0, SQLITE_STATIC);
@@ -191,7 +197,8 @@ int main(int argc, char** argv)
     const int addCount = std::min(items, 100000);
     const double oursRate = addRate(decl, addCount, false);
     const double directRate = addRate(decl, addCount, true);
-    std::printf("add, %d records into an empty file with %zu keys: ours %.0f/s, direct %.0f/s, ratio %.2f\n",
+    std::printf("add, %d records into an empty file with %zu keys: ours %.0f/s, direct %.0f/s, "
+                "ratio %.2f\n",
                 addCount, decl.keys.size(), oursRate, directRate, directRate / oursRate);
 
     {
@@ -199,7 +206,8 @@ int main(int argc, char** argv)
         if (probe.open() != 0 || probe.records() != items) {
             probe.close();
             std::printf("generating %d items...\n", items);
-            for (const char* f : {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
+            for (const char* f :
+                 {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
                 QFile::remove(KeyedFile::pathFor(QString::fromLatin1(f)));
             bench::GeneratorCounts c;
             c.seed = Seed;
@@ -207,8 +215,9 @@ int main(int argc, char** argv)
             c.pagesPerItem = 0;
             c.filesPerPage = 0;
             const auto r = bench::generateCatalogue(c);
-            std::printf("generated %lld records in %.1f s (%.0f records/s, stream batches of 5000)\n",
-                        static_cast<long long>(r.records), r.seconds, r.records / r.seconds);
+            std::printf(
+                "generated %lld records in %.1f s (%.0f records/s, stream batches of 5000)\n",
+                static_cast<long long>(r.records), r.seconds, r.records / r.seconds);
         }
     }
 
@@ -221,15 +230,19 @@ int main(int argc, char** argv)
     const QString all = QStringLiteral("SELECT %1 FROM NETADDR ").arg(d.columns);
     sqlite3_stmt* first = d.prepare(all + QStringLiteral("ORDER BY TITLE, _id LIMIT 20"));
     sqlite3_stmt* last = d.prepare(all + QStringLiteral("ORDER BY TITLE DESC, _id DESC LIMIT 20"));
-    sqlite3_stmt* fwd = d.prepare(all + QStringLiteral("WHERE TITLE >= ? ORDER BY TITLE, _id LIMIT 20"));
-    sqlite3_stmt* back = d.prepare(all + QStringLiteral("WHERE TITLE <= ? ORDER BY TITLE DESC, _id DESC LIMIT 20"));
+    sqlite3_stmt* fwd =
+        d.prepare(all + QStringLiteral("WHERE TITLE >= ? ORDER BY TITLE, _id LIMIT 20"));
+    sqlite3_stmt* back =
+        d.prepare(all + QStringLiteral("WHERE TITLE <= ? ORDER BY TITLE DESC, _id DESC LIMIT 20"));
     sqlite3_stmt* byId = d.prepare(all + QStringLiteral("WHERE NETADDR_ID = ? LIMIT 1"));
     QString sets;
     for (const FieldDecl& fd : decl.fields)
         sets += QLatin1String(fd.name) + QStringLiteral("=?,");
     for (const MemoDecl& m : decl.memos)
         sets += QLatin1String(m.name) + QStringLiteral("=?,");
-    sqlite3_stmt* upd = d.prepare(QStringLiteral("UPDATE NETADDR SET %1 _change=_change+1 WHERE _id=? AND _change=?").arg(sets));
+    sqlite3_stmt* upd = d.prepare(
+        QStringLiteral("UPDATE NETADDR SET %1 _change=_change+1 WHERE _id=? AND _change=?")
+            .arg(sets));
 
     QRandomGenerator rng(99);
     std::vector<int> picks;
@@ -239,76 +252,105 @@ int main(int argc, char** argv)
     int rows = 0;
     std::vector<Row> table;
 
-    table.push_back(compare("first 20 by NET:TITLEKEY", rounds, [&](int) {
-        f.set(QStringLiteral("NET:TITLEKEY"));
-        for (int i = 0; i < 20; ++i)
-            rows += f.next() == 0;
-    }, [&](int) { rows += d.readRows(first); }));
+    table.push_back(compare(
+        "first 20 by NET:TITLEKEY", rounds,
+        [&](int) {
+            f.set(QStringLiteral("NET:TITLEKEY"));
+            for (int i = 0; i < 20; ++i)
+                rows += f.next() == 0;
+        },
+        [&](int) { rows += d.readRows(first); }));
 
-    table.push_back(compare("20 forward from a title in the middle", rounds, [&](int i) {
-        f.buffer().setValue(QStringLiteral("NET:TITLE"), bench::itemTitle(Seed, picks[size_t(i)]));
-        f.setFromBuffer(QStringLiteral("NET:TITLEKEY"));
-        for (int k = 0; k < 20; ++k)
-            rows += f.next() == 0;
-    }, [&](int i) {
-        bindText(fwd, 1, bench::itemTitle(Seed, picks[size_t(i)]));
-        rows += d.readRows(fwd);
-    }));
+    table.push_back(compare(
+        "20 forward from a title in the middle", rounds,
+        [&](int i) {
+            f.buffer().setValue(QStringLiteral("NET:TITLE"),
+                                bench::itemTitle(Seed, picks[size_t(i)]));
+            f.setFromBuffer(QStringLiteral("NET:TITLEKEY"));
+            for (int k = 0; k < 20; ++k)
+                rows += f.next() == 0;
+        },
+        [&](int i) {
+            bindText(fwd, 1, bench::itemTitle(Seed, picks[size_t(i)]));
+            rows += d.readRows(fwd);
+        }));
 
-    table.push_back(compare("20 backward from a title in the middle", rounds, [&](int i) {
-        f.buffer().setValue(QStringLiteral("NET:TITLE"), bench::itemTitle(Seed, picks[size_t(i)]));
-        f.setFromBuffer(QStringLiteral("NET:TITLEKEY"));
-        for (int k = 0; k < 20; ++k)
-            rows += f.previous() == 0;
-    }, [&](int i) {
-        bindText(back, 1, bench::itemTitle(Seed, picks[size_t(i)]));
-        rows += d.readRows(back);
-    }));
+    table.push_back(compare(
+        "20 backward from a title in the middle", rounds,
+        [&](int i) {
+            f.buffer().setValue(QStringLiteral("NET:TITLE"),
+                                bench::itemTitle(Seed, picks[size_t(i)]));
+            f.setFromBuffer(QStringLiteral("NET:TITLEKEY"));
+            for (int k = 0; k < 20; ++k)
+                rows += f.previous() == 0;
+        },
+        [&](int i) {
+            bindText(back, 1, bench::itemTitle(Seed, picks[size_t(i)]));
+            rows += d.readRows(back);
+        }));
 
-    table.push_back(compare("last 20 by NET:TITLEKEY", rounds, [&](int) {
-        f.set(QStringLiteral("NET:TITLEKEY"));
-        for (int i = 0; i < 20; ++i)
-            rows += f.previous() == 0;
-    }, [&](int) { rows += d.readRows(last); }));
+    table.push_back(compare(
+        "last 20 by NET:TITLEKEY", rounds,
+        [&](int) {
+            f.set(QStringLiteral("NET:TITLEKEY"));
+            for (int i = 0; i < 20; ++i)
+                rows += f.previous() == 0;
+        },
+        [&](int) { rows += d.readRows(last); }));
 
-    table.push_back(compare("get by NET:NetAddrIDKey", rounds, [&](int i) {
-        f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), bench::itemId(picks[size_t(i)]));
-        rows += f.get(QStringLiteral("NET:NetAddrIDKey")) == 0;
-    }, [&](int i) {
-        bindText(byId, 1, bench::itemId(picks[size_t(i)]));
-        rows += d.readRows(byId);
-    }));
+    table.push_back(compare(
+        "get by NET:NetAddrIDKey", rounds,
+        [&](int i) {
+            f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), bench::itemId(picks[size_t(i)]));
+            rows += f.get(QStringLiteral("NET:NetAddrIDKey")) == 0;
+        },
+        [&](int i) {
+            bindText(byId, 1, bench::itemId(picks[size_t(i)]));
+            rows += d.readRows(byId);
+        }));
 
-    table.push_back(compare("watch, get and put", rounds / 4, [&](int i) {
-        f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), bench::itemId(picks[size_t(i)]));
-        f.watch();
-        f.get(QStringLiteral("NET:NetAddrIDKey"));
-        f.buffer().setValue(QStringLiteral("NET:USERDEF02"), QStringLiteral("changed %1").arg(i));
-        rows += f.put() == 0;
-    }, [&](int i) {
-        bindText(byId, 1, bench::itemId(picks[size_t(i) + 1]));
-        qint64 id = 0, change = 0;
-        if (sqlite3_step(byId) == SQLITE_ROW) {
-            id = sqlite3_column_int64(byId, 0);
-            change = sqlite3_column_int64(byId, 1);
-        }
-        sqlite3_reset(byId);
-        int c = 1;
-        for (const FieldDecl& fd : decl.fields) {
-            if (fd.type == FieldType::String)
-                sqlite3_bind_text(upd, c++, "x", 1, SQLITE_STATIC);
-            else
-                sqlite3_bind_int64(upd, c++, 0);
-        }
-        for (size_t m = 0; m < decl.memos.size(); ++m)
-            sqlite3_bind_text(upd, c++, "x", 1, SQLITE_STATIC);
-        sqlite3_bind_int64(upd, c++, id);
-        sqlite3_bind_int64(upd, c++, change);
-        sqlite3_step(upd);
-        sqlite3_reset(upd);
-    }));
+    table.push_back(compare(
+        "watch, get and put", rounds / 4,
+        [&](int i) {
+            f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), bench::itemId(picks[size_t(i)]));
+            f.watch();
+            f.get(QStringLiteral("NET:NetAddrIDKey"));
+            f.buffer().setValue(QStringLiteral("NET:USERDEF02"),
+                                QStringLiteral("changed %1").arg(i));
+            rows += f.put() == 0;
+        },
+        [&](int i) {
+            bindText(byId, 1, bench::itemId(picks[size_t(i) + 1]));
+            qint64 id = 0, change = 0;
+            std::vector<QVariant> values;
+            if (sqlite3_step(byId) == SQLITE_ROW) {
+                id = sqlite3_column_int64(byId, 0);
+                change = sqlite3_column_int64(byId, 1);
+                for (int col = 2; col < sqlite3_column_count(byId); ++col)
+                    values.push_back(sqlite3_column_type(byId, col) == SQLITE_TEXT
+                                         ? QVariant(QString::fromUtf8(reinterpret_cast<const char*>(
+                                               sqlite3_column_text(byId, col))))
+                                         : QVariant(qint64(sqlite3_column_int64(byId, col))));
+            }
+            sqlite3_reset(byId);
+            values[size_t(decl.fieldIndex(QStringLiteral("USERDEF02")))] =
+                QStringLiteral("changed %1").arg(i);
+            int c = 1;
+            for (const QVariant& v : values) {
+                if (v.userType() == QMetaType::QString)
+                    bindText(upd, c++, v.toString());
+                else
+                    sqlite3_bind_int64(upd, c++, v.toLongLong());
+            }
+            sqlite3_bind_int64(upd, c++, id);
+            sqlite3_bind_int64(upd, c++, change);
+            if (sqlite3_step(upd) != SQLITE_DONE || sqlite3_changes(d.db) != 1)
+                std::fprintf(stderr, "direct put failed: %s\n", sqlite3_errmsg(d.db));
+            sqlite3_reset(upd);
+        }));
 
-    std::printf("\n%d items, medians over %d rounds (put: %d), microseconds\n", items, rounds, rounds / 4);
+    std::printf("\n%d items, medians over %d rounds (put: %d), microseconds\n", items, rounds,
+                rounds / 4);
     std::printf("| action | keyed file | direct SQLite | ratio |\n|---|---:|---:|---:|\n");
     for (const Row& r : table)
         std::printf("| %s | %.1f | %.1f | %.2f |\n", r.what, r.ours, r.direct, r.ours / r.direct);

@@ -3,20 +3,21 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 
+#include <memory>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <memory>
 
 namespace koral::bench {
 
 namespace {
 
 const char* const Words[] = {
-    "alpine", "harbour", "orchard", "quantum", "velvet", "granite", "meadow", "lantern", "cobalt",
-    "saffron", "thunder", "willow", "ember", "glacier", "nimbus", "prairie", "summit", "tundra",
-    "zephyr", "beacon", "canyon", "delta", "fjord", "garnet", "horizon", "island", "jasmine",
-    "kestrel", "lagoon", "mosaic", "nectar", "oasis", "pepper", "quartz", "river", "sierra",
-    "timber", "umber", "valley", "walnut", "Äpfel", "Öl", "Über", "café", "naïve", "smörgås",
+    "alpine",  "harbour", "orchard", "quantum", "velvet", "granite", "meadow", "lantern",
+    "cobalt",  "saffron", "thunder", "willow",  "ember",  "glacier", "nimbus", "prairie",
+    "summit",  "tundra",  "zephyr",  "beacon",  "canyon", "delta",   "fjord",  "garnet",
+    "horizon", "island",  "jasmine", "kestrel", "lagoon", "mosaic",  "nectar", "oasis",
+    "pepper",  "quartz",  "river",   "sierra",  "timber", "umber",   "valley", "walnut",
+    "Äpfel",   "Öl",      "Über",    "café",    "naïve",  "smörgås",
 };
 constexpr int WordCount = int(sizeof(Words) / sizeof(Words[0]));
 
@@ -64,7 +65,10 @@ public:
         m_file->close();
     }
     RecordBuffer& buffer() { return m_file->buffer(); }
-    void set(const char* name, const QVariant& value) { m_file->buffer().setValue(QLatin1String(name), value); }
+    void set(const char* name, const QVariant& value)
+    {
+        m_file->buffer().setValue(QLatin1String(name), value);
+    }
     void add()
     {
         const int err = m_file->add();
@@ -104,14 +108,15 @@ QString itemTitle(quint32 seed, int n)
     return words(rng, 3) + QStringLiteral(" %1").arg(n);
 }
 
-GeneratorResult generateCatalogue(const GeneratorCounts& c, const std::function<void(qint64, qint64)>& progress)
+GeneratorResult generateCatalogue(const GeneratorCounts& c,
+                                  const std::function<void(qint64, qint64)>& progress)
 {
     GeneratorResult result;
     QElapsedTimer timer;
     timer.start();
     QRandomGenerator rng(c.seed);
-    const qint64 total = c.categories + c.keyTerms + c.browsers + c.viewers
-                         + qint64(c.items) * (1 + c.pagesPerItem * (1 + c.filesPerPage));
+    const qint64 total = c.categories + c.keyTerms + c.browsers + c.viewers +
+                         qint64(c.items) * (1 + c.pagesPerItem * (1 + c.filesPerPage));
     const qint32 baseDay = 80000; // in 2020
     {
         Writer w("WEBTYPES", result);
@@ -164,7 +169,8 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c, const std::function<
             items.buffer().clear();
             items.set("NET:NETADDR_ID", id);
             items.set("NET:IMPORTANCE", rng.bounded(10) == 0 ? QStringLiteral("X") : QString());
-            items.set("NET:FOLLOW_UP_DATE", rng.bounded(3) == 0 ? entered + qint32(rng.bounded(400)) : 0);
+            items.set("NET:FOLLOW_UP_DATE",
+                      rng.bounded(3) == 0 ? entered + qint32(rng.bounded(400)) : 0);
             items.set("NET:TYPE", category(int(rng.bounded(std::max(1, c.categories)))));
             items.set("NET:DATE_ENTERED", entered);
             items.set("NET:DATE_UPDATED", entered);
@@ -174,28 +180,34 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c, const std::function<
             items.set("NET:EXE_PATH", browser(int(rng.bounded(std::max(1, c.browsers)))));
             items.set("NET:KEYTERM", keyTerm(int(rng.bounded(std::max(1, c.keyTerms)))));
             items.set("NET:USERDEF01", words(rng, 2));
-            items.set("NET:USERDEF07", QStringLiteral("%1.%2").arg(rng.bounded(100000)).arg(rng.bounded(10000)));
+            items.set("NET:USERDEF07",
+                      QStringLiteral("%1.%2").arg(rng.bounded(100000)).arg(rng.bounded(10000)));
             items.set("NET:URL", QStringLiteral("https://www.%1.example/").arg(n));
             items.set("NET:SHORT_DESCRIPTION", words(rng, 10));
             items.add();
             for (int p = 0; p < c.pagesPerItem; ++p) {
-                const QString pageId = QStringLiteral("P%1%2").arg(n, 7, 10, QLatin1Char('0')).arg(p, 2, 10, QLatin1Char('0'));
+                const QString pageId = QStringLiteral("P%1%2")
+                                           .arg(n, 7, 10, QLatin1Char('0'))
+                                           .arg(p, 2, 10, QLatin1Char('0'));
                 pages.buffer().clear();
                 pages.set("WEB1:WEBPAGE_ID", pageId);
                 pages.set("WEB1:NETADDR_ID", id);
                 pages.set("WEB1:TITLE", words(rng, 3));
                 pages.set("WEB1:DATE_ENTERED", entered);
                 pages.set("WEB1:DATE_UPDATED", entered);
-                pages.set("WEB1:URL", QStringLiteral("https://www.%1.example/page%2.html").arg(n).arg(p));
+                pages.set("WEB1:URL",
+                          QStringLiteral("https://www.%1.example/page%2.html").arg(n).arg(p));
                 pages.add();
                 for (int f = 0; f < c.filesPerPage; ++f) {
                     files.buffer().clear();
-                    files.set("NET1:NETFILE_ID", QStringLiteral("F%1").arg(f, 9, 10, QLatin1Char('0')));
+                    files.set("NET1:NETFILE_ID",
+                              QStringLiteral("F%1").arg(f, 9, 10, QLatin1Char('0')));
                     files.set("NET1:NETADDR_ID", id);
                     files.set("NET1:WEBPAGE_ID", pageId);
                     files.set("NET1:TITLE", words(rng, 2));
                     files.set("NET1:DATE_ENTERED", entered);
-                    files.set("NET1:FILE_NAME", QStringLiteral("/data/files/%1/%2.pdf").arg(n).arg(f));
+                    files.set("NET1:FILE_NAME",
+                              QStringLiteral("/data/files/%1/%2.pdf").arg(n).arg(f));
                     files.set("NET1:VIEWER_PATH", viewer(int(rng.bounded(std::max(1, c.viewers)))));
                     files.set("NET1:DESCRIPTION", words(rng, 6));
                     files.add();

@@ -3,8 +3,8 @@
 // services: categories, key terms, browsers, viewers, items, pages per item
 // and files per page.
 
-#include <QString>
 #include <functional>
+#include <QString>
 
 namespace koral::bench {
 
@@ -22,7 +22,7 @@ struct GeneratorCounts
 
 struct GeneratorResult
 {
-    int error = 0;     // the first keyed file error, 0 when all went well
+    int error = 0; // the first keyed file error, 0 when all went well
     QString errorText;
     qint64 records = 0;
     double seconds = 0;

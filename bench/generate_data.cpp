@@ -3,30 +3,40 @@
 //                 [--categories N] [--keyterms N] [--browsers N] [--viewers N]
 #include "data_generator.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QDir>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: generate_data FOLDER [--seed N] [--items N] [--pages N] [--files N] ...\n");
+        std::fprintf(
+            stderr,
+            "usage: generate_data FOLDER [--seed N] [--items N] [--pages N] [--files N] ...\n");
         return 2;
     }
     koral::bench::GeneratorCounts c;
     for (int i = 2; i + 1 < args.size(); i += 2) {
         const QString o = args[i];
         const int v = args[i + 1].toInt();
-        if (o == u"--seed") c.seed = quint32(v);
-        else if (o == u"--items") c.items = v;
-        else if (o == u"--pages") c.pagesPerItem = v;
-        else if (o == u"--files") c.filesPerPage = v;
-        else if (o == u"--categories") c.categories = v;
-        else if (o == u"--keyterms") c.keyTerms = v;
-        else if (o == u"--browsers") c.browsers = v;
-        else if (o == u"--viewers") c.viewers = v;
+        if (o == u"--seed")
+            c.seed = quint32(v);
+        else if (o == u"--items")
+            c.items = v;
+        else if (o == u"--pages")
+            c.pagesPerItem = v;
+        else if (o == u"--files")
+            c.filesPerPage = v;
+        else if (o == u"--categories")
+            c.categories = v;
+        else if (o == u"--keyterms")
+            c.keyTerms = v;
+        else if (o == u"--browsers")
+            c.browsers = v;
+        else if (o == u"--viewers")
+            c.viewers = v;
         else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(o));
             return 2;
@@ -35,14 +45,15 @@ int main(int argc, char** argv)
     QDir().mkpath(args[1]);
     QDir::setCurrent(args[1]);
     const auto r = koral::bench::generateCatalogue(c, [](qint64 done, qint64 total) {
-        std::fprintf(stderr, "\r%lld / %lld records", static_cast<long long>(done), static_cast<long long>(total));
+        std::fprintf(stderr, "\r%lld / %lld records", static_cast<long long>(done),
+                     static_cast<long long>(total));
     });
     std::fprintf(stderr, "\n");
     if (r.error) {
         std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
         return 1;
     }
-    std::printf("%lld records in %.1f s (%.0f records/s)\n", static_cast<long long>(r.records), r.seconds,
-                r.records / std::max(r.seconds, 1e-9));
+    std::printf("%lld records in %.1f s (%.0f records/s)\n", static_cast<long long>(r.records),
+                r.seconds, r.records / std::max(r.seconds, 1e-9));
     return 0;
 }

@@ -99,12 +99,14 @@ struct Route
     sqlite3* db = nullptr;
     QString schema = QStringLiteral("main");
     std::map<QString, sqlite3_stmt*> statements;
+    std::map<quint32, sqlite3_stmt*> sequenceStatements; // by sequence shape
 
     void finalize()
     {
         for (auto& [sql, stmt] : statements)
             sqlite3_finalize(stmt);
         statements.clear();
+        sequenceStatements.clear(); // the same statements, finalized above
     }
 };
 
@@ -127,8 +129,7 @@ struct CachedRow
     qint64 row;
     qint64 change;
     QVariantList keyValues;
-    std::vector<QVariant> fields;
-    std::vector<QString> memos;
+    RecordBuffer record;
 };
 
 struct KeyedFile::Impl
@@ -159,7 +160,7 @@ struct KeyedFile::Impl
     int aheadDirection = 0;
     quint64 aheadGeneration = 0;
     QElapsedTimer aheadClock;
-    int aheadBatch = 2;
+    int aheadBatch = 4;
 
     sqlite3* db() const { return route->db; }
     QString table() const { return quoted(route->schema) + u'.' + quoted(file->decl().table); }
@@ -181,12 +182,24 @@ struct KeyedFile::Impl
         return stmt;
     }
 
+    // A statement kept under a fixed shape number, built once per route.
+    template <typename BuildSql> sqlite3_stmt* shaped(quint32 shape, BuildSql build, int* rc)
+    {
+        sqlite3_stmt*& cached = route->sequenceStatements[shape];
+        *rc = SQLITE_OK;
+        if (!cached)
+            cached = prepare(build(), rc);
+        if (!cached)
+            route->sequenceStatements.erase(shape);
+        return cached;
+    }
+
     void dropAhead()
     {
         ahead.clear();
         aheadNext = 0;
         aheadDirection = 0;
-        aheadBatch = 2;
+        aheadBatch = 4;
     }
 
     QString columnList() const
@@ -242,47 +255,36 @@ struct KeyedFile::Impl
     CachedRow readRow(sqlite3_stmt* stmt, int key) const
     {
         const FileDecl& d = file->decl();
-        CachedRow r;
-        r.row = sqlite3_column_int64(stmt, 0);
-        r.change = sqlite3_column_int64(stmt, 1);
-        r.fields.resize(d.fields.size());
+        CachedRow r{
+            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}, RecordBuffer(d)};
+        RecordBuffer& b = r.record;
         for (size_t i = 0; i < d.fields.size(); ++i) {
             const int col = int(i) + 2;
-            if (isTextField(d.fields[i])) {
+            const FieldDecl& f = d.fields[i];
+            if (isTextField(f)) {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-                r.fields[i] =
-                    text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)) : QString();
+                if (text)
+                    b.setText(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+            } else if (f.type == FieldType::Decimal) {
+                b.setDecimalUnits(int(i), sqlite3_column_int64(stmt, col));
             } else {
-                r.fields[i] = qint64(sqlite3_column_int64(stmt, col));
+                b.setLong(int(i), sqlite3_column_int64(stmt, col));
             }
         }
-        r.memos.resize(d.memos.size());
         for (size_t i = 0; i < d.memos.size(); ++i) {
             const int col = int(d.fields.size() + i) + 2;
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-            if (text)
-                r.memos[i] = QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
+            if (text && *text)
+                b.setMemo(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
         }
         if (key >= 0)
-            for (int f : keyFields(key))
-                r.keyValues.push_back(r.fields[f]);
+            r.keyValues = keyValuesOf(b, key);
         return r;
     }
 
     void loadRow(const CachedRow& r)
     {
-        RecordBuffer& b = file->m_buffer;
-        const FileDecl& d = file->decl();
-        for (size_t i = 0; i < d.fields.size(); ++i) {
-            if (isTextField(d.fields[i]))
-                b.setText(int(i), r.fields[i].toString());
-            else if (d.fields[i].type == FieldType::Decimal)
-                b.setDecimalUnits(int(i), r.fields[i].toLongLong());
-            else
-                b.setLong(int(i), r.fields[i].toLongLong());
-        }
-        for (size_t i = 0; i < d.memos.size(); ++i)
-            b.setMemo(int(i), r.memos[i]);
+        file->m_buffer = r.record;
         file->m_current.key = seqKey >= 0 ? seqKey : -1;
         file->m_current.row = r.row;
         file->m_current.values = r.keyValues;
@@ -329,51 +331,56 @@ struct KeyedFile::Impl
     int fetch(int direction, int limit, std::vector<CachedRow>& out)
     {
         const bool forward = direction > 0;
-        QStringList where;
-        QVariantList binds;
-        if (seqKey >= 0) {
-            const auto& comps = file->decl().keys[seqKey].components;
-            for (int i = 0; i < seqPrefix.size() && i < int(comps.size()); ++i) {
-                where << quoted(comps[i]) + QStringLiteral(" = ?");
-                binds << seqPrefix[i];
-            }
-        }
         const int keyCount = seqKey >= 0 ? int(file->decl().keys[seqKey].components.size()) : 0;
-        switch (bound.kind) {
-        case SequenceBound::Start:
-            break;
-        case SequenceBound::FromValue:
-            if (seqKey >= 0) {
+        const int prefixCount = seqKey >= 0 ? std::min<int>(seqPrefix.size(), keyCount) : 0;
+        const bool keyed = seqKey >= 0;
+        // The statement depends only on the shape of the sequence.
+        const quint32 shape = quint32(seqKey + 2) | quint32(bound.kind) << 8 |
+                              quint32(forward) << 11 | quint32(prefixCount) << 12;
+        int rc = SQLITE_OK;
+        sqlite3_stmt*& cached = route->sequenceStatements[shape];
+        if (!cached) {
+            QStringList where;
+            const auto& comps =
+                keyed ? file->decl().keys[seqKey].components : std::vector<const char*>{};
+            for (int i = 0; i < prefixCount; ++i)
+                where << quoted(comps[size_t(i)]) + QStringLiteral(" = ?");
+            if (bound.kind == SequenceBound::FromValue && keyed)
                 where << tuple(false) +
                              (forward ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) +
                              placeholders(keyCount);
-                binds << bound.values;
+            if (bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt) {
+                const bool inclusive = bound.kind == SequenceBound::ResetAt && forward;
+                where << tuple(true) +
+                             (forward ? (inclusive ? QStringLiteral(" >= ") : QStringLiteral(" > "))
+                                      : QStringLiteral(" < ")) +
+                             placeholders(keyCount + 1);
             }
-            break;
-        case SequenceBound::At:
-        case SequenceBound::ResetAt: {
-            const bool inclusive = bound.kind == SequenceBound::ResetAt && forward;
-            const QString op = forward
-                                   ? (inclusive ? QStringLiteral(" >= ") : QStringLiteral(" > "))
-                                   : QStringLiteral(" < ");
-            where << tuple(true) + op + placeholders(keyCount + 1);
-            binds << bound.values;
-            binds << bound.row;
-            break;
+            QString sql =
+                QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
+            if (!where.isEmpty())
+                sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            sql +=
+                QStringLiteral(" ORDER BY ") + orderColumns(!forward) + QStringLiteral(" LIMIT ?");
+            cached = prepare(sql, &rc);
         }
-        }
-        QString sql = QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-        sql += QStringLiteral(" ORDER BY ") + orderColumns(!forward) + QStringLiteral(" LIMIT ?");
-        int rc = 0;
-        sqlite3_stmt* stmt = prepare(sql, &rc);
-        if (!stmt)
+        sqlite3_stmt* stmt = cached;
+        if (!stmt) {
+            route->sequenceStatements.erase(shape);
             return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+        }
         StatementUse use(stmt);
         int i = 1;
-        for (const QVariant& v : binds)
-            bindValue(stmt, i++, v);
+        for (int p = 0; p < prefixCount; ++p)
+            bindValue(stmt, i++, seqPrefix[p]);
+        if (bound.kind == SequenceBound::FromValue && keyed)
+            for (const QVariant& v : bound.values)
+                bindValue(stmt, i++, v);
+        if (bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt) {
+            for (const QVariant& v : bound.values)
+                bindValue(stmt, i++, v);
+            sqlite3_bind_int64(stmt, i++, bound.row);
+        }
         sqlite3_bind_int(stmt, i, limit);
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             out.push_back(readRow(stmt, seqKey));
@@ -415,7 +422,7 @@ struct KeyedFile::Impl
         aheadDirection = direction;
         aheadGeneration = g_writeGeneration.load(std::memory_order_relaxed);
         aheadClock.start();
-        aheadBatch = std::min(aheadBatch * 2, ReadAheadMax);
+        aheadBatch = std::min(aheadBatch * 4, ReadAheadMax);
         const CachedRow& r = ahead[0];
         loadRow(r);
         bound = {SequenceBound::At, r.keyValues, r.row};
@@ -454,23 +461,27 @@ struct KeyedFile::Impl
 
     int insert()
     {
-        const FileDecl& d = file->decl();
-        QString cols;
-        QString marks;
-        for (const FieldDecl& f : d.fields) {
-            cols += quoted(f.name) + u',';
-            marks += QStringLiteral("?,");
-        }
-        for (const MemoDecl& m : d.memos) {
-            cols += quoted(m.name) + u',';
-            marks += QStringLiteral("?,");
-        }
-        cols.chop(1);
-        marks.chop(1);
-        const QString sql = QStringLiteral("INSERT INTO ") + table() + u'(' + cols +
-                            QStringLiteral(") VALUES(") + marks + u')';
         int rc = 0;
-        sqlite3_stmt* stmt = prepare(sql, &rc);
+        sqlite3_stmt* stmt = shaped(
+            0x80000001u,
+            [this] {
+                const FileDecl& d = file->decl();
+                QString cols;
+                QString marks;
+                for (const FieldDecl& f : d.fields) {
+                    cols += quoted(f.name) + u',';
+                    marks += QStringLiteral("?,");
+                }
+                for (const MemoDecl& m : d.memos) {
+                    cols += quoted(m.name) + u',';
+                    marks += QStringLiteral("?,");
+                }
+                cols.chop(1);
+                marks.chop(1);
+                return QStringLiteral("INSERT INTO ") + table() + u'(' + cols +
+                       QStringLiteral(") VALUES(") + marks + u')';
+            },
+            &rc);
         if (!stmt)
             return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
         StatementUse use(stmt);
@@ -856,19 +867,23 @@ int KeyedFile::get(const QString& key)
     const int k = keyIndex(*m_decl, key);
     if (k < 0)
         return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
-    QStringList where;
-    for (const char* c : m_decl->keys[k].components)
-        where << quoted(c) + QStringLiteral(" = ?");
-    QStringList order;
-    for (const char* c : m_decl->keys[k].components)
-        order << quoted(c);
-    order << quoted(IdColumn);
-    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList() +
-                        QStringLiteral(" FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
-                        where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
-                        order.join(u',') + QStringLiteral(" LIMIT 1");
     int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    sqlite3_stmt* stmt = m_impl->shaped(
+        0x90000000u | quint32(k),
+        [&] {
+            QStringList where;
+            QStringList order;
+            for (const char* c : m_decl->keys[k].components) {
+                where << quoted(c) + QStringLiteral(" = ?");
+                order << quoted(c);
+            }
+            order << quoted(IdColumn);
+            return QStringLiteral("SELECT ") + m_impl->columnList() + QStringLiteral(" FROM ") +
+                   m_impl->table() + QStringLiteral(" WHERE ") +
+                   where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
+                   order.join(u',') + QStringLiteral(" LIMIT 1");
+        },
+        &rc);
     if (!stmt)
         return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
     StatementUse use(stmt);
@@ -880,7 +895,7 @@ int KeyedFile::get(const QString& key)
         return fail(RecordNotAvailable);
     if (rc != SQLITE_ROW)
         return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
-    CachedRow r = m_impl->readRow(stmt, k);
+    const CachedRow r = m_impl->readRow(stmt, k);
     const int savedKey = m_impl->seqKey;
     m_impl->seqKey = k;
     m_impl->loadRow(r);
@@ -893,9 +908,19 @@ Position KeyedFile::position() const
     return m_current;
 }
 
+Position KeyedFile::keyPosition(const QString& key) const
+{
+    Position p;
+    p.key = keyIndex(*m_decl, key);
+    if (p.key >= 0)
+        p.values = m_impl->keyValuesOf(m_buffer, p.key);
+    return p;
+}
+
 int KeyedFile::reset(const Position& position)
 {
-    if (!position.isValid())
+    // A key position without a record starts at the key value itself.
+    if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
         return fail(RecordNotAvailable);
     // Within the same key a restriction set by setWithin() stays.
     if (position.key != m_impl->seqKey)

@@ -74,6 +74,11 @@ public:
     int setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer = false);
 
     Position position() const;           // of the current record, in the current sequence's order
+    // The place of the buffer's key value in a key's order, with no record:
+    // reset() there makes next() read the first record at or after that value.
+    Position keyPosition(const QString& key) const;
+    // Forgets the current record: a following put or remove has nothing to act on.
+    void clearCurrent() { m_current = {}; }
     int reset(const Position& position); // next() reads that record, previous() the one before
     int reget(const Position& position); // rereads that record into the buffer
 

@@ -5,9 +5,64 @@ namespace koral {
 View::View(KeyedFile& file, const QString& key) : m_file(file), m_key(key), m_startKey(file.decl())
 {}
 
+bool View::setFilter(const QString& text, const ExpressionScope* bindings, QString* error)
+{
+    m_expression = {};
+    m_seekTerm.reset();
+    m_accepts = {};
+    m_bindings = bindings;
+    if (text.trimmed().isEmpty())
+        return true;
+    QString why;
+    Expression parsed = Expression::parse(text, &why);
+    if (!parsed.isValid()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    m_expression = parsed;
+    // Seek only where the equality is on the first field of the view's key.
+    const KeyDecl* key = m_file.decl().key(m_key);
+    const NameRegistry registry({&m_file.decl()});
+    if (auto term = m_expression.equalityOn(&m_file.decl(), registry);
+        term && key && !key->components.empty() &&
+        term->field.section(u':', 1).compare(QLatin1String(key->components[0]),
+                                             Qt::CaseInsensitive) == 0)
+        m_seekTerm = term;
+    m_accepts = [this] {
+        BufferScope fields{&m_file.buffer()};
+        ChainedScope scope{&fields};
+        if (m_bindings)
+            scope.add(m_bindings);
+        return m_expression.isTrue(scope);
+    };
+    return true;
+}
+
+// The seek value of the filter's equality, in the form the key column holds.
+static QVariant storedForm(const FieldDecl& field, const QVariant& value)
+{
+    switch (field.type) {
+    case FieldType::String:
+    case FieldType::CString:
+        return fitText(value.toString(), field.size);
+    case FieldType::Decimal:
+        return Decimal::fromString(value.toString(), field.scale).units;
+    default:
+        return value.toLongLong();
+    }
+}
+
 int View::start(bool fromBuffer)
 {
     m_at = {};
+    if (m_seekTerm) {
+        std::optional<QVariant> value = m_seekTerm->otherValue;
+        if (m_seekTerm->otherIsName())
+            value = m_bindings ? m_bindings->lookup(m_seekTerm->otherName) : std::nullopt;
+        const FieldDecl& field = m_file.decl().fields[size_t(m_seekTerm->entry.index)];
+        m_seek = value ? QVariantList{storedForm(field, *value)} : QVariantList{};
+    }
     m_fromBuffer = fromBuffer;
     m_startKey = m_file.buffer();
     if (m_seek.isEmpty())

@@ -3,6 +3,7 @@
 // filter equates the key's first components with fixed values, the view seeks
 // through the index instead of reading past the records that fail it.
 
+#include "data/expression.h"
 #include "data/keyed_file.h"
 
 #include <functional>
@@ -19,6 +20,17 @@ public:
 
     // Accepts or rejects the record in the file's buffer; no filter accepts all.
     void setFilter(std::function<bool()> accepts) { m_accepts = std::move(accepts); }
+    // The filter as written ("UPPER(NET:TYPE) = UPPER(BRW1::Sort3:Reset:WEB:TYPE)"),
+    // over the file's fields and memos and the bound names of bindings (which
+    // must outlive the view). An empty text is no filter. A text that does not
+    // parse leaves no filter and returns false with *error saying why, so that
+    // the caller can tell the user. Where the filter equates the key's first
+    // field with a bound name or a constant, each set() seeks to that value.
+    bool setFilter(const QString& text, const ExpressionScope* bindings, QString* error = nullptr);
+    QString filterText() const { return m_expression.text(); }
+    // Whether the filter lets the view seek in its key.
+    bool seeksByFilter() const { return m_seekTerm.has_value(); }
+
     // Only records whose first key components equal these values; empty for all.
     void setSeek(const QVariantList& prefix) { m_seek = prefix; }
     QVariantList seek() const { return m_seek; }
@@ -37,6 +49,9 @@ private:
     QString m_key;
     QVariantList m_seek;
     std::function<bool()> m_accepts;
+    Expression m_expression;
+    const ExpressionScope* m_bindings = nullptr;
+    std::optional<EqualityTerm> m_seekTerm;
     Position m_at; // the last record accepted in this sequence
     bool m_fromBuffer = false;
     RecordBuffer m_startKey; // the buffer the sequence started from

@@ -1,6 +1,7 @@
 // The data dictionary: every file's layout, keys and memos; the viewer edition;
 // the older layouts, the version file and the probe file of the upgrade.
 #include "data/dictionary.h"
+#include "data/name_registry.h"
 
 #include <QSet>
 #include <QtTest>
@@ -293,6 +294,78 @@ private slots:
             prefixes.insert(QString::fromLatin1(f->prefix).toUpper());
         QCOMPARE(qsizetype(prefixes.size()),
                  qsizetype(Dictionary::files().size() + Dictionary::upgradeLayouts().size()));
+    }
+    void registryResolves_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file"); // empty: not resolved
+        QTest::addColumn<bool>("memo");
+        QTest::addColumn<int>("index");
+        auto row = [](const char* name, const char* file, bool memo, int index) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(file) << memo
+                                << index;
+        };
+        row("NET:URL", "NETADDR", true, 0);
+        row("WEB1:NETADDR_ID", "WEBPAGES", false, 1);
+        row("net1:Description", "NETFILES", true, 0); // any case
+        row("REV:USERDEF08", "REVIEW", false, 17);
+        row("V1_NET1:FILE_NAME", "NETFILES", false, 8); // an older layout
+        row("O_UPG:FILEVERSION", "File.upg", false, 2);
+        // Not resolved: a bound name, no prefix, no such field, a key label.
+        row("BRW1::Sort3:Reset:WEB:TYPE", "", false, -1);
+        row("URL", "", false, -1);
+        row("NET:NOSUCH", "", false, -1);
+        row("NET:NetAddrIDKey", "", false, -1);
+    }
+    void registryResolves()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(bool, memo);
+        QFETCH(int, index);
+        const auto entry = NameRegistry::global().resolve(name);
+        if (file.isEmpty()) {
+            QVERIFY(!entry);
+            return;
+        }
+        QVERIFY(entry);
+        QCOMPARE(QLatin1String(entry->file->label), file);
+        QCOMPARE(entry->isMemo(), memo);
+        QCOMPARE(entry->index, index);
+        QCOMPARE(entry->fullName().toUpper(), name.toUpper());
+    }
+
+    void registryCoversEveryName()
+    {
+        const NameRegistry& full = NameRegistry::global();
+        int count = 0;
+        for (const FileDecl* f : Dictionary::files()) {
+            for (size_t i = 0; i < f->fields.size(); ++i) {
+                const auto e = full.resolve(f->fullName(f->fields[i].name));
+                QVERIFY(e && e->file == f && e->isField() && e->index == int(i));
+            }
+            for (size_t i = 0; i < f->memos.size(); ++i) {
+                const auto e = full.resolve(f->fullName(f->memos[i].name));
+                QVERIFY(e && e->file == f && e->isMemo() && e->index == int(i));
+            }
+            count += int(f->fields.size() + f->memos.size());
+        }
+        QVERIFY(full.names().size() > count); // the older layouts come on top
+        QCOMPARE(full.names().first(), QStringLiteral("NET:NETADDR_ID"));
+        QVERIFY(full.resolve(QStringLiteral("EMC:NOTE")));
+        QVERIFY(!NameRegistry::global(Edition::Viewer).resolve(QStringLiteral("EMC:NOTE")));
+        QVERIFY(NameRegistry::global(Edition::Viewer).resolve(QStringLiteral("EMA:NOTE")));
+        QCOMPARE(full.fileByPrefix(QStringLiteral("web1")),
+                 Dictionary::file(QStringLiteral("WEBPAGES")));
+
+        QString prefix, name;
+        QVERIFY(NameRegistry::split(QStringLiteral("NET:URL"), &prefix, &name));
+        QCOMPARE(prefix, QStringLiteral("NET"));
+        QCOMPARE(name, QStringLiteral("URL"));
+        QVERIFY(
+            !NameRegistry::split(QStringLiteral("BRW1::Sort3:Reset:WEB:TYPE"), nullptr, nullptr));
+        QVERIFY(!NameRegistry::split(QStringLiteral(":URL"), nullptr, nullptr));
+        QVERIFY(!NameRegistry::split(QStringLiteral("NET:"), nullptr, nullptr));
     }
 };
 

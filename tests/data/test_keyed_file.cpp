@@ -205,6 +205,20 @@ private slots:
         QCOMPARE(f.next(), int(RecordNotAvailable));
         QCOMPARE(f.buffer().text(0), QStringLiteral("zulu"));
 
+        // A key position with no record: next reads the first at or after
+        // the value, previous the last before it.
+        f.buffer().setText(0, QStringLiteral("bz"));
+        const Position at = f.keyPosition(QStringLiteral("TermKey"));
+        QVERIFY(!at.isValid());
+        QCOMPARE(f.reset(at), 0);
+        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("charlie"));
+        QCOMPARE(f.reset(at), 0);
+        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("Bravo"));
+        f.clearCurrent();
+        QCOMPARE(f.put(), int(RecordNotAvailable));
+
         // Physical order is the order of adding.
         f.setPhysical();
         QStringList physical;

@@ -83,6 +83,62 @@ private slots:
         QCOMPARE(m_file->buffer().text(0), QStringLiteral("keep"));
     }
 
+    void filterAsWritten_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<bool>("seeks");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("upper equality on the first component seeks")
+            << "OWNERKEY"
+            << "UPPER(TIT:OWNER) = UPPER(BRW1::Sort1:Reset:TIT:OWNER)"
+            << "b" << true << QStringList{"2", "5", "7"};
+        QTest::newRow("reversed sides") << "OWNERKEY"
+                                        << "UPPER(BRW1::Sort1:Reset:TIT:OWNER) = UPPER(TIT:OWNER)"
+                                        << "A" << true << QStringList{"6", "3", "1"};
+        QTest::newRow("other key scans") << "IdKey"
+                                         << "UPPER(TIT:OWNER) = UPPER(BRW1::Sort1:Reset:TIT:OWNER)"
+                                         << "b" << false << QStringList{"2", "5", "7"};
+        QTest::newRow("seek and a further term")
+            << "OWNERKEY"
+            << "UPPER(TIT:OWNER) = UPPER(BRW1::Sort1:Reset:TIT:OWNER) AND TIT:DATE > 10"
+            << "b" << true << QStringList{"7"};
+        QTest::newRow("no match") << "OWNERKEY"
+                                  << "UPPER(TIT:OWNER) = UPPER(BRW1::Sort1:Reset:TIT:OWNER)"
+                                  << "zz" << true << QStringList{};
+        QTest::newRow("empty filter")
+            << "OWNERKEY"
+            << ""
+            << "" << false << QStringList{"6", "3", "1", "2", "5", "7", "4"};
+    }
+    void filterAsWritten()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, filter);
+        QFETCH(QString, bound);
+        QFETCH(bool, seeks);
+        QFETCH(QStringList, expected);
+        Bindings bindings;
+        bindings.bind(QStringLiteral("BRW1::Sort1:Reset:TIT:OWNER"), bound);
+        View v(*m_file, key);
+        QString error;
+        QVERIFY2(v.setFilter(filter, &bindings, &error), qPrintable(error));
+        QCOMPARE(v.seeksByFilter(), seeks);
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(ids(v), expected);
+    }
+
+    void filterThatDoesNotParse()
+    {
+        View v(*m_file, QStringLiteral("OWNERKEY"));
+        QString error;
+        QVERIFY(!v.setFilter(QStringLiteral("UPPER(TIT:OWNER = "), nullptr, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(v.set(), 0);
+        QCOMPARE(ids(v).size(), 7); // no filter is left behind
+    }
+
     void seekAndFilterTogetherWithReset()
     {
         View v(*m_file, QStringLiteral("OWNERKEY"));

@@ -1,0 +1,213 @@
+#include "engine/ask.h"
+
+#include <QDebug>
+
+namespace koral {
+
+namespace {
+
+constexpr int buttonsInOrder[] = {ButtonOk, ButtonYes, ButtonNo, ButtonCancel};
+
+// The request with a default button that is one of its buttons.
+MessageRequest normalised(MessageRequest r)
+{
+    if (!(r.buttons & (ButtonOk | ButtonYes | ButtonNo | ButtonCancel)))
+        r.buttons = ButtonOk;
+    if (!(r.buttons & r.defaultButton) || r.defaultButton == 0) {
+        for (int b : buttonsInOrder)
+            if (r.buttons & b) {
+                r.defaultButton = b;
+                break;
+            }
+    }
+    return r;
+}
+
+ChoiceRequest normalised(ChoiceRequest r)
+{
+    if (r.buttons.isEmpty())
+        r.buttons = QStringList{QStringLiteral("&OK")};
+    if (r.defaultButton < 1 || r.defaultButton > r.buttons.size())
+        r.defaultButton = 1;
+    return r;
+}
+
+// Until an asker is installed: every question gets its default answer.
+class DefaultAnswers : public Asker
+{
+public:
+    int message(const MessageRequest& request) override { return request.defaultButton; }
+    int choice(const ChoiceRequest& request) override { return request.defaultButton; }
+    std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
+    int popup(const PopupMenu&, const QPoint&) override { return 0; }
+};
+
+DefaultAnswers defaultAnswers;
+Asker* installed = nullptr;
+
+} // namespace
+
+QList<FileRequest::Filter> FileRequest::filters() const
+{
+    QList<Filter> out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        Filter f;
+        f.description = parts.at(i).trimmed();
+        for (const QString& p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            f.patterns.append(p.trimmed());
+        out.append(f);
+    }
+    return out;
+}
+
+Asker& ask::current()
+{
+    return installed ? *installed : defaultAnswers;
+}
+
+void ask::install(Asker* asker)
+{
+    installed = asker;
+}
+
+int ask::message(const QString& caption, const QString& text, MessageIcon icon, int buttons,
+                 int defaultButton)
+{
+    MessageRequest r;
+    r.caption = caption;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    r = normalised(r);
+    const int answer = current().message(r);
+    // Only a button of the box can have been pressed.
+    return (r.buttons & answer) && answer ? answer : r.defaultButton;
+}
+
+int ask::choice(const QString& caption, const QString& text, const QString& buttons,
+                MessageIcon icon, int defaultButton)
+{
+    ChoiceRequest r;
+    r.caption = caption;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    r.defaultButton = defaultButton;
+    r = normalised(r);
+    const int answer = current().choice(r);
+    return answer >= 1 && answer <= r.buttons.size() ? answer : r.defaultButton;
+}
+
+std::optional<QString> ask::chooseFile(const QString& title, const QString& fileName,
+                                       const QString& filter)
+{
+    FileRequest r;
+    r.title = title;
+    r.fileName = fileName;
+    r.filter = filter;
+    return current().chooseFile(r);
+}
+
+int ask::popup(const QString& items, const QPoint& at)
+{
+    const PopupMenu menu = PopupMenu::parse(items);
+    const int chosen = current().popup(menu, at);
+    // Only an item the user could choose counts as chosen.
+    return menu.canChoose(chosen) ? chosen : 0;
+}
+
+ScriptedAsker::ScriptedAsker() : m_previous(installed)
+{
+    ask::install(this);
+}
+
+ScriptedAsker::~ScriptedAsker()
+{
+    ask::install(m_previous);
+}
+
+void ScriptedAsker::setNextAnswer(int b)
+{
+    m_answers.append(b);
+}
+
+void ScriptedAsker::setNextFile(std::optional<QString> file)
+{
+    m_files.append(std::move(file));
+}
+
+void ScriptedAsker::setNextChoice(int item)
+{
+    m_choices.append(item);
+}
+
+int ScriptedAsker::unusedAnswers() const
+{
+    return int(m_answers.size() + m_files.size() + m_choices.size());
+}
+
+int ScriptedAsker::message(const MessageRequest& request)
+{
+    int answer = request.defaultButton;
+    if (!m_answers.isEmpty()) {
+        const int next = m_answers.takeFirst();
+        if (next && (request.buttons & next))
+            answer = next;
+        else
+            qWarning() << "scripted answer" << next << "is not a button of" << request.caption;
+    }
+    Question q;
+    q.kind = Question::Message;
+    q.message = request;
+    q.answer = answer;
+    m_asked.append(q);
+    return answer;
+}
+
+int ScriptedAsker::choice(const ChoiceRequest& request)
+{
+    int answer = request.defaultButton;
+    if (!m_answers.isEmpty()) {
+        const int next = m_answers.takeFirst();
+        if (next >= 1 && next <= request.buttons.size())
+            answer = next;
+        else
+            qWarning() << "scripted answer" << next << "is not a button of" << request.caption;
+    }
+    Question q;
+    q.kind = Question::Choice;
+    q.choice = request;
+    q.answer = answer;
+    m_asked.append(q);
+    return answer;
+}
+
+std::optional<QString> ScriptedAsker::chooseFile(const FileRequest& request)
+{
+    std::optional<QString> answer = m_files.isEmpty() ? std::nullopt : m_files.takeFirst();
+    Question q;
+    q.kind = Question::File;
+    q.file = request;
+    q.answer = answer ? 1 : 0;
+    m_asked.append(q);
+    return answer;
+}
+
+int ScriptedAsker::popup(const PopupMenu& menu, const QPoint& at)
+{
+    int answer = m_choices.isEmpty() ? 0 : m_choices.takeFirst();
+    // A disabled item or a number the menu does not have cannot be chosen.
+    if (!menu.canChoose(answer))
+        answer = 0;
+    Question q;
+    q.kind = Question::Popup;
+    q.popup = menu.text();
+    q.at = at;
+    q.answer = answer;
+    m_asked.append(q);
+    return answer;
+}
+
+} // namespace koral

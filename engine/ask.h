@@ -1,0 +1,120 @@
+#pragma once
+// Every question a window asks the user (message boxes, the file dialog,
+// popup menus) goes through the Asker in force: real widgets in the programs
+// (WidgetAsker), answers given in advance in tests (ScriptedAsker). Message
+// boxes use the request and button values of the standard messages.
+
+#include "data/message_presenter.h"
+#include "engine/popup_menu.h"
+
+#include <optional>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+namespace koral {
+
+// A message box with buttons of its own, written "&A:Drive|&B:Drive|&Cancel";
+// the buttons answer 1, 2, 3 in the order written.
+struct ChoiceRequest
+{
+    QString caption;
+    QString text; // "|" separates lines
+    MessageIcon icon = MessageIcon::Information;
+    QStringList buttons;
+    int defaultButton = 1;
+};
+
+struct FileRequest
+{
+    QString title;
+    QString fileName; // where the dialog starts
+    QString filter;   // pairs "description|pattern", such as "All Files|*.*"
+
+    struct Filter
+    {
+        QString description;
+        QStringList patterns; // ";" separates several
+    };
+    QList<Filter> filters() const;
+};
+
+class Asker
+{
+public:
+    virtual ~Asker() = default;
+    // The button pressed: one of the request's MessageButton values.
+    virtual int message(const MessageRequest& request) = 0;
+    // The number of the button pressed, 1.. .
+    virtual int choice(const ChoiceRequest& request) = 0;
+    // The full name of the chosen file; nothing when the user cancels.
+    virtual std::optional<QString> chooseFile(const FileRequest& request) = 0;
+    // The number of the chosen item, 0 when none. `at` is in global coordinates.
+    virtual int popup(const PopupMenu& menu, const QPoint& at) = 0;
+};
+
+namespace ask {
+// The asker in force. Until one is installed, questions are answered as if
+// the user pressed Enter at once (the default button, no file, no item).
+Asker& current();
+void install(Asker* asker); // nullptr: back to the default answers
+
+// A default button that is not among the buttons means the first of them.
+int message(const QString& caption, const QString& text,
+            MessageIcon icon = MessageIcon::Information, int buttons = ButtonOk,
+            int defaultButton = 0);
+// Buttons of their own, written as "&A:Drive|&B:Drive|&Cancel"; answers 1.. .
+int choice(const QString& caption, const QString& text, const QString& buttons,
+           MessageIcon icon = MessageIcon::Information, int defaultButton = 1);
+std::optional<QString> chooseFile(const QString& title, const QString& fileName,
+                                  const QString& filter);
+int popup(const QString& items, const QPoint& at);
+} // namespace ask
+
+// Answers given in advance, taken in order; it installs itself for its
+// lifetime. A question with no answer waiting gets the default answer. Every
+// question is recorded so that tests can check what was asked.
+class ScriptedAsker : public Asker
+{
+public:
+    ScriptedAsker();
+    ~ScriptedAsker() override;
+
+    void setNextAnswer(int button); // message boxes and choices
+    void setNextFile(std::optional<QString> file);
+    void setNextChoice(int item); // popup menus
+
+    struct Question
+    {
+        enum Kind
+        {
+            Message,
+            Choice,
+            File,
+            Popup
+        } kind = Message;
+        MessageRequest message;
+        ChoiceRequest choice;
+        FileRequest file;
+        QString popup; // the popup's items as written
+        QPoint at;
+        int answer = 0; // what the asker answered (for files: 1 chosen, 0 cancelled)
+    };
+    const QList<Question>& asked() const { return m_asked; }
+    int unusedAnswers() const;
+
+    int message(const MessageRequest& request) override;
+    int choice(const ChoiceRequest& request) override;
+    std::optional<QString> chooseFile(const FileRequest& request) override;
+    int popup(const PopupMenu& menu, const QPoint& at) override;
+
+private:
+    Asker* m_previous;
+    QList<int> m_answers;
+    QList<std::optional<QString>> m_files;
+    QList<int> m_choices;
+    QList<Question> m_asked;
+};
+
+} // namespace koral

@@ -1,0 +1,1225 @@
+#include "engine/browse_engine.h"
+
+#include "engine/clock.h"
+#include "engine/picture.h"
+
+#include <algorithm>
+
+namespace koral {
+
+namespace {
+
+// One marker per browse procedure: the engine of its open window.
+std::map<QString, BrowseEngine*>& instanceMarkers()
+{
+    static std::map<QString, BrowseEngine*> markers;
+    return markers;
+}
+
+bool isNumericType(FieldType type)
+{
+    return type == FieldType::Long || type == FieldType::Decimal || type == FieldType::Byte;
+}
+
+// A key component's value in the form the keyed file compares it.
+QVariant storedKeyValue(const RecordBuffer& buffer, int field)
+{
+    const FieldDecl& f = buffer.decl().fields[size_t(field)];
+    switch (f.type) {
+    case FieldType::String:
+    case FieldType::CString:
+        return buffer.text(field);
+    case FieldType::Decimal:
+        return buffer.decimalUnits(field);
+    default:
+        return qint64(buffer.longValue(field));
+    }
+}
+
+} // namespace
+
+QString browseWeekdayName(qint32 dayNumber)
+{
+    static const QString names =
+        QStringLiteral("Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ");
+    const int d = int(((dayNumber % 7) + 7) % 7);
+    QString name = names.mid(d * 9, 9);
+    while (name.endsWith(u' '))
+        name.chop(1);
+    return name;
+}
+
+const QString& stepAlphabet()
+{
+    static const QString alphabet = [] {
+        QString a;
+        for (int c = 1; c <= 255; ++c)
+            if (QChar(c).isUpper())
+                a += QChar(c);
+        return a;
+    }();
+    return alphabet;
+}
+
+QStringList buildStepEntries(const QString& lowKey, const QString& highKey, int width)
+{
+    const QString& alphabet = stepAlphabet();
+    const int n = int(alphabet.size());
+    const qint64 base = n + 1;
+    QString low = lowKey.left(width).toUpper();
+    QString high = highKey.left(width).toUpper();
+    QString highTrimmed = high;
+    while (highTrimmed.endsWith(u' '))
+        highTrimmed.chop(1);
+    if (highTrimmed.size() < width)
+        high = highTrimmed.leftJustified(width, alphabet.back());
+
+    int prefixLength = 0;
+    while (prefixLength < low.size() && prefixLength < high.size() &&
+           low[prefixLength] == high[prefixLength])
+        ++prefixLength;
+    const QString prefix = low.left(prefixLength);
+    const QString lowSuffix = low.mid(prefixLength, 4);
+    const QString highSuffix = high.mid(prefixLength, 4);
+
+    auto number = [&](QString suffix) {
+        while (suffix.endsWith(u' '))
+            suffix.chop(1);
+        qint64 value = 0;
+        for (int j = 0; j < 4; ++j) {
+            int digit = 0;
+            if (j < suffix.size())
+                digit = int(alphabet.indexOf(suffix[j])) + 1; // 0 when not in it
+            value = value * base + digit;
+        }
+        return value;
+    };
+    const qint64 lo = number(lowSuffix);
+    const qint64 hi = number(highSuffix);
+    const qint64 step = (hi - lo) / 99;
+
+    QStringList entries;
+    entries.reserve(100);
+    entries << prefix + lowSuffix;
+    for (int k = 2; k <= 99; ++k) {
+        qint64 value = lo + step * (k - 1);
+        QString digits(4, u' ');
+        for (int j = 3; j >= 0; --j) {
+            const int d = int(value % base);
+            value /= base;
+            digits[j] = d == 0 ? QChar(u' ') : alphabet[d - 1];
+        }
+        entries << prefix + digits;
+    }
+    entries << prefix + highSuffix;
+    return entries;
+}
+
+BrowseEngine* BrowseEngine::openInstance(const QString& procedure)
+{
+    auto& markers = instanceMarkers();
+    const auto it = markers.find(procedure);
+    return it == markers.end() ? nullptr : it->second;
+}
+
+BrowseEngine::BrowseEngine(const BrowseDecl& decl, DataContext& context, ListControl& list,
+                           FormCaller& form, BrowseHost& host)
+    : m_decl(decl), m_context(context), m_list(list), m_form(form), m_host(host),
+      m_file(context.file(decl.file)), m_columns(parseBrowseColumns(decl.format))
+{
+    Q_ASSERT(m_file);
+    Q_ASSERT(!decl.sorts.empty());
+    for (const QString& f : decl.columnFields)
+        m_columnRefs.push_back(resolve(f));
+    for (const QString& f : decl.hotFields)
+        m_hotRefs.push_back(resolve(f));
+    // Columns the format has but no field was named for show blank.
+    m_columns.resize(std::max(m_columns.size(), m_columnRefs.size()));
+    m_locators.resize(decl.sorts.size());
+    m_steps.resize(decl.sorts.size());
+    m_rangeCopies.resize(decl.sorts.size());
+}
+
+BrowseEngine::~BrowseEngine()
+{
+    if (m_open)
+        close();
+}
+
+// ---------------------------------------------------------------------------
+// Fields and keys
+
+BrowseEngine::FieldRef BrowseEngine::resolve(const QString& fullName) const
+{
+    FieldRef ref;
+    const int colon = int(fullName.indexOf(u':'));
+    if (colon < 0)
+        return ref;
+    const QString prefix = fullName.left(colon);
+    const QString name = fullName.mid(colon + 1);
+    KeyedFile* file = m_file;
+    if (prefix.compare(QLatin1String(m_file->decl().prefix), Qt::CaseInsensitive) != 0) {
+        const FileDecl* d = Dictionary::fileByPrefix(prefix, m_context.edition());
+        file = d ? m_context.file(QLatin1String(d->label)) : nullptr;
+    }
+    if (!file)
+        return ref;
+    ref.file = file;
+    ref.field = file->decl().fieldIndex(name);
+    if (ref.field < 0)
+        ref.memo = file->decl().memoIndex(name);
+    else
+        ref.isNumeric = isNumericType(file->decl().fields[size_t(ref.field)].type);
+    return ref;
+}
+
+QVariant BrowseEngine::valueOf(const FieldRef& ref) const
+{
+    if (!ref.file)
+        return {};
+    if (ref.field >= 0)
+        return ref.file->buffer().fieldValue(ref.field);
+    if (ref.memo >= 0)
+        return ref.file->buffer().memo(ref.memo);
+    return {};
+}
+
+void BrowseEngine::setValueOf(const FieldRef& ref, const QVariant& value)
+{
+    if (!ref.file)
+        return;
+    if (ref.field >= 0)
+        ref.file->buffer().setFieldValue(ref.field, value);
+    else if (ref.memo >= 0)
+        ref.file->buffer().setMemo(ref.memo, value.toString());
+}
+
+int BrowseEngine::keyIndex(const BrowseSort& sort) const
+{
+    const KeyDecl* k = m_file->decl().key(sort.key);
+    return k ? int(k - m_file->decl().keys.data()) : -1;
+}
+
+QString BrowseEngine::locatorField(const BrowseSort& sort) const
+{
+    if (!sort.locatorField.isEmpty())
+        return sort.locatorField;
+    const KeyDecl* k = m_file->decl().key(sort.key);
+    if (!k)
+        return {};
+    for (const char* c : k->components) {
+        const QString full = m_file->decl().fullName(c);
+        if (!sort.range || full.compare(sort.range->keyField, Qt::CaseInsensitive) != 0)
+            return full;
+    }
+    return {};
+}
+
+Position BrowseEngine::keyPositionOfBuffer(const BrowseSort& sort) const
+{
+    Position p;
+    p.key = keyIndex(sort);
+    p.row = m_file->currentRow();
+    if (p.key >= 0)
+        for (const char* c : m_file->decl().keys[size_t(p.key)].components)
+            p.values.push_back(
+                storedKeyValue(m_file->buffer(), m_file->decl().fieldIndex(QLatin1String(c))));
+    return p;
+}
+
+QVariant BrowseEngine::boundValue(const QString& name) const
+{
+    for (size_t i = 0; i < m_decl.sorts.size(); ++i)
+        if (m_decl.sorts[i].range &&
+            m_decl.sorts[i].range->copyName.compare(name, Qt::CaseInsensitive) == 0)
+            return m_rangeCopies[i];
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+bool BrowseEngine::open(int request)
+{
+    m_queue.clear();
+    m_localRequest = m_entryRequest = request;
+    m_localResponse = 2;
+    m_forceRefresh = false;
+    if (request != GlobalCodes::SelectRecord && !m_decl.procedure.isEmpty()) {
+        if (BrowseEngine* other = openInstance(m_decl.procedure); other && other != this) {
+            other->gainFocus();
+            other->m_host.bringForward();
+            return false;
+        }
+        instanceMarkers()[m_decl.procedure] = this;
+        m_ownsMarker = true;
+    }
+    if (!m_file->isOpen()) {
+        if (int err = m_file->open(SharedReadWrite); err != NoError) {
+            m_host.standardMessage(35, m_file->name());
+            if (m_ownsMarker)
+                instanceMarkers().erase(m_decl.procedure);
+            m_ownsMarker = false;
+            return false;
+        }
+        m_openedFile = true;
+    }
+    bindNames();
+    m_open = true;
+    m_addRows = true;
+    m_status[0] = m_status[1] = QString();
+    updateStatus();
+    return true;
+}
+
+void BrowseEngine::windowOpened()
+{
+    takeToolbar();
+    refreshWindow();
+}
+
+int BrowseEngine::close()
+{
+    if (!m_open)
+        return m_localResponse ? m_localResponse : 2;
+    m_open = false;
+    closeView();
+    m_queue.clear();
+    if (m_openedFile)
+        m_file->close();
+    m_openedFile = false;
+    if (m_ownsMarker) {
+        auto& markers = instanceMarkers();
+        if (auto it = markers.find(m_decl.procedure); it != markers.end() && it->second == this)
+            markers.erase(it);
+    }
+    m_ownsMarker = false;
+    m_toolbarMode = 0;
+    m_bindings.pop();
+    return m_localResponse ? m_localResponse : 2;
+}
+
+void BrowseEngine::bindNames()
+{
+    m_bindings.push();
+    std::vector<KeyedFile*> files{m_file};
+    for (const BrowseSort& sort : m_decl.sorts)
+        if (sort.range)
+            if (const FieldRef ref = resolve(sort.range->boundField); ref.file)
+                files.push_back(ref.file);
+    for (KeyedFile* f : files) {
+        const FileDecl& d = f->decl();
+        for (const FieldDecl& field : d.fields) {
+            const FieldRef ref = resolve(d.fullName(field.name));
+            m_bindings.bind(d.fullName(field.name), [this, ref] { return valueOf(ref); });
+        }
+        for (const MemoDecl& memo : d.memos) {
+            const FieldRef ref = resolve(d.fullName(memo.name));
+            m_bindings.bind(d.fullName(memo.name), [this, ref] { return valueOf(ref); });
+        }
+    }
+    for (size_t k = 0; k < m_decl.sorts.size(); ++k)
+        if (m_decl.sorts[k].range)
+            m_bindings.bind(m_decl.sorts[k].range->copyName,
+                            [this, k] { return m_rangeCopies[k]; });
+}
+
+void BrowseEngine::failRead()
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_itemsToFill = 0;
+    m_host.standardMessage(35, m_file->name());
+    m_closeRequested = true;
+    m_host.closeWindow();
+}
+
+// ---------------------------------------------------------------------------
+// The view
+
+bool BrowseEngine::openView()
+{
+    const BrowseSort& sort = activeSort();
+    m_view = std::make_unique<View>(*m_file, sort.key);
+    std::function<bool()> accepts;
+    if (sort.range) {
+        const FieldRef keyField = resolve(sort.range->keyField);
+        const int k = sortIndex();
+        accepts = [this, keyField, k] {
+            return valueOf(keyField).toString().trimmed().toUpper() ==
+                   m_rangeCopies[size_t(k)].toString().trimmed().toUpper();
+        };
+        // A range on the key's first component is a seek through the index.
+        const KeyDecl* key = m_file->decl().key(sort.key);
+        if (key && !key->components.empty() &&
+            m_file->decl()
+                    .fullName(key->components.front())
+                    .compare(sort.range->keyField, Qt::CaseInsensitive) == 0)
+            m_view->setSeek({m_rangeCopies[size_t(k)].toString()});
+    }
+    bool ok = true;
+    if (!sort.filter.isEmpty()) {
+        // The filter as written, over the bound names; a range keeps its own
+        // test as well, which costs nothing where the view seeks.
+        View probe(*m_file, sort.key);
+        QString error;
+        ok = probe.setFilter(sort.filter, &m_bindings, &error);
+        if (ok && !sort.range)
+            m_view->setFilter(sort.filter, &m_bindings, &error);
+    }
+    if (accepts && ok)
+        m_view->setFilter(std::move(accepts));
+    if (!ok) {
+        // The filter and range limits are ignored; the browse goes on.
+        m_view->setFilter(std::function<bool()>());
+        m_view->setSeek({});
+        m_host.standardMessage(36, sort.filter);
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+BrowseRow BrowseEngine::buildRow()
+{
+    BrowseRow row;
+    row.colours.assign(m_columns.size(), BrowseColours{});
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const QVariant v = c < m_columnRefs.size() ? valueOf(m_columnRefs[c]) : QVariant();
+        row.texts << (v.isValid() ? Picture::format(m_columns[c].picture, v) : QString());
+        row.values << v;
+    }
+    if (m_decl.colours) {
+        m_decl.colours(m_file->buffer(), row.colours);
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            if (!m_columns[c].coloured)
+                row.colours[c] = BrowseColours{};
+    }
+    for (const FieldRef& ref : m_hotRefs)
+        row.values << valueOf(ref);
+    row.position = m_view ? m_view->position() : m_file->position();
+    return row;
+}
+
+void BrowseEngine::loadRow(const BrowseRow& row)
+{
+    int i = 0;
+    for (const FieldRef& ref : m_columnRefs)
+        setValueOf(ref, row.values.value(i++));
+    i = int(m_columns.size());
+    for (const FieldRef& ref : m_hotRefs)
+        setValueOf(ref, row.values.value(i++));
+}
+
+void BrowseEngine::fill(Direction direction, int count)
+{
+    m_itemsToFill = count;
+    m_fillDirection = direction;
+    Position edge;
+    if (!m_queue.empty() && m_view) {
+        edge = direction == Forward ? m_queue.back().position : m_queue.front().position;
+        m_view->reset(edge);
+        m_skipFirst = true;
+    }
+    const int visible = std::max(1, m_list.visibleRows());
+    while (m_itemsToFill > 0 && m_view && !m_failed) {
+        const int err = direction == Forward ? m_view->next() : m_view->previous();
+        if (err == RecordNotAvailable) {
+            if (activeSort().range)
+                setValueOf(resolve(activeSort().range->boundField),
+                           m_rangeCopies[size_t(sortIndex())]);
+            break;
+        }
+        if (err != NoError) {
+            failRead();
+            break;
+        }
+        if (m_skipFirst) {
+            m_skipFirst = false;
+            if (m_view->position().row == edge.row)
+                continue;
+        }
+        if (m_addRows) {
+            while (int(m_queue.size()) >= visible && !m_queue.empty()) {
+                if (direction == Forward)
+                    m_queue.pop_front();
+                else
+                    m_queue.pop_back();
+            }
+            if (direction == Forward)
+                m_queue.push_back(buildRow());
+            else
+                m_queue.push_front(buildRow());
+        }
+        --m_itemsToFill;
+    }
+    m_skipFirst = false;
+    m_addRows = true;
+    m_lastFillShort = m_itemsToFill > 0;
+    m_lastFillDirection = direction;
+}
+
+void BrowseEngine::clearRecord()
+{
+    m_file->buffer().clear();
+}
+
+void BrowseEngine::refreshPage()
+{
+    if (!m_view)
+        openView();
+    const int visible = std::max(1, m_list.visibleRows());
+    // 1. The starting point.
+    if (m_refreshMode == 1) {
+        m_highlighted = m_view->position();
+        m_view->reset(m_highlighted);
+    } else if (!m_queue.empty()) {
+        const int r = (m_currentRow >= 1 && m_currentRow <= int(m_queue.size()))
+                          ? m_currentRow
+                          : int(m_queue.size());
+        m_highlighted = m_queue[size_t(r - 1)].position;
+        m_view->reset(m_queue.front().position);
+    } else {
+        m_highlighted = {};
+        m_view->set();
+    }
+    // 2. A whole page.
+    const Direction direction = m_refreshMode == 4 ? Backward : Forward;
+    m_queue.clear();
+    fill(direction, visible);
+    // 3. Near an end of the order the page is filled from the other side.
+    if (m_highlighted.isValid() && m_itemsToFill > 0 && !m_failed) {
+        if (m_queue.empty())
+            m_view->set();
+        fill(direction == Forward ? Backward : Forward, visible - int(m_queue.size()));
+    }
+    // 4. The highlighted row.
+    if (!m_queue.empty()) {
+        m_entryEnabled = activeSort().locator == LocatorKind::Entry;
+        int current = 0;
+        if (m_highlighted.isValid()) {
+            for (size_t i = 0; i < m_queue.size(); ++i)
+                if (m_queue[i].position.row == m_highlighted.row)
+                    current = int(i) + 1;
+            if (current == 0)
+                current = int(m_queue.size());
+        } else {
+            current = m_refreshMode == 4 ? int(m_queue.size()) : 1;
+        }
+        m_currentRow = current;
+        selectInList();
+        loadRow(m_queue[size_t(m_currentRow - 1)]);
+    } else {
+        clearRecord();
+        m_entryEnabled = false;
+        m_currentRow = 0;
+        selectInList();
+    }
+    m_refreshMode = 0;
+    m_host.stateChanged();
+}
+
+void BrowseEngine::locate(int mode)
+{
+    if (mode == 1)
+        mode = 3;
+    closeView();
+    const BrowseSort& sort = activeSort();
+    const Position at = mode == 3 ? keyPositionOfBuffer(sort) : Position{};
+    openView();
+    if (mode == 3 && at.isValid())
+        m_view->reset(at);
+    else
+        m_view->setFromBuffer();
+    m_queue.clear();
+    m_addRows = false;
+    fill(Forward, 1);
+    if (m_failed)
+        return;
+    m_refreshMode = m_itemsToFill == 0 ? 1 : 4;
+    if (m_refreshMode == 4)
+        m_view->set();
+    refreshPage();
+    newSelection(m_currentRow);
+}
+
+void BrowseEngine::readHighlighted()
+{
+    if (m_queue.empty())
+        return;
+    const int r = m_list.selectedRow();
+    if (r >= 1 && r <= int(m_queue.size()))
+        m_currentRow = r;
+    if (m_currentRow < 1 || m_currentRow > int(m_queue.size()))
+        return;
+    m_file->watch();
+    m_file->reget(m_queue[size_t(m_currentRow - 1)].position);
+}
+
+void BrowseEngine::selectInList()
+{
+    publish();
+}
+
+void BrowseEngine::publish()
+{
+    m_list.showRows(m_queue);
+    m_list.selectRow(m_currentRow);
+    m_list.setThumb(m_thumb);
+    m_list.setScrollBarVisible(m_scrollBarVisible);
+}
+
+// ---------------------------------------------------------------------------
+// Refreshing the window
+
+void BrowseEngine::refreshWindow()
+{
+    if (!m_open || m_failed)
+        return;
+    m_lastSort = m_sort;
+    m_sort = std::clamp(m_selectedTab, 0, int(m_decl.sorts.size()) - 1) + 1;
+    const BrowseSort& sort = activeSort();
+    const size_t k = size_t(sortIndex());
+    const bool sortChanged = m_sort != m_lastSort;
+    if (sortChanged) {
+        // The first refresh keeps the key value in the buffer, so that a
+        // lookup opens at its caller's record.
+        if (!sort.range) {
+            m_locators[k].clear();
+            if (m_lastSort != 0)
+                storeLocator();
+        }
+    } else if (sort.range) {
+        const QVariant bound = valueOf(resolve(sort.range->boundField));
+        if (bound.toString().trimmed().toUpper() != m_rangeCopies[k].toString().trimmed().toUpper())
+            m_rangeChanged = true;
+    }
+    if (sortChanged || m_rangeChanged || m_forceRefresh) {
+        const bool first = !m_firstRefreshDone;
+        m_firstRefreshDone = true;
+        if (sort.range)
+            m_rangeCopies[k] = valueOf(resolve(sort.range->boundField));
+        readHighlighted();
+        openView();
+        if ((!first && m_rangeChanged) || (first && !selectMode())) {
+            m_queue.clear();
+            m_refreshMode = 3;
+            refreshPage();
+        } else {
+            locate(2);
+        }
+        if (!m_queue.empty() && m_currentRow > 0)
+            loadRow(m_queue[size_t(m_currentRow - 1)]);
+        buildStepTable();
+        if (sort.thumb == ThumbMode::Proportional && !m_queue.empty())
+            thumbFromStepTable();
+        m_rangeChanged = false;
+    } else if (!m_queue.empty() && m_currentRow > 0) {
+        loadRow(m_queue[size_t(m_currentRow - 1)]);
+    }
+    m_forceRefresh = false;
+    m_scrollBarVisible = int(m_queue.size()) >= m_list.visibleRows() && !m_queue.empty();
+    publish();
+    m_host.stateChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Step table and thumb
+
+void BrowseEngine::buildStepTable()
+{
+    const BrowseSort& sort = activeSort();
+    const size_t k = size_t(sortIndex());
+    if (sort.thumb != ThumbMode::Proportional || !m_view)
+        return;
+    const FieldRef ref = resolve(locatorField(sort));
+    if (ref.field < 0 || ref.isNumeric)
+        return;
+    const RecordBuffer saved = m_file->buffer();
+    m_view->set();
+    int err = m_view->previous();
+    QString high, low;
+    if (err == NoError) {
+        high = valueOf(ref).toString();
+        m_view->set();
+        err = m_view->next();
+        low = valueOf(ref).toString();
+    }
+    m_file->buffer() = saved;
+    if (err == RecordNotAvailable) {
+        m_steps[k].clear();
+        if (sort.range)
+            setValueOf(resolve(sort.range->boundField), m_rangeCopies[k]);
+        return;
+    }
+    if (err != NoError) {
+        failRead();
+        return;
+    }
+    m_steps[k] = buildStepEntries(low, high, ref.file->decl().fields[size_t(ref.field)].size);
+}
+
+void BrowseEngine::thumbFromStepTable()
+{
+    const QStringList& steps = m_steps[size_t(sortIndex())];
+    if (steps.isEmpty() || m_currentRow < 1)
+        return;
+    const FieldRef ref = resolve(locatorField(activeSort()));
+    const QString value = valueOf(ref).toString().toUpper();
+    int number = 0;
+    for (int i = 0; i < steps.size(); ++i)
+        if (steps[i].compare(value) >= 0) {
+            number = i + 1;
+            break;
+        }
+    m_thumb = number == 1 ? 0 : number == 0 ? 100 : number;
+}
+
+QStringList BrowseEngine::stepTable(int sort) const
+{
+    return sort >= 1 && sort <= int(m_steps.size()) ? m_steps[size_t(sort - 1)] : QStringList();
+}
+
+void BrowseEngine::thumbDragged(int position)
+{
+    if (m_queue.empty())
+        return;
+    if (position <= 1) {
+        scroll(ListEvent::ToTop);
+        return;
+    }
+    if (position >= 100) {
+        scroll(ListEvent::ToBottom);
+        return;
+    }
+    const QStringList& steps = m_steps[size_t(sortIndex())];
+    if (activeSort().thumb != ThumbMode::Proportional || steps.size() < position)
+        return;
+    setValueOf(resolve(locatorField(activeSort())), steps[position - 1]);
+    locate(2);
+}
+
+// ---------------------------------------------------------------------------
+// Scrolling
+
+void BrowseEngine::scroll(ListEvent event)
+{
+    if (m_queue.empty() || m_failed)
+        return;
+    if (!m_view)
+        openView();
+    moveBy(event);
+    afterScroll();
+    if (activeSort().thumb == ThumbMode::Fixed) {
+        const int visible = m_list.visibleRows();
+        if (int(m_queue.size()) < visible)
+            m_thumb = 0;
+        else if (event == ListEvent::ToTop)
+            m_thumb = 0;
+        else if (event == ListEvent::ToBottom)
+            m_thumb = 100;
+        else if (m_lastFillShort)
+            m_thumb = m_lastFillDirection == Backward ? 0 : 100;
+        else
+            m_thumb = 50;
+    }
+    m_list.setThumb(m_thumb);
+}
+
+void BrowseEngine::moveBy(ListEvent event)
+{
+    const int visible = std::max(1, m_list.visibleRows());
+    m_lastFillShort = false;
+    switch (event) {
+    case ListEvent::ScrollUp:
+        if (m_currentRow > 1)
+            --m_currentRow;
+        else
+            fill(Backward, 1);
+        break;
+    case ListEvent::ScrollDown:
+        if (m_currentRow < int(m_queue.size()))
+            ++m_currentRow;
+        else {
+            fill(Forward, 1);
+            m_currentRow = int(m_queue.size());
+        }
+        break;
+    case ListEvent::PageUp:
+        fill(Backward, visible);
+        if (m_itemsToFill > 0)
+            m_currentRow = std::max(1, m_currentRow - m_itemsToFill);
+        break;
+    case ListEvent::PageDown:
+        fill(Forward, visible);
+        if (m_itemsToFill > 0)
+            m_currentRow = std::min(int(m_queue.size()), m_currentRow + m_itemsToFill);
+        break;
+    case ListEvent::ToTop:
+    case ListEvent::ToBottom:
+        m_queue.clear();
+        m_view->set();
+        fill(event == ListEvent::ToTop ? Forward : Backward, visible);
+        m_currentRow = event == ListEvent::ToTop ? 1 : int(m_queue.size());
+        break;
+    }
+    m_currentRow = std::clamp(m_currentRow, m_queue.empty() ? 0 : 1, int(m_queue.size()));
+}
+
+void BrowseEngine::afterScroll()
+{
+    selectInList();
+    newSelection(m_currentRow);
+    clearLocator();
+}
+
+// ---------------------------------------------------------------------------
+// Selection, popup, keys
+
+void BrowseEngine::newSelection(int row)
+{
+    if (m_queue.empty())
+        return;
+    if (row >= 1 && row <= int(m_queue.size()))
+        m_currentRow = row;
+    m_currentRow = std::clamp(m_currentRow, 1, int(m_queue.size()));
+    loadRow(m_queue[size_t(m_currentRow - 1)]);
+    m_scrollBarVisible = int(m_queue.size()) >= m_list.visibleRows();
+    if (activeSort().thumb == ThumbMode::Proportional)
+        thumbFromStepTable();
+    publish();
+    if (m_toolbarMode == 2)
+        takeToolbar();
+}
+
+QString BrowseEngine::popupText() const
+{
+    const bool rows = !m_queue.empty();
+    const QString select =
+        rows && selectMode() ? QStringLiteral("&Select") : QStringLiteral("~&Select");
+    switch (m_decl.popup) {
+    case BrowsePopup::Update:
+        return (rows ? QStringLiteral("&Insert|&Change|&Delete|-|")
+                     : QStringLiteral("&Insert|~&Change|~&Delete|-|")) +
+               select;
+    case BrowsePopup::Embedded:
+        return rows ? QStringLiteral("&Insert|&Change|&Delete")
+                    : QStringLiteral("&Insert|~&Change|~&Delete");
+    case BrowsePopup::SelectOnly:
+        return select;
+    }
+    return select;
+}
+
+void BrowseEngine::rightClick()
+{
+    const int choice = m_host.popup(popupText());
+    popupChoice(choice);
+}
+
+void BrowseEngine::popupChoice(int choice)
+{
+    if (choice <= 0)
+        return;
+    if (m_decl.popup == BrowsePopup::SelectOnly) {
+        if (choice == 1 && !m_queue.empty() && selectMode())
+            selectRecord();
+        return;
+    }
+    switch (choice) {
+    case 1:
+        (void)insertRecord();
+        break;
+    case 2:
+        if (!m_queue.empty())
+            (void)changeRecord();
+        break;
+    case 3:
+        if (!m_queue.empty())
+            (void)deleteRecord();
+        break;
+    case 4:
+        if (m_decl.popup == BrowsePopup::Update && !m_queue.empty() && selectMode())
+            selectRecord();
+        break;
+    default:
+        break;
+    }
+}
+
+void BrowseEngine::key(ListKey key, QChar character)
+{
+    if (m_failed)
+        return;
+    // Lists inside forms hear only double-click, backspace, space and characters.
+    if (m_decl.embedded &&
+        (key == ListKey::Insert || key == ListKey::Delete || key == ListKey::CtrlEnter))
+        return;
+    if (key == ListKey::Insert) {
+        if (m_decl.hasInsert)
+            (void)insertRecord();
+        return;
+    }
+    if (m_queue.empty())
+        return;
+    switch (key) {
+    case ListKey::DoubleClick:
+        if (selectMode()) {
+            if (m_decl.hasSelect)
+                selectRecord();
+        } else {
+            loadRow(m_queue[size_t(m_currentRow - 1)]);
+            if (m_decl.hasChange)
+                (void)changeRecord();
+        }
+        return;
+    case ListKey::Delete:
+        if (m_decl.hasDelete)
+            (void)deleteRecord();
+        return;
+    case ListKey::CtrlEnter:
+        if (m_decl.hasChange)
+            (void)changeRecord();
+        return;
+    default:
+        break;
+    }
+    if (activeSort().locator != LocatorKind::Incremental)
+        return;
+    QString& value = m_locators[size_t(sortIndex())];
+    if (key == ListKey::Backspace) {
+        if (value.isEmpty())
+            return;
+        value.chop(1);
+    } else {
+        const QChar c = key == ListKey::Space ? QChar(u' ') : character;
+        if (c.isNull() || !c.isPrint())
+            return;
+        if (value.size() < 30)
+            value += c;
+    }
+    applyLocator();
+}
+
+void BrowseEngine::applyLocator()
+{
+    storeLocator();
+    locate(2);
+}
+
+void BrowseEngine::storeLocator()
+{
+    const FieldRef ref = resolve(locatorField(activeSort()));
+    const QString& value = m_locators[size_t(sortIndex())];
+    if (ref.isNumeric) {
+        // Typed digits are a date's day number or an amount.
+        if (ref.file->decl().fields[size_t(ref.field)].type == FieldType::Decimal)
+            setValueOf(ref, value.trimmed().isEmpty() ? QStringLiteral("0") : value.trimmed());
+        else
+            setValueOf(ref, value.trimmed().toLongLong());
+    } else {
+        setValueOf(ref, value);
+    }
+}
+
+void BrowseEngine::clearLocator()
+{
+    m_locators[size_t(sortIndex())].clear();
+    storeLocator();
+}
+
+QString BrowseEngine::locatorValue() const
+{
+    return m_sort > 0 ? m_locators[size_t(sortIndex())] : QString();
+}
+
+void BrowseEngine::entryCompleted(const QString& text)
+{
+    if (activeSort().locator != LocatorKind::Entry || text.trimmed().isEmpty())
+        return;
+    QString value = text.left(30);
+    while (value.endsWith(u' '))
+        value.chop(1);
+    m_locators[size_t(sortIndex())] = value;
+    storeLocator();
+    locate(2);
+    newSelection(m_currentRow);
+}
+
+// ---------------------------------------------------------------------------
+// Window events
+
+void BrowseEngine::gainFocus()
+{
+    m_forceRefresh = true;
+    refreshWindow();
+}
+
+void BrowseEngine::resized()
+{
+    m_forceRefresh = true;
+    refreshWindow();
+}
+
+void BrowseEngine::tabSelected(int tab)
+{
+    m_selectedTab = tab;
+    refreshWindow();
+}
+
+int BrowseEngine::timerInterval() const
+{
+    return m_decl.timer >= 1 && m_decl.timer <= 100 ? m_decl.timer : 100;
+}
+
+void BrowseEngine::updateStatus()
+{
+    const qint32 day = clock::today();
+    m_status[0] =
+        browseWeekdayName(day) + QStringLiteral(", ") + Picture::format(QStringLiteral("D4"), day);
+    m_status[1] = Picture::format(QStringLiteral("T3"), clock::timeOfDay());
+}
+
+void BrowseEngine::timerTick()
+{
+    updateStatus();
+    m_host.stateChanged();
+}
+
+// ---------------------------------------------------------------------------
+// The frame toolbar
+
+std::vector<ToolbarButtonState> BrowseEngine::toolbarStates() const
+{
+    std::vector<ToolbarButtonState> s;
+    s.push_back({2000, insertEnabled(), QStringLiteral("Insert a new Record")});
+    s.push_back({2001, changeEnabled(), QStringLiteral("Edit This Record")});
+    s.push_back({2002, deleteEnabled(), QStringLiteral("Delete This Record")});
+    s.push_back({2003, selectVisible() && !m_queue.empty(), QStringLiteral("Select This Record")});
+    s.push_back({2004, true, QStringLiteral("Go to the Last Page")});
+    s.push_back({2005, true, QStringLiteral("Go to the First Page")});
+    s.push_back({2006, true, QStringLiteral("Go to the Next Page")});
+    s.push_back({2007, true, QStringLiteral("Go to the Prior Page")});
+    s.push_back({2008, true, QStringLiteral("Go to the Next Record")});
+    s.push_back({2009, true, QStringLiteral("Go to the Prior Record")});
+    s.push_back({2010, true, QStringLiteral("Locate record")});
+    s.push_back({2011, false, QStringLiteral("Previous value")});
+    s.push_back({2012, m_decl.hasHelp, QStringLiteral("Get Help")});
+    return s;
+}
+
+void BrowseEngine::takeToolbar()
+{
+    m_toolbarMode = 2;
+    m_host.stateChanged();
+}
+
+void BrowseEngine::toolbarPressed(int id)
+{
+    if (m_busy || !m_open)
+        return;
+    switch (id) {
+    case 2000:
+        if (m_decl.hasInsert)
+            (void)insertRecord();
+        break;
+    case 2001:
+        if (changeEnabled())
+            (void)changeRecord();
+        break;
+    case 2002:
+        if (deleteEnabled())
+            (void)deleteRecord();
+        break;
+    case 2003:
+        if (selectVisible() && !m_queue.empty())
+            selectRecord();
+        break;
+    case 2004:
+        scroll(ListEvent::ToBottom);
+        break;
+    case 2005:
+        scroll(ListEvent::ToTop);
+        break;
+    case 2006:
+        scroll(ListEvent::PageDown);
+        break;
+    case 2007:
+        scroll(ListEvent::PageUp);
+        break;
+    case 2008:
+        scroll(ListEvent::ScrollDown);
+        break;
+    case 2009:
+        scroll(ListEvent::ScrollUp);
+        break;
+    case 2012:
+        if (m_decl.hasHelp)
+            m_host.help();
+        break;
+    default:
+        break; // 2010 locate: no browse acts on it; 2011 is disabled
+    }
+    if (m_open)
+        takeToolbar();
+}
+
+// ---------------------------------------------------------------------------
+// Select and close
+
+void BrowseEngine::selectRecord()
+{
+    if (m_busy)
+        return;
+    readHighlighted();
+    m_localResponse = 1;
+    m_closeRequested = true;
+    m_host.closeWindow();
+}
+
+void BrowseEngine::closeButton()
+{
+    if (m_busy)
+        return;
+    readHighlighted();
+    m_localResponse = 2;
+    m_closeRequested = true;
+    m_host.closeWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Insert, change and delete
+
+QCoro::Task<> BrowseEngine::insertRecord()
+{
+    return update(GlobalCodes::InsertRecord);
+}
+
+QCoro::Task<> BrowseEngine::changeRecord()
+{
+    return update(GlobalCodes::ChangeRecord);
+}
+
+QCoro::Task<> BrowseEngine::deleteRecord()
+{
+    return update(GlobalCodes::DeleteRecord);
+}
+
+void BrowseEngine::primeRange()
+{
+    const BrowseSort& sort = activeSort();
+    if (sort.range)
+        setValueOf(resolve(sort.range->keyField), m_rangeCopies[size_t(sortIndex())]);
+}
+
+QCoro::Task<> BrowseEngine::update(int request)
+{
+    if (m_busy || !m_open || m_failed)
+        co_return;
+    if (request != GlobalCodes::InsertRecord && m_queue.empty())
+        co_return;
+    m_busy = true;
+    readHighlighted();
+    if (request == GlobalCodes::InsertRecord) {
+        clearRecord();
+        primeRange();
+    }
+    const int deletedRow = m_currentRow;
+    m_localRequest = request;
+    co_await callFormLoop();
+    if (!m_open) {
+        m_busy = false;
+        co_return;
+    }
+    if (!m_view)
+        openView();
+    if (m_localResponse == GlobalCodes::RequestCompleted && request != GlobalCodes::DeleteRecord) {
+        // The new or changed record heads the page and is highlighted.
+        locate(3);
+    } else if (m_localResponse == GlobalCodes::RequestCompleted) {
+        // The row that takes the deleted one's place is highlighted; the last
+        // row when the deleted one was the last of the file.
+        if (deletedRow >= 1 && deletedRow <= int(m_queue.size()))
+            m_queue.erase(m_queue.begin() + (deletedRow - 1));
+        m_currentRow = std::min(deletedRow, int(m_queue.size()));
+        m_refreshMode = 2;
+        refreshPage();
+        if (!m_queue.empty()) {
+            m_currentRow = std::clamp(deletedRow, 1, int(m_queue.size()));
+            loadRow(m_queue[size_t(m_currentRow - 1)]);
+        }
+    } else {
+        m_refreshMode = 2;
+        refreshPage();
+    }
+    buildStepTable();
+    newSelection(m_currentRow);
+    m_localRequest = m_entryRequest;
+    m_localResponse = 2;
+    m_busy = false;
+    refreshWindow();
+}
+
+QCoro::Task<> BrowseEngine::callFormLoop()
+{
+    for (;;) {
+        closeView();
+        const FormResult result = co_await m_form.callForm(m_localRequest);
+        if (!m_open)
+            co_return;
+        m_localResponse = result.response;
+        int navigation = result.navigation;
+        if (navigation == NavNone) {
+            openView();
+            co_return;
+        }
+        if (navigation == NavAddAnother) {
+            if (m_localRequest == GlobalCodes::ChangeRecord)
+                m_localRequest = GlobalCodes::InsertRecord;
+            navigation = NavNext;
+        }
+        if (navigation == NavNext && m_localRequest == GlobalCodes::InsertRecord) {
+            clearRecord();
+            primeRange();
+            continue;
+        }
+        std::optional<ListEvent> move;
+        switch (navigation) {
+        case NavNext:
+            move = ListEvent::ScrollDown;
+            break;
+        case NavPrevious:
+            move = ListEvent::ScrollUp;
+            break;
+        case NavPageDown:
+            move = ListEvent::PageDown;
+            break;
+        case NavPageUp:
+            move = ListEvent::PageUp;
+            break;
+        case NavFirst:
+            move = ListEvent::ToTop;
+            break;
+        case NavLast:
+            move = ListEvent::ToBottom;
+            break;
+        default:
+            break;
+        }
+        if (!move)
+            continue;
+        openView();
+        locate(3);
+        if (m_queue.empty())
+            continue;
+        scroll(*move);
+        // The form is called again on the record now highlighted.
+        m_list.selectRow(m_currentRow);
+        newSelection(m_currentRow);
+        readHighlighted();
+    }
+}
+
+} // namespace koral

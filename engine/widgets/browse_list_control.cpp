@@ -1,0 +1,292 @@
+#include "engine/widgets/browse_list_control.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
+
+namespace koral {
+
+namespace {
+
+// 32-bit red-green-blue byte order: red in the low byte.
+QVariant colourOf(qint32 value)
+{
+    if (value < 0)
+        return {};
+    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
+}
+
+Qt::Alignment alignmentOf(QChar a)
+{
+    switch (a.unicode()) {
+    case u'R':
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case u'C':
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case u'D':
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
+
+// The page as a table model: as many rows as the queue holds, never more.
+class BrowseRowModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    std::vector<BrowseColumn> columns;
+    BrowseQueue rows;
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= rows.size())
+            return {};
+        const BrowseRow& r = rows[size_t(index.row())];
+        const size_t c = size_t(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return r.texts.value(index.column());
+        case Qt::ForegroundRole:
+            return c < r.colours.size() ? colourOf(r.colours[c].text) : QVariant();
+        case Qt::BackgroundRole:
+            return c < r.colours.size() ? colourOf(r.colours[c].background) : QVariant();
+        case Qt::TextAlignmentRole:
+            return int(alignmentOf(columns[c].alignment));
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
+            size_t(section) < columns.size())
+            return columns[size_t(section)].heading;
+        return {};
+    }
+    void setColumns(const std::vector<BrowseColumn>& c)
+    {
+        beginResetModel();
+        columns = c;
+        endResetModel();
+    }
+    void replace(const BrowseQueue& queue)
+    {
+        beginResetModel();
+        rows = queue;
+        endResetModel();
+    }
+};
+
+BrowseListControl::BrowseListControl(QWidget* parent)
+    : QWidget(parent), m_table(new QTableView(this)), m_bar(new QScrollBar(Qt::Vertical, this)),
+      m_model(new BrowseRowModel(this))
+{
+    m_table->setModel(m_model);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->installEventFilter(this);
+    m_table->viewport()->installEventFilter(this);
+    m_table->setAccessibleName(tr("List"));
+    m_bar->setRange(0, 100);
+    m_bar->setPageStep(10);
+    m_bar->setAccessibleName(tr("Scroll"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_table);
+    layout->addWidget(m_bar);
+
+    connect(m_bar, &QScrollBar::actionTriggered, this, &BrowseListControl::barAction);
+    connect(m_bar, &QScrollBar::sliderReleased, this, [this] {
+        if (m_engine)
+            m_engine->thumbDragged(std::clamp(m_bar->sliderPosition(), 1, 100));
+        m_bar->setSliderPosition(m_thumb);
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_selecting && m_engine && current.isValid())
+                    m_engine->newSelection(current.row() + 1);
+            });
+    connect(m_table, &QTableView::customContextMenuRequested, this, [this] {
+        if (m_engine)
+            m_engine->rightClick();
+    });
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_engine && index.isValid()) {
+            m_engine->newSelection(index.row() + 1);
+            m_engine->key(ListKey::DoubleClick);
+        }
+    });
+}
+
+BrowseListControl::~BrowseListControl() = default;
+
+void BrowseListControl::setColumns(const std::vector<BrowseColumn>& columns)
+{
+    m_model->setColumns(columns);
+    // Dialog units: a quarter of the average character width.
+    const int unit = std::max(1, fontMetrics().averageCharWidth());
+    for (size_t c = 0; c < columns.size(); ++c)
+        m_table->setColumnWidth(int(c), columns[c].width * unit / 4 + 8);
+}
+
+int BrowseListControl::visibleRows() const
+{
+    const int rowHeight = std::max(1, m_table->verticalHeader()->defaultSectionSize());
+    return std::max(1, m_table->viewport()->height() / rowHeight);
+}
+
+int BrowseListControl::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+void BrowseListControl::showRows(const BrowseQueue& rows)
+{
+    m_selecting = true;
+    m_model->replace(rows);
+    m_selecting = false;
+}
+
+int BrowseListControl::selectedRow() const
+{
+    const QModelIndex i = m_table->currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+void BrowseListControl::selectRow(int row)
+{
+    m_selecting = true;
+    if (row >= 1 && row <= m_model->rowCount())
+        m_table->selectRow(row - 1);
+    else
+        m_table->clearSelection();
+    m_selecting = false;
+}
+
+void BrowseListControl::setThumb(int thumb)
+{
+    m_thumb = thumb;
+    if (!m_bar->isSliderDown())
+        m_bar->setSliderPosition(thumb);
+}
+
+void BrowseListControl::setScrollBarVisible(bool visible)
+{
+    m_bar->setVisible(visible);
+}
+
+void BrowseListControl::barAction(int action)
+{
+    if (!m_engine)
+        return;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        m_engine->scroll(ListEvent::ScrollDown);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        m_engine->scroll(ListEvent::ScrollUp);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        m_engine->scroll(ListEvent::PageDown);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        m_engine->scroll(ListEvent::PageUp);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        m_engine->scroll(ListEvent::ToTop);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        m_engine->scroll(ListEvent::ToBottom);
+        break;
+    default:
+        return; // a drag reports on release
+    }
+    m_bar->setSliderPosition(m_thumb);
+}
+
+bool BrowseListControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_engine)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel) {
+        const auto* w = static_cast<QWheelEvent*>(event);
+        m_engine->scroll(w->angleDelta().y() > 0 ? ListEvent::ScrollUp : ListEvent::ScrollDown);
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress || watched != m_table)
+        return QWidget::eventFilter(watched, event);
+    const auto* k = static_cast<QKeyEvent*>(event);
+    const bool ctrl = k->modifiers() & Qt::ControlModifier;
+    switch (k->key()) {
+    case Qt::Key_Up:
+        m_engine->scroll(ListEvent::ScrollUp);
+        return true;
+    case Qt::Key_Down:
+        m_engine->scroll(ListEvent::ScrollDown);
+        return true;
+    case Qt::Key_PageUp:
+        m_engine->scroll(ctrl ? ListEvent::ToTop : ListEvent::PageUp);
+        return true;
+    case Qt::Key_PageDown:
+        m_engine->scroll(ctrl ? ListEvent::ToBottom : ListEvent::PageDown);
+        return true;
+    case Qt::Key_Home:
+        m_engine->scroll(ListEvent::ToTop);
+        return true;
+    case Qt::Key_End:
+        m_engine->scroll(ListEvent::ToBottom);
+        return true;
+    case Qt::Key_Insert:
+        m_engine->key(ListKey::Insert);
+        return true;
+    case Qt::Key_Delete:
+        m_engine->key(ListKey::Delete);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ctrl) {
+            m_engine->key(ListKey::CtrlEnter);
+            return true;
+        }
+        break;
+    case Qt::Key_Backspace:
+        m_engine->key(ListKey::Backspace);
+        return true;
+    case Qt::Key_Space:
+        m_engine->key(ListKey::Space);
+        return true;
+    default:
+        break;
+    }
+    const QString text = k->text();
+    if (!ctrl && text.size() == 1 && text[0].isPrint()) {
+        m_engine->key(ListKey::Character, text[0]);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace koral

@@ -1,0 +1,53 @@
+#pragma once
+// The list control of a browse window: shows exactly the engine's row queue
+// (the visible page) in the columns of the list format, with a scroll bar of
+// its own whose thumb runs 0 to 100 as the engine sets it. It never models the
+// whole file: memory does not grow with the file and every move is one page.
+
+#include "engine/browse_engine.h"
+
+#include <QWidget>
+
+class QScrollBar;
+class QTableView;
+
+namespace koral {
+
+class BrowseRowModel;
+
+class BrowseListControl : public QWidget, public ListControl
+{
+    Q_OBJECT
+public:
+    explicit BrowseListControl(QWidget* parent = nullptr);
+    ~BrowseListControl() override;
+
+    void setColumns(const std::vector<BrowseColumn>& columns);
+    // The engine the control reports to; its events go straight to it.
+    void setEngine(BrowseEngine* engine) { m_engine = engine; }
+
+    int visibleRows() const override;
+    void showRows(const BrowseQueue& rows) override;
+    int selectedRow() const override;
+    void selectRow(int row) override;
+    void setThumb(int thumb) override;
+    void setScrollBarVisible(bool visible) override;
+
+    QTableView* table() const { return m_table; }
+    QScrollBar* scrollBar() const { return m_bar; }
+    int rowCount() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void barAction(int action);
+    BrowseEngine* m_engine = nullptr;
+    QTableView* m_table;
+    QScrollBar* m_bar;
+    BrowseRowModel* m_model;
+    int m_thumb = 0;
+    bool m_selecting = false;
+};
+
+} // namespace koral

@@ -1,0 +1,60 @@
+#include "engine/widgets/dialog_units.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidget>
+
+namespace koral {
+
+namespace {
+
+// units * base / divisor, rounded half away from zero.
+int scaleUnits(int units, int base, int divisor)
+{
+    const qint64 product = qint64(units) * base;
+    const qint64 half = divisor / 2;
+    return int(product >= 0 ? (product + half) / divisor : -((-product + half) / divisor));
+}
+
+} // namespace
+
+DialogUnits::DialogUnits(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    // The average width over the letters of the alphabet, rounded.
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseWidth = qMax(1, (metrics.horizontalAdvance(letters) + 26) / 52);
+    m_baseHeight = qMax(1, metrics.height());
+}
+
+int DialogUnits::toPixelsX(int units) const
+{
+    return scaleUnits(units, m_baseWidth, 4);
+}
+
+int DialogUnits::toPixelsY(int units) const
+{
+    return scaleUnits(units, m_baseHeight, 8);
+}
+
+QRect DialogUnits::toPixels(const QRect& units) const
+{
+    return QRect(toPixelsX(units.x()), toPixelsY(units.y()), toPixelsX(units.width()),
+                 toPixelsY(units.height()));
+}
+
+void DialogUnits::place(QWidget* control, int x, int y, int width, int height)
+{
+    const QWidget* parent = control->parentWidget();
+    const DialogUnits units(parent ? parent->font() : control->font());
+    const QSize hint = control->sizeHint();
+    const int w = width > 0 ? units.toPixelsX(width) : hint.width();
+    const int h = height > 0 ? units.toPixelsY(height) : hint.height();
+    control->setGeometry(units.toPixelsX(x), units.toPixelsY(y), w, h);
+    if (qobject_cast<QLabel*>(control)) {
+        control->setProperty(NaturalWidthProperty, width <= 0);
+    }
+}
+
+} // namespace koral

@@ -1,0 +1,472 @@
+#include "engine/widgets/window_services.h"
+
+#include <coroutine>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace koral {
+
+namespace {
+
+const QEvent::Type postedType = QEvent::Type(QEvent::registerEventType());
+
+class PostedWindowEvent : public QEvent
+{
+public:
+    PostedWindowEvent(WindowEvent event, int control)
+        : QEvent(postedType), m_event(event), m_control(control)
+    {}
+    WindowEvent m_event;
+    int m_control;
+};
+
+int keyCodeOf(const QKeyEvent* e)
+{
+    return QKeyCombination(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key())).toCombined();
+}
+
+int mouseCodeOf(const QMouseEvent* e, bool twice)
+{
+    if (e->button() == Qt::RightButton)
+        return twice ? keycode::MouseRightDouble : keycode::MouseRight;
+    if (e->button() == Qt::LeftButton)
+        return twice ? keycode::MouseLeftDouble : keycode::MouseLeft;
+    return keycode::None;
+}
+
+} // namespace
+
+// The link between a call and the coroutine that waits for it. The called
+// window fills in the answer when it ends; the caller resumes on the next
+// pass of the event loop, never inside the called window's close.
+struct CallState
+{
+    bool done = false;
+    int response = GlobalCodes::RequestCancelled;
+    int navigation = 0;
+    std::coroutine_handle<> waiting;
+    QPointer<ProcedureWindow> caller;
+
+    void complete(int r, int n)
+    {
+        if (done)
+            return;
+        done = true;
+        response = r;
+        navigation = n;
+        if (!waiting)
+            return;
+        auto self = this;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, keep = keepAlive]() {
+                // A caller that went away or ended meanwhile is not resumed.
+                if (self->caller && !self->caller->isFinished() && self->waiting)
+                    std::exchange(self->waiting, {}).resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<CallState> keepAlive; // set while a coroutine waits
+    std::weak_ptr<CallState> self;
+};
+
+namespace {
+
+// Holds a plain pointer: the state outlives the wait (the calling coroutine
+// keeps it, and keepAlive while suspended).
+struct CallAwaiter
+{
+    CallState* state;
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept
+    {
+        state->waiting = h;
+        state->keepAlive = state->self.lock();
+    }
+    int await_resume() const noexcept
+    {
+        state->keepAlive.reset();
+        return state->response;
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+ProcedureWindow::ProcedureWindow(const ProcedureStart& start, QWidget* parent)
+    : QWidget(parent), m_services(start.services), m_procedure(start.procedure),
+      m_context(start.context), m_request(start.request), m_response(GlobalCodes::RequestCancelled)
+{
+    // A procedure takes its request code and clears the shared codes.
+    GlobalCodes::request = 0;
+    GlobalCodes::response = 0;
+    // The right click that started the window opens no popup in it.
+    if (keycode::isRightButton(m_context->keyCode()))
+        m_context->setKey(keycode::None);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+ProcedureWindow::~ProcedureWindow()
+{
+    // A window destroyed without closing (its frame went away) still ends
+    // its procedure, so that the registry and a waiting caller hear of it.
+    finish();
+}
+
+QMdiSubWindow* ProcedureWindow::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+void ProcedureWindow::post(WindowEvent event, int control)
+{
+    QCoreApplication::postEvent(this, new PostedWindowEvent(event, control));
+}
+
+void ProcedureWindow::start(const QString& procedure)
+{
+    m_services->start(procedure, this);
+}
+
+QCoro::Task<int> ProcedureWindow::call(const QString& procedure, int request)
+{
+    GlobalCodes::request = request;
+    GlobalCodes::navigation = 0;
+    ProcedureWindow* callee = m_services->open(procedure, m_context, request, this);
+    if (!callee) {
+        // Unknown, or already open elsewhere and brought forward: the caller
+        // only refreshes.
+        GlobalCodes::response = GlobalCodes::RequestCancelled;
+        GlobalCodes::navigation = 0;
+        co_return GlobalCodes::RequestCancelled;
+    }
+    auto state = std::make_shared<CallState>();
+    state->self = state;
+    state->caller = this;
+    callee->m_callState = state;
+    m_callee = callee;
+    setEnabled(false);
+
+    CallAwaiter awaiter{state.get()};
+    const int response = co_await awaiter;
+
+    // The shared codes are meaningful across this one call: set them from
+    // this call's answer just before the caller goes on, whatever other
+    // windows ended meanwhile.
+    GlobalCodes::response = response;
+    GlobalCodes::navigation = state->navigation;
+    co_return response;
+}
+
+void ProcedureWindow::closeWindow()
+{
+    if (QMdiSubWindow* sub = subWindow())
+        sub->close();
+    else
+        close();
+}
+
+void ProcedureWindow::bringForward()
+{
+    if (QMdiSubWindow* sub = subWindow()) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    } else {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    }
+}
+
+void ProcedureWindow::setControl(int control, QWidget* widget)
+{
+    m_controls.insert(control, widget);
+    widget->installEventFilter(this);
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+        view->viewport()->installEventFilter(this);
+    // The usual signals of the standard widgets become window events.
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+        connect(b, &QAbstractButton::clicked, this,
+                [this, control] { post(WindowEvent::Accepted, control); });
+    } else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+        connect(e, &QLineEdit::editingFinished, this,
+                [this, control] { post(WindowEvent::Accepted, control); });
+    } else if (auto* t = qobject_cast<QTabWidget*>(widget)) {
+        connect(t, &QTabWidget::currentChanged, this,
+                [this, control] { post(WindowEvent::NewSelection, control); });
+    } else if (auto* tb = qobject_cast<QTabBar*>(widget)) {
+        connect(tb, &QTabBar::currentChanged, this,
+                [this, control] { post(WindowEvent::NewSelection, control); });
+    }
+}
+
+int ProcedureWindow::controlNumber(const QWidget* widget) const
+{
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
+        const QWidget* w = it.value();
+        if (!w)
+            continue;
+        if (w == widget)
+            return it.key();
+        if (auto* view = qobject_cast<const QAbstractItemView*>(w);
+            view && view->viewport() == widget)
+            return it.key();
+    }
+    return 0;
+}
+
+void ProcedureWindow::alertKey(int control, int keyCode)
+{
+    m_alerts[control].insert(keyCode);
+}
+
+void ProcedureWindow::clearAlerts(int control)
+{
+    m_alerts.remove(control);
+}
+
+bool ProcedureWindow::isAlerted(int control, int keyCode) const
+{
+    return m_alerts.value(control).contains(keyCode);
+}
+
+bool ProcedureWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    int code = keycode::None;
+    QChar character;
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        code = keyCodeOf(k);
+        if (!k->text().isEmpty())
+            character = k->text().at(0);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        code = mouseCodeOf(m, e->type() == QEvent::MouseButtonDblClick);
+        break;
+    }
+    default:
+        return QWidget::eventFilter(watched, e);
+    }
+    if (code == keycode::None)
+        return QWidget::eventFilter(watched, e);
+    // The key of the current event, for whoever handles the event next.
+    m_context->setKey(code, character);
+    const int control = controlNumber(qobject_cast<QWidget*>(watched));
+    if (control != 0 && isAlerted(control, code)) {
+        post(WindowEvent::AlertKey, control);
+        return true; // the engine handles it, not the widget
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ProcedureWindow::handleWindowEvent(WindowEvent event, int control)
+{
+    emit windowEvent(event, control);
+}
+
+void ProcedureWindow::deliver(WindowEvent event, int control)
+{
+    if (event == WindowEvent::GainFocus)
+        bringForward();
+    handleWindowEvent(event, control);
+}
+
+bool ProcedureWindow::event(QEvent* e)
+{
+    if (e->type() == postedType) {
+        auto* p = static_cast<PostedWindowEvent*>(e);
+        if (p->m_event == WindowEvent::CloseWindow)
+            closeWindow();
+        else if (!m_finished)
+            deliver(p->m_event, p->m_control);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void ProcedureWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_callee) {
+        // The window waits for a window it called: that one comes forward.
+        e->ignore();
+        m_callee->bringForward();
+        return;
+    }
+    if (!m_finished)
+        handleWindowEvent(WindowEvent::CloseWindow, 0);
+    finish();
+    e->accept();
+}
+
+void ProcedureWindow::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    const int response = m_response == 0 ? int(GlobalCodes::RequestCancelled) : m_response;
+    const int navigation = m_navigation >= 0 ? m_navigation : GlobalCodes::navigation;
+    GlobalCodes::response = response;
+    if (m_services)
+        m_services->windowEnded(this);
+    if (m_caller) {
+        m_caller->m_callee = nullptr;
+        m_caller->setEnabled(true);
+        if (!m_caller->m_finished)
+            m_caller->bringForward();
+    }
+    if (m_callState)
+        m_callState->complete(response, navigation);
+    emit finished(response);
+}
+
+// ---------------------------------------------------------------------------
+
+WindowServices::WindowServices(Edition edition, QObject* parent)
+    : QObject(parent), m_edition(edition), m_frameContext(WindowContext::create(edition))
+{}
+
+WindowServices::~WindowServices()
+{
+    // Windows outliving the services must not report back to them.
+    for (const auto& w : m_windows)
+        if (w)
+            w->m_services = nullptr;
+}
+
+void WindowServices::registerProcedure(const QString& name, Factory factory, Options options)
+{
+    m_procedures.insert(name, Procedure{std::move(factory), options});
+}
+
+void WindowServices::setMdiArea(QMdiArea* area)
+{
+    m_mdiArea = area;
+}
+
+QMdiArea* WindowServices::mdiArea() const
+{
+    return m_mdiArea;
+}
+
+ProcedureWindow* WindowServices::start(const QString& procedure, ProcedureWindow* starter)
+{
+    if (!m_procedures.contains(procedure))
+        return nullptr;
+    const WindowContextPtr& from = starter ? starter->contextPtr() : m_frameContext;
+    WindowContextPtr context = WindowContext::create(m_edition);
+    context->setKey(from->keyCode(), from->keyChar());
+    GlobalCodes::request = GlobalCodes::FromFrame;
+    bool broughtForward = false;
+    ProcedureWindow* w = open(procedure, context, GlobalCodes::FromFrame, nullptr, &broughtForward);
+    return broughtForward ? instance(procedure) : w;
+}
+
+std::function<void(QString)> WindowServices::starter()
+{
+    QPointer<WindowServices> self(this);
+    return [self](const QString& procedure) {
+        if (self)
+            self->start(procedure);
+    };
+}
+
+ProcedureWindow* WindowServices::instance(const QString& procedure) const
+{
+    return m_markers.value(procedure);
+}
+
+QList<ProcedureWindow*> WindowServices::windows() const
+{
+    QList<ProcedureWindow*> out;
+    for (const auto& w : m_windows)
+        if (w && !w->m_finished)
+            out.append(w);
+    return out;
+}
+
+ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPtr& context,
+                                      int request, ProcedureWindow* caller, bool* broughtForward)
+{
+    const auto it = m_procedures.constFind(name);
+    if (it == m_procedures.cend())
+        return nullptr;
+    const bool marked = it->options.singleInstance && request != GlobalCodes::SelectRecord;
+    if (marked) {
+        if (ProcedureWindow* open = m_markers.value(name); open && !open->m_finished) {
+            open->post(WindowEvent::GainFocus);
+            if (broughtForward)
+                *broughtForward = true;
+            return nullptr;
+        }
+    }
+
+    ProcedureWindow* w = it->factory(ProcedureStart{this, name, context, request});
+    if (!w)
+        return nullptr;
+    w->m_caller = caller;
+    w->m_holdsMarker = marked;
+    if (marked)
+        m_markers.insert(name, w);
+    m_windows.append(w);
+
+    QMdiArea* area = m_mdiArea;
+    if (caller)
+        area = caller->subWindow() ? caller->subWindow()->mdiArea() : nullptr;
+    if (area) {
+        QMdiSubWindow* sub = area->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(w->windowTitle());
+        connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+        sub->show();
+        area->setActiveSubWindow(sub);
+    } else {
+        w->show();
+    }
+    w->post(WindowEvent::Opened);
+    emit windowOpened(w);
+    return w;
+}
+
+void WindowServices::windowEnded(ProcedureWindow* window)
+{
+    if (window->m_holdsMarker && m_markers.value(window->procedure()) == window)
+        m_markers.remove(window->procedure());
+    m_windows.removeAll(window);
+    m_windows.removeAll(nullptr);
+}
+
+bool WindowServices::closeAll()
+{
+    // Called windows first: a caller refuses to close while it waits.
+    QList<ProcedureWindow*> open = windows();
+    for (ProcedureWindow* w : open) {
+        PostedWindowEvent closingDown(WindowEvent::CloseDown, 0);
+        QCoreApplication::sendEvent(w, &closingDown);
+    }
+    for (int i = int(open.size()) - 1; i >= 0; --i) {
+        QPointer<ProcedureWindow> w = open.at(i);
+        if (w && !w->m_finished)
+            w->closeWindow();
+    }
+    return windows().isEmpty();
+}
+
+} // namespace koral

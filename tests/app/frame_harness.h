@@ -1,0 +1,263 @@
+#pragma once
+// What the frame tests of both programs share: a frame whose commands are
+// logged instead of carried out, a fake child window for the browse buttons,
+// and walks over the menu tree and toolbar.
+
+#include "engine/launcher.h"
+#include "engine/widgets/frame_base.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QWidget>
+
+#include <set>
+
+namespace koral::test {
+
+struct Row
+{
+    QString path; // menu titles and item text joined by " > "; "-" is a separator
+    QString help;
+    QString effect; // "menu" for a menu or submenu itself
+};
+
+class LoggingRunner final : public ProgramRunner
+{
+public:
+    explicit LoggingRunner(QStringList* log) : m_log(log) {}
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       const QString&) override
+    {
+        QStringList parts{program};
+        parts += arguments;
+        m_log->append(QStringLiteral("run ") + parts.join(QLatin1Char('|')));
+        return false;
+    }
+
+private:
+    QStringList* m_log;
+};
+
+inline QString standardName(StandardAction action)
+{
+    switch (action) {
+    case StandardAction::PrintSetup:
+        return QStringLiteral("printSetup");
+    case StandardAction::Close:
+        return QStringLiteral("close");
+    case StandardAction::Tile:
+        return QStringLiteral("tile");
+    case StandardAction::Cascade:
+        return QStringLiteral("cascade");
+    case StandardAction::Copy:
+        return QStringLiteral("copy");
+    case StandardAction::Paste:
+        return QStringLiteral("paste");
+    }
+    return {};
+}
+
+// The frame with every outcome of a command written to a log.
+template <class Frame> class LoggedFrame final : public Frame
+{
+public:
+    LoggedFrame() : m_runner(&log)
+    {
+        Launcher::setRunner(&m_runner);
+        this->setProcedureStarter([this](const QString& name) { log << "start " + name; });
+        this->setProcedureCaller([this](const QString& name) { log << "call " + name; });
+    }
+    ~LoggedFrame() override { Launcher::setRunner(nullptr); }
+
+    QStringList log;
+
+protected:
+    void perform(StandardAction action) override { log << "standard " + standardName(action); }
+    void redisplay() override { log << QStringLiteral("redisplay"); }
+
+private:
+    LoggingRunner m_runner;
+};
+
+// A list window as the frame sees it.
+class FakeBrowseWindow : public QWidget, public BrowseTarget
+{
+public:
+    explicit FakeBrowseWindow(std::set<int> enabled = {}) : m_enabled(std::move(enabled)) {}
+    bool isBrowseButtonEnabled(int id) const override { return m_enabled.count(id) > 0; }
+    QString browseButtonText(int id) const override { return m_titles.value(id); }
+    void browseButtonPressed(int id) override { pressed.push_back(id); }
+
+    void setEnabledButtons(std::set<int> enabled)
+    {
+        m_enabled = std::move(enabled);
+        notifyBrowseButtonsChanged();
+    }
+    void setTitle(int id, const QString& title)
+    {
+        m_titles[id] = title;
+        notifyBrowseButtonsChanged();
+    }
+    std::vector<int> pressed;
+
+private:
+    std::set<int> m_enabled;
+    QMap<int, QString> m_titles;
+};
+
+inline void flatten(QMenu* menu, const QString& path,
+                    std::vector<std::pair<QString, QAction*>>& out)
+{
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
+        if (action->isSeparator()) {
+            out.emplace_back(path + QStringLiteral(" > -"), action);
+            continue;
+        }
+        const QString here = path + QStringLiteral(" > ") + action->text();
+        out.emplace_back(here, action);
+        if (action->menu())
+            flatten(action->menu(), here, out);
+    }
+}
+
+// Every menu, submenu, item and separator of the menu bar, in order.
+inline std::vector<std::pair<QString, QAction*>> menuTree(QMenuBar* bar)
+{
+    std::vector<std::pair<QString, QAction*>> out;
+    for (QAction* action : bar->actions()) {
+        out.emplace_back(action->text(), action);
+        flatten(action->menu(), action->text(), out);
+    }
+    return out;
+}
+
+inline QAction* findMenuAction(QMenuBar* bar, const QString& path)
+{
+    for (const auto& [p, action] : menuTree(bar))
+        if (p == path)
+            return action;
+    return nullptr;
+}
+
+// What triggering the action logs, joined by "; ".
+template <class Frame> QString effectOf(LoggedFrame<Frame>& frame, QAction* action)
+{
+    if (action->menu())
+        return QStringLiteral("menu");
+    frame.log.clear();
+    action->trigger();
+    return frame.log.join(QStringLiteral("; "));
+}
+
+inline QString run(const QString& programAndArgs)
+{
+    return QStringLiteral("run ") + programAndArgs + QStringLiteral("; redisplay");
+}
+inline QString start(const char* name)
+{
+    return QStringLiteral("start ") + QLatin1String(name);
+}
+
+// Writes the expected menu tree in the order the user sees it.
+class MenuRows
+{
+public:
+    void title(const QString& text, const QString& help)
+    {
+        m_menu = text;
+        m_outer = text;
+        rows.push_back({text, help, QStringLiteral("menu")});
+    }
+    void submenu(const QString& text, const QString& help)
+    {
+        item(text, help, QStringLiteral("menu"));
+        m_menu = m_outer + QStringLiteral(" > ") + text;
+    }
+    void endSubmenu() { m_menu = m_outer; }
+    void item(const QString& text, const QString& help, const QString& effect)
+    {
+        rows.push_back({m_menu + QStringLiteral(" > ") + text, help, effect});
+    }
+    void separator() { rows.push_back({m_menu + QStringLiteral(" > -"), {}, {}}); }
+
+    std::vector<Row> rows;
+
+private:
+    QString m_menu;
+    QString m_outer;
+};
+
+struct ToolRow
+{
+    QString name;
+    QString tip;
+    QString effect; // empty for the browse buttons and the copy and paste pair
+};
+
+template <class Frame> void compareMenuTree(const std::vector<Row>& expected)
+{
+    LoggedFrame<Frame> frame;
+    QStringList actual, wanted;
+    for (const auto& [path, action] : menuTree(frame.menuBar()))
+        actual << path;
+    for (const Row& row : expected)
+        wanted << row.path;
+    QCOMPARE(actual, wanted);
+}
+
+inline void menuRowData(const std::vector<Row>& expected)
+{
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("effect");
+    for (const Row& row : expected)
+        if (!row.path.endsWith(QLatin1String(" > -")))
+            QTest::newRow(qPrintable(row.path)) << row.help << row.effect;
+}
+
+// The row named by the current data tag: its help text, and what choosing it does.
+template <class Frame> void checkMenuRow()
+{
+    QFETCH(QString, help);
+    QFETCH(QString, effect);
+    LoggedFrame<Frame> frame;
+    QAction* action = findMenuAction(frame.menuBar(), QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(action);
+    QCOMPARE(action->statusTip(), help);
+    QVERIFY(action->isEnabled());
+    QVERIFY(!action->isCheckable());
+    QCOMPARE(effectOf(frame, action), effect);
+}
+
+template <class Frame> void checkToolbar(const std::vector<ToolRow>& expected)
+{
+    LoggedFrame<Frame> frame;
+    const QList<QAction*> actions = frame.frameToolBar()->actions();
+    QCOMPARE(actions.size(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(actions[i]->objectName(), expected[i].name);
+        if (expected[i].effect.isEmpty())
+            continue;
+        QCOMPARE(actions[i]->toolTip(), expected[i].tip);
+        QCOMPARE(actions[i]->statusTip(), expected[i].tip);
+        QVERIFY(!actions[i]->icon().isNull());
+        QCOMPARE(effectOf(frame, actions[i]), expected[i].effect);
+    }
+    for (const char* name : {"Copy", "Paste"}) {
+        auto* action = frame.template findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY(action);
+        QCOMPARE(action->toolTip(), QString());
+        QCOMPARE(effectOf(frame, action), "standard " + QString::fromLatin1(name).toLower());
+    }
+    for (int id = FirstBrowseButton; id <= LastBrowseButton; ++id) {
+        QVERIFY(frame.browseAction(id));
+        QVERIFY(!frame.browseAction(id)->isEnabled());
+    }
+}
+
+} // namespace koral::test

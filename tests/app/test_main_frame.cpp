@@ -1,0 +1,532 @@
+#include "app/frame_harness.h"
+#include "app/main_frame.h"
+#include "data/data_context.h"
+#include "engine/clock.h"
+#include "engine/picture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+// The menu tree of koral, in order, as the user sees it.
+std::vector<Row> expectedMenus()
+{
+    MenuRows m;
+    auto title = [&](const QString& text, const QString& help) { m.title(text, help); };
+    auto item = [&](const QString& text, const QString& help, const QString& effect) {
+        m.item(text, help, effect);
+    };
+    auto sep = [&] { m.separator(); };
+
+    title("&File", "");
+    item("&Print Setup...", "Setup Printer", "standard printSetup");
+    sep();
+    item("&Database Scanner (view/edit/export) your database files",
+         "Topscan Utility - view, edit and export your database files ( topscan.exe )",
+         run("topscan.exe"));
+    item(
+        "&Setup ODBC drivers (open database connectivity)",
+        R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
+        run(Folders::odbcSetup()));
+    sep();
+    item(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
+         "Four easy steps to share your data with others  ...", start("KORALFLOPPY"));
+    item("Run ' Dis&k Splitting Utility '",
+         "Run a Disk Splitting Utility for larger files (rename the executable program file: "
+         "disksp01.exe)",
+         run("disksp01.exe"));
+    item("&Format Floppy Disks", "Format Floppy Disks", "call FORMATFLOPPY");
+    sep();
+    m.submenu("&Backup your Data", "Backup your valuable data");
+    {
+        item(
+            "Standard &Backup: Data Files  >>> allocated folder(s)",
+            R"(Use ONLY if you follow our suggested folder structure !  Your data files will be copied to c:\zelt\koral\backup and c:\bu_zelt\data\koral\)",
+            "call STANDARDBACKUP");
+        item("B&ackup Data Files to destination(s) of your choice",
+             "The batch file: koralbu.bat can be modified to suit your requirements",
+             "run " + Folders::backupBatch());
+        sep();
+        item("&External B&ackup Application",
+             "Run external backup application (rename the executable program file to: "
+             "backup01.exe)",
+             run("backup01.exe"));
+        m.endSubmenu();
+    }
+    sep();
+    item("File &Repair Utility", "Should only be used in cases of serious file damage (tpsfix.exe)",
+         run("tpsfix.exe"));
+    sep();
+    item("E&xit", "Exit this application", "standard close");
+
+    title("&Data && Web Information", "");
+    item("&Tree Display:        Items by Category / Title",
+         "Display your items in tree-style format sorted by Category / Title",
+         start("TREEBYCATEGORYTITLE"));
+    item("Tr&ee Display:        Items by Category / URL",
+         "Display your items in tree-style format sorted by: Category / URL",
+         start("TREEWEBSITESBYCATEGORY"));
+    sep();
+    item("Browse/Update:   &Categories", "Web Site Categories ", start("BROWSEWEBTYPES"));
+    item("Browse/Update:   &Key Terms ", "Key Terms (by individual user) ",
+         start("BROWSEKEYTERMS"));
+    sep();
+    item("Browse/Update:   &Item List  ( Files, Home Pages ... )",
+         "Browse your Web Sites (Home Pages / URLs)", start("BROWSENETADDR"));
+    item("Browse/Update:   Web &Pages (allocated to Home Pages / URLs )",
+         "Browse Web Pages (allocated to Home Pages / URLs)", start("BROWSEWEBPAGES"));
+    item("Browse/Update:   &Files (allocated to Items / Web Pages)",
+         "Browse Files downloaded (allocated to Home Pages / Web Pages)", start("BROWSENETFILES"));
+    sep();
+    item("Browse/Update:   Web &Browsers / Editors", "List of Web Browsers",
+         start("BROWSEBROWSERS"));
+    item("Browse/Update:   File &Viewers ", "List of File Viewer applications",
+         start("BROWSEVIEWERS"));
+    sep();
+    item("Browse/Update:   &Notes (for projects etc.)", "Project Notes ", start("BROWSENOTES"));
+    sep();
+    item("&Internal Report Writer", "Use the internal Report Writer", start("REPORTWRITER"));
+
+    title("&E-Mail Information", "");
+    item("&Tree Display:        E-Mail Addresses (allocated to Categories)",
+         "E-Mail Addresses sorted by Category and displayed in a tree-style format",
+         start("TREEEMAILBYCATEGORY"));
+    sep();
+    item("Browse/Update:   &E-Mail Addresses", "Browse / Update E-Mail Addresses ",
+         start("BROWSEEMAIL"));
+    item("Browse/Update:   &Notes (to manage e-mail addresses)", "Create and maintain e-mail lists",
+         start("BROWSENOTES"));
+    sep();
+    item("&Internal Report Writer (to manage e-mail addresses)",
+         "Use the internal Report Writer to create and maintain e-mail lists",
+         start("REPORTWRITER"));
+    sep();
+    item("External E-Mail E&xtractor I  ",
+         "Use an external application to extract e-mail addresses (see our web site and docs for "
+         "more info) - Java application !",
+         "run browser.exe|file:///c:/extractor.htm");
+    item("Externa&l E-Mail Extractor II ", "Rename external application to: extractr.exe",
+         run("extractr.exe"));
+    item("External &Bulk Mail Application",
+         "External Bulk Mail Application (rename the executable to: bulkmail.exe) - see our web "
+         "site and docs for more info",
+         run("bulkmail.exe"));
+    sep();
+    item("Browse/Update:   E-M&ail Address Categories", "Browse / Update E-Mail Address Categories",
+         start("BROWSEEMAILCATEGORIES"));
+    item("Browse/Update:   E-&Mail Applications", "Browse / Update E-Mail Applications",
+         start("BROWSEMAILAPP"));
+
+    title("&Tools", "Tools Menu");
+    item("&Explorer / File Management Tool",
+         "Use the internal or an external File Management Tool ( rename the executable program "
+         "file to: explorer.exe )",
+         run("explorer.exe"));
+    item("External File Catalogue &Utility",
+         "Use an external File Cataloge Utility (rename the executable program file to: "
+         "catalog.exe)",
+         run("catalog.exe"));
+    sep();
+    item("Internal &Wordprocessor",
+         "Use the internal Wordprocessor (rename the executable program file to: write.exe)",
+         run("write.exe"));
+    item("Inter&nal Text Editor",
+         "Use the internal Text Editor (rename the executable to: notepad.exe)",
+         run("notepad.exe"));
+    sep();
+    item("Internal &Reportwriter", "", start("REPORTWRITER"));
+    sep();
+    item("Ca&lculator",
+         "Use an internal or external calculator (rename the executable program file to: calc.exe)",
+         run("calc.exe"));
+    item("Organi&zer / PIM application",
+         "Use an external Organizer application (rename the executable program file to: "
+         "organize.exe)",
+         run("organize.exe"));
+    sep();
+    item("&PDF File Reader (portable document format)",
+         "External .pdf file reader (rename the executable program file to pdf01.exe)",
+         run("pdf01.exe"));
+    item("External &Wordprocessor",
+         "Use an external Wordprocessor (rename the executable program file to: word01.exe)",
+         run("word01.exe"));
+    item("External Text &Search Utility",
+         "Use an external (text) search utility (rename the executable program file to: "
+         "search01.exe)",
+         run("search01.exe"));
+    sep();
+    m.submenu("D&ictionaries", "Access 'offline' dictionaries");
+    for (int n = 1; n <= 3; ++n)
+        item(QStringLiteral("Dictionary &%1").arg(n),
+             QStringLiteral("External offline dictionary (rename the executable to: dict%1.exe)")
+                 .arg(n),
+             run(QStringLiteral("dict%1.exe").arg(n)));
+    m.endSubmenu();
+    sep();
+    item("&Graphics Viewer / Processor",
+         "Use an external Graphics Viewer / Processor (rename the executable program file to: "
+         "viewer01.exe)",
+         run("viewer01.exe"));
+    item("&Clip Board Viewer / Printer",
+         "Use an external Clip Board Viewer / Printer Utility (rename the executable program file "
+         "to: printtxt.exe)",
+         run("printtxt.exe"));
+    sep();
+    item("&Media Player",
+         "Use the internal or an external Media Player (rename the executable program file to: "
+         "mplayer.exe)",
+         run("mplayer.exe"));
+    sep();
+    item("External Spreads&heet Application",
+         "External Spreadsheet Application (rename the executable to: spread01.exe)",
+         run("spread01.exe"));
+    item("External Rep&ort Writer",
+         "External Report Writer (rename the executable to: report1.exe)", run("report1.exe"));
+    item("External &Query Application",
+         "External Query Application (rename the executable to: query1.exe)", run("query1.exe"));
+
+    title("&Window", "Create and Arrange windows");
+    item("T&ile", "Make all open windows visible", "standard tile");
+    item("&Cascade", "Stack all open windows", "standard cascade");
+
+    title("E&xternal Applications",
+          "Any other external application you want to access from within this application.");
+    for (int n = 1; n <= 9; ++n) {
+        if (n == 4 || n == 7)
+            sep();
+        item(QStringLiteral("External Application 0&%1").arg(n),
+             QStringLiteral("Rename the executable program file to: extern0%1.exe").arg(n) +
+                 (n == 1 ? ")" : ""),
+             run(QStringLiteral("extern0%1.exe").arg(n)));
+    }
+    return m.rows;
+}
+
+std::vector<ToolRow> expectedTools()
+{
+    return {
+        {"Exit", "Exit this application !", "standard close"},
+        {"Tree",
+         "Items (Home Pages / Web Pages / allocated Files ( displayed in a tree-style format and "
+         "sorted by Category / Title )",
+         start("TREEBYCATEGORYTITLE")},
+        {"Web pages", "Browse Web Pages allocated to a Home Page", start("BROWSEWEBPAGES")},
+        {"Files", "Browse Files (graphics and documents of all kind)", start("BROWSENETFILES")},
+        {"Browse buttons", {}, {}},
+        {"Copy and paste", {}, {}},
+        {"Clipboard", "External Program: Clipboard Viewer / Printer of your choice ",
+         run("printtxt.exe")},
+        {"Cascade", "Cascade open windows", "standard cascade"},
+        {"Tile", "Tile open windows / extend to full size", "standard tile"},
+        {"File manager", "File Management Tool of your choice ", run("explorer.exe")},
+    };
+}
+
+class RecordingPrintSetup final : public PrintSetupAsker
+{
+public:
+    void askPrintSetup(QPrinter& printer, QWidget* parent) override
+    {
+        asked.push_back({&printer, parent});
+    }
+    std::vector<std::pair<QPrinter*, QWidget*>> asked;
+};
+
+class RefusingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+QMdiSubWindow* openChild(FrameBase& frame, QWidget* widget, const QString& title)
+{
+    QMdiSubWindow* window = frame.mdiArea()->addSubWindow(widget);
+    window->setWindowTitle(title);
+    window->resize(200, 120);
+    window->show();
+    frame.mdiArea()->setActiveSubWindow(window);
+    return window;
+}
+
+} // namespace
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { clock::clearFixedNow(); }
+
+    void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
+    void menuItem_data() { menuRowData(expectedMenus()); }
+    void menuItem() { checkMenuRow<MainFrame>(); }
+
+    void helpTextShowsWhileHighlighted()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QMenu* file = frame.menuBar()->actions().first()->menu();
+        file->popup(frame.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        QTest::keyClick(file, Qt::Key_Down);
+        QTRY_COMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Setup Printer"));
+        file->close();
+    }
+
+    void toolbar() { checkToolbar<MainFrame>(expectedTools()); }
+
+    void browseButtonsInTwoRows()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QStringList rows[2] = {
+            {"Go to the First Page", "Go to the Prior Page", "Go to the Prior Record",
+             "Locate record", "Go to the Next Record", "Go to the Next Page",
+             "Go to the Last Page"},
+            {"Select This Record", "Insert a New Record", "Edit This Record", "Delete This Record",
+             "Previous value", "Get Help"}};
+        const int ids[2][7] = {{2005, 2007, 2009, 2010, 2008, 2006, 2004},
+                               {2003, 2000, 2001, 2002, 2011, 2012, 0}};
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < rows[row].size(); ++column) {
+                QAction* action = frame.browseAction(ids[row][column]);
+                QVERIFY(action);
+                QCOMPARE(action->toolTip(), rows[row][column]);
+                QVERIFY(!action->isEnabled());
+                auto* button = qobject_cast<QToolButton*>(action->associatedObjects().last());
+                QVERIFY(button);
+                const QPoint at = button->mapTo(frame.frameToolBar(), QPoint(0, 0));
+                if (column > 0) {
+                    QAction* left = frame.browseAction(ids[row][column - 1]);
+                    auto* leftButton = qobject_cast<QToolButton*>(left->associatedObjects().last());
+                    QVERIFY(leftButton->mapTo(frame.frameToolBar(), QPoint(0, 0)).x() < at.x());
+                }
+                if (row == 1) {
+                    auto* above = qobject_cast<QToolButton*>(
+                        frame.browseAction(ids[0][column])->associatedObjects().last());
+                    QVERIFY(above->mapTo(frame.frameToolBar(), QPoint(0, 0)).y() < at.y());
+                }
+            }
+        }
+    }
+
+    // The frame never acts on a browse button; it hands the press to the active child.
+    void browseButtonsFollowTheActiveChild()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        for (int id = FirstBrowseButton; id <= LastBrowseButton; ++id)
+            QVERIFY(!frame.browseAction(id)->isEnabled());
+
+        auto* list = new FakeBrowseWindow({InsertButton, NextRecordButton});
+        QMdiSubWindow* listWindow = openChild(frame, list, QStringLiteral("List"));
+        QTRY_VERIFY(frame.browseAction(InsertButton)->isEnabled());
+        for (int id = FirstBrowseButton; id <= LastBrowseButton; ++id)
+            QCOMPARE(frame.browseAction(id)->isEnabled(),
+                     id == InsertButton || id == NextRecordButton);
+
+        frame.browseAction(NextRecordButton)->trigger();
+        QVERIFY(list->pressed.empty()); // posted, not called from inside the press
+        QTRY_COMPARE(list->pressed, std::vector<int>{NextRecordButton});
+
+        list->setEnabledButtons({ChangeButton});
+        QVERIFY(frame.browseAction(ChangeButton)->isEnabled());
+        QVERIFY(!frame.browseAction(InsertButton)->isEnabled());
+        list->setTitle(ChangeButton, QStringLiteral("Edit This Site"));
+        QCOMPARE(frame.browseAction(ChangeButton)->toolTip(), QStringLiteral("Edit This Site"));
+
+        // A child that takes no browse buttons disables them all.
+        QMdiSubWindow* other = openChild(frame, new QWidget, QStringLiteral("Other"));
+        QTRY_VERIFY(!frame.browseAction(ChangeButton)->isEnabled());
+        QCOMPARE(frame.browseAction(ChangeButton)->toolTip(), QStringLiteral("Edit This Record"));
+        list->setEnabledButtons({InsertButton}); // no longer active: the frame does not listen
+        QVERIFY(!frame.browseAction(InsertButton)->isEnabled());
+
+        frame.mdiArea()->setActiveSubWindow(listWindow);
+        QTRY_VERIFY(frame.browseAction(InsertButton)->isEnabled());
+        other->close();
+        listWindow->close();
+        QTRY_VERIFY(!frame.browseAction(InsertButton)->isEnabled());
+        frame.browseAction(InsertButton)->trigger();
+        QTest::qWait(20);
+        QVERIFY(frame.mdiArea()->subWindowList().isEmpty());
+    }
+
+    void windowListNamesOpenChildren()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QMdiSubWindow* one = openChild(frame, new QWidget, QStringLiteral("Items"));
+        openChild(frame, new QWidget, QStringLiteral("Notes"));
+        QAction* cascade = findMenuAction(frame.menuBar(), QStringLiteral("&Window > &Cascade"));
+        QMenu* menu = frame.menuBar()->actions()[4]->menu();
+        for (int pass = 0; pass < 2; ++pass) { // the list is rebuilt, not appended to
+            emit menu->aboutToShow();
+            const QList<QAction*> actions = menu->actions();
+            const qsizetype at = actions.indexOf(cascade);
+            QCOMPARE(actions.size(), at + 4);
+            QVERIFY(actions[at + 1]->isSeparator() && actions[at + 1]->isVisible());
+            QCOMPARE(actions[at + 2]->text(), QStringLiteral("&1 Items"));
+            QCOMPARE(actions[at + 3]->text(), QStringLiteral("&2 Notes"));
+            QVERIFY(actions[at + 3]->isChecked());
+        }
+        menu->actions().last()->trigger(); // keeps "Notes" active
+        menu->actions()[menu->actions().size() - 2]->trigger();
+        QCOMPARE(frame.mdiArea()->activeSubWindow(), one);
+    }
+
+    void tileAndCascade()
+    {
+        MainFrame frame;
+        frame.resize(900, 700);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QMdiSubWindow* a = openChild(frame, new QWidget, QStringLiteral("A"));
+        QMdiSubWindow* b = openChild(frame, new QWidget, QStringLiteral("B"));
+        b->move(a->pos());
+        findMenuAction(frame.menuBar(), QStringLiteral("&Window > T&ile"))->trigger();
+        QVERIFY(!a->geometry().intersects(b->geometry()));
+        findMenuAction(frame.menuBar(), QStringLiteral("&Window > &Cascade"))->trigger();
+        QVERIFY(a->geometry().intersects(b->geometry()));
+        QVERIFY(a->pos() != b->pos());
+    }
+
+    void copyAndPasteOnTheFocusedControl()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto* edit = new QLineEdit(QStringLiteral("http://a.example/"));
+        openChild(frame, edit, QStringLiteral("Form"));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QApplication::clipboard()->clear();
+        edit->selectAll();
+        frame.findChild<QAction*>(QStringLiteral("Copy"))->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://a.example/"));
+        edit->end(false);
+        frame.findChild<QAction*>(QStringLiteral("Paste"))->trigger();
+        QCOMPARE(edit->text(), QStringLiteral("http://a.example/http://a.example/"));
+    }
+
+    void printSetupGoesThroughTheAsker()
+    {
+        RecordingPrintSetup asker;
+        FrameBase::setPrintSetupAsker(&asker);
+        MainFrame frame;
+        findMenuAction(frame.menuBar(), QStringLiteral("&File > &Print Setup..."))->trigger();
+        FrameBase::setPrintSetupAsker(nullptr);
+        QCOMPARE(asker.asked.size(), size_t(1));
+        QCOMPARE(asker.asked[0].first, &frame.printer());
+        QCOMPARE(asker.asked[0].second, &frame);
+    }
+
+    void closeRule_data()
+    {
+        QTest::addColumn<bool>("designerRunning");
+        QTest::addColumn<bool>("childRefuses");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("nothing running") << false << false << true;
+        QTest::newRow("report designer running") << true << false << false;
+        QTest::newRow("a child window refuses to close") << false << true << false;
+    }
+    void closeRule()
+    {
+        QFETCH(bool, designerRunning);
+        QFETCH(bool, childRefuses);
+        GlobalCodes::request = GlobalCodes::ChangeRecord;
+        GlobalCodes::response = GlobalCodes::RequestCompleted;
+        MainFrame frame;
+        QCOMPARE(GlobalCodes::request, 0); // taken by the frame and cleared
+        QCOMPARE(GlobalCodes::response, 0);
+        int asked = 0;
+        frame.setDesignerCloseHook([&] {
+            ++asked;
+            return designerRunning;
+        });
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        openChild(frame, childRefuses ? new RefusingWindow : new QWidget, QStringLiteral("Child"));
+        findMenuAction(frame.menuBar(), QStringLiteral("&File > E&xit"))->trigger();
+        QCOMPARE(asked, 1);
+        QTEST(!frame.isVisible(), "closes");
+        QCOMPARE(GlobalCodes::response, frame.isVisible() ? 0 : int(GlobalCodes::RequestCancelled));
+    }
+
+    void statusZones_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("dayName");
+        QTest::newRow("Thursday evening")
+            << QDateTime(QDate(2026, 12, 24), QTime(21, 5)) << "Thursday";
+        QTest::newRow("Sunday morning") << QDateTime(QDate(2023, 1, 1), QTime(9, 30)) << "Sunday";
+        QTest::newRow("Saturday noon")
+            << QDateTime(QDate(1999, 12, 18), QTime(12, 0)) << "Saturday";
+    }
+    void statusZones()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, dayName);
+        clock::setFixedNow(now);
+        MainFrame frame;
+        QCOMPARE(frame.dateZoneText(),
+                 dayName + ", " + Picture::format(QStringLiteral("D4"), clock::today()));
+        QCOMPARE(frame.timeZoneText(), Picture::format(QStringLiteral("T3"), clock::timeOfDay()));
+        QVERIFY(frame.timeZoneText().endsWith(now.time().hour() < 12 ? "AM" : "PM"));
+    }
+
+    void statusZonesTurnOverAtMidnight()
+    {
+        clock::setFixedNow(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 500)));
+        MainFrame frame;
+        QCOMPARE(frame.dateZoneText(), QStringLiteral("Wednesday, December 31, 2025"));
+        clock::setFixedNow(QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0, 200)));
+        QTRY_COMPARE_WITH_TIMEOUT(frame.dateZoneText(), QStringLiteral("Thursday, January 1, 2026"),
+                                  2000);
+        QCOMPARE(frame.timeZoneText(), Picture::format(QStringLiteral("T3"), clock::timeOfDay()));
+    }
+
+    void timerRule_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("0") << 0 << 100;
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("50") << 50 << 50;
+        QTest::newRow("100") << 100 << 100;
+        QTest::newRow("101") << 101 << 100;
+        QTest::newRow("-5") << -5 << 100;
+    }
+    void timerRule()
+    {
+        QFETCH(int, asked);
+        MainFrame frame;
+        frame.setTimerHundredths(asked);
+        QTEST(frame.timerHundredths(), "kept");
+    }
+
+    void openingSizeIsTheMinimum()
+    {
+        MainFrame frame;
+        QCOMPARE(frame.windowTitle(), QStringLiteral(R"(" Koral - Anywhere ! ")"));
+        QCOMPARE(frame.minimumSize(), frame.size());
+        QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+        QCOMPARE(frame.frameToolBar()->height(), frame.dluY(36));
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "test_main_frame.moc"
