@@ -258,7 +258,10 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
     qint64 high = 0;
     {
         Statement s;
-        s.stmt = probe.prepare(QStringLiteral("SELECT min(_id), max(_id) FROM ") + table);
+        // Two subqueries: each is a single seek, where min and max in one
+        // select would read the whole table.
+        s.stmt = probe.prepare(QStringLiteral("SELECT (SELECT min(_id) FROM ") + table +
+                               QStringLiteral("), (SELECT max(_id) FROM ") + table + u')');
         if (!s.stmt)
             return done(false);
         const int rc = sqlite3_step(s.stmt);
