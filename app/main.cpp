@@ -1,6 +1,7 @@
 // koral, the full edition. The process's current folder is the data folder.
 #include "app/main_frame.h"
 
+#include "catalog/catalog_procedures.h"
 #include "data/startup.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/widget_asker.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
         [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); });
     koral::WindowServices services(koral::Edition::Full);
     koral::MainFrame frame;
+    koral::registerCatalogProcedures(services);
     frame.useWindowServices(services);
     koral::watchFirstPaint(&frame, started);
     frame.show();

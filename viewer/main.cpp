@@ -2,6 +2,7 @@
 // the viewer set's data files.
 #include "viewer/viewer_frame.h"
 
+#include "catalog/catalog_procedures.h"
 #include "data/startup.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/widget_asker.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); });
     koral::WindowServices services(koral::Edition::Viewer);
     koral::ViewerFrame frame;
+    koral::registerCatalogProcedures(services);
     frame.useWindowServices(services);
     koral::watchFirstPaint(&frame, started);
     frame.show();

@@ -1,0 +1,56 @@
+#include "catalog/browsers.h"
+
+#include "catalog/reference_decl.h"
+#include "engine/form_engine.h"
+#include "engine/launcher.h"
+
+namespace koral {
+
+void runHighlightedProgram(BrowseEngine& list, const QString& pathField)
+{
+    const int row = list.currentRow();
+    if (row < 1 || row > int(list.queue().size()))
+        return;
+    KeyedFile& file = list.file();
+    // The program starts with its own folder as working directory; the
+    // process's folder stays the data folder.
+    Launcher::runInItsFolder(file.buffer().value(pathField).toString());
+    file.watch();
+    file.reget(list.queue()[size_t(row - 1)].position);
+}
+
+const BrowseProcedure& browseBrowsers()
+{
+    static const BrowseProcedure p = [] {
+        BrowseProcedure d = referenceList(
+            "BROWSEBROWSERS", "Browsers, Editors  ...", "BROWSERS",
+            "100L(2)|FM*~Application Name~C@s40@?60L(2)|M~Version~C@s20@"
+            "100L(2)|M~Application Path~C@s200@",
+            {"BRO:APPLICAT_NAME", "BRO:VERSION", "BRO:EXE_PATH"},
+            {{"... by Application &Name", "BRO:APPLICATNAMEKEY"}}, "UPDATEBROWSERS");
+        d.buttons = {{"&Run", "Click to run selected Web Browser",
+                      [](BrowseEngine& list) { runHighlightedProgram(list, "BRO:EXE_PATH"); }}};
+        return d;
+    }();
+    return p;
+}
+
+const FormDecl& updateBrowsers()
+{
+    static const FormDecl d = [] {
+        FormDecl f = referenceForm("UPDATEBROWSERS", "BROWSERS", "BRO:exepathKEY",
+                                   "Update Browsers / Editors  ...", "Adding a Web Browser Record",
+                                   "Changing a Web Browser Record", "BRO:APPLICAT_NAME");
+        f.tabs = {generalTab("General", {formEntry("&Name :", "BRO:APPLICAT_NAME", "@s40"),
+                                         formEntry("Application &Path :", "BRO:EXE_PATH", "@s200"),
+                                         formEntry("&Version :", "BRO:VERSION", "@s20"),
+                                         formMemo("N&ote :", "BRO:DESCRIPTION")})};
+        f.buttons = {{"&Run", "Click button to run this browser", [](FormEngine& form) {
+                          Launcher::runInItsFolder(form.value("BRO:EXE_PATH").toString());
+                      }}};
+        return f;
+    }();
+    return d;
+}
+
+} // namespace koral

@@ -1,0 +1,79 @@
+#include "catalog/catalog_procedures.h"
+
+#include "catalog/browsers.h"
+#include "catalog/form_procedure_window.h"
+#include "catalog/key_terms.h"
+#include "catalog/notes.h"
+#include "catalog/viewers.h"
+#include "catalog/web_types.h"
+#include "data/standard_messages.h"
+#include "engine/widgets/message_box_presenter.h"
+
+namespace koral {
+
+namespace {
+
+using BrowseOf = const BrowseProcedure& (*)();
+using FormOf = const FormDecl& (*)();
+
+const std::vector<BrowseOf>& browses()
+{
+    static const std::vector<BrowseOf> all{&selectWebTypes, &browseWebTypes, &browseBrowsers,
+                                           &browseKeyTerms, &browseNotes,    &browseViewers};
+    return all;
+}
+
+const std::vector<FormOf>& forms()
+{
+    static const std::vector<FormOf> all{&updateWebTypes, &updateBrowsers, &updateKeyTerms,
+                                         &updateNotes, &updateViewers};
+    return all;
+}
+
+} // namespace
+
+void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
+{
+    for (BrowseOf b : browses()) {
+        const BrowseProcedure& decl = b();
+        services.registerProcedure(decl.list.procedure, [&decl, &opener](const ProcedureStart& s) {
+            return new BrowseProcedureWindow(s, decl, opener);
+        });
+    }
+    for (FormOf f : forms()) {
+        const FormDecl& decl = f();
+        WindowServices::Options options;
+        options.singleInstance = decl.singleInstance;
+        services.registerProcedure(
+            decl.procedure,
+            [&decl, &opener](const ProcedureStart& s) {
+                return new FormProcedureWindow(s, decl, opener);
+            },
+            options);
+    }
+}
+
+CountedOpen& programOpener()
+{
+    static MessageBoxPresenter presenter;
+    static StandardMessages messages(presenter);
+    static CountedOpen opener(messages);
+    return opener;
+}
+
+void registerCatalogProcedures(WindowServices& services)
+{
+    registerCatalogProcedures(services, programOpener());
+}
+
+QStringList catalogProcedureNames()
+{
+    QStringList names;
+    for (BrowseOf b : browses())
+        names << b().list.procedure;
+    for (FormOf f : forms())
+        names << f().procedure;
+    return names;
+}
+
+} // namespace koral

@@ -1,0 +1,24 @@
+#pragma once
+// Registers the catalogue's procedures with the window services, so that the
+// frame's menus start them and lists and forms call them by name.
+
+#include <QStringList>
+
+namespace koral {
+
+class CountedOpen;
+class WindowServices;
+
+// The procedures of the reference tables, for both editions. Files are opened
+// through opener.
+void registerCatalogProcedures(WindowServices& services, CountedOpen& opener);
+// As above with the program's counted open, whose messages are real message boxes.
+void registerCatalogProcedures(WindowServices& services);
+
+// The program's counted open.
+CountedOpen& programOpener();
+
+// The names registerCatalogProcedures registers.
+QStringList catalogProcedureNames();
+
+} // namespace koral

@@ -1,0 +1,59 @@
+#pragma once
+// An update form called through the window services: the form window for the
+// procedure's FormDecl on its caller's context, the browse lists embedded in
+// its tabs (whose Insert, Change and Delete call their own forms through the
+// window services), and the response and navigation code it leaves for its
+// caller. While the window is active it serves the frame toolbar.
+
+#include "data/counted_open.h"
+#include "engine/browse_engine.h"
+#include "engine/browse_target.h"
+#include "engine/form_decl.h"
+#include "engine/widgets/window_services.h"
+
+#include <memory>
+#include <vector>
+
+class QCloseEvent;
+
+namespace koral {
+
+class FormWindow;
+
+class FormProcedureWindow : public ProcedureWindow, public BrowseTarget
+{
+    Q_OBJECT
+public:
+    FormProcedureWindow(const ProcedureStart& start, const FormDecl& decl, CountedOpen& opener);
+    ~FormProcedureWindow() override;
+
+    FormWindow& form() const { return *m_form; }
+    // The browse engine of embedded list `list` (FormDecl::lists), or nullptr.
+    BrowseEngine* embeddedList(int list) const;
+    class EmbeddedList;
+
+    // BrowseTarget
+    bool isBrowseButtonEnabled(int id) const override;
+    QString browseButtonText(int id) const override;
+    void browseButtonPressed(int id) override;
+
+protected:
+    void handleWindowEvent(WindowEvent event, int control) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QCoro::Task<> run();
+    void formClosed();
+
+    const FormDecl& m_decl;
+    FormWindow* m_form;
+    std::vector<std::unique_ptr<EmbeddedList>> m_lists;
+    std::unique_ptr<QCoro::Task<>> m_running;
+    bool m_started = false;
+    bool m_formDone = false;
+};
+
+// The browse declaration of a list embedded in a form.
+BrowseDecl embeddedBrowseDecl(const FormListDecl& list, const QString& tab);
+
+} // namespace koral

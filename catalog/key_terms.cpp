@@ -1,0 +1,72 @@
+#include "catalog/key_terms.h"
+
+#include "catalog/reference_decl.h"
+
+namespace koral {
+
+namespace {
+
+// A list of the records of file whose key-term field equals the form's
+// KEY:KEYTERM, letter case aside; an insert from it starts with that key term.
+FormListDecl usersOfKeyTerm(const QString& list, const QString& file, const QString& key,
+                            const QString& field, const QString& format,
+                            const QStringList& columns, const QString& form)
+{
+    FormListDecl l;
+    l.procedure = list;
+    l.file = file;
+    l.key = key;
+    l.resetName = list + "::Sort1:Reset:KEY:KEYTERM";
+    l.filter = "UPPER(" + field + ") = UPPER(" + l.resetName + ")";
+    l.resetField = "KEY:KEYTERM";
+    l.rangeField = field;
+    l.format = format;
+    l.columns = columns;
+    l.updates = true;
+    l.form = form;
+    return l;
+}
+
+FormTabDecl listTab(const QString& text, int list)
+{
+    FormTabDecl t;
+    t.text = text;
+    t.list = list;
+    return t;
+}
+
+} // namespace
+
+const BrowseProcedure& browseKeyTerms()
+{
+    static const BrowseProcedure p =
+        referenceList("BROWSEKEYTERMS", "Browse Key Terms", "KEYTERMS",
+                      "200L(2)|FM*~Key term, word, expression~C@s200@?", {"KEY:KEYTERM"},
+                      {{"&Key Terms", "KEY:KeytermKEY"}}, "UPDATEKEYTERMS");
+    return p;
+}
+
+const FormDecl& updateKeyTerms()
+{
+    static const FormDecl d = [] {
+        FormDecl f = referenceForm("UPDATEKEYTERMS", "KEYTERMS", "KEY:KeytermKEY",
+                                   "Update Key Terms", "Adding a Key Term", "Changing a Key Term",
+                                   "KEY:KEYTERM");
+        f.lists = {usersOfKeyTerm("BRW2", "NETADDR", "NET:KEYTERMKEY", "NET:KEYTERM",
+                                  "60L(2)|FM~ID~C@s10@?80R(2)|M*~Follow Up Date~C(0)@d6@",
+                                  {"NET:NETADDR_ID", "NET:FOLLOW_UP_DATE"}, "UPDATENETADDR"),
+                   usersOfKeyTerm("BRW4", "WEBPAGES", "WEB1:KEYTERMKEY", "WEB1:KEYTERM",
+                                  "60L(2)|FM*~Web Page ID~C@s10@?60L(2)|M~Main Web Site ID~C@s10@",
+                                  {"WEB1:WEBPAGE_ID", "WEB1:NETADDR_ID"}, "UPDATEWEBPAGES")};
+        f.tabs = {generalTab("&General", {formEntry("Key &Term ( key words, expression etc. )",
+                                                    "KEY:KEYTERM", "@s200")}),
+                  listTab("... used in Items / &Home Pages", 0),
+                  listTab("... used in &Web Pages", 1)};
+        f.width = 320;
+        f.height = 180;
+        return f;
+    }();
+    return d;
+}
+
+} // namespace koral
