@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace koral {
 
 namespace {
@@ -84,12 +86,24 @@ BrowseProcedureWindow::BrowseProcedureWindow(const ProcedureStart& start,
     }
     connect(m_browse, &BrowseWindow::closed, this, [this](int response) {
         setResponse(response);
+        releaseFile();
         post(WindowEvent::CloseWindow);
     });
     resize(560, 360);
 }
 
-BrowseProcedureWindow::~BrowseProcedureWindow() = default;
+BrowseProcedureWindow::~BrowseProcedureWindow()
+{
+    if (engine().isOpen())
+        engine().close();
+    releaseFile();
+}
+
+void BrowseProcedureWindow::releaseFile()
+{
+    if (m_file)
+        m_opener.close(*std::exchange(m_file, nullptr));
+}
 
 BrowseEngine& BrowseProcedureWindow::engine() const
 {
@@ -100,7 +114,12 @@ void BrowseProcedureWindow::handleWindowEvent(WindowEvent event, int control)
 {
     if (event == WindowEvent::Opened && !m_started) {
         m_started = true;
+        // The list's file is held through the counted open for as long as the
+        // window shows it, so that the forms it calls share the open file.
+        m_file = context().data().file(m_decl.list.file);
+        m_opener.open(*m_file);
         if (!m_browse->start(request())) {
+            releaseFile();
             post(WindowEvent::CloseWindow);
             return;
         }

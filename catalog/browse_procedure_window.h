@@ -63,12 +63,14 @@ protected:
 private:
     class Host;
     QCoro::Task<FormResult> callForm(int request) override;
+    void releaseFile();
 
     const BrowseProcedure& m_decl;
     CountedOpen& m_opener;
     std::unique_ptr<BrowseQuestions> m_questions;
     BrowseWindow* m_browse = nullptr;
     QList<QPushButton*> m_buttons;
+    KeyedFile* m_file = nullptr; // held open through the counted open
     bool m_started = false;
 };
 

@@ -1,0 +1,137 @@
+#pragma once
+// What the reference-table tests share: a data folder of their own, scripted
+// answers to every message and question, and the window services with the
+// catalogue's procedures registered over a counted open of the test's own.
+
+#include "catalog/browse_procedure_window.h"
+#include "catalog/catalog_procedures.h"
+#include "catalog/form_procedure_window.h"
+#include "data/counted_open.h"
+#include "data/message_presenter.h"
+#include "data/standard_messages.h"
+#include "engine/ask.h"
+#include "engine/clock.h"
+#include "engine/form_engine.h"
+#include "engine/widgets/browse_window.h"
+#include "engine/widgets/form_window.h"
+#include "engine/widgets/window_services.h"
+
+#include <memory>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace koral::test {
+
+// A window that calls forms as a list would.
+class HostWindow final : public ProcedureWindow
+{
+public:
+    using ProcedureWindow::ProcedureWindow;
+};
+
+struct ReferenceFiles
+{
+    QTemporaryDir dir;
+    QString savedFolder;
+    ScriptedPresenter presenter;
+    std::unique_ptr<StandardMessages> messages;
+    std::unique_ptr<CountedOpen> opener;
+    std::unique_ptr<WindowServices> services;
+    std::unique_ptr<DataContext> data; // the test's own view of the files
+    std::unique_ptr<ScriptedAsker> asker;
+
+    void setUp(Edition edition = Edition::Full)
+    {
+        QVERIFY(dir.isValid());
+        savedFolder = QDir::currentPath();
+        const QString sub = dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
+                                         QString::fromLatin1(QTest::currentDataTag()));
+        QDir().mkpath(sub);
+        QDir::setCurrent(sub);
+        clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(21, 5)));
+        FormEngine::forgetAll();
+        GlobalCodes::clear();
+        presenter.clear();
+        asker = std::make_unique<ScriptedAsker>();
+        messages = std::make_unique<StandardMessages>(presenter);
+        opener = std::make_unique<CountedOpen>(*messages);
+        services = std::make_unique<WindowServices>(edition);
+        registerCatalogProcedures(*services, *opener);
+        services->registerProcedure("HOST", [](const ProcedureStart& s) {
+            return new HostWindow(s);
+        });
+        data = std::make_unique<DataContext>(edition);
+    }
+    void tearDown()
+    {
+        if (services)
+            services->closeAll();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        services.reset();
+        data.reset();
+        if (opener)
+            opener->closeAll();
+        opener.reset();
+        asker.reset();
+        clock::clearFixedNow();
+        QDir::setCurrent(savedFolder);
+    }
+
+    template <class W> W* window(const char* procedure)
+    {
+        return qobject_cast<W*>(services->instance(QString::fromLatin1(procedure)));
+    }
+    BrowseProcedureWindow* list(const char* procedure)
+    {
+        return window<BrowseProcedureWindow>(procedure);
+    }
+    FormProcedureWindow* form(const char* procedure)
+    {
+        return window<FormProcedureWindow>(procedure);
+    }
+    QStringList captions() const
+    {
+        QStringList out;
+        for (const MessageRequest& r : presenter.shown())
+            out << r.caption;
+        return out;
+    }
+};
+
+// Column texts of a browse's visible page, one "a|b" per row.
+inline QStringList rows(const BrowseEngine& e)
+{
+    QStringList out;
+    for (const BrowseRow& r : e.queue()) {
+        QStringList t;
+        for (const QString& s : r.texts)
+            t << s.trimmed();
+        out << t.join(u'|');
+    }
+    return out;
+}
+
+inline QString highlighted(const BrowseEngine& e)
+{
+    const int row = e.currentRow();
+    if (row < 1 || row > int(e.queue().size()))
+        return {};
+    return e.queue()[size_t(row - 1)].texts.value(0).trimmed();
+}
+
+// Types text into an entry as the user does and completes it with Enter.
+inline void typeInto(QWidget* control, const QString& text)
+{
+    auto* e = qobject_cast<QLineEdit*>(control);
+    QVERIFY(e);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+} // namespace koral::test
