@@ -121,7 +121,10 @@ private:
         if (!w)
             return nullptr;
         const bool filled =
-            QTest::qWaitFor([&] { return int(w->engine().queue().size()) == expectedRows; });
+            QTest::qWaitFor([&] {
+                return w->engine().isOpen() && w->engine().sortOrder() > 0 &&
+                       int(w->engine().queue().size()) == expectedRows;
+            });
         return filled ? w : nullptr;
     }
 
@@ -403,6 +406,7 @@ private slots:
             QVERIFY(!browse->button("Select") && !browse->button("Close"));
             browse->button("Insert")->click();
             QTRY_COMPARE(calls.size(), tab);
+            QTRY_VERIFY(!w->isWaiting());
             QTRY_COMPARE(rows(*embedded).size(), 1);
             QCOMPARE(highlighted(*embedded), "NEW1");
             QVERIFY(form.engine().isOpen());
@@ -414,6 +418,7 @@ private slots:
         form.listArea(0)->findChild<BrowseWindow*>()->button("Change")->click();
         QTRY_COMPARE(calls.size(), 3);
         QCOMPARE(calls.last(), "UPDATENETADDR 2 Rust");
+        QTRY_VERIFY(!w->isWaiting());
 
         files.presenter.setNextAnswer(ButtonNo); // no further key term
         form.okButton()->click();
