@@ -23,10 +23,7 @@ class ListQuestions final : public BrowseQuestions
 {
 public:
     explicit ListQuestions(CountedOpen& opener) : m_opener(opener) {}
-    int popup(QWidget*, const QString& items) override
-    {
-        return ask::popup(items, QCursor::pos());
-    }
+    int popup(QWidget*, const QString& items) override { return ask::popup(items, QCursor::pos()); }
     void standardMessage(QWidget*, int number, const QString& argument) override
     {
         m_opener.messages().show(number, argument);

@@ -22,12 +22,12 @@ void runHighlightedProgram(BrowseEngine& list, const QString& pathField)
 const BrowseProcedure& browseBrowsers()
 {
     static const BrowseProcedure p = [] {
-        BrowseProcedure d = referenceList(
-            "BROWSEBROWSERS", "Browsers, Editors  ...", "BROWSERS",
-            "100L(2)|FM*~Application Name~C@s40@?60L(2)|M~Version~C@s20@"
-            "100L(2)|M~Application Path~C@s200@",
-            {"BRO:APPLICAT_NAME", "BRO:VERSION", "BRO:EXE_PATH"},
-            {{"... by Application &Name", "BRO:APPLICATNAMEKEY"}}, "UPDATEBROWSERS");
+        BrowseProcedure d =
+            referenceList("BROWSEBROWSERS", "Browsers, Editors  ...", "BROWSERS",
+                          "100L(2)|FM*~Application Name~C@s40@?60L(2)|M~Version~C@s20@"
+                          "100L(2)|M~Application Path~C@s200@",
+                          {"BRO:APPLICAT_NAME", "BRO:VERSION", "BRO:EXE_PATH"},
+                          {{"... by Application &Name", "BRO:APPLICATNAMEKEY"}}, "UPDATEBROWSERS");
         d.buttons = {{"&Run", "Click to run selected Web Browser",
                       [](BrowseEngine& list) { runHighlightedProgram(list, "BRO:EXE_PATH"); }}};
         return d;

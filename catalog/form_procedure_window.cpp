@@ -93,10 +93,7 @@ public:
     }
 
     // BrowseQuestions
-    int popup(QWidget*, const QString& items) override
-    {
-        return ask::popup(items, QCursor::pos());
-    }
+    int popup(QWidget*, const QString& items) override { return ask::popup(items, QCursor::pos()); }
     void standardMessage(QWidget*, int number, const QString& argument) override
     {
         m_opener.messages().show(number, argument);

@@ -9,8 +9,8 @@ namespace {
 // A list of the records of file whose key-term field equals the form's
 // KEY:KEYTERM, letter case aside; an insert from it starts with that key term.
 FormListDecl usersOfKeyTerm(const QString& list, const QString& file, const QString& key,
-                            const QString& field, const QString& format,
-                            const QStringList& columns, const QString& form)
+                            const QString& field, const QString& format, const QStringList& columns,
+                            const QString& form)
 {
     FormListDecl l;
     l.procedure = list;
@@ -49,9 +49,9 @@ const BrowseProcedure& browseKeyTerms()
 const FormDecl& updateKeyTerms()
 {
     static const FormDecl d = [] {
-        FormDecl f = referenceForm("UPDATEKEYTERMS", "KEYTERMS", "KEY:KeytermKEY",
-                                   "Update Key Terms", "Adding a Key Term", "Changing a Key Term",
-                                   "KEY:KEYTERM");
+        FormDecl f =
+            referenceForm("UPDATEKEYTERMS", "KEYTERMS", "KEY:KeytermKEY", "Update Key Terms",
+                          "Adding a Key Term", "Changing a Key Term", "KEY:KEYTERM");
         f.lists = {usersOfKeyTerm("BRW2", "NETADDR", "NET:KEYTERMKEY", "NET:KEYTERM",
                                   "60L(2)|FM~ID~C@s10@?80R(2)|M*~Follow Up Date~C(0)@d6@",
                                   {"NET:NETADDR_ID", "NET:FOLLOW_UP_DATE"}, "UPDATENETADDR"),

@@ -23,11 +23,11 @@ const FormDecl& updateNotes()
                                    "Adding a Note ", "Changing a Note ", "NOT:NOTE_ID");
         FormFieldDecl note = formMemo({}, "NOT:NOTE");
         note.tip = "Note";
-        f.tabs = {generalTab("&General", {formEntry("Note &ID :", "NOT:NOTE_ID", "@s10"),
-                                          formDate("Entered :", "NOT:DATE_ENTERED"),
-                                          formDate("&Updated :", "NOT:DATE_UPDATED"),
-                                          formDate("&FUp Date :", "NOT:FOLLOW_UP_DATE", true),
-                                          note})};
+        f.tabs = {
+            generalTab("&General", {formEntry("Note &ID :", "NOT:NOTE_ID", "@s10"),
+                                    formDate("Entered :", "NOT:DATE_ENTERED"),
+                                    formDate("&Updated :", "NOT:DATE_UPDATED"),
+                                    formDate("&FUp Date :", "NOT:FOLLOW_UP_DATE", true), note})};
         f.tabs[0].hints = {
             "Enter text continuously withour CR (carriage return) at the end of the line.",
             "When using Copy / Paste you have to press ENTER after pasting !"};

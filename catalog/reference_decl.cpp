@@ -24,8 +24,8 @@ BrowseProcedure referenceList(const QString& procedure, const QString& title, co
 }
 
 FormDecl referenceForm(const QString& procedure, const QString& file, const QString& primaryKey,
-                       const QString& title, const QString& addingText,
-                       const QString& changingText, const QString& titleField)
+                       const QString& title, const QString& addingText, const QString& changingText,
+                       const QString& titleField)
 {
     FormDecl f;
     f.procedure = procedure;

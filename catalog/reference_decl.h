@@ -22,8 +22,8 @@ BrowseProcedure referenceList(const QString& procedure, const QString& title, co
                               const std::vector<SortTab>& sorts, const QString& form);
 
 FormDecl referenceForm(const QString& procedure, const QString& file, const QString& primaryKey,
-                       const QString& title, const QString& addingText,
-                       const QString& changingText, const QString& titleField);
+                       const QString& title, const QString& addingText, const QString& changingText,
+                       const QString& titleField);
 
 FormTabDecl generalTab(const QString& text, std::vector<FormFieldDecl> fields);
 

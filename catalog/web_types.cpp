@@ -29,13 +29,12 @@ const BrowseProcedure& browseWebTypes()
 const FormDecl& updateWebTypes()
 {
     static const FormDecl d = [] {
-        FormDecl f = referenceForm("UPDATEWEBTYPES", "WEBTYPES", "WEB:TypeKEY",
-                                   "Update Categories", "Adding a Web Site Category",
-                                   "Changing a Web Site Category", "WEB:TYPE");
-        f.tabs = {generalTab("&General",
-                             {formEntry("&Category :", "WEB:TYPE", "@s100"),
-                              formMemo("&Description :", "WEB:NOTE"),
-                              formCheck(" Category is important", "WEB:IMPORTANCE")})};
+        FormDecl f =
+            referenceForm("UPDATEWEBTYPES", "WEBTYPES", "WEB:TypeKEY", "Update Categories",
+                          "Adding a Web Site Category", "Changing a Web Site Category", "WEB:TYPE");
+        f.tabs = {generalTab("&General", {formEntry("&Category :", "WEB:TYPE", "@s100"),
+                                          formMemo("&Description :", "WEB:NOTE"),
+                                          formCheck(" Category is important", "WEB:IMPORTANCE")})};
         f.primeToday = {"WEB:DATE_ENTERED", "WEB:DATE_UPDATED"};
         return f;
     }();

@@ -60,9 +60,8 @@ struct ReferenceFiles
         opener = std::make_unique<CountedOpen>(*messages);
         services = std::make_unique<WindowServices>(edition);
         registerCatalogProcedures(*services, *opener);
-        services->registerProcedure("HOST", [](const ProcedureStart& s) {
-            return new HostWindow(s);
-        });
+        services->registerProcedure("HOST",
+                                    [](const ProcedureStart& s) { return new HostWindow(s); });
         data = std::make_unique<DataContext>(edition);
     }
     void tearDown()

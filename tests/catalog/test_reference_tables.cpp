@@ -70,7 +70,8 @@ public:
 class StandInForm final : public ProcedureWindow
 {
 public:
-    StandInForm(const ProcedureStart& s, QStringList* log, const char* idField, const char* keyField)
+    StandInForm(const ProcedureStart& s, QStringList* log, const char* idField,
+                const char* keyField)
         : ProcedureWindow(s), m_log(log), m_idField(idField), m_keyField(keyField)
     {}
 
@@ -79,10 +80,12 @@ protected:
     {
         if (event == WindowEvent::Opened) {
             const QString label = procedure() == u"UPDATENETADDR" ? QStringLiteral("NETADDR")
-                                                                   : QStringLiteral("WEBPAGES");
+                                                                  : QStringLiteral("WEBPAGES");
             KeyedFile* f = context().data().file(label);
-            *m_log << QStringLiteral("%1 %2 %3").arg(procedure()).arg(request()).arg(
-                          f->buffer().value(m_keyField).toString().trimmed());
+            *m_log << QStringLiteral("%1 %2 %3")
+                          .arg(procedure())
+                          .arg(request())
+                          .arg(f->buffer().value(m_keyField).toString().trimmed());
             if (request() == GlobalCodes::InsertRecord) {
                 f->buffer().setValue(m_idField, QStringLiteral("NEW1"));
                 if (f->add() == NoError)
@@ -120,11 +123,10 @@ private:
         BrowseProcedureWindow* w = files.list(procedure);
         if (!w)
             return nullptr;
-        const bool filled =
-            QTest::qWaitFor([&] {
-                return w->engine().isOpen() && w->engine().sortOrder() > 0 &&
-                       int(w->engine().queue().size()) == expectedRows;
-            });
+        const bool filled = QTest::qWaitFor([&] {
+            return w->engine().isOpen() && w->engine().sortOrder() > 0 &&
+                   int(w->engine().queue().size()) == expectedRows;
+        });
         return filled ? w : nullptr;
     }
 
@@ -144,37 +146,43 @@ private slots:
         QTest::addColumn<bool>("updates");
 
         QTest::newRow("SELECTWEBTYPES")
-            << "Select a Category" << "WEBTYPES" << "80L(2)|FM*~Category~C@s100@?"
-            << QStringList{"WEB:TYPE"} << QStringList{"Categories: WEB:TypeKEY"} << ""
-            << QStringList{} << false;
+            << "Select a Category"
+            << "WEBTYPES"
+            << "80L(2)|FM*~Category~C@s100@?" << QStringList{"WEB:TYPE"}
+            << QStringList{"Categories: WEB:TypeKEY"} << "" << QStringList{} << false;
         QTest::newRow("BROWSEWEBTYPES")
-            << "Categories" << "WEBTYPES" << "100L(2)|FM*~Category~C@s100@?"
-            << QStringList{"WEB:TYPE"} << QStringList{"Category: WEB:TypeKEY"}
-            << "UPDATEWEBTYPES" << QStringList{} << true;
+            << "Categories"
+            << "WEBTYPES"
+            << "100L(2)|FM*~Category~C@s100@?" << QStringList{"WEB:TYPE"}
+            << QStringList{"Category: WEB:TypeKEY"} << "UPDATEWEBTYPES" << QStringList{} << true;
         QTest::newRow("BROWSEBROWSERS")
-            << "Browsers, Editors  ..." << "BROWSERS"
+            << "Browsers, Editors  ..."
+            << "BROWSERS"
             << "100L(2)|FM*~Application Name~C@s40@?60L(2)|M~Version~C@s20@100L(2)|M~Application "
                "Path~C@s200@"
             << QStringList{"BRO:APPLICAT_NAME", "BRO:VERSION", "BRO:EXE_PATH"}
             << QStringList{"... by Application &Name: BRO:APPLICATNAMEKEY"} << "UPDATEBROWSERS"
             << QStringList{"&Run: Click to run selected Web Browser"} << true;
         QTest::newRow("BROWSEKEYTERMS")
-            << "Browse Key Terms" << "KEYTERMS" << "200L(2)|FM*~Key term, word, expression~C@s200@?"
-            << QStringList{"KEY:KEYTERM"} << QStringList{"&Key Terms: KEY:KeytermKEY"}
-            << "UPDATEKEYTERMS" << QStringList{} << true;
+            << "Browse Key Terms"
+            << "KEYTERMS"
+            << "200L(2)|FM*~Key term, word, expression~C@s200@?" << QStringList{"KEY:KEYTERM"}
+            << QStringList{"&Key Terms: KEY:KeytermKEY"} << "UPDATEKEYTERMS" << QStringList{}
+            << true;
         QTest::newRow("BROWSENOTES")
-            << "Browse Notes" << "NOTES"
+            << "Browse Notes"
+            << "NOTES"
             << "60L(2)|FM*~Note ID~C@s10@?70L(2)|FM*~Follow Up Date~C@d6@"
             << QStringList{"NOT:NOTE_ID", "NOT:FOLLOW_UP_DATE"}
             << QStringList{"&Note ID ...: NOT:NoteIDKey", "&Follow-Up Date: NOT:FOLLOWUPKEY"}
             << "UPDATENOTES" << QStringList{} << true;
         QTest::newRow("BROWSEVIEWERS")
-            << "Viewer Applications" << "VIEWERS"
+            << "Viewer Applications"
+            << "VIEWERS"
             << "100L(2)|FM~Viewer Name~C@s40@?80L(2)|M~Version~C@s20@70L(2)|M~Viewer Path~@s200@"
             << QStringList{"VIE:VIEWER_NAME", "VIE:VERSION", "VIE:VIEWER_PATH"}
-            << QStringList{"... by Viewer Application &Name: VIE:VIEWERNAMEKEY"}
-            << "UPDATEVIEWERS" << QStringList{"&Run: Click to run selected Viewer Application"}
-            << true;
+            << QStringList{"... by Viewer Application &Name: VIE:VIEWERNAMEKEY"} << "UPDATEVIEWERS"
+            << QStringList{"&Run: Click to run selected Viewer Application"} << true;
     }
 
     void listDeclarations()
@@ -236,7 +244,9 @@ private slots:
         QTest::newRow("UPDATEWEBTYPES")
             << QStringList{"Update Categories", "Adding a Web Site Category",
                            "Changing a Web Site Category"}
-            << "WEBTYPES" << "WEB:TYPE" << "WEB:TypeKEY"
+            << "WEBTYPES"
+            << "WEB:TYPE"
+            << "WEB:TypeKEY"
             << QStringList{"&General|&Category :|WEB:TYPE|@s100",
                            "&General|&Description :|WEB:NOTE|memo",
                            "&General| Category is important|WEB:IMPORTANCE|check"}
@@ -244,7 +254,9 @@ private slots:
         QTest::newRow("UPDATEBROWSERS")
             << QStringList{"Update Browsers / Editors  ...", "Adding a Web Browser Record",
                            "Changing a Web Browser Record"}
-            << "BROWSERS" << "BRO:APPLICAT_NAME" << "BRO:exepathKEY"
+            << "BROWSERS"
+            << "BRO:APPLICAT_NAME"
+            << "BRO:exepathKEY"
             << QStringList{"General|&Name :|BRO:APPLICAT_NAME|@s40",
                            "General|Application &Path :|BRO:EXE_PATH|@s200",
                            "General|&Version :|BRO:VERSION|@s20",
@@ -252,12 +264,15 @@ private slots:
             << QStringList{} << QStringList{"Click button to run this browser"};
         QTest::newRow("UPDATEKEYTERMS")
             << QStringList{"Update Key Terms", "Adding a Key Term", "Changing a Key Term"}
-            << "KEYTERMS" << "KEY:KEYTERM" << "KEY:KeytermKEY"
+            << "KEYTERMS"
+            << "KEY:KEYTERM"
+            << "KEY:KeytermKEY"
             << QStringList{"&General|Key &Term ( key words, expression etc. )|KEY:KEYTERM|@s200"}
             << QStringList{} << QStringList{};
         QTest::newRow("UPDATENOTES")
             << QStringList{"Making Notes  ...", "Adding a Note ", "Changing a Note "} << "NOTES"
-            << "NOT:NOTE_ID" << "NOT:NoteIDKey"
+            << "NOT:NOTE_ID"
+            << "NOT:NoteIDKey"
             << QStringList{"&General|Note &ID :|NOT:NOTE_ID|@s10",
                            "&General|Entered :|NOT:DATE_ENTERED|@d6",
                            "&General|&Updated :|NOT:DATE_UPDATED|@d6",
@@ -267,7 +282,9 @@ private slots:
         QTest::newRow("UPDATEVIEWERS")
             << QStringList{"Update Viewer Applications", "Adding a Viewer Application",
                            "Changing a Viewer Application"}
-            << "VIEWERS" << "VIE:VIEWER_NAME" << "VIE:VIEWPATHKey"
+            << "VIEWERS"
+            << "VIE:VIEWER_NAME"
+            << "VIE:VIEWPATHKey"
             << QStringList{"&General|Viewer &Name :|VIE:VIEWER_NAME|@s40",
                            "&General|Viewer &Path :|VIE:VIEWER_PATH|@s200",
                            "&General|&Version :|VIE:VERSION|@s20",
@@ -344,11 +361,12 @@ private slots:
         QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
         QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Tools"}}), 0);
         for (const char* id : {"A1", "A2"})
-            QCOMPARE(addRecord(*files.data, "NETADDR",
-                               {{"NET:NETADDR_ID", id}, {"NET:TYPE", "News"}}),
-                     0);
-        QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "Tools"}}),
-                 0);
+            QCOMPARE(
+                addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TYPE", "News"}}),
+                0);
+        QCOMPARE(
+            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "Tools"}}),
+            0);
 
         BrowseProcedureWindow* list = startList("BROWSEWEBTYPES", 2);
         QVERIFY(list);
@@ -432,9 +450,12 @@ private slots:
     {
         QTest::addColumn<QString>("usedBy");
         QTest::addColumn<QString>("refusal"); // empty: deleted
-        QTest::newRow("item and page") << "both" << "NETADDR";
-        QTest::newRow("page only") << "page" << "WEBPAGES";
-        QTest::newRow("unused") << "" << "";
+        QTest::newRow("item and page") << "both"
+                                       << "NETADDR";
+        QTest::newRow("page only") << "page"
+                                   << "WEBPAGES";
+        QTest::newRow("unused") << ""
+                                << "";
     }
 
     void deleteKeyTermInUse()
@@ -479,11 +500,21 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("control");
-        QTest::newRow("categories") << "UPDATEWEBTYPES" << "WEBTYPES" << "WEB:TYPE" << 0;
-        QTest::newRow("browsers") << "UPDATEBROWSERS" << "BROWSERS" << "BRO:EXE_PATH" << 1;
-        QTest::newRow("key terms") << "UPDATEKEYTERMS" << "KEYTERMS" << "KEY:KEYTERM" << 0;
-        QTest::newRow("notes") << "UPDATENOTES" << "NOTES" << "NOT:NOTE_ID" << 0;
-        QTest::newRow("viewers") << "UPDATEVIEWERS" << "VIEWERS" << "VIE:VIEWER_PATH" << 1;
+        QTest::newRow("categories") << "UPDATEWEBTYPES"
+                                    << "WEBTYPES"
+                                    << "WEB:TYPE" << 0;
+        QTest::newRow("browsers") << "UPDATEBROWSERS"
+                                  << "BROWSERS"
+                                  << "BRO:EXE_PATH" << 1;
+        QTest::newRow("key terms") << "UPDATEKEYTERMS"
+                                   << "KEYTERMS"
+                                   << "KEY:KEYTERM" << 0;
+        QTest::newRow("notes") << "UPDATENOTES"
+                               << "NOTES"
+                               << "NOT:NOTE_ID" << 0;
+        QTest::newRow("viewers") << "UPDATEVIEWERS"
+                                 << "VIEWERS"
+                                 << "VIE:VIEWER_PATH" << 1;
     }
 
     void duplicateKeyNamesPrimaryKey()
@@ -541,9 +572,13 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("nameField");
         QTest::addColumn<QString>("pathField");
-        QTest::newRow("browsers") << "BROWSEBROWSERS" << "BROWSERS" << "BRO:APPLICAT_NAME"
+        QTest::newRow("browsers") << "BROWSEBROWSERS"
+                                  << "BROWSERS"
+                                  << "BRO:APPLICAT_NAME"
                                   << "BRO:EXE_PATH";
-        QTest::newRow("viewers") << "BROWSEVIEWERS" << "VIEWERS" << "VIE:VIEWER_NAME"
+        QTest::newRow("viewers") << "BROWSEVIEWERS"
+                                 << "VIEWERS"
+                                 << "VIE:VIEWER_NAME"
                                  << "VIE:VIEWER_PATH";
     }
 
@@ -575,8 +610,7 @@ private slots:
         QVERIFY(run);
         run->click();
         Launcher::setRunner(nullptr);
-        QCOMPARE(runner.started,
-                 QStringList{b + QStringLiteral(" in ") + Launcher::folderOf(b)});
+        QCOMPARE(runner.started, QStringList{b + QStringLiteral(" in ") + Launcher::folderOf(b)});
         QCOMPARE(QDir::currentPath(), folder);
         // The highlighted record is in the buffer again, as read.
         QCOMPARE(list->engine().file().buffer().value(nameField).toString().trimmed(), "Beta");
