@@ -201,25 +201,7 @@ int main(int argc, char** argv)
                 "ratio %.2f\n",
                 addCount, decl.keys.size(), oursRate, directRate, directRate / oursRate);
 
-    {
-        KeyedFile probe(decl);
-        if (probe.open() != 0 || probe.records() != items) {
-            probe.close();
-            std::printf("generating %d items...\n", items);
-            for (const char* f :
-                 {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
-                QFile::remove(KeyedFile::pathFor(QString::fromLatin1(f)));
-            bench::GeneratorCounts c;
-            c.seed = Seed;
-            c.items = items;
-            c.pagesPerItem = 0;
-            c.filesPerPage = 0;
-            const auto r = bench::generateCatalogue(c);
-            std::printf(
-                "generated %lld records in %.1f s (%.0f records/s, stream batches of 5000)\n",
-                static_cast<long long>(r.records), r.seconds, r.records / r.seconds);
-        }
-    }
+    bench::ensureItems(Seed, items);
 
     KeyedFile f(decl);
     if (f.open() != 0) {
