@@ -337,8 +337,9 @@ bool BrowseEngine::openView()
 BrowseRow BrowseEngine::buildRow()
 {
     BrowseRow row;
-    row.colours.assign(m_columns.size(), BrowseColours{});
-    for (size_t c = 0; c < m_columns.size(); ++c) {
+    const size_t columns = size_t(m_columns.size());
+    row.colours.assign(columns, BrowseColours{});
+    for (size_t c = 0; c < columns; ++c) {
         const QVariant v = c < m_columnRefs.size() ? valueOf(m_columnRefs[c]) : QVariant();
         row.texts << (v.isValid() ? Picture::format(m_columns[qsizetype(c)].picture, v)
                                   : QString());
@@ -346,7 +347,7 @@ BrowseRow BrowseEngine::buildRow()
     }
     if (m_decl.colours) {
         m_decl.colours(m_file->buffer(), row.colours);
-        for (size_t c = 0; c < m_columns.size(); ++c)
+        for (size_t c = 0; c < columns; ++c)
             if (!m_columns[qsizetype(c)].colours)
                 row.colours[c] = BrowseColours{};
     }
