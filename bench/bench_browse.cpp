@@ -238,6 +238,27 @@ int main(int argc, char** argv)
             Direct fresh(KeyedFile::pathFor(QStringLiteral("NETADDR")));
             fresh.read(fresh.first);
         });
+    // A browse closed and opened again in the same process (the counted open
+    // opens the file anew each time; the step table is the process's).
+    constexpr int Reopens = 10;
+    measure(
+        QStringLiteral("open again"), Reopens,
+        [&] {
+            for (int i = 0; i < Reopens; ++i) {
+                engine->close();
+                engine =
+                    std::make_unique<BrowseEngine>(itemsDecl(), context, opener, list, form, host);
+                list.setEngine(engine.get());
+                engine->open(0);
+                engine->windowOpened();
+            }
+        },
+        [&] {
+            for (int i = 0; i < Reopens; ++i) {
+                Direct fresh(KeyedFile::pathFor(QStringLiteral("NETADDR")));
+                fresh.read(fresh.first);
+            }
+        });
     const int rows = int(engine->queue().size());
     measure(
         QStringLiteral("to bottom"), 1, [&] { engine->scroll(ListEvent::ToBottom); },
@@ -316,7 +337,7 @@ int main(int argc, char** argv)
                     r.ours / r.count, r.direct / r.count, r.ours / r.direct);
     std::printf("| QSqlQueryModel: first page | %.1f | | |\n", modelOpen);
     std::printf("| QSqlQueryModel: to the last row | %.1f | | %.0fx the browse's to bottom |\n",
-                modelBottom, modelBottom / table[1].ours);
+                modelBottom, modelBottom / table[2].ours);
     std::printf("\nVmRSS: %ld kB before the browse, %ld kB after its actions (+%ld kB); "
                 "after the query model reached its last row %ld kB (+%ld kB)\n",
                 rssStart, rssBrowse, rssBrowse - rssStart, rssModel, rssModel - rssBrowse);

@@ -4,10 +4,46 @@
 #include "engine/picture.h"
 
 #include <algorithm>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 
 namespace koral {
 
 namespace {
+
+// Step tables of the process, by file, key and field width, for orders
+// without a filter or range: a browse that shows an order again (another
+// window, a focus change, a resize) takes the table instead of reading the
+// first and last records. Each entry holds the database's change counter as
+// it was before the table was read; any committed write to the file, from
+// this process or another station, changes it and the table is read again.
+// Memory is bounded by the number of keys, not by the size of the files.
+struct CachedSteps
+{
+    quint32 changeCounter = 0;
+    QStringList steps;
+};
+
+std::map<QString, CachedSteps>& stepCache()
+{
+    static std::map<QString, CachedSteps> cache;
+    return cache;
+}
+
+// The database header's file change counter (bytes 24 to 27, big-endian),
+// raised by every committed write transaction in rollback-journal mode;
+// nothing when the header cannot be read.
+std::optional<quint32> fileChangeCounter(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = f.read(28);
+    if (header.size() < 28 || !header.startsWith("SQLite format 3"))
+        return std::nullopt;
+    return qFromBigEndian<quint32>(header.constData() + 24);
+}
 
 bool isNumericType(FieldType type)
 {
@@ -572,7 +608,7 @@ void BrowseEngine::refreshWindow()
         }
         if (!m_queue.empty() && m_currentRow > 0)
             loadRow(m_queue[size_t(m_currentRow - 1)]);
-        buildStepTable();
+        buildStepTable(true);
         if (sort.thumb == ThumbMode::Proportional && !m_queue.empty())
             thumbFromStepTable();
         m_rangeChanged = false;
@@ -588,7 +624,7 @@ void BrowseEngine::refreshWindow()
 // ---------------------------------------------------------------------------
 // Step table and thumb
 
-void BrowseEngine::buildStepTable()
+void BrowseEngine::buildStepTable(bool mayReuse)
 {
     const BrowseSort& sort = activeSort();
     const size_t k = size_t(sortIndex());
@@ -597,6 +633,20 @@ void BrowseEngine::buildStepTable()
     const FieldRef ref = resolve(locatorField(sort));
     if (ref.field < 0 || ref.isNumeric)
         return;
+    const int width = ref.file->decl().fields[size_t(ref.field)].size;
+    // Only an order over the whole file has one table for every browse.
+    const bool shared = sort.filter.isEmpty() && !sort.range;
+    const QString path = QFileInfo(m_file->path()).absoluteFilePath();
+    const QString cacheKey = path + u'|' + sort.key.toUpper() + u'|' + QString::number(width);
+    const std::optional<quint32> counter =
+        shared ? fileChangeCounter(path) : std::optional<quint32>();
+    if (counter && mayReuse) {
+        const auto it = stepCache().find(cacheKey);
+        if (it != stepCache().end() && it->second.changeCounter == *counter) {
+            m_steps[k] = it->second.steps;
+            return;
+        }
+    }
     const RecordBuffer saved = m_file->buffer();
     m_view->set();
     int err = m_view->previous();
@@ -618,7 +668,9 @@ void BrowseEngine::buildStepTable()
         failRead(err);
         return;
     }
-    m_steps[k] = buildStepEntries(low, high, ref.file->decl().fields[size_t(ref.field)].size);
+    m_steps[k] = buildStepEntries(low, high, width);
+    if (counter)
+        stepCache()[cacheKey] = CachedSteps{*counter, m_steps[k]};
 }
 
 void BrowseEngine::thumbFromStepTable()

@@ -245,7 +245,9 @@ private:
     void readHighlighted();
     void clearRecord();
     void primeRange();
-    void buildStepTable();
+    // Reads the first and last records of the order, or with mayReuse takes
+    // the process's table for an unchanged file.
+    void buildStepTable(bool mayReuse = false);
     void thumbFromStepTable();
     void clearLocator();
     void storeLocator();

@@ -606,6 +606,28 @@ private slots:
         QVERIFY(b.engine.thumb() > 40 && b.engine.thumb() < 60);
         b.engine.thumbDragged(100);
         QCOMPARE(b.highlighted(), QStringLiteral("Zname"));
+        const QStringList steps = b.engine.stepTable(1);
+        b.engine.close();
+
+        // Another browse of the unchanged file has the same table; after a
+        // record is added beyond the last key (by anyone) the table follows.
+        {
+            Browse again(d, 4);
+            QVERIFY(again.start());
+            QCOMPARE(again.engine.stepTable(1), steps);
+        }
+        {
+            KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
+            QCOMPARE(f.open(), 0);
+            f.buffer().clear();
+            f.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("ZZZZ"));
+            QCOMPARE(f.add(), 0);
+        }
+        Browse later(d, 4);
+        QVERIFY(later.start());
+        QCOMPARE(later.engine.stepTable(1).size(), 100);
+        QCOMPARE(later.engine.stepTable(1).back(), QStringLiteral("ZZZZ"));
+        QVERIFY(later.engine.stepTable(1) != steps);
     }
 
     void filtersAsWrittenAndMessage36()
