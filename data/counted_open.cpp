@@ -1,6 +1,7 @@
 #include "data/counted_open.h"
 
 #include "data/key_collation.h"
+#include "data/sql_name.h"
 
 #include <QStringList>
 #include <sqlite3.h>
@@ -12,17 +13,6 @@ namespace {
 
 constexpr int SamplesPerFile = 8;
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-QString quoted(const char* name)
-{
-    return quoted(QString::fromLatin1(name));
-}
 
 // One statement on the checking connection; false on any error but the end.
 struct Probe

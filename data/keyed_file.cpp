@@ -1,6 +1,7 @@
 #include "data/keyed_file.h"
 
 #include "data/key_collation.h"
+#include "data/sql_name.h"
 
 #include <atomic>
 #include <map>
@@ -27,17 +28,6 @@ constexpr int ReadAheadMax = 32;
 const char* const IdColumn = "_id";         // the record's row: INTEGER PRIMARY KEY
 const char* const ChangeColumn = "_change"; // raised on every write; watch compares it
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-QString quoted(const char* name)
-{
-    return quoted(QString::fromLatin1(name));
-}
 
 bool isTextField(const FieldDecl& f)
 {
