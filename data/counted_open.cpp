@@ -1,6 +1,7 @@
 #include "data/counted_open.h"
 
 #include "data/key_collation.h"
+#include "data/sql_name.h"
 
 #include <QStringList>
 #include <sqlite3.h>
@@ -12,17 +13,6 @@ namespace {
 
 constexpr int SamplesPerFile = 8;
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-QString quoted(const char* name)
-{
-    return quoted(QString::fromLatin1(name));
-}
 
 // One statement on the checking connection; false on any error but the end.
 struct Probe
@@ -258,7 +248,10 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
     qint64 high = 0;
     {
         Statement s;
-        s.stmt = probe.prepare(QStringLiteral("SELECT min(_id), max(_id) FROM ") + table);
+        // Two subqueries: each is a single seek, where min and max in one
+        // select would read the whole table.
+        s.stmt = probe.prepare(QStringLiteral("SELECT (SELECT min(_id) FROM ") + table +
+                               QStringLiteral("), (SELECT max(_id) FROM ") + table + u')');
         if (!s.stmt)
             return done(false);
         const int rc = sqlite3_step(s.stmt);

@@ -102,7 +102,10 @@ bool Integrity::seekChildren(KeyedFile& child, const Relation& r, const QString&
 {
     child.buffer().clear();
     child.buffer().setValue(QString::fromLatin1(r.childField), value);
-    const int rc = child.setWithin(QString::fromLatin1(r.childKey), {fitText(value, 100000)}, true);
+    // A plain seek from the value: the loops stop at the first child that
+    // holds another value, so the sequence needs no restriction of its own
+    // (and a range seek stays fast however many children share the value).
+    const int rc = child.setFromBuffer(QString::fromLatin1(r.childKey));
     return !readFailed(child, rc);
 }
 
@@ -168,26 +171,12 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
     KeyedFile& child = *m_context.file(childLabel);
     if (!canMatch(child, r, oldValue))
         return true;
-    // The children are collected first and changed afterwards: a changed
-    // child moves in the key order (or, for a change of letter case only,
-    // stays where it was), and neither may make the loop miss or repeat one.
-    std::vector<Position> children;
-    if (!seekChildren(child, r, oldValue))
-        return false;
-    for (;;) {
-        const int rc = child.next();
-        if (readFailed(child, rc))
-            return false;
-        if (rc != NoError || compareKeyText(textOf(child.buffer(), r.childField), oldValue) != 0)
-            break;
-        children.push_back(child.position());
-    }
     const ParentRule* sub = Relations::parentRule(childLabel, m_context.edition());
     const bool carriesOn = sub && QLatin1String(sub->keyField) == QLatin1String(r.childField);
     const bool isClear = newValue.isEmpty();
-    for (const Position& at : children) {
-        if (readFailed(child, child.reget(at)))
-            return false;
+    const QString field = QString::fromLatin1(r.childField);
+
+    auto change = [&](const Position& at) {
         if (!isClear)
             refreshKeySave(child);
         if (carriesOn && !isClear) {
@@ -198,11 +187,56 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
             if (readFailed(child, child.reget(at)))
                 return false;
         }
-        child.buffer().setValue(QString::fromLatin1(r.childField), newValue);
+        child.buffer().setValue(field, newValue);
         if (child.put() != NoError) {
             fail(child, 15);
             return false;
         }
+        return true;
+    };
+    auto holdsOld = [&] {
+        return compareKeyText(textOf(child.buffer(), r.childField), oldValue) == 0;
+    };
+
+    if (compareKeyText(
+            fitText(
+                newValue,
+                child.decl().fields[size_t(child.decl().fieldIndex(fieldPart(r.childField)))].size),
+            oldValue) != 0) {
+        // A changed child leaves the old value's place in the key order, so
+        // each pass starts from the old value again and finds the next child
+        // that still holds it: none is missed, none is seen twice.
+        for (;;) {
+            if (!seekChildren(child, r, oldValue))
+                return false;
+            const int rc = child.next();
+            if (readFailed(child, rc))
+                return false;
+            if (rc != NoError || !holdsOld())
+                return true;
+            if (!change(child.position()))
+                return false;
+        }
+    }
+    // The new value equals the old one as a key (a change of letter case):
+    // a changed child stays where it was, so the children are collected first
+    // and changed afterwards.
+    std::vector<Position> children;
+    if (!seekChildren(child, r, oldValue))
+        return false;
+    for (;;) {
+        const int rc = child.next();
+        if (readFailed(child, rc))
+            return false;
+        if (rc != NoError || !holdsOld())
+            break;
+        children.push_back(child.position());
+    }
+    for (const Position& at : children) {
+        if (readFailed(child, child.reget(at)))
+            return false;
+        if (!change(at))
+            return false;
     }
     return true;
 }

@@ -1,12 +1,17 @@
 #include "data/upgrade.h"
 
-#include "data/dictionary.h"
+#include "data/sql_name.h"
 
+#include "data/dictionary.h"
+#include "data/key_collation.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace koral {
@@ -61,6 +66,98 @@ bool findVersion(KeyedFile& versions, const QString& label, const QString& name)
     versions.buffer().setText(0, label);
     versions.buffer().setText(1, name);
     return versions.get(QStringLiteral("KEYFILELABELNAME")) == NoError;
+}
+
+// Copies the records of the old file into the work file with SQLite alone:
+// the work file's indexes are dropped first (the caller builds the keys
+// afterwards), the copy runs in chunks of the physical order inside one
+// transaction, and progress is reported as the share of records copied.
+// Returns the number of records copied, -1 on any error.
+qint64 copyRecords(const QString& sourcePath, const QString& targetPath, const FileDecl& oldDecl,
+                   const FileDecl& newDecl, const QStringList& columns, qint64 total,
+                   const std::function<void(int)>& progress)
+{
+    struct Connection
+    {
+        sqlite3* db = nullptr;
+        ~Connection() { sqlite3_close_v2(db); }
+    } c;
+    if (sqlite3_open_v2(QFile::encodeName(targetPath).constData(), &c.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return -1;
+    registerKeyCollation(c.db);
+    sqlite3_busy_timeout(c.db, 2000);
+    auto exec = [&](const QString& sql) {
+        return sqlite3_exec(c.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    sqlite3_stmt* attach = nullptr;
+    if (sqlite3_prepare_v2(c.db, "ATTACH DATABASE ? AS src", -1, &attach, nullptr) != SQLITE_OK)
+        return -1;
+    const QByteArray src = QFile::encodeName(sourcePath);
+    sqlite3_bind_text(attach, 1, src.constData(), -1, SQLITE_TRANSIENT);
+    const int arc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (arc != SQLITE_DONE || !exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return -1;
+    for (const KeyDecl& k : newDecl.keys)
+        if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(k.label)))
+            return -1;
+    const QString list = columns.join(u',');
+    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' +
+                        list + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
+                        quoted(oldDecl.table) +
+                        QStringLiteral(" WHERE _id > ?1 ORDER BY _id LIMIT ?2");
+    sqlite3_stmt* copy = nullptr;
+    sqlite3_stmt* last = nullptr;
+    if (sqlite3_prepare_v2(c.db, sql.toUtf8().constData(), -1, &copy, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(
+            c.db,
+            (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
+                .toUtf8()
+                .constData(),
+            -1, &last, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(copy);
+        return -1;
+    }
+    // About a hundred chunks, so that the progress moves by the percent.
+    const qint64 chunk = std::max<qint64>(1000, total / 100 + 1);
+    qint64 copied = 0;
+    qint64 after = 0;
+    int shown = -1;
+    bool ok = true;
+    for (;;) {
+        sqlite3_reset(copy);
+        sqlite3_bind_int64(copy, 1, after);
+        sqlite3_bind_int64(copy, 2, chunk);
+        if (sqlite3_step(copy) != SQLITE_DONE) {
+            ok = false;
+            break;
+        }
+        const int n = sqlite3_changes(c.db);
+        if (n == 0)
+            break;
+        copied += n;
+        sqlite3_reset(last);
+        if (sqlite3_step(last) != SQLITE_ROW) {
+            ok = false;
+            break;
+        }
+        after = sqlite3_column_int64(last, 0);
+        const int percent = total > 0 ? int(std::min<qint64>(100, copied * 100 / total)) : 100;
+        if (percent != shown && progress) {
+            shown = percent;
+            progress(percent);
+        }
+    }
+    sqlite3_finalize(copy);
+    sqlite3_finalize(last);
+    if (!ok || !exec(QStringLiteral("COMMIT"))) {
+        exec(QStringLiteral("ROLLBACK"));
+        return -1;
+    }
+    if (shown != 100 && progress)
+        progress(100);
+    return copied;
 }
 
 } // namespace
@@ -218,53 +315,33 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     m_opener.openAndCheck(source, false);
     const qint64 total = source.records();
     m_opener.openAndCheck(target, false);
-    source.setPhysical();
-    target.stream();
+    source.close();
+    target.close();
     report(UpgradeProgress::Opened, fromVersion, toVersion, lowerName, 0);
 
-    // Fields and memos of the same name are carried over.
-    std::vector<std::pair<int, int>> fields;
-    for (size_t f = 0; f < newDecl.fields.size(); ++f)
-        if (int o = oldDecl.fieldIndex(QLatin1String(newDecl.fields[f].name)); o >= 0)
-            fields.emplace_back(o, int(f));
-    std::vector<std::pair<int, int>> memos;
-    for (size_t m = 0; m < newDecl.memos.size(); ++m)
-        if (int o = oldDecl.memoIndex(QLatin1String(newDecl.memos[m].name)); o >= 0)
-            memos.emplace_back(o, int(m));
-
-    qint64 copied = 0;
-    int shown = -1;
-    int rc;
-    bool appendFailed = false;
-    while ((rc = source.next()) == NoError) {
-        RecordBuffer& in = source.buffer();
-        RecordBuffer& out = target.buffer();
-        out.clear();
-        for (auto [o, n] : fields)
-            out.setFieldValue(n, in.fieldValue(o));
-        for (auto [o, n] : memos)
-            out.setMemo(n, in.memo(o));
-        if (target.append() != NoError) {
-            appendFailed = true;
-            break;
-        }
-        ++copied;
-        const int percent = total > 0 ? int(copied * 100 / total) : 100;
-        if (percent != shown) {
-            shown = percent;
+    // Every field and memo of the new layout takes the old one of the same
+    // name; each record keeps its place in the physical order.
+    QStringList columns{QStringLiteral("\"_id\"")};
+    for (const FieldDecl& f : newDecl.fields)
+        if (oldDecl.fieldIndex(QLatin1String(f.name)) >= 0)
+            columns << quoted(f.name);
+    for (const MemoDecl& m : newDecl.memos)
+        if (oldDecl.memoIndex(QLatin1String(m.name)) >= 0)
+            columns << quoted(m.name);
+    const qint64 copied = copyRecords(
+        source.path(), target.path(), oldDecl, newDecl, columns, total, [&](int percent) {
             report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, percent);
-        }
-    }
-    bool complete = !appendFailed && rc == RecordNotAvailable && copied == source.records();
-    if (complete)
-        complete = target.flush() == NoError;
+        });
+    bool complete = copied == total;
     if (complete) {
         // The keys are built in the work file, before it replaces the old
         // one, so that the file under the old name is complete at every
         // moment.
         report(UpgradeProgress::BuildingKeys, fromVersion, toVersion,
-               QStringLiteral("Building key(s)..."), shown < 0 ? 100 : shown);
-        complete = target.build() == NoError && target.records() == copied;
+               QStringLiteral("Building key(s)..."), 100);
+        const int rc = target.open();
+        complete = (rc == NoError || rc == KeysMustBeRebuilt) && target.build() == NoError &&
+                   target.records() == copied;
     }
     const QString sourcePath = source.path();
     const QString targetPath = target.path();

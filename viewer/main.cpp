@@ -2,27 +2,12 @@
 // the viewer set's data files.
 #include "viewer/viewer_frame.h"
 
-#include "data/startup.h"
-#include "engine/widgets/widget_asker.h"
-#include "engine/widgets/window_services.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
+#include "engine/widgets/program_run.h"
+#include "tools/popup_calendar.h"
 
 int main(int argc, char** argv)
 {
-    QElapsedTimer started;
-    started.start();
-    // A runtime other than the one the program was built for ends it at once.
-    if (!koral::Startup::initialise(koral::Edition::Viewer))
-        return 0;
-    QApplication app(argc, argv);
-    // Questions go to real dialogs; tests answer them in advance instead.
-    koral::WidgetAsker::install();
-    koral::WindowServices services(koral::Edition::Viewer);
-    koral::ViewerFrame frame;
-    frame.useWindowServices(services);
-    koral::watchFirstPaint(&frame, started);
-    frame.show();
-    return app.exec();
+    return koral::runProgram<koral::ViewerFrame>(
+        argc, argv, koral::Edition::Viewer,
+        [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); }, {});
 }

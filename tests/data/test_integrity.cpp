@@ -306,8 +306,8 @@ private slots:
         QVERIFY(m_presenter->shown().isEmpty());
         QCOMPARE(countWhere(*m_ctx, label.constData(), keyField.toLatin1().constData(), newValue),
                  1);
-        for (const QString& spec : childFields) {
-            const QStringList parts = spec.split(u'=');
+        for (const QString& expected : childFields) {
+            const QStringList parts = expected.split(u'=');
             const qsizetype colon = parts[0].indexOf(u':');
             const QByteArray file = parts[0].left(colon).toLatin1();
             const QByteArray field = parts[0].mid(colon + 1).toLatin1();

@@ -199,7 +199,7 @@ private slots:
         QElapsedTimer total;
         total.start();
         QStringList found;
-        for (int delay : {0, 20, 60, 120, 200, 300, 450, 700}) {
+        for (int delay : {0, 5, 10, 20, 35, 50, 80, 120, 200, 400}) {
             const QString round = m_dir.filePath(QStringLiteral("upgrade-kill%1").arg(delay));
             QDir().mkpath(round);
             QVERIFY(QFile::copy(KeyedFile::pathFor(QStringLiteral("NETFILES")),

@@ -1,0 +1,235 @@
+// Storage benchmarks: open-and-check of a large file, the integrity delete of
+// a large item, renaming a much-used category, and the NETFILES upgrade beside
+// a direct SQLite copy of the same data.
+//
+//   build/bench/bench_storage [folder] [records]
+//
+// folder defaults to a new temporary folder, records (version-1 NETFILES) to
+// 1000000.
+#include "data/integrity.h"
+#include "data/key_collation.h"
+#include "data/upgrade.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+using namespace koral;
+
+namespace {
+
+double seconds(QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        std::exit(1);
+    }
+}
+
+void fillNetFilesV1(int count)
+{
+    KeyedFile f(*Dictionary::upgradeLayout(QStringLiteral("V1_NET1")), QStringLiteral("NETFILES"));
+    check(f.create() == 0 && f.open() == 0, "create v1");
+    f.stream();
+    for (int i = 0; i < count; ++i) {
+        RecordBuffer& b = f.buffer();
+        b.clear();
+        b.setText(0, QStringLiteral("F%1").arg(i, 8, 10, QLatin1Char('0')));
+        b.setText(1, QStringLiteral("A%1").arg(i % 100000));
+        b.setText(4, QStringLiteral("title of file %1").arg(i));
+        b.setLong(5, 80000 + i % 3000);
+        b.setLong(6, 80000 + i % 3000);
+        b.setText(8, QStringLiteral("/data/files/%1/document-%2.pdf").arg(i % 97).arg(i));
+        b.setMemo(0, QStringLiteral("description of file %1").arg(i));
+        check(f.append() == 0, "append v1");
+    }
+    check(f.flush() == 0 && f.build() == 0, "build v1");
+    f.close();
+}
+
+// The same data copied with SQLite alone: an empty version-2 file without
+// indexes, one INSERT ... SELECT, then the indexes.
+double directCopy()
+{
+    KeyedFile target(*Dictionary::upgradeLayout(QStringLiteral("V2_NET1")),
+                     QStringLiteral("direct"));
+    check(target.create() == 0, "create direct");
+    sqlite3* db = nullptr;
+    check(sqlite3_open(target.path().toUtf8().constData(), &db) == SQLITE_OK, "open direct");
+    registerKeyCollation(db);
+    QStringList indexSql;
+    QStringList indexNames;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name, sql FROM sqlite_schema WHERE type='index' AND sql NOT NULL",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        indexNames << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        indexSql << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    }
+    sqlite3_finalize(stmt);
+    for (const QString& n : indexNames)
+        sqlite3_exec(db, ("DROP INDEX \"" + n + "\"").toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
+    QElapsedTimer t;
+    t.start();
+    const QString attach = QStringLiteral("ATTACH '%1' AS src").arg(KeyedFile::pathFor("NETFILES"));
+    check(sqlite3_exec(db, attach.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+          "attach");
+    check(sqlite3_exec(db, "BEGIN; INSERT INTO main.NETFILES SELECT * FROM src.NETFILES; COMMIT;",
+                       nullptr, nullptr, nullptr) == SQLITE_OK,
+          "copy");
+    check(sqlite3_exec(db, ("BEGIN;" + indexSql.join(u';') + ";COMMIT;").toUtf8().constData(),
+                       nullptr, nullptr, nullptr) == SQLITE_OK,
+          "index");
+    const double s = seconds(t);
+    sqlite3_close(db);
+    return s;
+}
+
+void addItems(DataContext& ctx, int items, const QString& type)
+{
+    KeyedFile& net = *ctx.file(QStringLiteral("NETADDR"));
+    if (net.open() != 0)
+        check(net.create() == 0 && net.open() == 0, "create NETADDR");
+    net.stream();
+    for (int i = 0; i < items; ++i) {
+        net.buffer().clear();
+        net.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I%1").arg(i));
+        net.buffer().setValue(QStringLiteral("NET:TYPE"), type);
+        net.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("item %1").arg(i));
+        check(net.append() == 0, "append item");
+    }
+    check(net.flush() == 0 && net.build() == 0, "build NETADDR");
+    net.close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const int records = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const int renameItems = argc > 3 ? std::atoi(argv[3]) : 100000;
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    for (const QString& f : QDir(folder).entryList(QDir::Files))
+        QFile::remove(f);
+
+    ScriptedPresenter presenter;
+    StandardMessages messages(presenter);
+    CountedOpen opener(messages);
+    Upgrade upgrade(opener);
+    upgrade.install();
+    QElapsedTimer t;
+
+    // The NETFILES upgrade beside a direct copy of the same data.
+    t.start();
+    fillNetFilesV1(records);
+    std::printf("generated %d version-1 NETFILES records in %.1f s\n", records, seconds(t));
+    const double direct = directCopy();
+    {
+        DataContext ctx(Edition::Full);
+        t.restart();
+        opener.open(*ctx.file(QStringLiteral("NETFILES")));
+        const double up = seconds(t);
+        opener.close(*ctx.file(QStringLiteral("NETFILES")));
+        check(presenter.shown().isEmpty(), "upgrade without messages");
+        std::printf("upgrade of %d records: %.2f s; direct SQLite copy and index build: %.2f s; "
+                    "ratio %.2f\n",
+                    records, up, direct, up / direct);
+    }
+
+    // Open-and-check of the undamaged converted file.
+    {
+        std::vector<double> runs;
+        for (int i = 0; i < 7; ++i) {
+            DataContext ctx(Edition::Full);
+            KeyedFile& f = *ctx.file(QStringLiteral("NETFILES"));
+            t.restart();
+            opener.open(f);
+            runs.push_back(seconds(t) * 1000);
+            opener.close(f);
+        }
+        std::sort(runs.begin(), runs.end());
+        std::printf("counted open (open-and-check) of the %d-record NETFILES: median %.2f ms "
+                    "(min %.2f, max %.2f)\n",
+                    records, runs[runs.size() / 2], runs.front(), runs.back());
+    }
+
+    // The integrity delete of an item with 1,000 pages and 10,000 files.
+    {
+        DataContext ctx(Edition::Full);
+        KeyedFile& net = *ctx.file(QStringLiteral("NETADDR"));
+        addItems(ctx, 1, QStringLiteral("Cat"));
+        KeyedFile& pages = *ctx.file(QStringLiteral("WEBPAGES"));
+        KeyedFile& files = *ctx.file(QStringLiteral("NETFILES"));
+        opener.open(pages);
+        opener.open(files);
+        pages.stream();
+        files.stream();
+        for (int p = 0; p < 1000; ++p) {
+            pages.buffer().clear();
+            pages.buffer().setValue(QStringLiteral("WEB1:WEBPAGE_ID"),
+                                    QStringLiteral("P%1").arg(p));
+            pages.buffer().setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("I0"));
+            check(pages.add() == 0, "page");
+            for (int n = 0; n < 10; ++n) {
+                files.buffer().clear();
+                files.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
+                                        QStringLiteral("PF%1").arg(n));
+                files.buffer().setValue(QStringLiteral("NET1:WEBPAGE_ID"),
+                                        QStringLiteral("P%1").arg(p));
+                check(files.add() == 0, "file");
+            }
+        }
+        pages.flush();
+        files.flush();
+        opener.close(pages);
+        opener.close(files);
+        Integrity integrity(ctx, opener);
+        opener.open(net);
+        net.buffer().clear();
+        net.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I0"));
+        check(net.get(QStringLiteral("NetAddrIDKey")) == 0, "item");
+        t.restart();
+        check(integrity.deleteRecord(QStringLiteral("NETADDR")) == 0, "delete");
+        std::printf("integrity delete of an item with 1000 pages and 10000 files: %.2f s\n",
+                    seconds(t));
+        opener.close(net);
+    }
+
+    // Renaming a category that 100,000 items use.
+    {
+        QFile::remove(KeyedFile::pathFor(QStringLiteral("NETADDR")));
+        DataContext ctx(Edition::Full);
+        addItems(ctx, renameItems, QStringLiteral("Much used"));
+        KeyedFile& types = *ctx.file(QStringLiteral("WEBTYPES"));
+        opener.open(types);
+        types.buffer().clear();
+        types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Much used"));
+        check(types.add() == 0, "category");
+        check(types.get(QStringLiteral("TypeKEY")) == 0, "get category");
+        Integrity integrity(ctx, opener);
+        integrity.saveKey(QStringLiteral("WEBTYPES"));
+        types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
+        t.restart();
+        check(integrity.updateRecord(QStringLiteral("WEBTYPES")) == 0, "rename");
+        std::printf("renaming a category that %d items use: %.2f s\n", renameItems, seconds(t));
+        opener.close(types);
+    }
+    return 0;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The declaration of an update form: its file and primary key, its titles,
+// its tabs with their prompts, fields and pictures, its drop lists, display
+// lookups, embedded lists, buttons and priming. The procedures of the
+// catalogue are such declarations; the form engine (engine/form_engine.h)
+// and the Qt form window (engine/widgets/form_window.h) do the rest.
+
+#include <functional>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace koral {
+
+class FormEngine;
+
+enum class FormControl
+{
+    Entry, // a line entry through its picture ("@s100", "@d6", "@n-13.4")
+    Memo,  // a multi-line text box over a memo (or a long text field)
+    Check, // a check box over a one-character flag: blank is not ticked
+    Drop,  // a drop-down list filled from a file (FormDropDecl)
+};
+
+struct FormFieldDecl
+{
+    QString prompt; // "&Category :"; for a check box its text
+    QString field;  // "WEB:TYPE": a field or memo of any file the form uses
+    FormControl control = FormControl::Entry;
+    QString picture;                      // entries: the display and entry picture
+    bool history = true;                  // "Previous value" and Ctrl+' recall this field
+    bool calendar = false;                // a "Select date" button beside the field
+    bool fileButton = false;              // a button beside the field that picks a file
+    bool readOnly = false;                // shown, never accepted
+    QString tip;                          // tooltip of the control
+    int drop = -1;                        // Drop: index into FormDecl::drops
+    QString ticked = QStringLiteral("X"); // Check: the character a ticked box stores
+};
+
+// Fields as declarations write them.
+inline FormFieldDecl formEntry(const QString& prompt, const QString& field, const QString& picture)
+{
+    FormFieldDecl f;
+    f.prompt = prompt;
+    f.field = field;
+    f.picture = picture;
+    return f;
+}
+inline FormFieldDecl formDate(const QString& prompt, const QString& field, bool calendar = false)
+{
+    FormFieldDecl f = formEntry(prompt, field, QStringLiteral("@d6"));
+    f.calendar = calendar;
+    return f;
+}
+inline FormFieldDecl formMemo(const QString& prompt, const QString& field)
+{
+    FormFieldDecl f = formEntry(prompt, field, {});
+    f.control = FormControl::Memo;
+    return f;
+}
+inline FormFieldDecl formCheck(const QString& text, const QString& field)
+{
+    FormFieldDecl f = formEntry(text, field, {});
+    f.control = FormControl::Check;
+    return f;
+}
+inline FormFieldDecl formDrop(const QString& prompt, const QString& field, int drop)
+{
+    FormFieldDecl f = formEntry(prompt, field, {});
+    f.control = FormControl::Drop;
+    f.drop = drop;
+    return f;
+}
+
+// A drop-down list whose entries are all records of a small file.
+struct FormDropDecl
+{
+    QString file;                   // "WEBTYPES"
+    QString key;                    // the order the entries are read in: "WEB:TypeKEY"
+    QStringList columns;            // fields shown in each entry, first column first
+    QString value;                  // the field whose value an entry stores: "WEB:TYPE"
+    QString variable;               // what the list shows: a record field, a display copy
+                                    // ("WEB:TYPE") or a name of the form's own
+    QString target;                 // the record field a chosen entry is copied into
+    bool sortByFirstColumn = false; // else the key's order
+};
+
+// A related record shown beside a coded field.
+struct FormLookupDecl
+{
+    QString coded;    // "NET:TYPE"
+    QString file;     // "WEBTYPES"
+    QString keyField; // "WEB:TYPE"
+    QString key;      // "WEB:TypeKEY"
+};
+
+// A browse list inside the form showing the records that belong to the
+// form's record, range-limited by a filter over a reset name that follows a
+// field of the form.
+struct FormListDecl
+{
+    QString procedure;         // names the list ("BRW2")
+    QString file;              // "NETADDR"
+    QString key;               // "NET:KEYTERMKEY"
+    QString filter;            // "UPPER(NET:KEYTERM) = UPPER(BRW2::Sort1:Reset:KEY:KEYTERM)"
+    QString resetName;         // "BRW2::Sort1:Reset:KEY:KEYTERM"
+    QString resetField;        // the form's field the reset name copies: "KEY:KEYTERM"
+    QString rangeField;        // the listed file's field an insert from the list primes
+    QString format;            // the list format string
+    QStringList columns;       // the field of each column
+    QStringList hotFields;     // further fields carried in every row
+    bool updates = false;      // Insert, Change and Delete buttons, popup
+    QString form;              // the form its updates call ("UPDATENETADDR")
+    bool takesToolbar = false; // takes the frame toolbar right after the form does
+};
+
+struct FormTabDecl
+{
+    QString text; // "&General"
+    std::vector<FormFieldDecl> fields;
+    int list = -1;     // index into FormDecl::lists shown on this tab
+    QStringList hints; // fixed texts shown on the tab
+};
+
+// A button of the form's own (runs a program, starts a quick list).
+struct FormButtonDecl
+{
+    QString text;
+    QString tip;
+    std::function<void(FormEngine& form)> action;
+};
+
+struct FormDecl
+{
+    QString procedure;    // "UPDATEWEBTYPES": names the per-form memory
+    QString file;         // "WEBTYPES"
+    QString primaryKey;   // named in the duplicate-key message: "WEB:TypeKEY"
+    QString title;        // "Update Categories"
+    QString addingText;   // "Adding a Web Site Category"
+    QString changingText; // "Changing a Web Site Category"
+    QString titleField;   // shown in the title on change and delete: "WEB:TYPE"
+    QStringList files;    // further files the form uses (opened with it)
+    std::vector<FormTabDecl> tabs;
+    std::vector<FormFieldDecl> outside; // fields below the sheet
+    std::vector<FormDropDecl> drops;
+    std::vector<FormLookupDecl> lookups;
+    std::vector<FormListDecl> lists;
+    std::vector<FormButtonDecl> buttons;
+    QStringList primeToday;                      // fields set to today on insert
+    std::function<void(FormEngine& form)> prime; // further priming
+    bool singleInstance = true;
+    bool hasHelp = true;
+    // Selecting the first tab takes the frame toolbar back for the form.
+    bool retakeToolbarOnFirstTab = false;
+    // Window size in dialog units.
+    int width = 260;
+    int height = 150;
+};
+
+} // namespace koral

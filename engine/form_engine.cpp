@@ -1,0 +1,869 @@
+#include "engine/form_engine.h"
+
+#include "data/name_registry.h"
+#include "data/relations.h"
+#include "data/view.h"
+#include "engine/clock.h"
+#include "engine/picture.h"
+
+#include <algorithm>
+#include <map>
+#include <QCoro/QCoroSignal>
+
+namespace koral {
+
+// What a form procedure keeps for as long as the program runs, shared by all
+// its calls on every context.
+struct FormEngine::Memory
+{
+    explicit Memory(const FileDecl& decl) : history(decl) { history.clear(); }
+    RecordBuffer history; // the record as the form last tried to save it
+    std::optional<QPoint> position;
+    FormEngine* openWindow = nullptr; // the instance marker
+};
+
+namespace {
+
+std::map<QString, std::unique_ptr<FormEngine::Memory>>& memories()
+{
+    static std::map<QString, std::unique_ptr<FormEngine::Memory>> all;
+    return all;
+}
+
+QString withoutAmpersand(QString text)
+{
+    return text.remove(u'&').trimmed();
+}
+
+} // namespace
+
+FormEngine::Memory& FormEngine::memory(const QString& procedure, const FileDecl& decl)
+{
+    auto& slot = memories()[procedure.toUpper()];
+    if (!slot)
+        slot = std::make_unique<Memory>(decl); // first call: the history starts cleared
+    return *slot;
+}
+
+std::optional<RecordBuffer> FormEngine::historyOf(const QString& procedure)
+{
+    auto it = memories().find(procedure.toUpper());
+    if (it == memories().end())
+        return std::nullopt;
+    return it->second->history;
+}
+
+std::optional<QPoint> FormEngine::positionOf(const QString& procedure)
+{
+    auto it = memories().find(procedure.toUpper());
+    if (it == memories().end())
+        return std::nullopt;
+    return it->second->position;
+}
+
+void FormEngine::forgetAll()
+{
+    memories().clear();
+}
+
+FormEngine::FormEngine(const FormDecl& decl, DataContext& context, CountedOpen& opener,
+                       FormView& view, int contextId)
+    : m_decl(decl), m_context(context), m_opener(opener), m_view(view), m_contextId(contextId)
+{
+    m_file = m_context.file(decl.file);
+    Q_ASSERT(m_file);
+    m_saved = std::make_unique<RecordBuffer>(m_file->decl());
+    for (size_t t = 0; t < decl.tabs.size(); ++t)
+        for (const FormFieldDecl& f : decl.tabs[t].fields) {
+            m_fields.push_back(&f);
+            m_fieldTab.push_back(int(t));
+        }
+    for (const FormFieldDecl& f : decl.outside) {
+        m_fields.push_back(&f);
+        m_fieldTab.push_back(-1);
+    }
+    m_dropEntries.resize(decl.drops.size());
+    m_dropSelection.assign(decl.drops.size(), -1);
+    m_lists.assign(decl.lists.size(), nullptr);
+    // The reset names of the embedded lists always give the form's field as
+    // it is now, so a list's filter follows what the user typed.
+    m_bindings.push();
+    for (const FormListDecl& l : decl.lists) {
+        const QString field = l.resetField;
+        m_bindings.bind(l.resetName, Bindings::Getter([this, field] { return value(field); }));
+    }
+}
+
+FormEngine::~FormEngine()
+{
+    if (m_windowOpen && !m_closed)
+        finish();
+    Memory& mem = memory(m_decl.procedure, m_file->decl());
+    if (mem.openWindow == this)
+        mem.openWindow = nullptr;
+}
+
+RecordBuffer* FormEngine::bufferOf(const QString& name) const
+{
+    const std::optional<NameEntry> entry = NameRegistry::global(m_context.edition()).resolve(name);
+    if (!entry)
+        return nullptr;
+    KeyedFile* f = m_context.file(QString::fromLatin1(entry->file->label));
+    return f ? &f->buffer() : nullptr;
+}
+
+QVariant FormEngine::value(const QString& name) const
+{
+    if (RecordBuffer* b = bufferOf(name))
+        return b->value(name);
+    return m_names.value(name.toUpper());
+}
+
+void FormEngine::setValue(const QString& name, const QVariant& v)
+{
+    if (RecordBuffer* b = bufferOf(name))
+        b->setValue(name, v);
+    else
+        m_names.insert(name.toUpper(), v);
+}
+
+void FormEngine::setEmbeddedList(int list, FormEmbeddedList* embedded)
+{
+    if (list >= 0 && list < int(m_lists.size()))
+        m_lists[size_t(list)] = embedded;
+}
+
+// ---------------------------------------------------------------- opening
+
+QCoro::Task<FormOutcome> FormEngine::call(int request)
+{
+    if (open(request)) {
+        windowOpened();
+        if (!m_closed)
+            co_await qCoro(this, &FormEngine::closed);
+    }
+    co_return outcome();
+}
+
+bool FormEngine::open(int request)
+{
+    m_localRequest = m_entryRequest = request;
+    m_localResponse = 0;
+    m_navigation = 0;
+    m_added = {};
+    m_closed = false;
+    Memory& mem = memory(m_decl.procedure, m_file->decl());
+
+    // One window per form procedure: a second start brings the open one
+    // forward and ends at once, so its caller only refreshes.
+    if (m_decl.singleInstance && request != GlobalCodes::SelectRecord && mem.openWindow &&
+        mem.openWindow != this) {
+        mem.openWindow->m_view.bringForward();
+        m_localResponse = GlobalCodes::RequestCancelled;
+        m_closed = true;
+        return false;
+    }
+
+    // Every file the form uses, its own first.
+    QStringList labels{m_decl.file};
+    labels << m_decl.files;
+    for (const FormDropDecl& d : m_decl.drops)
+        labels << d.file;
+    for (const FormLookupDecl& l : m_decl.lookups)
+        labels << l.file;
+    for (const FormListDecl& l : m_decl.lists)
+        labels << l.file;
+    labels.removeDuplicates();
+    for (const QString& label : labels)
+        if (KeyedFile* f = m_context.file(label)) {
+            m_opener.open(*f);
+            m_opened.push_back(f);
+        }
+
+    takeSavedCopies();
+    if (request == GlobalCodes::InsertRecord) {
+        prime();
+        takeSavedCopies();
+    } else {
+        // The key as read, so that the integrity update can tell a renamed
+        // key and carry it to the records that use it.
+        Integrity(m_context, m_opener).saveKey(m_decl.file);
+    }
+
+    if (request == GlobalCodes::DeleteRecord) {
+        deleteRecord();
+        return false;
+    }
+
+    if (m_decl.singleInstance && request != GlobalCodes::SelectRecord)
+        mem.openWindow = this;
+    m_windowOpen = true;
+    m_view.openWindow();
+    if (mem.position)
+        m_view.moveWindow(*mem.position);
+    else
+        mem.position = m_view.windowPosition();
+    setTitle();
+    timerTick();
+    return true;
+}
+
+void FormEngine::setTitle()
+{
+    if (m_localRequest == GlobalCodes::InsertRecord) {
+        m_action = m_decl.addingText;
+        m_title = m_decl.title + QStringLiteral("  (New)");
+    } else {
+        m_action = m_decl.changingText;
+        m_title = m_decl.title + QStringLiteral("  (") +
+                  value(m_decl.titleField).toString().trimmed() + u')';
+    }
+}
+
+void FormEngine::windowOpened()
+{
+    fillDropLists();
+    if (m_closed)
+        return;
+    takeToolbar();
+    for (size_t i = 0; i < m_decl.lists.size(); ++i)
+        if (m_decl.lists[i].takesToolbar)
+            giveToolbarToList(int(i));
+    refresh();
+    if (!m_fields.empty())
+        m_view.focusField(0);
+}
+
+void FormEngine::takeSavedCopies()
+{
+    *m_saved = m_file->buffer();
+}
+
+void FormEngine::prime()
+{
+    // Back to the blank record the caller prepared (its range field set),
+    // then the form's own primed fields.
+    m_file->buffer() = *m_saved;
+    for (const QString& f : m_decl.primeToday)
+        setValue(f, clock::today());
+    if (m_decl.prime)
+        m_decl.prime(*this);
+}
+
+// ---------------------------------------------------------------- refresh
+
+void FormEngine::refresh()
+{
+    if (m_accepting || m_closed)
+        return;
+    displayLookups();
+    for (FormEmbeddedList* l : m_lists)
+        if (l)
+            l->formRefreshed();
+    selectDropEntries();
+    m_view.redisplay();
+}
+
+void FormEngine::displayLookups()
+{
+    for (const FormLookupDecl& l : m_decl.lookups) {
+        KeyedFile* related = m_context.file(l.file);
+        if (!related)
+            continue;
+        related->buffer().setValue(l.keyField, value(l.coded));
+        if (related->get(l.key) != NoError)
+            related->buffer().clear();
+    }
+}
+
+void FormEngine::fillDropLists()
+{
+    for (size_t i = 0; i < m_decl.drops.size(); ++i) {
+        const FormDropDecl& d = m_decl.drops[i];
+        std::vector<FormDropEntry>& entries = m_dropEntries[i];
+        entries.clear();
+        KeyedFile* f = m_context.file(d.file);
+        if (!f)
+            continue;
+        // Reading the whole file passes through its buffer; what the form
+        // shows of that file is put back afterwards.
+        const RecordBuffer kept = f->buffer();
+        View view(*f, d.key);
+        int rc = view.set();
+        while (rc == NoError) {
+            rc = view.next();
+            if (rc != NoError)
+                break;
+            FormDropEntry e;
+            for (const QString& c : d.columns)
+                e.columns << f->buffer().value(c).toString();
+            e.value = f->buffer().value(d.value);
+            entries.push_back(std::move(e));
+        }
+        const int readError = f->errorCode();
+        const QString name = f->name();
+        f->buffer() = kept;
+        if (rc != RecordNotAvailable) {
+            m_opener.messages().show(35, name, {}, ErrorState(readError, f->errorText()));
+            finish();
+            return;
+        }
+        if (d.sortByFirstColumn)
+            std::stable_sort(
+                entries.begin(), entries.end(), [](const FormDropEntry& a, const FormDropEntry& b) {
+                    return a.columns.value(0).compare(b.columns.value(0), Qt::CaseInsensitive) < 0;
+                });
+        if (entries.empty())
+            setValue(d.variable, QString());
+        else if (value(d.variable).toString().trimmed().isEmpty())
+            setValue(d.variable, entries.front().value);
+    }
+    selectDropEntries();
+}
+
+void FormEngine::selectDropEntries()
+{
+    for (size_t i = 0; i < m_decl.drops.size(); ++i) {
+        const QString v = value(m_decl.drops[i].variable).toString().trimmed();
+        const auto& entries = m_dropEntries[i];
+        int found = -1;
+        for (size_t e = 0; e < entries.size() && found < 0; ++e)
+            if (entries[e].value.toString().trimmed() == v)
+                found = int(e);
+        m_dropSelection[i] = found;
+    }
+}
+
+// ---------------------------------------------------------------- fields
+
+QString FormEngine::displayText(int index) const
+{
+    const FormFieldDecl& f = field(index);
+    const QVariant v = value(f.field);
+    switch (f.control) {
+    case FormControl::Entry:
+        return f.picture.isEmpty() ? v.toString() : Picture::format(f.picture, v);
+    case FormControl::Memo:
+        return v.toString();
+    case FormControl::Check:
+        return isTicked(index) ? f.ticked : QString();
+    case FormControl::Drop: {
+        const int sel = f.drop >= 0 ? m_dropSelection[size_t(f.drop)] : -1;
+        return sel >= 0 ? m_dropEntries[size_t(f.drop)][size_t(sel)].columns.value(0) : QString();
+    }
+    }
+    return {};
+}
+
+bool FormEngine::isTicked(int index) const
+{
+    return !value(field(index).field).toString().trimmed().isEmpty();
+}
+
+bool FormEngine::readInput(int index, bool quiet, bool* changed)
+{
+    const FormFieldDecl& f = field(index);
+    if (f.readOnly)
+        return true;
+    const QVariant input = m_view.fieldInput(index);
+    switch (f.control) {
+    case FormControl::Entry: {
+        const QString text = input.toString();
+        // What the control shows unchanged is the value already held; only
+        // an edit is read back through the picture.
+        if (text == displayText(index))
+            return true;
+        if (f.picture.isEmpty()) {
+            setValue(f.field, text);
+            break;
+        }
+        const PictureParse parsed = Picture::parse(f.picture, text);
+        if (!parsed.ok) {
+            if (changed)
+                *changed = true;
+            if (!quiet) {
+                // Refused: the control keeps what was typed and the focus.
+                m_view.beep();
+                m_opener.messages().presenter().present(
+                    {QStringLiteral("Invalid Entry"),
+                     withoutAmpersand(f.prompt) + u'|' + parsed.error, MessageIcon::Information,
+                     ButtonOk, ButtonOk});
+                m_view.focusField(index);
+            }
+            return false;
+        }
+        setValue(f.field, parsed.value);
+        break;
+    }
+    case FormControl::Memo:
+        if (input.toString() != value(f.field).toString())
+            setValue(f.field, input.toString());
+        break;
+    case FormControl::Check:
+        if (input.toBool() != isTicked(index))
+            setValue(f.field, input.toBool() ? f.ticked : QString());
+        break;
+    case FormControl::Drop: {
+        if (f.drop < 0)
+            break;
+        const int entry = input.toInt();
+        const auto& entries = m_dropEntries[size_t(f.drop)];
+        if (entry < 0 || entry >= int(entries.size()))
+            break;
+        if (quiet && entry == m_dropSelection[size_t(f.drop)])
+            break;
+        // Choosing an entry copies its value into the field the list serves.
+        const FormDropDecl& d = m_decl.drops[size_t(f.drop)];
+        m_dropSelection[size_t(f.drop)] = entry;
+        setValue(d.variable, entries[size_t(entry)].value);
+        setValue(d.target, entries[size_t(entry)].value);
+        break;
+    }
+    }
+    return true;
+}
+
+bool FormEngine::fieldAccepted(int index)
+{
+    if (m_closed || index < 0 || index >= fieldCount())
+        return false;
+    if (!readInput(index, false))
+        return false;
+    refresh();
+    return true;
+}
+
+void FormEngine::dropChosen(int index, int entry)
+{
+    Q_UNUSED(entry);
+    fieldAccepted(index);
+}
+
+bool FormEngine::recordChanged() const
+{
+    return m_file->buffer() != *m_saved;
+}
+
+// ---------------------------------------------------------------- saving
+
+void FormEngine::okPressed()
+{
+    if (m_closed)
+        return;
+    for (FormEmbeddedList* l : m_lists)
+        if (l)
+            l->updateBuffers();
+    if (m_localRequest == GlobalCodes::InsertRecord || m_localRequest == GlobalCodes::ChangeRecord)
+        acceptAll();
+    else
+        completed();
+}
+
+void FormEngine::acceptAll()
+{
+    // Each field's own acceptance, in tab order, as if the user had
+    // completed it; a refused value stops the sequence with the focus on it.
+    m_accepting = true;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (!readInput(i, false)) {
+            m_accepting = false;
+            m_navigation = 0;
+            return;
+        }
+    m_accepting = false;
+    completed();
+}
+
+void FormEngine::completed()
+{
+    memory(m_decl.procedure, m_file->decl()).history = m_file->buffer();
+    if (m_localRequest == GlobalCodes::InsertRecord)
+        saveInsert();
+    else if (m_localRequest == GlobalCodes::ChangeRecord)
+        saveChange();
+    else
+        finish();
+}
+
+void FormEngine::stayOpen()
+{
+    m_navigation = 0;
+    refresh();
+    if (!m_fields.empty())
+        m_view.focusField(0);
+}
+
+void FormEngine::saveInsert()
+{
+    StandardMessages& messages = m_opener.messages();
+    const int rc = m_file->add();
+    if (rc == NoError) {
+        const Position added = m_file->position();
+        const int answer = messages.show(37);
+        // The answer says whether another record follows in this window;
+        // either way the caller is not to open a further insert.
+        m_navigation = 0;
+        if (answer == ButtonYes) {
+            m_added = added;
+            prime();
+            takeSavedCopies();
+            stayOpen();
+            return;
+        }
+        m_localResponse = GlobalCodes::RequestCompleted;
+        finish();
+        return;
+    }
+    const ErrorState error(rc, m_file->errorText());
+    if (rc == DuplicateKey && m_file->duplicate(m_decl.primaryKey))
+        messages.show(24, m_decl.primaryKey);
+    else
+        messages.show(14, {}, {}, error);
+    stayOpen();
+}
+
+int FormEngine::writeChange()
+{
+    if (Relations::parentRule(m_decl.file, m_context.edition()))
+        return Integrity(m_context, m_opener).updateRecord(m_decl.file, true);
+    // A file no other file refers to is written as it is, still watched.
+    const Position at = m_file->position();
+    const int rc = m_file->put();
+    if (rc == NoError)
+        return Integrity::Done;
+    if (rc == ChangedByOther) {
+        m_opener.messages().show(38);
+        m_file->watch();
+        m_file->reget(at);
+        return Integrity::ChangedElsewhere;
+    }
+    m_opener.messages().show(15, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
+    return Integrity::Failed;
+}
+
+int FormEngine::removeRecord()
+{
+    if (Relations::parentRule(m_decl.file, m_context.edition()))
+        return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
+    const int rc = m_file->remove();
+    if (rc != NoError)
+        m_opener.messages().show(17, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
+    return rc == NoError ? Integrity::Done : Integrity::Failed;
+}
+
+void FormEngine::saveChange()
+{
+    StandardMessages& messages = m_opener.messages();
+    for (;;) {
+        m_localResponse = GlobalCodes::RequestCancelled;
+        m_view.setWaitCursor(true);
+        const bool changed = recordChanged();
+        const int rc = changed ? writeChange() : Integrity::Done;
+        m_view.setWaitCursor(false);
+        if (rc == Integrity::Done) {
+            // A move without a change writes nothing and leaves "cancelled".
+            if (changed || m_navigation == 0)
+                m_localResponse = GlobalCodes::RequestCompleted;
+            finish();
+            return;
+        }
+        if (rc == Integrity::Failed) {
+            const int answer = messages.show(16);
+            if (answer == ButtonYes)
+                continue;
+            if (answer == ButtonNo) {
+                finish();
+                return;
+            }
+        }
+        // Cancelled, or another station changed the record: the form shows
+        // what the buffer now holds and the user's values stay recallable.
+        stayOpen();
+        return;
+    }
+}
+
+void FormEngine::deleteRecord()
+{
+    StandardMessages& messages = m_opener.messages();
+    if (messages.show(32) == ButtonOk) {
+        m_localResponse = GlobalCodes::RequestCancelled;
+        for (;;) {
+            m_view.setWaitCursor(true);
+            const int rc = removeRecord();
+            m_view.setWaitCursor(false);
+            if (rc == Integrity::Done) {
+                m_localResponse = GlobalCodes::RequestCompleted;
+                break;
+            }
+            if (messages.show(18) != ButtonYes)
+                break;
+        }
+    }
+    finish();
+}
+
+// ---------------------------------------------------------------- closing
+
+void FormEngine::cancelPressed()
+{
+    if (m_closed)
+        return;
+    for (FormEmbeddedList* l : m_lists)
+        if (l)
+            l->updateBuffers();
+    m_navigation = 0;
+    closeRequested();
+}
+
+bool FormEngine::closeRequested()
+{
+    if (m_closed)
+        return true;
+    m_stayOpen = false;
+    if (m_localResponse == GlobalCodes::RequestCompleted) {
+        finish();
+        return true;
+    }
+    if (m_localRequest == GlobalCodes::InsertRecord ||
+        m_localRequest == GlobalCodes::ChangeRecord) {
+        // What the controls hold counts, accepted or not.
+        bool unreadable = false;
+        m_accepting = true;
+        for (int i = 0; i < fieldCount(); ++i)
+            readInput(i, true, &unreadable);
+        m_accepting = false;
+        if (unreadable || recordChanged()) {
+            const int answer = m_opener.messages().show(33);
+            if (answer == ButtonYes) {
+                okPressed();
+                return m_closed;
+            }
+            if (answer == ButtonCancel) {
+                m_stayOpen = true;
+                if (!m_fields.empty())
+                    m_view.focusField(0);
+                return false;
+            }
+        }
+    }
+    // Records were added in this call: the caller positions on the last.
+    if (m_added.isValid()) {
+        m_localResponse = GlobalCodes::RequestCompleted;
+        m_file->reget(m_added);
+    }
+    finish();
+    return true;
+}
+
+void FormEngine::finish()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    for (KeyedFile* f : m_opened)
+        m_opener.close(*f);
+    m_opened.clear();
+    Memory& mem = memory(m_decl.procedure, m_file->decl());
+    if (mem.openWindow == this)
+        mem.openWindow = nullptr;
+    setBrowseButtonsListener({});
+    if (m_windowOpen) {
+        m_windowOpen = false;
+        m_view.closeWindow();
+    }
+    emit closed();
+}
+
+FormOutcome FormEngine::outcome() const
+{
+    return {m_localResponse == 0 ? int(GlobalCodes::RequestCancelled) : m_localResponse,
+            m_navigation};
+}
+
+// ---------------------------------------------------------------- history, buttons
+
+void FormEngine::historyKey()
+{
+    const int f = m_view.focusedField();
+    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly)
+        return;
+    const FormFieldDecl& d = field(f);
+    if (!m_file->buffer().value(d.field).isValid())
+        return; // only the form's own record has a history
+    const RecordBuffer& history = memory(m_decl.procedure, m_file->decl()).history;
+    setValue(d.field, history.value(d.field));
+    refresh();
+    m_view.redisplayField(f);
+    m_view.focusField(f);
+}
+
+QCoro::Task<> FormEngine::calendarPressed(int index)
+{
+    if (m_closed || index < 0 || index >= fieldCount())
+        co_return;
+    const QString name = field(index).field;
+    const qint32 date = co_await m_view.pickDate(index, value(name).toInt());
+    if (m_closed)
+        co_return;
+    setValue(name, date);
+    refresh();
+    m_view.redisplayField(index);
+}
+
+void FormEngine::fileButtonPressed(int index)
+{
+    if (m_closed || index < 0 || index >= fieldCount())
+        return;
+    const QString name = field(index).field;
+    const std::optional<QString> chosen = m_view.chooseFile(
+        QStringLiteral("Choose a File"), value(name).toString(), QStringLiteral("All Files|*.*"));
+    if (!chosen)
+        return;
+    setValue(name, *chosen);
+    refresh();
+    m_view.redisplayField(index);
+}
+
+void FormEngine::buttonPressed(int button)
+{
+    if (m_closed || button < 0 || button >= int(m_decl.buttons.size()))
+        return;
+    if (m_decl.buttons[size_t(button)].action)
+        m_decl.buttons[size_t(button)].action(*this);
+    refresh();
+}
+
+void FormEngine::tabSelected(int tab)
+{
+    if (m_decl.retakeToolbarOnFirstTab && tab == 0)
+        takeToolbar();
+    refresh();
+}
+
+void FormEngine::gainFocus()
+{
+    refresh();
+}
+
+void FormEngine::windowMoved(const QPoint& position)
+{
+    memory(m_decl.procedure, m_file->decl()).position = position;
+}
+
+void FormEngine::timerTick()
+{
+    const qint32 today = clock::today();
+    m_status[0] = clock::dayName(clock::weekday(today)) + QStringLiteral(", ") +
+                  Picture::format(QStringLiteral("D4"), today);
+    m_status[1] = Picture::format(QStringLiteral("T3"), clock::timeOfDay());
+}
+
+QString FormEngine::statusText(int part) const
+{
+    return m_status[part == 2 ? 1 : 0];
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void FormEngine::takeToolbar()
+{
+    m_toolbarMode = 1;
+    m_toolbarList = -1;
+    notifyBrowseButtonsChanged();
+    emit toolbarChanged();
+}
+
+void FormEngine::giveToolbarToList(int list)
+{
+    if (list < 0 || list >= int(m_lists.size()) || !m_lists[size_t(list)])
+        return;
+    m_toolbarMode = 2;
+    m_toolbarList = list;
+    notifyBrowseButtonsChanged();
+    emit toolbarChanged();
+}
+
+bool FormEngine::isBrowseButtonEnabled(int id) const
+{
+    if (m_toolbarMode == 2 && m_toolbarList >= 0)
+        return m_lists[size_t(m_toolbarList)]->isBrowseButtonEnabled(id);
+    if (m_closed || !m_windowOpen)
+        return false;
+    switch (id) {
+    case InsertButton:
+    case NextRecordButton:
+    case PreviousValueButton:
+        return true;
+    case LastPageButton:
+    case FirstPageButton:
+    case NextPageButton:
+    case PriorPageButton:
+    case PriorRecordButton:
+        return m_localRequest == GlobalCodes::ChangeRecord;
+    case HelpButton:
+        return m_decl.hasHelp;
+    default:
+        return false;
+    }
+}
+
+QString FormEngine::browseButtonText(int id) const
+{
+    if (m_toolbarMode == 2 && m_toolbarList >= 0)
+        return m_lists[size_t(m_toolbarList)]->browseButtonText(id);
+    if (m_localRequest == GlobalCodes::InsertRecord)
+        return id == InsertButton || id == NextRecordButton
+                   ? QStringLiteral("Save record and add another")
+                   : QString();
+    switch (id) {
+    case InsertButton:
+        return QStringLiteral("Save this record and add a new one");
+    case LastPageButton:
+        return QStringLiteral("Save changes and go to last record");
+    case FirstPageButton:
+        return QStringLiteral("Save changes and go to first record");
+    case NextPageButton:
+        return QStringLiteral("Save changes and page down to record");
+    case PriorPageButton:
+        return QStringLiteral("Save changes and page up to record");
+    case NextRecordButton:
+        return QStringLiteral("Save changes and go to next record");
+    case PriorRecordButton:
+        return QStringLiteral("Save changes and go to previous record");
+    default:
+        return {};
+    }
+}
+
+void FormEngine::browseButtonPressed(int id)
+{
+    if (m_toolbarMode == 2 && m_toolbarList >= 0) {
+        m_lists[size_t(m_toolbarList)]->browseButtonPressed(id);
+        return;
+    }
+    if (!isBrowseButtonEnabled(id))
+        return;
+    switch (id) {
+    case InsertButton:
+    case LastPageButton:
+    case FirstPageButton:
+    case NextPageButton:
+    case PriorPageButton:
+    case NextRecordButton:
+    case PriorRecordButton:
+        m_navigation = id;
+        okPressed();
+        break;
+    case PreviousValueButton:
+        historyKey();
+        break;
+    case HelpButton:
+        m_view.help();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace koral

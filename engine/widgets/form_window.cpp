@@ -1,0 +1,561 @@
+#include "engine/widgets/form_window.h"
+
+#include "engine/ask.h"
+
+#include "engine/picture.h"
+#include "engine/widgets/dialog_units.h"
+#include "engine/widgets/widget_resizer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace koral {
+
+namespace {
+
+FormWindow::FileChooser& fileChooser()
+{
+    static FormWindow::FileChooser chooser;
+    return chooser;
+}
+
+FormWindow::DatePicker& datePicker()
+{
+    static FormWindow::DatePicker picker;
+    return picker;
+}
+
+QHash<QString, FormWindow*>& openWindows()
+{
+    static QHash<QString, FormWindow*> windows;
+    return windows;
+}
+
+// "All Files|*.*" as the file dialog writes it: "All Files (*.*)".
+QString dialogFilter(const QString& pairs)
+{
+    const QStringList parts = pairs.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+    return out.join(QStringLiteral(";;"));
+}
+
+QString accessibleText(const QString& prompt)
+{
+    QString t = prompt;
+    t.remove(u'&');
+    t = t.trimmed();
+    if (t.endsWith(u':'))
+        t.chop(1);
+    return t.trimmed();
+}
+
+// Layout in dialog units.
+constexpr int Margin = 4;
+constexpr int PromptX = 6;
+constexpr int PromptWidth = 72;
+constexpr int RowHeight = 14;
+constexpr int EntryHeight = 12;
+constexpr int MemoHeight = 40;
+constexpr int SmallButton = 12;
+constexpr int ButtonWidth = 45;
+constexpr int ButtonHeight = 14;
+
+} // namespace
+
+FormWindow::FormWindow(const FormDecl& decl, DataContext& context, CountedOpen& opener,
+                       QWidget* parent, int contextId)
+    : QWidget(parent), m_engine(decl, context, opener, *this, contextId)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    build();
+}
+
+FormWindow::~FormWindow()
+{
+    if (m_waitCursor)
+        QApplication::restoreOverrideCursor();
+    for (auto it = openWindows().begin(); it != openWindows().end();)
+        it = it.value() == this ? openWindows().erase(it) : std::next(it);
+}
+
+void FormWindow::setFileChooser(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+void FormWindow::setDatePicker(DatePicker picker)
+{
+    datePicker() = std::move(picker);
+}
+
+FormWindow* FormWindow::openWindowOf(const QString& procedure)
+{
+    return openWindows().value(procedure.toUpper());
+}
+
+QToolButton* FormWindow::calendarButton(int field) const
+{
+    return m_calendarButtons.value(field);
+}
+
+QToolButton* FormWindow::fileButton(int field) const
+{
+    return m_fileButtons.value(field);
+}
+
+void FormWindow::build()
+{
+    const FormDecl& decl = m_engine.decl();
+    const DialogUnits du(font());
+    resize(du.toPixelsX(decl.width), du.toPixelsY(decl.height));
+
+    // Outside fields sit in rows below the sheet, the buttons below them.
+    int outsideRows = 0;
+    for (const FormFieldDecl& f : decl.outside)
+        outsideRows += f.control == FormControl::Memo ? MemoHeight / RowHeight + 1 : 1;
+    const int buttonsY = decl.height - Margin - ButtonHeight;
+    const int outsideY = buttonsY - Margin - outsideRows * RowHeight;
+    const int sheetHeight = outsideY - 2 * Margin;
+
+    m_sheet = new QTabWidget(this);
+    m_sheet->setAccessibleName(QStringLiteral("Sheet"));
+    DialogUnits::place(m_sheet, Margin, Margin, decl.width - 2 * Margin, sheetHeight);
+
+    const int controlX = PromptX + PromptWidth + 4;
+    const int controlWidth = decl.width - 2 * Margin - controlX - 2 * Margin - SmallButton - 2;
+    int field = 0;
+    for (const FormTabDecl& tab : decl.tabs) {
+        auto* page = new QWidget;
+        page->setAccessibleName(accessibleText(tab.text));
+        int y = 6;
+        for (size_t i = 0; i < tab.fields.size(); ++i, ++field) {
+            const FormFieldDecl& f = tab.fields[i];
+            QWidget* c = makeControl(field, page);
+            const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+            if (f.control == FormControl::Check) {
+                m_prompts << nullptr;
+                DialogUnits::place(c, controlX, y, controlWidth, EntryHeight);
+            } else {
+                auto* label = new QLabel(f.prompt, page);
+                label->setBuddy(c);
+                m_prompts << label;
+                DialogUnits::place(label, PromptX, y + 2, PromptWidth, 0);
+                DialogUnits::place(c, controlX, y, controlWidth, height);
+            }
+            if (QToolButton* b = m_calendarButtons.value(field))
+                DialogUnits::place(b, controlX + controlWidth + 2, y, SmallButton, EntryHeight);
+            if (QToolButton* b = m_fileButtons.value(field))
+                DialogUnits::place(b, controlX + controlWidth + 2, y, SmallButton, EntryHeight);
+            y += height + RowHeight - EntryHeight;
+        }
+        for (const QString& hint : tab.hints) {
+            auto* label = new QLabel(hint, page);
+            label->setWordWrap(true);
+            DialogUnits::place(label, PromptX, y, decl.width - 4 * Margin - PromptX,
+                               2 * EntryHeight);
+            y += 2 * EntryHeight;
+        }
+        if (tab.list >= 0) {
+            while (m_listAreas.size() <= tab.list)
+                m_listAreas << nullptr;
+            auto* area = new QWidget(page);
+            area->setAccessibleName(accessibleText(tab.text));
+            DialogUnits::place(area, PromptX, y, decl.width - 4 * Margin - PromptX,
+                               std::max(EntryHeight, sheetHeight - y - 20));
+            m_listAreas[tab.list] = area;
+        }
+        m_sheet->addTab(page, tab.text);
+    }
+
+    int y = outsideY;
+    for (const FormFieldDecl& f : decl.outside) {
+        QWidget* c = makeControl(field, this);
+        const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+        if (f.control == FormControl::Check) {
+            m_prompts << nullptr;
+            DialogUnits::place(c, Margin + PromptX, y, decl.width - 2 * Margin - PromptX,
+                               EntryHeight);
+        } else {
+            auto* label = new QLabel(f.prompt, this);
+            label->setBuddy(c);
+            m_prompts << label;
+            DialogUnits::place(label, Margin + PromptX, y + 2, PromptWidth, 0);
+            DialogUnits::place(c, Margin + controlX, y, controlWidth, height);
+        }
+        y += height + RowHeight - EntryHeight;
+        ++field;
+    }
+
+    // The form's own buttons from the left, OK, Cancel and Help from the right.
+    int x = Margin;
+    for (size_t b = 0; b < decl.buttons.size(); ++b) {
+        auto* button = new QPushButton(decl.buttons[b].text, this);
+        button->setToolTip(decl.buttons[b].tip);
+        if (button->text().isEmpty())
+            button->setAccessibleName(decl.buttons[b].tip);
+        DialogUnits::place(button, x, buttonsY, ButtonWidth, ButtonHeight);
+        x += ButtonWidth + 2;
+        connect(button, &QPushButton::clicked, this, [this, b] { m_engine.buttonPressed(int(b)); });
+        m_buttons << button;
+    }
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_help = new QPushButton(QStringLiteral("Help"), this);
+    m_help->setEnabled(decl.hasHelp);
+    m_ok->setDefault(true);
+    int bx = decl.width - Margin - 3 * ButtonWidth - 4;
+    for (QPushButton* b : {m_ok, m_cancel, m_help}) {
+        DialogUnits::place(b, bx, buttonsY, ButtonWidth, ButtonHeight);
+        bx += ButtonWidth + 2;
+    }
+    connect(m_ok, &QPushButton::clicked, this, [this] { m_engine.okPressed(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_engine.cancelPressed(); });
+    connect(m_sheet, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (!m_displaying)
+            m_engine.tabSelected(tab);
+    });
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { m_engine.cancelPressed(); });
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
+    connect(&m_engine, &FormEngine::toolbarChanged, this, [this] { notifyBrowseButtonsChanged(); });
+
+    m_resizer = new WidgetResizer(this, 2);
+}
+
+QWidget* FormWindow::makeControl(int field, QWidget* page)
+{
+    const FormFieldDecl& f = m_engine.field(field);
+    QWidget* c = nullptr;
+    switch (f.control) {
+    case FormControl::Entry: {
+        auto* e = new QLineEdit(page);
+        const int width = f.picture.isEmpty() ? 0 : Picture::width(f.picture);
+        if (width > 0 && Picture::describe(f.picture).kind == PictureToken::Kind::Text)
+            e->setMaxLength(width);
+        connect(e, &QLineEdit::editingFinished, this, [this, field] {
+            if (!m_displaying && !m_engineClosed)
+                m_engine.fieldAccepted(field);
+        });
+        c = e;
+        break;
+    }
+    case FormControl::Memo:
+        c = new QPlainTextEdit(page);
+        break;
+    case FormControl::Check: {
+        auto* b = new QCheckBox(f.prompt, page);
+        connect(b, &QCheckBox::toggled, this, [this, field] {
+            if (!m_displaying && !m_engineClosed)
+                m_engine.fieldAccepted(field);
+        });
+        c = b;
+        break;
+    }
+    case FormControl::Drop: {
+        auto* box = new QComboBox(page);
+        connect(box, &QComboBox::activated, this, [this, field](int entry) {
+            if (!m_displaying && !m_engineClosed)
+                m_engine.dropChosen(field, entry);
+        });
+        c = box;
+        break;
+    }
+    }
+    c->setAccessibleName(accessibleText(f.prompt));
+    c->setToolTip(f.tip);
+    c->setEnabled(!f.readOnly);
+    c->installEventFilter(this);
+    m_controls << c;
+    if (f.calendar) {
+        auto* b = new QToolButton(page);
+        b->setText(QStringLiteral("..."));
+        b->setToolTip(QStringLiteral("Select date"));
+        b->setAccessibleName(QStringLiteral("Select date"));
+        connect(b, &QToolButton::clicked, this,
+                [this, field] { startTask(m_engine.calendarPressed(field)); });
+        m_calendarButtons.insert(field, b);
+    }
+    if (f.fileButton) {
+        auto* b = new QToolButton(page);
+        b->setText(QStringLiteral("..."));
+        b->setToolTip(QStringLiteral("Choose a File"));
+        b->setAccessibleName(QStringLiteral("Choose a File"));
+        connect(b, &QToolButton::clicked, this,
+                [this, field] { m_engine.fileButtonPressed(field); });
+        m_fileButtons.insert(field, b);
+    }
+    return c;
+}
+
+void FormWindow::startTask(QCoro::Task<> task)
+{
+    m_tasks.remove_if([](const QCoro::Task<>& t) { return t.isReady(); });
+    m_tasks.push_back(std::move(task));
+}
+
+QCoro::Task<FormOutcome> FormWindow::call(const FormDecl& decl, DataContext& context,
+                                          CountedOpen& opener, int request, QWidget* parent,
+                                          int contextId)
+{
+    auto* window = new FormWindow(decl, context, opener, parent, contextId);
+    const FormOutcome outcome = co_await window->run(request);
+    window->deleteLater();
+    co_return outcome;
+}
+
+QCoro::Task<FormOutcome> FormWindow::run(int request)
+{
+    const FormOutcome outcome = co_await m_engine.call(request);
+    emit finished();
+    co_return outcome;
+}
+
+// ---------------------------------------------------------------- FormView
+
+QVariant FormWindow::fieldInput(int field) const
+{
+    QWidget* c = control(field);
+    if (auto* e = qobject_cast<QLineEdit*>(c))
+        return e->text();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(c))
+        return t->toPlainText();
+    if (auto* b = qobject_cast<QCheckBox*>(c))
+        return b->isChecked();
+    if (auto* box = qobject_cast<QComboBox*>(c))
+        return box->currentIndex();
+    return {};
+}
+
+void FormWindow::focusField(int field)
+{
+    QWidget* c = control(field);
+    if (!c)
+        return;
+    const int tab = m_engine.fieldTab(field);
+    if (tab >= 0 && m_sheet->currentIndex() != tab) {
+        m_displaying = true;
+        m_sheet->setCurrentIndex(tab);
+        m_displaying = false;
+    }
+    m_focused = field;
+    c->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(c))
+        e->selectAll();
+}
+
+void FormWindow::redisplay()
+{
+    setWindowTitle(m_engine.windowTitle());
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->setWindowTitle(m_engine.windowTitle());
+    for (int i = 0; i < m_controls.size(); ++i)
+        showField(i, false);
+}
+
+void FormWindow::redisplayField(int field)
+{
+    showField(field, true);
+}
+
+void FormWindow::fieldRead(int field)
+{
+    QWidget* c = control(field);
+    if (auto* e = qobject_cast<QLineEdit*>(c))
+        e->setModified(false);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(c))
+        t->document()->setModified(false);
+}
+
+void FormWindow::showField(int field, bool force)
+{
+    QWidget* c = control(field);
+    if (!c)
+        return;
+    m_displaying = true;
+    // A control the user is editing keeps its text until the engine reads it.
+    if (auto* e = qobject_cast<QLineEdit*>(c)) {
+        const QString text = m_engine.displayText(field);
+        if ((force || !e->isModified()) && e->text() != text)
+            e->setText(text);
+        if (force)
+            e->setModified(false);
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(c)) {
+        const QString text = m_engine.value(m_engine.field(field).field).toString();
+        if ((force || !t->document()->isModified()) && t->toPlainText() != text)
+            t->setPlainText(text);
+        if (force)
+            t->document()->setModified(false);
+    } else if (auto* b = qobject_cast<QCheckBox*>(c)) {
+        b->setChecked(m_engine.isTicked(field));
+    } else if (auto* box = qobject_cast<QComboBox*>(c)) {
+        const int drop = m_engine.field(field).drop;
+        if (drop >= 0) {
+            QStringList items;
+            for (const FormDropEntry& e : m_engine.dropEntries(drop))
+                items << e.columns.join(QStringLiteral("  "));
+            QStringList shown;
+            for (int i = 0; i < box->count(); ++i)
+                shown << box->itemText(i);
+            if (shown != items) {
+                box->clear();
+                box->addItems(items);
+            }
+            box->setCurrentIndex(m_engine.dropSelection(drop));
+        }
+    }
+    m_displaying = false;
+}
+
+QWidget* FormWindow::topWindow() const
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return const_cast<FormWindow*>(this);
+}
+
+void FormWindow::openWindow()
+{
+    openWindows().insert(m_engine.decl().procedure.toUpper(), this);
+    topWindow()->show();
+    m_timer->start();
+}
+
+void FormWindow::closeWindow()
+{
+    m_engineClosed = true;
+    m_timer->stop();
+    openWindows().remove(m_engine.decl().procedure.toUpper());
+    if (m_inCloseEvent)
+        return; // the close under way goes ahead
+    if (topWindow() != this)
+        topWindow()->close();
+    else
+        close();
+}
+
+void FormWindow::bringForward()
+{
+    QWidget* w = topWindow();
+    if (w->isMinimized())
+        w->showNormal();
+    w->raise();
+    w->activateWindow();
+}
+
+void FormWindow::setWaitCursor(bool on)
+{
+    if (on == m_waitCursor)
+        return;
+    m_waitCursor = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void FormWindow::beep()
+{
+    QApplication::beep();
+}
+
+QPoint FormWindow::windowPosition() const
+{
+    return topWindow()->pos();
+}
+
+void FormWindow::moveWindow(const QPoint& position)
+{
+    topWindow()->move(position);
+}
+
+QCoro::Task<qint32> FormWindow::pickDate(int field, qint32 date)
+{
+    QWidget* anchor = m_calendarButtons.value(field, nullptr);
+    if (!anchor)
+        anchor = control(field);
+    if (!datePicker())
+        co_return date;
+    co_return co_await datePicker()(anchor, date);
+}
+
+std::optional<QString> FormWindow::chooseFile(const QString& title, const QString& fileName,
+                                              const QString& filter)
+{
+    if (fileChooser())
+        return fileChooser()(title, fileName, filter);
+    // The file dialog of the window services: a real one in the programs,
+    // answers given in advance in tests.
+    return ask::chooseFile(title, fileName, filter);
+}
+
+// ---------------------------------------------------------------- events
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_engineClosed) {
+        event->accept();
+        return;
+    }
+    m_inCloseEvent = true;
+    const bool mayClose = m_engine.closeRequested();
+    m_inCloseEvent = false;
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void FormWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible() && topWindow() == this)
+        m_engine.windowMoved(pos());
+}
+
+void FormWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_engineClosed &&
+        m_engine.isOpen())
+        m_engine.gainFocus();
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const int field = m_controls.indexOf(static_cast<QWidget*>(watched));
+    if (field >= 0 && event->type() == QEvent::FocusIn)
+        m_focused = field;
+    // Ctrl+' is the alerted key of every field: the previous value.
+    if (field >= 0 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Apostrophe && (key->modifiers() & Qt::ControlModifier)) {
+            m_focused = field;
+            m_engine.historyKey();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace koral
