@@ -28,7 +28,6 @@ constexpr int ReadAheadMax = 32;
 const char* const IdColumn = "_id";         // the record's row: INTEGER PRIMARY KEY
 const char* const ChangeColumn = "_change"; // raised on every write; watch compares it
 
-
 bool isTextField(const FieldDecl& f)
 {
     return f.type == FieldType::String || f.type == FieldType::CString;
@@ -79,6 +78,33 @@ struct StatementUse
         }
     }
 };
+
+// The statements that make a file's table and keys, as SQLite keeps them in
+// its schema: opening compares them with the schema to confirm the layout in
+// one read.
+QString tableSql(const FileDecl& decl)
+{
+    QString cols = quoted(IdColumn) + QStringLiteral(" INTEGER PRIMARY KEY, ") +
+                   quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
+    for (const FieldDecl& f : decl.fields)
+        cols += u',' + quoted(f.name) +
+                (isTextField(f) ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
+                                      QLatin1String(KeyCollationName)
+                                : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
+    for (const MemoDecl& m : decl.memos)
+        cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+    return QStringLiteral("CREATE TABLE ") + quoted(decl.table) + u'(' + cols + u')';
+}
+
+QString indexSql(const FileDecl& decl, const KeyDecl& key)
+{
+    QStringList kc;
+    for (const char* c : key.components)
+        kc << quoted(c);
+    return QStringLiteral("CREATE ") + (key.unique ? QStringLiteral("UNIQUE ") : QString()) +
+           QStringLiteral("INDEX ") + quoted(key.label) + QStringLiteral(" ON ") +
+           quoted(decl.table) + u'(' + kc.join(u',') + u')';
+}
 
 } // namespace
 
@@ -556,9 +582,42 @@ struct KeyedFile::Impl
     }
 
     // Compares the file's table and indexes with the declaration.
+    // The schema holds exactly the statements of the declaration.
+    bool schemaMatches()
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(own, "SELECT type, name, sql FROM sqlite_schema WHERE tbl_name = ?",
+                               -1, &stmt, nullptr) != SQLITE_OK)
+            return false;
+        const FileDecl& d = file->decl();
+        sqlite3_bind_text(stmt, 1, d.table, -1, SQLITE_STATIC);
+        std::map<QString, QString> want{
+            {QStringLiteral("table:") + QString::fromLatin1(d.table).toUpper(), tableSql(d)}};
+        for (const KeyDecl& k : d.keys)
+            want.emplace(QStringLiteral("index:") + QString::fromLatin1(k.label).toUpper(),
+                         indexSql(d, k));
+        size_t seen = 0;
+        bool same = true;
+        while (same && sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) +
+                u':' +
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))
+                    .toUpper();
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            auto it = want.find(name);
+            same = it != want.end() && text && it->second == QString::fromUtf8(text);
+            ++seen;
+        }
+        sqlite3_finalize(stmt);
+        return same && seen == want.size();
+    }
+
     int checkLayout()
     {
         const FileDecl& d = file->decl();
+        if (schemaMatches())
+            return NoError;
         int rc = 0;
         // Reading the schema is the first access to the file: it tells a file
         // that is not a database (36) and a lock (32) apart from a layout.
@@ -800,25 +859,9 @@ int KeyedFile::create()
         return fail(FileSystemError, text);
     }
     registerKeyCollation(db);
-    QString cols = quoted(IdColumn) + QStringLiteral(" INTEGER PRIMARY KEY, ") +
-                   quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
-    for (const FieldDecl& f : m_decl->fields)
-        cols += u',' + quoted(f.name) +
-                (isTextField(f) ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
-                                      QLatin1String(KeyCollationName)
-                                : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
-    for (const MemoDecl& m : m_decl->memos)
-        cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
-    QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; CREATE TABLE ") +
-                  quoted(m_decl->table) + u'(' + cols + QStringLiteral(");");
-    for (const KeyDecl& k : m_decl->keys) {
-        QStringList kc;
-        for (const char* c : k.components)
-            kc << quoted(c);
-        sql += QStringLiteral("CREATE ") + (k.unique ? QStringLiteral("UNIQUE ") : QString()) +
-               QStringLiteral("INDEX ") + quoted(k.label) + QStringLiteral(" ON ") +
-               quoted(m_decl->table) + u'(' + kc.join(u',') + QStringLiteral(");");
-    }
+    QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; ") + tableSql(*m_decl) + u';';
+    for (const KeyDecl& k : m_decl->keys)
+        sql += indexSql(*m_decl, k) + u';';
     sql += QStringLiteral("COMMIT;");
     char* err = nullptr;
     rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
