@@ -50,13 +50,20 @@ struct NoForm : FormCaller
 struct NoHost : BrowseHost
 {
     int popup(const QString&) override { return 0; }
-    void standardMessage(int number, const QString& a) override
-    {
-        std::fprintf(stderr, "message %d %s\n", number, qPrintable(a));
-    }
-    void closeWindow() override {}
-    void bringForward() override {}
+    void requestClose() override {}
+    void postNewSelection() override {}
     void stateChanged() override {}
+};
+
+// Messages go to the standard error output.
+struct PrintedMessages : MessagePresenter
+{
+    int present(const MessageRequest& r) override
+    {
+        std::fprintf(stderr, "message %s: %s\n", qPrintable(r.caption), qPrintable(r.text));
+        return r.defaultButton;
+    }
+    void halt(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
 
 // The direct side: the same rows through prepared keyset statements.
@@ -184,32 +191,17 @@ int main(int argc, char** argv)
     const int items = args.value(2, QStringLiteral("1000000")).toInt();
     QDir().mkpath(folder);
     QDir::setCurrent(folder);
-    const FileDecl& decl = *Dictionary::file(QStringLiteral("NETADDR"));
-    {
-        KeyedFile probe(decl);
-        if (probe.open() != 0 || probe.records() != items) {
-            probe.close();
-            std::printf("generating %d items...\n", items);
-            for (const char* f :
-                 {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
-                QFile::remove(KeyedFile::pathFor(QString::fromLatin1(f)));
-            bench::GeneratorCounts c;
-            c.seed = Seed;
-            c.items = items;
-            c.pagesPerItem = 0;
-            c.filesPerPage = 0;
-            const auto r = bench::generateCatalogue(c);
-            std::printf("generated %lld records in %.1f s\n", static_cast<long long>(r.records),
-                        r.seconds);
-        }
-    }
+    bench::ensureItems(Seed, items);
     const long rssStart = residentKb();
 
     DataContext context(Edition::Full);
     NoForm form;
     NoHost host;
     BrowseListControl list;
-    list.setColumns(parseBrowseColumns(itemsDecl().format));
+    list.setColumns(ListFormatParser::parse(itemsDecl().format).columns);
+    PrintedMessages presenter;
+    StandardMessages messages(presenter);
+    CountedOpen opener(messages);
     list.show();
     for (int h = 20 * PageRows; list.visibleRows() < PageRows; h += 4) {
         list.resize(1600, h);
@@ -235,7 +227,7 @@ int main(int argc, char** argv)
     measure(
         QStringLiteral("open with the first page"), 1,
         [&] {
-            engine = std::make_unique<BrowseEngine>(itemsDecl(), context, list, form, host);
+            engine = std::make_unique<BrowseEngine>(itemsDecl(), context, opener, list, form, host);
             list.setEngine(engine.get());
             list.setColumns(engine->columns());
             engine->open(0);
@@ -245,6 +237,27 @@ int main(int argc, char** argv)
             // The direct side opens its own connection too.
             Direct fresh(KeyedFile::pathFor(QStringLiteral("NETADDR")));
             fresh.read(fresh.first);
+        });
+    // A browse closed and opened again in the same process (the counted open
+    // opens the file anew each time; the step table is the process's).
+    constexpr int Reopens = 10;
+    measure(
+        QStringLiteral("open again"), Reopens,
+        [&] {
+            for (int i = 0; i < Reopens; ++i) {
+                engine->close();
+                engine =
+                    std::make_unique<BrowseEngine>(itemsDecl(), context, opener, list, form, host);
+                list.setEngine(engine.get());
+                engine->open(0);
+                engine->windowOpened();
+            }
+        },
+        [&] {
+            for (int i = 0; i < Reopens; ++i) {
+                Direct fresh(KeyedFile::pathFor(QStringLiteral("NETADDR")));
+                fresh.read(fresh.first);
+            }
         });
     const int rows = int(engine->queue().size());
     measure(
@@ -324,7 +337,7 @@ int main(int argc, char** argv)
                     r.ours / r.count, r.direct / r.count, r.ours / r.direct);
     std::printf("| QSqlQueryModel: first page | %.1f | | |\n", modelOpen);
     std::printf("| QSqlQueryModel: to the last row | %.1f | | %.0fx the browse's to bottom |\n",
-                modelBottom, modelBottom / table[1].ours);
+                modelBottom, modelBottom / table[2].ours);
     std::printf("\nVmRSS: %ld kB before the browse, %ld kB after its actions (+%ld kB); "
                 "after the query model reached its last row %ld kB (+%ld kB)\n",
                 rssStart, rssBrowse, rssBrowse - rssStart, rssModel, rssModel - rssBrowse);

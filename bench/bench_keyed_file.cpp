@@ -96,13 +96,21 @@ Row compare(const char* what, int rounds, const std::function<void(int)>& ours,
 {
     std::vector<double> a, b;
     QElapsedTimer t;
+    auto time = [&](const std::function<void(int)>& side, int i, std::vector<double>& into) {
+        t.start();
+        side(i);
+        into.push_back(t.nsecsElapsed() / 1000.0);
+    };
+    // Each side goes first in every other round: the first to touch a key's
+    // pages pays for reading them from the disk.
     for (int i = 0; i < rounds; ++i) {
-        t.start();
-        ours(i);
-        a.push_back(t.nsecsElapsed() / 1000.0);
-        t.start();
-        direct(i);
-        b.push_back(t.nsecsElapsed() / 1000.0);
+        if (i % 2 == 0) {
+            time(ours, i, a);
+            time(direct, i, b);
+        } else {
+            time(direct, i, b);
+            time(ours, i, a);
+        }
     }
     return {what, median(a), median(b)};
 }
@@ -201,25 +209,7 @@ int main(int argc, char** argv)
                 "ratio %.2f\n",
                 addCount, decl.keys.size(), oursRate, directRate, directRate / oursRate);
 
-    {
-        KeyedFile probe(decl);
-        if (probe.open() != 0 || probe.records() != items) {
-            probe.close();
-            std::printf("generating %d items...\n", items);
-            for (const char* f :
-                 {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
-                QFile::remove(KeyedFile::pathFor(QString::fromLatin1(f)));
-            bench::GeneratorCounts c;
-            c.seed = Seed;
-            c.items = items;
-            c.pagesPerItem = 0;
-            c.filesPerPage = 0;
-            const auto r = bench::generateCatalogue(c);
-            std::printf(
-                "generated %lld records in %.1f s (%.0f records/s, stream batches of 5000)\n",
-                static_cast<long long>(r.records), r.seconds, r.records / r.seconds);
-        }
-    }
+    bench::ensureItems(Seed, items);
 
     KeyedFile f(decl);
     if (f.open() != 0) {
@@ -289,6 +279,33 @@ int main(int argc, char** argv)
             rows += d.readRows(back);
         }));
 
+    // A category shared by about 20,000 items: 20 from an item in its middle.
+    sqlite3_stmt* inCategory =
+        d.prepare(all + QStringLiteral("WHERE TYPE = ? AND _id > ? ORDER BY TYPE, _id LIMIT 20"));
+    std::vector<Position> middles;
+    for (int i = 0; i < rounds; ++i) {
+        f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), bench::itemId(picks[size_t(i)]));
+        f.get(QStringLiteral("NET:NetAddrIDKey"));
+        Position p = f.keyPosition(QStringLiteral("NET:TYPEKEY"));
+        p.row = f.currentRow();
+        middles.push_back(p);
+    }
+    table.push_back(compare(
+        "20 within a category, from an item in its middle", rounds,
+        [&](int i) {
+            const Position& p = middles[size_t(i)];
+            f.setWithin(QStringLiteral("NET:TYPEKEY"), {p.values.value(0)});
+            f.reset(p);
+            f.next(); // the item itself
+            for (int k = 0; k < 20; ++k)
+                rows += f.next() == 0;
+        },
+        [&](int i) {
+            bindText(inCategory, 1, middles[size_t(i)].values.value(0).toString());
+            sqlite3_bind_int64(inCategory, 2, middles[size_t(i)].row);
+            rows += d.readRows(inCategory);
+        }));
+
     table.push_back(compare(
         "last 20 by NET:TITLEKEY", rounds,
         [&](int) {
@@ -355,7 +372,7 @@ int main(int argc, char** argv)
     for (const Row& r : table)
         std::printf("| %s | %.1f | %.1f | %.2f |\n", r.what, r.ours, r.direct, r.ours / r.direct);
     std::printf("(rows read: %d)\n", rows);
-    for (sqlite3_stmt* s : {first, last, fwd, back, byId, upd})
+    for (sqlite3_stmt* s : {first, last, fwd, back, byId, upd, inCategory})
         sqlite3_finalize(s);
     return 0;
 }

@@ -3,8 +3,10 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 
+#include <cstdio>
 #include <memory>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace koral::bench {
@@ -221,6 +223,27 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c,
         progress(result.records, total);
     result.seconds = timer.elapsed() / 1000.0;
     return result;
+}
+
+void ensureItems(quint32 seed, int items)
+{
+    {
+        KeyedFile probe(*Dictionary::file(QStringLiteral("NETADDR")));
+        if (probe.open() == 0 && probe.records() == items)
+            return;
+    }
+    std::printf("generating %d items...\n", items);
+    for (const char* f :
+         {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
+        QFile::remove(KeyedFile::pathFor(QString::fromLatin1(f)));
+    GeneratorCounts c;
+    c.seed = seed;
+    c.items = items;
+    c.pagesPerItem = 0;
+    c.filesPerPage = 0;
+    const GeneratorResult r = generateCatalogue(c);
+    std::printf("generated %lld records in %.1f s (%.0f records/s, stream batches of 5000)\n",
+                static_cast<long long>(r.records), r.seconds, r.records / r.seconds);
 }
 
 } // namespace koral::bench

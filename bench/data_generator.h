@@ -33,6 +33,11 @@ struct GeneratorResult
 GeneratorResult generateCatalogue(const GeneratorCounts& counts,
                                   const std::function<void(qint64, qint64)>& progress = {});
 
+// For benchmarks over the items: makes NETADDR with `items` records (with
+// the catalogue's small files, no pages or files) in the current folder unless
+// a NETADDR of that size is there already, and says so on the standard output.
+void ensureItems(quint32 seed, int items);
+
 // The ID and title of item n, as the generator makes them (for benchmarks that
 // look records up).
 QString itemId(int n);

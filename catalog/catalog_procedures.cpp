@@ -6,8 +6,7 @@
 #include "catalog/notes.h"
 #include "catalog/viewers.h"
 #include "catalog/web_types.h"
-#include "data/standard_messages.h"
-#include "engine/widgets/message_box_presenter.h"
+#include "data/storage_services.h"
 
 namespace koral {
 
@@ -53,17 +52,11 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
     }
 }
 
-CountedOpen& programOpener()
-{
-    static MessageBoxPresenter presenter;
-    static StandardMessages messages(presenter);
-    static CountedOpen opener(messages);
-    return opener;
-}
-
 void registerCatalogProcedures(WindowServices& services)
 {
-    registerCatalogProcedures(services, programOpener());
+    StorageServices* storage = StorageServices::current();
+    Q_ASSERT(storage);
+    registerCatalogProcedures(services, storage->opener());
 }
 
 QStringList catalogProcedureNames()

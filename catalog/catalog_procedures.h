@@ -12,11 +12,8 @@ class WindowServices;
 // The procedures of the reference tables, for both editions. Files are opened
 // through opener.
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener);
-// As above with the program's counted open, whose messages are real message boxes.
+// As above with the program's counted open (StorageServices).
 void registerCatalogProcedures(WindowServices& services);
-
-// The program's counted open.
-CountedOpen& programOpener();
 
 // The names registerCatalogProcedures registers.
 QStringList catalogProcedureNames();

@@ -1,11 +1,9 @@
 #include "catalog/form_procedure_window.h"
 
-#include "engine/ask.h"
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/form_window.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QVBoxLayout>
 
 namespace koral {
@@ -32,58 +30,54 @@ BrowseDecl embeddedBrowseDecl(const FormListDecl& list, const QString& tab)
     return d;
 }
 
-// A browse list in a tab of the form. It starts with the form's first refresh,
-// once the form has opened its files, and holds its own use of its file so
-// that the file stays open for as long as the list shows it.
-class FormProcedureWindow::EmbeddedList final : public FormEmbeddedList,
-                                                public FormCaller,
-                                                public BrowseQuestions
+// A browse list in a tab of the form, on the form's context. It opens with
+// the form's first refresh, when the form's record is in the buffers, and
+// calls its own form through the window services from the form's window.
+class FormProcedureWindow::EmbeddedList final : public FormEmbeddedList, public FormCaller
 {
 public:
     EmbeddedList(FormProcedureWindow& owner, const FormListDecl& decl, const QString& tab,
                  QWidget* area, CountedOpen& opener)
-        : m_owner(owner), m_decl(decl), m_opener(opener),
-          m_file(owner.context().data().file(decl.file)),
-          m_window(new BrowseWindow(embeddedBrowseDecl(decl, tab), owner.context().data(), *this,
-                                    *this, area))
+        : m_owner(owner), m_decl(decl), m_browse(embeddedBrowseDecl(decl, tab)),
+          m_opener(opener), m_area(area)
     {
         auto* layout = new QVBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_window);
     }
     ~EmbeddedList() override { close(); }
 
-    BrowseEngine& engine() { return m_window->engine(); }
+    BrowseEngine* engine() { return m_window ? &m_window->engine() : nullptr; }
+    BrowseWindow* window() { return m_window; }
 
     void close()
     {
-        if (!m_started)
-            return;
-        m_started = false;
-        if (engine().isOpen())
-            engine().close();
-        m_opener.close(*m_file);
+        if (m_window && m_window->engine().isOpen())
+            m_window->engine().close();
     }
 
     // FormEmbeddedList
     void formRefreshed() override
     {
-        if (!m_started) {
-            m_opener.open(*m_file);
-            m_started = true;
-            m_window->start(GlobalCodes::FromFrame);
-        } else if (engine().isOpen()) {
-            engine().gainFocus();
+        if (!m_window) {
+            ProcedureStart start{nullptr, m_decl.procedure, m_owner.contextPtr(),
+                                 GlobalCodes::FromFrame};
+            m_window = new BrowseWindow(start, m_browse, m_opener, this, m_area);
+            m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+            m_area->layout()->addWidget(m_window);
+            if (m_area->isVisible())
+                m_window->show();
+        } else if (m_window->engine().isOpen()) {
+            m_window->engine().gainFocus();
         }
     }
     void updateBuffers() override
     {
-        if (m_started && engine().isOpen() && !engine().queue().empty())
-            engine().newSelection(engine().currentRow());
+        BrowseEngine* e = engine();
+        if (e && e->isOpen() && !e->queue().empty())
+            e->newSelection(e->currentRow());
     }
-    bool isBrowseButtonEnabled(int id) const override { return false; }
 
-    // FormCaller: the list's own form, on the form's context.
+    // FormCaller: the list's own form, called from the form's window.
     QCoro::Task<FormResult> callForm(int request) override
     {
         if (m_decl.form.isEmpty())
@@ -92,20 +86,13 @@ public:
         co_return FormResult{response, GlobalCodes::navigation};
     }
 
-    // BrowseQuestions
-    int popup(QWidget*, const QString& items) override { return ask::popup(items, QCursor::pos()); }
-    void standardMessage(QWidget*, int number, const QString& argument) override
-    {
-        m_opener.messages().show(number, argument);
-    }
-
 private:
     FormProcedureWindow& m_owner;
     const FormListDecl& m_decl;
+    const BrowseDecl m_browse;
     CountedOpen& m_opener;
-    KeyedFile* m_file;
-    BrowseWindow* m_window;
-    bool m_started = false;
+    QWidget* m_area;
+    BrowseWindow* m_window = nullptr;
 };
 
 FormProcedureWindow::FormProcedureWindow(const ProcedureStart& start, const FormDecl& decl,
@@ -144,7 +131,7 @@ BrowseEngine* FormProcedureWindow::embeddedList(int list) const
 {
     if (list < 0 || list >= int(m_lists.size()))
         return nullptr;
-    return &m_lists[size_t(list)]->engine();
+    return m_lists[size_t(list)]->engine();
 }
 
 void FormProcedureWindow::handleWindowEvent(WindowEvent event, int control)

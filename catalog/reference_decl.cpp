@@ -19,7 +19,7 @@ BrowseProcedure referenceList(const QString& procedure, const QString& title, co
         sort.locator = LocatorKind::Incremental;
         p.list.sorts.push_back(sort);
     }
-    p.form = form;
+    p.list.form = form;
     return p;
 }
 

@@ -1,7 +1,11 @@
 #include "data/counted_open.h"
 
 #include "data/key_collation.h"
+#include "data/sql_name.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <sqlite3.h>
 #include <string_view>
@@ -11,18 +15,6 @@ namespace koral {
 namespace {
 
 constexpr int SamplesPerFile = 8;
-
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-QString quoted(const char* name)
-{
-    return quoted(QString::fromLatin1(name));
-}
 
 // One statement on the checking connection; false on any error but the end.
 struct Probe
@@ -93,12 +85,38 @@ int CountedOpen::usage(const QString& label) const
     return it == m_usage.end() ? 0 : it->second;
 }
 
+// What tells one state of a file from another: its change counter (bytes 24
+// to 27 of the header, raised by SQLite with every committed change), its size
+// and its time of change. Empty when the header cannot be read.
+static QString fileState(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = f.read(28);
+    if (header.size() < 28)
+        return {};
+    const QFileInfo info(path);
+    return QString::fromLatin1(header.mid(24, 4).toHex()) + u'/' + QString::number(info.size()) +
+           u'/' + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
 int CountedOpen::openHandle(KeyedFile& file)
 {
     const int rc = file.open(SharedReadWrite);
-    if (rc == NoError && !keysIntact(file.path(), file.decl()))
+    if (rc != NoError)
+        return rc;
+    // The keys are probed once for each state of the file: until something
+    // changes it, a file found intact in this process is not probed again.
+    const QString path = file.path();
+    const QString state = fileState(path);
+    auto it = m_keysChecked.find(path);
+    if (!state.isEmpty() && it != m_keysChecked.end() && it->second == state)
+        return NoError;
+    if (!keysIntact(path, file.decl()))
         return KeysMustBeRebuilt;
-    return rc;
+    m_keysChecked[path] = state;
+    return NoError;
 }
 
 void CountedOpen::open(KeyedFile& file)

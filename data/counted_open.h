@@ -64,8 +64,9 @@ private:
     StandardMessages& m_messages;
     UpgradeHook m_upgrade;
     mutable std::recursive_mutex m_mutex;
-    std::map<QString, int> m_usage;          // by label
-    std::map<KeyedFile*, int> m_handleUsers; // by handle
+    std::map<QString, int> m_usage;           // by label
+    std::map<KeyedFile*, int> m_handleUsers;  // by handle
+    std::map<QString, QString> m_keysChecked; // path: the file's state when found intact
 };
 
 // Opens a file through the counted open for as long as it lives.

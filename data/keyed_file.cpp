@@ -1,6 +1,7 @@
 #include "data/keyed_file.h"
 
 #include "data/key_collation.h"
+#include "data/sql_name.h"
 
 #include <atomic>
 #include <map>
@@ -26,18 +27,6 @@ constexpr int ReadAheadMax = 32;
 
 const char* const IdColumn = "_id";         // the record's row: INTEGER PRIMARY KEY
 const char* const ChangeColumn = "_change"; // raised on every write; watch compares it
-
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-QString quoted(const char* name)
-{
-    return quoted(QString::fromLatin1(name));
-}
 
 bool isTextField(const FieldDecl& f)
 {
@@ -89,6 +78,33 @@ struct StatementUse
         }
     }
 };
+
+// The statements that make a file's table and keys, as SQLite keeps them in
+// its schema: opening compares them with the schema to confirm the layout in
+// one read.
+QString tableSql(const FileDecl& decl)
+{
+    QString cols = quoted(IdColumn) + QStringLiteral(" INTEGER PRIMARY KEY, ") +
+                   quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
+    for (const FieldDecl& f : decl.fields)
+        cols += u',' + quoted(f.name) +
+                (isTextField(f) ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
+                                      QLatin1String(KeyCollationName)
+                                : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
+    for (const MemoDecl& m : decl.memos)
+        cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+    return QStringLiteral("CREATE TABLE ") + quoted(decl.table) + u'(' + cols + u')';
+}
+
+QString indexSql(const FileDecl& decl, const KeyDecl& key)
+{
+    QStringList kc;
+    for (const char* c : key.components)
+        kc << quoted(c);
+    return QStringLiteral("CREATE ") + (key.unique ? QStringLiteral("UNIQUE ") : QString()) +
+           QStringLiteral("INDEX ") + quoted(key.label) + QStringLiteral(" ON ") +
+           quoted(decl.table) + u'(' + kc.join(u',') + u')';
+}
 
 } // namespace
 
@@ -296,29 +312,6 @@ struct KeyedFile::Impl
         }
     }
 
-    // ORDER BY and the comparison tuple of the current sequence.
-    QString orderColumns(bool descending) const
-    {
-        QString out;
-        const char* dir = descending ? " DESC" : "";
-        if (seqKey >= 0)
-            for (const char* c : file->decl().keys[seqKey].components)
-                out += quoted(c) + QLatin1String(dir) + u',';
-        out += quoted(IdColumn) + QLatin1String(dir);
-        return out;
-    }
-
-    QString tuple(bool withRow) const
-    {
-        QStringList cols;
-        if (seqKey >= 0)
-            for (const char* c : file->decl().keys[seqKey].components)
-                cols << quoted(c);
-        if (withRow || seqKey < 0)
-            cols << quoted(IdColumn);
-        return cols.size() == 1 ? cols[0] : u'(' + cols.join(u',') + u')';
-    }
-
     static QString placeholders(int n)
     {
         QStringList p;
@@ -327,65 +320,126 @@ struct KeyedFile::Impl
         return n == 1 ? p[0] : u'(' + p.join(u',') + u')';
     }
 
+    static QString columns(const std::vector<const char*>& comps, size_t from)
+    {
+        QStringList cols;
+        for (size_t i = from; i < comps.size(); ++i)
+            cols << quoted(comps[i]);
+        return cols.size() == 1 ? cols[0] : u'(' + cols.join(u',') + u')';
+    }
+
+    // The parts a sequence is read in. Past a record, the rows that share its
+    // key value come first (the same key, further rows: an index equality and
+    // a row range), then the rows beyond that key value (an index range).
+    // Written as one row-value comparison over key and row, SQLite would read
+    // through every row of an equal key value before the first that passes.
+    enum class Part : quint32
+    {
+        Whole = 0,  // from the start or from a key value
+        Group = 1,  // the rest of the current key value
+        Beyond = 2, // the key values after (or before) it
+    };
+
+    sqlite3_stmt* sequenceStatement(Part part, bool forward, int prefixCount, int* rc)
+    {
+        const bool keyed = seqKey >= 0;
+        const quint32 shape = quint32(seqKey + 2) | quint32(bound.kind) << 8 |
+                              quint32(forward) << 11 | quint32(prefixCount) << 12 |
+                              quint32(part) << 16;
+        return shaped(
+            shape,
+            [&] {
+                static const std::vector<const char*> none;
+                const auto& comps = keyed ? file->decl().keys[seqKey].components : none;
+                const size_t rest = size_t(prefixCount);
+                QStringList where;
+                for (size_t i = 0; i < rest; ++i)
+                    where << quoted(comps[i]) + QStringLiteral(" = ?");
+                const int restCount = int(comps.size() - rest);
+                const QString rowOp =
+                    forward ? (bound.kind == SequenceBound::ResetAt ? QStringLiteral(" >= ")
+                                                                    : QStringLiteral(" > "))
+                            : QStringLiteral(" < ");
+                QString order;
+                if (part == Part::Group || !keyed) {
+                    // Ordered by the whole key as well, so that SQLite walks the
+                    // key's index rather than the rows.
+                    if (part == Part::Group && restCount > 0)
+                        where << columns(comps, rest) + QStringLiteral(" = ") +
+                                     placeholders(restCount);
+                    if (bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt)
+                        where << quoted(IdColumn) + rowOp + u'?';
+                }
+                if (part == Part::Whole && !keyed) {
+                    order = quoted(IdColumn) + (forward ? QString() : QStringLiteral(" DESC"));
+                } else {
+                    if (part == Part::Beyond)
+                        where << columns(comps, rest) +
+                                     (forward ? QStringLiteral(" > ") : QStringLiteral(" < ")) +
+                                     placeholders(restCount);
+                    else if (bound.kind == SequenceBound::FromValue && restCount > 0)
+                        where << columns(comps, rest) +
+                                     (forward ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) +
+                                     placeholders(restCount);
+                    QStringList by;
+                    for (const char* c : comps)
+                        by << quoted(c) + (forward ? QString() : QStringLiteral(" DESC"));
+                    by << quoted(IdColumn) + (forward ? QString() : QStringLiteral(" DESC"));
+                    order = by.join(u',');
+                }
+                QString sql =
+                    QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
+                if (!where.isEmpty())
+                    sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                return sql + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?");
+            },
+            rc);
+    }
+
+    int fetchPart(Part part, bool forward, int prefixCount, int limit, std::vector<CachedRow>& out)
+    {
+        int rc = SQLITE_OK;
+        sqlite3_stmt* stmt = sequenceStatement(part, forward, prefixCount, &rc);
+        if (!stmt)
+            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+        StatementUse use(stmt);
+        int i = 1;
+        for (int p = 0; p < prefixCount; ++p)
+            bindValue(stmt, i++, seqPrefix[p]);
+        const bool keyed = seqKey >= 0;
+        const bool atRow = bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt;
+        const bool keyValues = keyed && (part == Part::Group || part == Part::Beyond ||
+                                         bound.kind == SequenceBound::FromValue);
+        if (keyValues)
+            for (int v = prefixCount; v < bound.values.size(); ++v)
+                bindValue(stmt, i++, bound.values[v]);
+        if (atRow && (part == Part::Group || !keyed))
+            sqlite3_bind_int64(stmt, i++, bound.row);
+        sqlite3_bind_int(stmt, i, limit);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            out.push_back(readRow(stmt, seqKey));
+        if (rc != SQLITE_DONE)
+            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+        return NoError;
+    }
+
     // Reads up to limit rows of the sequence in a direction (+1 next, -1 previous).
     int fetch(int direction, int limit, std::vector<CachedRow>& out)
     {
         const bool forward = direction > 0;
         const int keyCount = seqKey >= 0 ? int(file->decl().keys[seqKey].components.size()) : 0;
         const int prefixCount = seqKey >= 0 ? std::min<int>(seqPrefix.size(), keyCount) : 0;
-        const bool keyed = seqKey >= 0;
-        // The statement depends only on the shape of the sequence.
-        const quint32 shape = quint32(seqKey + 2) | quint32(bound.kind) << 8 |
-                              quint32(forward) << 11 | quint32(prefixCount) << 12;
-        int rc = SQLITE_OK;
-        sqlite3_stmt*& cached = route->sequenceStatements[shape];
-        if (!cached) {
-            QStringList where;
-            const auto& comps =
-                keyed ? file->decl().keys[seqKey].components : std::vector<const char*>{};
-            for (int i = 0; i < prefixCount; ++i)
-                where << quoted(comps[size_t(i)]) + QStringLiteral(" = ?");
-            if (bound.kind == SequenceBound::FromValue && keyed)
-                where << tuple(false) +
-                             (forward ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) +
-                             placeholders(keyCount);
-            if (bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt) {
-                const bool inclusive = bound.kind == SequenceBound::ResetAt && forward;
-                where << tuple(true) +
-                             (forward ? (inclusive ? QStringLiteral(" >= ") : QStringLiteral(" > "))
-                                      : QStringLiteral(" < ")) +
-                             placeholders(keyCount + 1);
-            }
-            QString sql =
-                QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
-            if (!where.isEmpty())
-                sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-            sql +=
-                QStringLiteral(" ORDER BY ") + orderColumns(!forward) + QStringLiteral(" LIMIT ?");
-            cached = prepare(sql, &rc);
-        }
-        sqlite3_stmt* stmt = cached;
-        if (!stmt) {
-            route->sequenceStatements.erase(shape);
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
-        }
-        StatementUse use(stmt);
-        int i = 1;
-        for (int p = 0; p < prefixCount; ++p)
-            bindValue(stmt, i++, seqPrefix[p]);
-        if (bound.kind == SequenceBound::FromValue && keyed)
-            for (const QVariant& v : bound.values)
-                bindValue(stmt, i++, v);
-        if (bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt) {
-            for (const QVariant& v : bound.values)
-                bindValue(stmt, i++, v);
-            sqlite3_bind_int64(stmt, i++, bound.row);
-        }
-        sqlite3_bind_int(stmt, i, limit);
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            out.push_back(readRow(stmt, seqKey));
-        if (rc != SQLITE_DONE)
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+        const bool atRow = bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt;
+        if (seqKey < 0 || !atRow)
+            return fetchPart(Part::Whole, forward, prefixCount, limit, out);
+        // Under a unique key no other row shares the value: past a record the
+        // group holds nothing, though a reset there still reads the record.
+        const bool unique = file->decl().keys[seqKey].unique && prefixCount < keyCount;
+        if (!unique || bound.kind == SequenceBound::ResetAt)
+            if (int err = fetchPart(Part::Group, forward, prefixCount, limit, out); err != NoError)
+                return err;
+        if (int(out.size()) < limit && prefixCount < keyCount)
+            return fetchPart(Part::Beyond, forward, prefixCount, limit - int(out.size()), out);
         return NoError;
     }
 
@@ -422,7 +476,8 @@ struct KeyedFile::Impl
         aheadDirection = direction;
         aheadGeneration = g_writeGeneration.load(std::memory_order_relaxed);
         aheadClock.start();
-        aheadBatch = std::min(aheadBatch * 4, ReadAheadMax);
+        // A first few rows, then the rest of a page, then larger steps.
+        aheadBatch = aheadBatch < 20 ? 20 : ReadAheadMax;
         const CachedRow& r = ahead[0];
         loadRow(r);
         bound = {SequenceBound::At, r.keyValues, r.row};
@@ -527,9 +582,42 @@ struct KeyedFile::Impl
     }
 
     // Compares the file's table and indexes with the declaration.
+    // The schema holds exactly the statements of the declaration.
+    bool schemaMatches()
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(own, "SELECT type, name, sql FROM sqlite_schema WHERE tbl_name = ?",
+                               -1, &stmt, nullptr) != SQLITE_OK)
+            return false;
+        const FileDecl& d = file->decl();
+        sqlite3_bind_text(stmt, 1, d.table, -1, SQLITE_STATIC);
+        std::map<QString, QString> want{
+            {QStringLiteral("table:") + QString::fromLatin1(d.table).toUpper(), tableSql(d)}};
+        for (const KeyDecl& k : d.keys)
+            want.emplace(QStringLiteral("index:") + QString::fromLatin1(k.label).toUpper(),
+                         indexSql(d, k));
+        size_t seen = 0;
+        bool same = true;
+        while (same && sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) +
+                u':' +
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))
+                    .toUpper();
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            auto it = want.find(name);
+            same = it != want.end() && text && it->second == QString::fromUtf8(text);
+            ++seen;
+        }
+        sqlite3_finalize(stmt);
+        return same && seen == want.size();
+    }
+
     int checkLayout()
     {
         const FileDecl& d = file->decl();
+        if (schemaMatches())
+            return NoError;
         int rc = 0;
         // Reading the schema is the first access to the file: it tells a file
         // that is not a database (36) and a lock (32) apart from a layout.
@@ -771,25 +859,9 @@ int KeyedFile::create()
         return fail(FileSystemError, text);
     }
     registerKeyCollation(db);
-    QString cols = quoted(IdColumn) + QStringLiteral(" INTEGER PRIMARY KEY, ") +
-                   quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
-    for (const FieldDecl& f : m_decl->fields)
-        cols += u',' + quoted(f.name) +
-                (isTextField(f) ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
-                                      QLatin1String(KeyCollationName)
-                                : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
-    for (const MemoDecl& m : m_decl->memos)
-        cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
-    QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; CREATE TABLE ") +
-                  quoted(m_decl->table) + u'(' + cols + QStringLiteral(");");
-    for (const KeyDecl& k : m_decl->keys) {
-        QStringList kc;
-        for (const char* c : k.components)
-            kc << quoted(c);
-        sql += QStringLiteral("CREATE ") + (k.unique ? QStringLiteral("UNIQUE ") : QString()) +
-               QStringLiteral("INDEX ") + quoted(k.label) + QStringLiteral(" ON ") +
-               quoted(m_decl->table) + u'(' + kc.join(u',') + QStringLiteral(");");
-    }
+    QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; ") + tableSql(*m_decl) + u';';
+    for (const KeyDecl& k : m_decl->keys)
+        sql += indexSql(*m_decl, k) + u';';
     sql += QStringLiteral("COMMIT;");
     char* err = nullptr;
     rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);

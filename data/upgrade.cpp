@@ -1,5 +1,7 @@
 #include "data/upgrade.h"
 
+#include "data/sql_name.h"
+
 #include "data/dictionary.h"
 #include "data/key_collation.h"
 
@@ -66,11 +68,6 @@ bool findVersion(KeyedFile& versions, const QString& label, const QString& name)
     return versions.get(QStringLiteral("KEYFILELABELNAME")) == NoError;
 }
 
-QString quotedName(const char* name)
-{
-    return u'"' + QString::fromLatin1(name) + u'"';
-}
-
 // Copies the records of the old file into the work file with SQLite alone:
 // the work file's indexes are dropped first (the caller builds the keys
 // afterwards), the copy runs in chunks of the physical order inside one
@@ -103,19 +100,19 @@ qint64 copyRecords(const QString& sourcePath, const QString& targetPath, const F
     if (arc != SQLITE_DONE || !exec(QStringLiteral("BEGIN IMMEDIATE")))
         return -1;
     for (const KeyDecl& k : newDecl.keys)
-        if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quotedName(k.label)))
+        if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(k.label)))
             return -1;
     const QString list = columns.join(u',');
-    const QString sql = QStringLiteral("INSERT INTO main.") + quotedName(newDecl.table) + u'(' +
+    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' +
                         list + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
-                        quotedName(oldDecl.table) +
+                        quoted(oldDecl.table) +
                         QStringLiteral(" WHERE _id > ?1 ORDER BY _id LIMIT ?2");
     sqlite3_stmt* copy = nullptr;
     sqlite3_stmt* last = nullptr;
     if (sqlite3_prepare_v2(c.db, sql.toUtf8().constData(), -1, &copy, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(
             c.db,
-            (QStringLiteral("SELECT max(_id) FROM main.") + quotedName(newDecl.table))
+            (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
                 .toUtf8()
                 .constData(),
             -1, &last, nullptr) != SQLITE_OK) {
@@ -327,10 +324,10 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     QStringList columns{QStringLiteral("\"_id\"")};
     for (const FieldDecl& f : newDecl.fields)
         if (oldDecl.fieldIndex(QLatin1String(f.name)) >= 0)
-            columns << quotedName(f.name);
+            columns << quoted(f.name);
     for (const MemoDecl& m : newDecl.memos)
         if (oldDecl.memoIndex(QLatin1String(m.name)) >= 0)
-            columns << quotedName(m.name);
+            columns << quoted(m.name);
     const qint64 copied = copyRecords(
         source.path(), target.path(), oldDecl, newDecl, columns, total, [&](int percent) {
             report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, percent);

@@ -4,36 +4,50 @@
 #include "engine/picture.h"
 
 #include <algorithm>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 
 namespace koral {
 
 namespace {
 
-// One marker per browse procedure: the engine of its open window.
-std::map<QString, BrowseEngine*>& instanceMarkers()
+// Step tables of the process, by file, key and field width, for orders
+// without a filter or range: a browse that shows an order again (another
+// window, a focus change, a resize) takes the table instead of reading the
+// first and last records. Each entry holds the database's change counter as
+// it was before the table was read; any committed write to the file, from
+// this process or another station, changes it and the table is read again.
+// Memory is bounded by the number of keys, not by the size of the files.
+struct CachedSteps
 {
-    static std::map<QString, BrowseEngine*> markers;
-    return markers;
+    quint32 changeCounter = 0;
+    QStringList steps;
+};
+
+std::map<QString, CachedSteps>& stepCache()
+{
+    static std::map<QString, CachedSteps> cache;
+    return cache;
+}
+
+// The database header's file change counter (bytes 24 to 27, big-endian),
+// raised by every committed write transaction in rollback-journal mode;
+// nothing when the header cannot be read.
+std::optional<quint32> fileChangeCounter(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = f.read(28);
+    if (header.size() < 28 || !header.startsWith("SQLite format 3"))
+        return std::nullopt;
+    return qFromBigEndian<quint32>(header.constData() + 24);
 }
 
 bool isNumericType(FieldType type)
 {
     return type == FieldType::Long || type == FieldType::Decimal || type == FieldType::Byte;
-}
-
-// A key component's value in the form the keyed file compares it.
-QVariant storedKeyValue(const RecordBuffer& buffer, int field)
-{
-    const FieldDecl& f = buffer.decl().fields[size_t(field)];
-    switch (f.type) {
-    case FieldType::String:
-    case FieldType::CString:
-        return buffer.text(field);
-    case FieldType::Decimal:
-        return buffer.decimalUnits(field);
-    default:
-        return qint64(buffer.longValue(field));
-    }
 }
 
 } // namespace
@@ -115,17 +129,10 @@ QStringList buildStepEntries(const QString& lowKey, const QString& highKey, int 
     return entries;
 }
 
-BrowseEngine* BrowseEngine::openInstance(const QString& procedure)
-{
-    auto& markers = instanceMarkers();
-    const auto it = markers.find(procedure);
-    return it == markers.end() ? nullptr : it->second;
-}
-
-BrowseEngine::BrowseEngine(const BrowseDecl& decl, DataContext& context, ListControl& list,
-                           FormCaller& form, BrowseHost& host)
-    : m_decl(decl), m_context(context), m_list(list), m_form(form), m_host(host),
-      m_file(context.file(decl.file)), m_columns(parseBrowseColumns(decl.format))
+BrowseEngine::BrowseEngine(const BrowseDecl& decl, DataContext& context, CountedOpen& opener,
+                           ListControl& list, FormCaller& form, BrowseHost& host)
+    : m_decl(decl), m_context(context), m_opener(opener), m_list(list), m_form(form), m_host(host),
+      m_file(context.file(decl.file)), m_columns(ListFormatParser::parse(decl.format).columns)
 {
     Q_ASSERT(m_file);
     Q_ASSERT(!decl.sorts.empty());
@@ -134,7 +141,7 @@ BrowseEngine::BrowseEngine(const BrowseDecl& decl, DataContext& context, ListCon
     for (const QString& f : decl.hotFields)
         m_hotRefs.push_back(resolve(f));
     // Columns the format has but no field was named for show blank.
-    m_columns.resize(std::max(m_columns.size(), m_columnRefs.size()));
+    m_columns.resize(std::max(m_columns.size(), qsizetype(m_columnRefs.size())));
     m_locators.resize(decl.sorts.size());
     m_steps.resize(decl.sorts.size());
     m_rangeCopies.resize(decl.sorts.size());
@@ -215,18 +222,6 @@ QString BrowseEngine::locatorField(const BrowseSort& sort) const
     return {};
 }
 
-Position BrowseEngine::keyPositionOfBuffer(const BrowseSort& sort) const
-{
-    Position p;
-    p.key = keyIndex(sort);
-    p.row = m_file->currentRow();
-    if (p.key >= 0)
-        for (const char* c : m_file->decl().keys[size_t(p.key)].components)
-            p.values.push_back(
-                storedKeyValue(m_file->buffer(), m_file->decl().fieldIndex(QLatin1String(c))));
-    return p;
-}
-
 QVariant BrowseEngine::boundValue(const QString& name) const
 {
     for (size_t i = 0; i < m_decl.sorts.size(); ++i)
@@ -239,37 +234,31 @@ QVariant BrowseEngine::boundValue(const QString& name) const
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-bool BrowseEngine::open(int request)
+void BrowseEngine::open(int request)
 {
+    if (m_open)
+        return;
     m_queue.clear();
     m_localRequest = m_entryRequest = request;
     m_localResponse = 2;
     m_forceRefresh = false;
-    if (request != GlobalCodes::SelectRecord && !m_decl.procedure.isEmpty()) {
-        if (BrowseEngine* other = openInstance(m_decl.procedure); other && other != this) {
-            other->gainFocus();
-            other->m_host.bringForward();
-            return false;
-        }
-        instanceMarkers()[m_decl.procedure] = this;
-        m_ownsMarker = true;
-    }
-    if (!m_file->isOpen()) {
-        if (int err = m_file->open(SharedReadWrite); err != NoError) {
-            m_host.standardMessage(35, m_file->name());
-            if (m_ownsMarker)
-                instanceMarkers().erase(m_decl.procedure);
-            m_ownsMarker = false;
-            return false;
-        }
-        m_openedFile = true;
+    // The listed file, then the files whose fields bound a range. The counted
+    // open repairs what it can and ends the program where nothing helps.
+    std::vector<KeyedFile*> files{m_file};
+    for (const BrowseSort& sort : m_decl.sorts)
+        if (sort.range)
+            if (const FieldRef ref = resolve(sort.range->boundField);
+                ref.file && std::find(files.begin(), files.end(), ref.file) == files.end())
+                files.push_back(ref.file);
+    for (KeyedFile* f : files) {
+        m_opener.open(*f);
+        m_openedFiles.push_back(f);
     }
     bindNames();
     m_open = true;
     m_addRows = true;
     m_status[0] = m_status[1] = QString();
     updateStatus();
-    return true;
 }
 
 void BrowseEngine::windowOpened()
@@ -285,15 +274,9 @@ int BrowseEngine::close()
     m_open = false;
     closeView();
     m_queue.clear();
-    if (m_openedFile)
-        m_file->close();
-    m_openedFile = false;
-    if (m_ownsMarker) {
-        auto& markers = instanceMarkers();
-        if (auto it = markers.find(m_decl.procedure); it != markers.end() && it->second == this)
-            markers.erase(it);
-    }
-    m_ownsMarker = false;
+    for (auto it = m_openedFiles.rbegin(); it != m_openedFiles.rend(); ++it)
+        m_opener.close(**it);
+    m_openedFiles.clear();
     m_toolbarMode = 0;
     m_bindings.pop();
     return m_localResponse ? m_localResponse : 2;
@@ -324,15 +307,20 @@ void BrowseEngine::bindNames()
                             [this, k] { return m_rangeCopies[k]; });
 }
 
-void BrowseEngine::failRead()
+void BrowseEngine::message(int number, const QString& text, const ErrorState& error)
+{
+    m_opener.messages().show(number, text, {}, error);
+}
+
+void BrowseEngine::failRead(int error)
 {
     if (m_failed)
         return;
     m_failed = true;
     m_itemsToFill = 0;
-    m_host.standardMessage(35, m_file->name());
+    message(35, m_file->name(), ErrorState(error, m_file->errorText()));
     m_closeRequested = true;
-    m_host.closeWindow();
+    m_host.requestClose();
 }
 
 // ---------------------------------------------------------------------------
@@ -359,11 +347,11 @@ bool BrowseEngine::openView()
             m_view->setSeek({m_rangeCopies[size_t(k)].toString()});
     }
     bool ok = true;
+    QString error;
     if (!sort.filter.isEmpty()) {
         // The filter as written, over the bound names; a range keeps its own
         // test as well, which costs nothing where the view seeks.
         View probe(*m_file, sort.key);
-        QString error;
         ok = probe.setFilter(sort.filter, &m_bindings, &error);
         if (ok && !sort.range)
             m_view->setFilter(sort.filter, &m_bindings, &error);
@@ -374,7 +362,7 @@ bool BrowseEngine::openView()
         // The filter and range limits are ignored; the browse goes on.
         m_view->setFilter(std::function<bool()>());
         m_view->setSeek({});
-        m_host.standardMessage(36, sort.filter);
+        message(36, {}, ErrorState(NoError, error));
     }
     return ok;
 }
@@ -385,16 +373,18 @@ bool BrowseEngine::openView()
 BrowseRow BrowseEngine::buildRow()
 {
     BrowseRow row;
-    row.colours.assign(m_columns.size(), BrowseColours{});
-    for (size_t c = 0; c < m_columns.size(); ++c) {
+    const size_t columns = size_t(m_columns.size());
+    row.colours.assign(columns, BrowseColours{});
+    for (size_t c = 0; c < columns; ++c) {
         const QVariant v = c < m_columnRefs.size() ? valueOf(m_columnRefs[c]) : QVariant();
-        row.texts << (v.isValid() ? Picture::format(m_columns[c].picture, v) : QString());
+        row.texts << (v.isValid() ? Picture::format(m_columns[qsizetype(c)].picture, v)
+                                  : QString());
         row.values << v;
     }
     if (m_decl.colours) {
         m_decl.colours(m_file->buffer(), row.colours);
-        for (size_t c = 0; c < m_columns.size(); ++c)
-            if (!m_columns[c].coloured)
+        for (size_t c = 0; c < columns; ++c)
+            if (!m_columns[qsizetype(c)].colours)
                 row.colours[c] = BrowseColours{};
     }
     for (const FieldRef& ref : m_hotRefs)
@@ -433,7 +423,7 @@ void BrowseEngine::fill(Direction direction, int count)
             break;
         }
         if (err != NoError) {
-            failRead();
+            failRead(err);
             break;
         }
         if (m_skipFirst) {
@@ -463,6 +453,7 @@ void BrowseEngine::fill(Direction direction, int count)
 
 void BrowseEngine::clearRecord()
 {
+    m_file->clearCurrent();
     m_file->buffer().clear();
 }
 
@@ -527,7 +518,12 @@ void BrowseEngine::locate(int mode)
         mode = 3;
     closeView();
     const BrowseSort& sort = activeSort();
-    const Position at = mode == 3 ? keyPositionOfBuffer(sort) : Position{};
+    // On position: the buffer's key value and the record it came from.
+    Position at;
+    if (mode == 3) {
+        at = m_file->keyPosition(sort.key);
+        at.row = m_file->currentRow();
+    }
     openView();
     if (mode == 3 && at.isValid())
         m_view->reset(at);
@@ -612,7 +608,7 @@ void BrowseEngine::refreshWindow()
         }
         if (!m_queue.empty() && m_currentRow > 0)
             loadRow(m_queue[size_t(m_currentRow - 1)]);
-        buildStepTable();
+        buildStepTable(true);
         if (sort.thumb == ThumbMode::Proportional && !m_queue.empty())
             thumbFromStepTable();
         m_rangeChanged = false;
@@ -628,7 +624,7 @@ void BrowseEngine::refreshWindow()
 // ---------------------------------------------------------------------------
 // Step table and thumb
 
-void BrowseEngine::buildStepTable()
+void BrowseEngine::buildStepTable(bool mayReuse)
 {
     const BrowseSort& sort = activeSort();
     const size_t k = size_t(sortIndex());
@@ -637,6 +633,20 @@ void BrowseEngine::buildStepTable()
     const FieldRef ref = resolve(locatorField(sort));
     if (ref.field < 0 || ref.isNumeric)
         return;
+    const int width = ref.file->decl().fields[size_t(ref.field)].size;
+    // Only an order over the whole file has one table for every browse.
+    const bool shared = sort.filter.isEmpty() && !sort.range;
+    const QString path = QFileInfo(m_file->path()).absoluteFilePath();
+    const QString cacheKey = path + u'|' + sort.key.toUpper() + u'|' + QString::number(width);
+    const std::optional<quint32> counter =
+        shared ? fileChangeCounter(path) : std::optional<quint32>();
+    if (counter && mayReuse) {
+        const auto it = stepCache().find(cacheKey);
+        if (it != stepCache().end() && it->second.changeCounter == *counter) {
+            m_steps[k] = it->second.steps;
+            return;
+        }
+    }
     const RecordBuffer saved = m_file->buffer();
     m_view->set();
     int err = m_view->previous();
@@ -655,10 +665,12 @@ void BrowseEngine::buildStepTable()
         return;
     }
     if (err != NoError) {
-        failRead();
+        failRead(err);
         return;
     }
-    m_steps[k] = buildStepEntries(low, high, ref.file->decl().fields[size_t(ref.field)].size);
+    m_steps[k] = buildStepEntries(low, high, width);
+    if (counter)
+        stepCache()[cacheKey] = CachedSteps{*counter, m_steps[k]};
 }
 
 void BrowseEngine::thumbFromStepTable()
@@ -777,6 +789,22 @@ void BrowseEngine::afterScroll()
 
 // ---------------------------------------------------------------------------
 // Selection, popup, keys
+
+void BrowseEngine::postSelection()
+{
+    if (m_selectionPosted)
+        return;
+    m_selectionPosted = true;
+    m_host.postNewSelection();
+}
+
+void BrowseEngine::selectionEvent()
+{
+    m_selectionPosted = false;
+    if (!m_open || m_failed || m_busy)
+        return;
+    newSelection(m_list.selectedRow());
+}
 
 void BrowseEngine::newSelection(int row)
 {
@@ -901,6 +929,7 @@ void BrowseEngine::key(ListKey key, QChar character)
             value += c;
     }
     applyLocator();
+    postSelection();
 }
 
 void BrowseEngine::applyLocator()
@@ -945,7 +974,7 @@ void BrowseEngine::entryCompleted(const QString& text)
     m_locators[size_t(sortIndex())] = value;
     storeLocator();
     locate(2);
-    newSelection(m_currentRow);
+    postSelection();
 }
 
 // ---------------------------------------------------------------------------
@@ -1076,7 +1105,7 @@ void BrowseEngine::selectRecord()
     readHighlighted();
     m_localResponse = 1;
     m_closeRequested = true;
-    m_host.closeWindow();
+    m_host.requestClose();
 }
 
 void BrowseEngine::closeButton()
@@ -1086,7 +1115,7 @@ void BrowseEngine::closeButton()
     readHighlighted();
     m_localResponse = 2;
     m_closeRequested = true;
-    m_host.closeWindow();
+    m_host.requestClose();
 }
 
 // ---------------------------------------------------------------------------
@@ -1128,7 +1157,10 @@ QCoro::Task<> BrowseEngine::update(int request)
     }
     const int deletedRow = m_currentRow;
     m_localRequest = request;
+    const std::weak_ptr<bool> alive = m_alive;
     co_await callFormLoop();
+    if (alive.expired())
+        co_return; // the browse went away while its form ran
     if (!m_open) {
         m_busy = false;
         co_return;
@@ -1155,7 +1187,8 @@ QCoro::Task<> BrowseEngine::update(int request)
         refreshPage();
     }
     buildStepTable();
-    newSelection(m_currentRow);
+    m_list.selectRow(m_currentRow);
+    postSelection();
     m_localRequest = m_entryRequest;
     m_localResponse = 2;
     m_busy = false;
@@ -1164,10 +1197,11 @@ QCoro::Task<> BrowseEngine::update(int request)
 
 QCoro::Task<> BrowseEngine::callFormLoop()
 {
+    const std::weak_ptr<bool> alive = m_alive;
     for (;;) {
         closeView();
         const FormResult result = co_await m_form.callForm(m_localRequest);
-        if (!m_open)
+        if (alive.expired() || !m_open)
             co_return;
         m_localResponse = result.response;
         int navigation = result.navigation;

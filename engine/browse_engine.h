@@ -4,16 +4,18 @@
 // further records through a view when the user scrolls, and re-reads the page
 // around a known record after every change. Procedures declare a browse with
 // a BrowseDecl; the window around it supplies a ListControl, a FormCaller and
-// a BrowseHost.
+// a BrowseHost. Its files are opened through the counted open, and read errors
+// are told through the standard messages.
 
+#include "data/counted_open.h"
 #include "data/data_context.h"
 #include "data/expression.h"
 #include "data/view.h"
-#include "engine/browse_columns.h"
 #include "engine/browse_host.h"
 #include "engine/browse_row.h"
 #include "engine/form_caller.h"
 #include "engine/list_control.h"
+#include "engine/list_format.h"
 
 #include <functional>
 #include <map>
@@ -74,6 +76,7 @@ struct BrowseDecl
 {
     QString procedure; // "BROWSEWEBTYPES": names the single-instance marker
     QString title;
+    QString form;                  // "UPDATEWEBTYPES": the update form its window calls
     QString file;                  // label of the listed file
     QString format;                // the list format string
     QStringList columnFields;      // the field shown in each column of the format
@@ -137,20 +140,20 @@ public:
         NavPrevious = 2009,
     };
 
-    BrowseEngine(const BrowseDecl& decl, DataContext& context, ListControl& list, FormCaller& form,
-                 BrowseHost& host);
+    BrowseEngine(const BrowseDecl& decl, DataContext& context, CountedOpen& opener,
+                 ListControl& list, FormCaller& form, BrowseHost& host);
     ~BrowseEngine();
     BrowseEngine(const BrowseEngine&) = delete;
     BrowseEngine& operator=(const BrowseEngine&) = delete;
 
     const BrowseDecl& decl() const { return m_decl; }
-    const std::vector<BrowseColumn>& columns() const { return m_columns; }
+    const QList<ListColumn>& columns() const { return m_columns; }
     KeyedFile& file() { return *m_file; }
 
     // Opening with the request code received (0 from the frame, 4 for a
-    // lookup). False when another window of this browse is open: that window
-    // has been brought forward and this one must not open.
-    bool open(int request);
+    // lookup): every file the browse uses goes through the counted open. One
+    // window per browse procedure is the window services' concern.
+    void open(int request);
     // The window has opened: first refresh.
     void windowOpened();
     // Ends the browse; the response code to leave (1 completed, 2 cancelled).
@@ -165,6 +168,9 @@ public:
     void scroll(ListEvent event);
     void thumbDragged(int position); // 1 to 100
     void newSelection(int row);      // the control highlighted row (1-based)
+    // The posted new-selection event arrives: the list's highlighted row.
+    void selectionEvent();
+    bool selectionPosted() const { return m_selectionPosted; }
     void rightClick();
     void key(ListKey key, QChar character = {});
     void entryCompleted(const QString& text); // the entry locator of the active order
@@ -207,8 +213,6 @@ public:
     // The names filters refer to: the fields and memos of the listed file and
     // of the files that bound ranges, and each range copy.
     const Bindings& bindings() const { return m_bindings; }
-    // The window of an open browse procedure, or nullptr.
-    static BrowseEngine* openInstance(const QString& procedure);
 
 private:
     struct FieldRef
@@ -229,7 +233,6 @@ private:
     void setValueOf(const FieldRef& ref, const QVariant& value);
     int keyIndex(const BrowseSort& sort) const;
     QString locatorField(const BrowseSort& sort) const;
-    Position keyPositionOfBuffer(const BrowseSort& sort) const;
 
     bool openView();
     void closeView() { m_view.reset(); }
@@ -242,7 +245,9 @@ private:
     void readHighlighted();
     void clearRecord();
     void primeRange();
-    void buildStepTable();
+    // Reads the first and last records of the order, or with mayReuse takes
+    // the process's table for an unchanged file.
+    void buildStepTable(bool mayReuse = false);
     void thumbFromStepTable();
     void clearLocator();
     void storeLocator();
@@ -250,10 +255,12 @@ private:
     void moveBy(ListEvent event);
     void afterScroll();
     void selectInList();
+    void postSelection();
     void publish();
     void takeToolbar();
     void updateStatus();
-    void failRead();
+    void failRead(int error);
+    void message(int number, const QString& text, const ErrorState& error);
     void bindNames();
     QCoro::Task<> update(int request);
     QCoro::Task<> callFormLoop();
@@ -261,18 +268,21 @@ private:
 
     const BrowseDecl m_decl; // its own copy: declarations are often temporaries
     DataContext& m_context;
+    CountedOpen& m_opener;
     ListControl& m_list;
     FormCaller& m_form;
     BrowseHost& m_host;
     KeyedFile* m_file = nullptr;
-    std::vector<BrowseColumn> m_columns;
+    QList<ListColumn> m_columns;
     std::vector<FieldRef> m_columnRefs;
     std::vector<FieldRef> m_hotRefs;
     std::unique_ptr<View> m_view;
 
     bool m_open = false;
-    bool m_ownsMarker = false;
-    bool m_openedFile = false;
+    std::vector<KeyedFile*> m_openedFiles; // through the counted open, in order
+    // Shared with the coroutines that await a form: a browse destroyed while
+    // its form runs is never touched when the form returns.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_closeRequested = false;
     bool m_failed = false;
     bool m_busy = false; // a form is running
@@ -295,6 +305,7 @@ private:
     bool m_scrollBarVisible = false;
     Position m_highlighted;
     bool m_skipFirst = false;
+    bool m_selectionPosted = false;
     bool m_lastFillShort = false;
     Direction m_lastFillDirection = Forward;
     bool m_entryEnabled = false;

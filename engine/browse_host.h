@@ -1,8 +1,7 @@
 #pragma once
-// What a browse list asks of the window around it: questions to the user
-// (popup menu, standard messages), closing and bringing the window forward,
-// and notices that its buttons, status bar or toolbar need redrawing from the
-// engine's state.
+// What a browse list asks of the window around it: the popup menu, closing the
+// window, posting events to itself, and notices that its buttons, status bar
+// or toolbar need redrawing from the engine's state.
 
 #include <QString>
 
@@ -15,11 +14,11 @@ public:
     // Shows a popup menu of "|"-separated items ("-" a separator, "~" a
     // disabled item) at the mouse; the number of the item chosen, 0 for none.
     virtual int popup(const QString& items) = 0;
-    // Standard message 35 (with the file's name) or 36.
-    virtual void standardMessage(int number, const QString& argument) = 0;
-    virtual void closeWindow() = 0;
-    // A second start of this browse: show the open window in front.
-    virtual void bringForward() = 0;
+    // Close the window once the event being handled is done.
+    virtual void requestClose() = 0;
+    // Posts the list's new-selection event: the engine hears it, through
+    // BrowseEngine::selectionEvent(), after the event it is handling.
+    virtual void postNewSelection() = 0;
     // Buttons, locator entry, status bar or toolbar states have changed.
     virtual void stateChanged() = 0;
     // "Get Help": F1 on the window's behalf.

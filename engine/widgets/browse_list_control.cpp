@@ -1,11 +1,14 @@
 #include "engine/widgets/browse_list_control.h"
 
+#include "engine/widgets/dialog_units.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -21,19 +24,42 @@ QVariant colourOf(qint32 value)
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
 
-Qt::Alignment alignmentOf(QChar a)
+Qt::Alignment alignmentOf(ColumnAlignment a)
 {
-    switch (a.unicode()) {
-    case u'R':
+    switch (a) {
+    case ColumnAlignment::Right:
+    case ColumnAlignment::Decimal:
         return Qt::AlignRight | Qt::AlignVCenter;
-    case u'C':
+    case ColumnAlignment::Centre:
         return Qt::AlignHCenter | Qt::AlignVCenter;
-    case u'D':
-        return Qt::AlignRight | Qt::AlignVCenter;
-    default:
-        return Qt::AlignLeft | Qt::AlignVCenter;
+    case ColumnAlignment::Left:
+        break;
     }
+    return Qt::AlignLeft | Qt::AlignVCenter;
 }
+
+// The highlighted row of a coloured column in the row's selected colours.
+class SelectedColoursDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected))
+            return;
+        const QVariant text = index.data(BrowseListControl::SelectedTextRole);
+        const QVariant background = index.data(BrowseListControl::SelectedBackgroundRole);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            if (text.isValid())
+                option->palette.setColor(g, QPalette::HighlightedText, text.value<QColor>());
+            if (background.isValid())
+                option->palette.setColor(g, QPalette::Highlight, background.value<QColor>());
+        }
+    }
+};
 
 } // namespace
 
@@ -42,7 +68,7 @@ class BrowseRowModel : public QAbstractTableModel
 {
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    std::vector<BrowseColumn> columns;
+    QList<ListColumn> columns;
     BrowseQueue rows;
 
     int rowCount(const QModelIndex& parent = {}) const override
@@ -66,20 +92,23 @@ public:
             return c < r.colours.size() ? colourOf(r.colours[c].text) : QVariant();
         case Qt::BackgroundRole:
             return c < r.colours.size() ? colourOf(r.colours[c].background) : QVariant();
+        case BrowseListControl::SelectedTextRole:
+            return c < r.colours.size() ? colourOf(r.colours[c].selectedText) : QVariant();
+        case BrowseListControl::SelectedBackgroundRole:
+            return c < r.colours.size() ? colourOf(r.colours[c].selectedBackground) : QVariant();
         case Qt::TextAlignmentRole:
-            return int(alignmentOf(columns[c].alignment));
+            return int(alignmentOf(columns[qsizetype(c)].alignment));
         default:
             return {};
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
-            size_t(section) < columns.size())
-            return columns[size_t(section)].heading;
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns.size())
+            return columns[section].heading;
         return {};
     }
-    void setColumns(const std::vector<BrowseColumn>& c)
+    void setColumns(const QList<ListColumn>& c)
     {
         beginResetModel();
         columns = c;
@@ -98,6 +127,7 @@ BrowseListControl::BrowseListControl(QWidget* parent)
       m_model(new BrowseRowModel(this))
 {
     m_table->setModel(m_model);
+    m_table->setItemDelegate(new SelectedColoursDelegate(m_table));
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -143,13 +173,12 @@ BrowseListControl::BrowseListControl(QWidget* parent)
 
 BrowseListControl::~BrowseListControl() = default;
 
-void BrowseListControl::setColumns(const std::vector<BrowseColumn>& columns)
+void BrowseListControl::setColumns(const QList<ListColumn>& columns)
 {
     m_model->setColumns(columns);
-    // Dialog units: a quarter of the average character width.
-    const int unit = std::max(1, fontMetrics().averageCharWidth());
-    for (size_t c = 0; c < columns.size(); ++c)
-        m_table->setColumnWidth(int(c), columns[c].width * unit / 4 + 8);
+    const DialogUnits units(font());
+    for (int c = 0; c < columns.size(); ++c)
+        m_table->setColumnWidth(c, units.toPixelsX(columns[c].width) + 8);
 }
 
 int BrowseListControl::visibleRows() const

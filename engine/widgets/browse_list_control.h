@@ -3,6 +3,8 @@
 // (the visible page) in the columns of the list format, with a scroll bar of
 // its own whose thumb runs 0 to 100 as the engine sets it. It never models the
 // whole file: memory does not grow with the file and every move is one page.
+// A coloured column draws each row in its own text and background colours,
+// and the highlighted row in its selected text and selected background.
 
 #include "engine/browse_engine.h"
 
@@ -19,10 +21,17 @@ class BrowseListControl : public QWidget, public ListControl
 {
     Q_OBJECT
 public:
+    // Model roles of a row's selected colours (a QColor, or none for the default).
+    enum Role
+    {
+        SelectedTextRole = Qt::UserRole + 1,
+        SelectedBackgroundRole,
+    };
+
     explicit BrowseListControl(QWidget* parent = nullptr);
     ~BrowseListControl() override;
 
-    void setColumns(const std::vector<BrowseColumn>& columns);
+    void setColumns(const QList<ListColumn>& columns);
     // The engine the control reports to; its events go straight to it.
     void setEngine(BrowseEngine* engine) { m_engine = engine; }
 

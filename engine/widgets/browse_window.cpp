@@ -1,145 +1,120 @@
 #include "engine/widgets/browse_window.h"
 
-#include <QCloseEvent>
+#include "engine/ask.h"
+#include "engine/widgets/dialog_units.h"
+#include "engine/widgets/widget_resizer.h"
+
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace koral {
 
-namespace {
-
-class MenuQuestions : public BrowseQuestions
-{
-public:
-    int popup(QWidget* parent, const QString& items) override
-    {
-        QMenu menu(parent);
-        int number = 0;
-        std::vector<QAction*> actions;
-        for (QString item : items.split(u'|')) {
-            if (item == QLatin1String("-")) {
-                menu.addSeparator();
-                continue;
-            }
-            const bool disabled = item.startsWith(u'~');
-            if (disabled)
-                item.remove(0, 1);
-            QAction* a = menu.addAction(item);
-            a->setEnabled(!disabled);
-            a->setData(++number);
-        }
-        QAction* chosen = menu.exec(QCursor::pos());
-        return chosen ? chosen->data().toInt() : 0;
-    }
-    void standardMessage(QWidget* parent, int number, const QString& argument) override
-    {
-        if (number == 35)
-            QMessageBox::critical(parent, QObject::tr("Record Retrieval Error"),
-                                  QObject::tr("Error reading %1.").arg(argument));
-        else
-            QMessageBox::warning(parent, QObject::tr("View Open Error"),
-                                 QObject::tr("The filter and range limits are ignored."));
-    }
-};
-
-} // namespace
-
-BrowseQuestions& defaultBrowseQuestions()
-{
-    static MenuQuestions questions;
-    return questions;
-}
-
-BrowseWindow::BrowseWindow(const BrowseDecl& decl, DataContext& context, FormCaller& form,
-                           BrowseQuestions& questions, QWidget* parent)
-    : QWidget(parent), m_list(new BrowseListControl(this)),
-      m_engine(decl, context, *m_list, form, *this), m_questions(questions),
-      m_tabs(new QTabBar(this)), m_timer(new QTimer(this))
+BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, CountedOpen& opener,
+                           FormCaller* form, QWidget* parent)
+    : ProcedureWindow(start, parent), m_list(new BrowseListControl(this)),
+      m_engine(decl, context().data(), opener, *m_list,
+               form ? *form : static_cast<FormCaller&>(*this), *this),
+      m_tabs(new QTabBar(this)), m_timer(new QTimer(this)), m_hasServices(start.services)
 {
     setWindowTitle(decl.title);
+    resize(sizeHint());
+
     m_list->setEngine(&m_engine);
     m_list->setColumns(m_engine.columns());
+    m_list->setAccessibleName(tr("List"));
     for (const BrowseSort& s : decl.sorts)
         m_tabs->addTab(s.tab);
     m_tabs->setAccessibleName(tr("Sort order"));
     m_tabs->setVisible(decl.sorts.size() > 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { m_engine.tabSelected(tab); });
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
+    // Controls in dialog units, from the top: tabs, locator entry, list,
+    // buttons, status bar.
+    int y = 4;
+    if (decl.sorts.size() > 1) {
+        DialogUnits::place(m_tabs, 4, y, WidthUnits - 8, 14);
+        y += 16;
+    }
     const bool anyEntry =
         std::any_of(decl.sorts.begin(), decl.sorts.end(),
                     [](const BrowseSort& s) { return s.locator == LocatorKind::Entry; });
     if (anyEntry) {
-        auto* row = new QHBoxLayout;
         m_entryLabel = new QLabel(tr("&Locate:"), this);
         m_entry = new QLineEdit(this);
+        m_entry->setAccessibleName(tr("Locate"));
         m_entryLabel->setBuddy(m_entry);
-        row->addWidget(m_entryLabel);
-        row->addWidget(m_entry);
-        layout->addLayout(row);
+        DialogUnits::place(m_entryLabel, 4, y + 2, 32, 10);
+        DialogUnits::place(m_entry, 38, y, 160, 12);
+        y += 16;
         connect(m_entry, &QLineEdit::returnPressed, this, [this] {
             m_engine.entryCompleted(m_entry->text());
             m_list->table()->setFocus();
         });
     }
-    layout->addWidget(m_list, 1);
+    const int buttonsY = HeightUnits - 34;
+    DialogUnits::place(m_list, 4, y, WidthUnits - 8, buttonsY - 4 - y);
+    setControl(ListControlNumber, m_list);
 
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    auto add = [&](bool offered, const QString& text) {
+    int x = 4;
+    auto add = [&](bool offered, const QString& text, int control) {
         if (!offered)
             return static_cast<QPushButton*>(nullptr);
-        QPushButton* b = new QPushButton(text, this);
-        buttons->addWidget(b);
+        auto* b = new QPushButton(text, this);
+        const bool right = control == CloseControl || control == HelpControl;
+        if (right) {
+            DialogUnits::place(b, control == CloseControl ? WidthUnits - 92 : WidthUnits - 48,
+                               buttonsY, 44, 14);
+        } else {
+            DialogUnits::place(b, x, buttonsY, 44, 14);
+            x += 46;
+        }
+        setControl(control, b); // a click becomes the button's accepted event
         return b;
     };
-    m_select = add(decl.hasSelect, tr("&Select"));
-    m_insert = add(decl.hasInsert, tr("&Insert"));
-    m_change = add(decl.hasChange, tr("&Change"));
-    m_delete = add(decl.hasDelete, tr("&Delete"));
-    buttons->addStretch();
-    m_close = add(!decl.embedded, tr("Close"));
-    m_help = add(decl.hasHelp, tr("Help"));
-    if (m_insert)
-        connect(m_insert, &QPushButton::clicked, this, [this] { (void)m_engine.insertRecord(); });
-    if (m_change)
-        connect(m_change, &QPushButton::clicked, this, [this] { (void)m_engine.changeRecord(); });
-    if (m_delete)
-        connect(m_delete, &QPushButton::clicked, this, [this] { (void)m_engine.deleteRecord(); });
-    if (m_select)
-        connect(m_select, &QPushButton::clicked, this, [this] { m_engine.selectRecord(); });
-    if (m_close)
-        connect(m_close, &QPushButton::clicked, this, [this] { m_engine.closeButton(); });
-    if (m_help)
-        connect(m_help, &QPushButton::clicked, this, [this] { help(); });
+    m_select = add(decl.hasSelect, tr("&Select"), SelectControl);
+    m_insert = add(decl.hasInsert, tr("&Insert"), InsertControl);
+    m_change = add(decl.hasChange, tr("&Change"), ChangeControl);
+    m_delete = add(decl.hasDelete, tr("&Delete"), DeleteControl);
+    m_close = add(!decl.embedded, tr("Close"), CloseControl);
+    m_help = add(decl.hasHelp, tr("Help"), HelpControl);
 
-    auto* status = new QHBoxLayout;
-    for (QLabel*& l : m_status) {
-        l = new QLabel(this);
-        l->setFrameShape(QFrame::StyledPanel);
-        status->addWidget(l);
+    for (int i = 0; i < 2; ++i) {
+        m_status[i] = new QLabel(this);
+        m_status[i]->setFrameShape(QFrame::StyledPanel);
+        DialogUnits::place(m_status[i], i == 0 ? 4 : WidthUnits / 2, HeightUnits - 16,
+                           WidthUnits / 2 - 4, 12);
     }
     m_status[0]->setAccessibleName(tr("Date"));
     m_status[1]->setAccessibleName(tr("Time"));
-    layout->addLayout(status);
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
+
+    // The controls are recorded as the window opens and rescaled on resize.
+    m_resizer = new WidgetResizer(this, 1);
+
+    m_engine.open(request());
+    if (m_select) {
+        m_select->setVisible(m_engine.selectVisible());
+        m_select->setEnabled(m_engine.selectVisible());
+    }
+    m_timer->start(m_engine.timerInterval() * 10);
+    stateChanged();
 }
 
 BrowseWindow::~BrowseWindow()
 {
     if (m_engine.isOpen())
         m_engine.close();
+}
+
+QSize BrowseWindow::sizeHint() const
+{
+    const DialogUnits units(font());
+    return {units.toPixelsX(WidthUnits), units.toPixelsY(HeightUnits)};
 }
 
 QPushButton* BrowseWindow::button(const QString& text) const
@@ -155,91 +130,109 @@ QString BrowseWindow::statusText(int part) const
     return m_status[part == 2 ? 1 : 0]->text();
 }
 
-bool BrowseWindow::start(int request)
-{
-    if (!m_engine.open(request))
-        return false;
-    m_started = true;
-    if (m_select) {
-        m_select->setVisible(m_engine.selectVisible());
-        m_select->setEnabled(m_engine.selectVisible());
-    }
-    m_timer->start(m_engine.timerInterval() * 10);
-    if (isVisible() && !m_opened) {
-        m_opened = true;
-        m_engine.windowOpened();
-        m_list->table()->setFocus();
-    }
-    stateChanged();
-    return true;
-}
-
 void BrowseWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    if (m_started && !m_opened) {
+    ProcedureWindow::showEvent(event);
+    // Shown without the window services (which post it themselves).
+    if (!m_opened)
+        post(WindowEvent::Opened);
+}
+
+void BrowseWindow::handleWindowEvent(WindowEvent event, int control)
+{
+    switch (event) {
+    case WindowEvent::Opened:
+        if (m_opened || !m_engine.isOpen())
+            break;
         m_opened = true;
         m_engine.windowOpened();
         m_list->table()->setFocus();
+        break;
+    case WindowEvent::GainFocus:
+        if (m_opened && m_engine.isOpen())
+            m_engine.gainFocus();
+        break;
+    case WindowEvent::CloseWindow:
+        if (m_engine.isOpen()) {
+            m_timer->stop();
+            m_resizer->free();
+            const int response = m_engine.close();
+            setResponse(response);
+            emit closed(response);
+        }
+        break;
+    case WindowEvent::NewSelection:
+        if (control == ListControlNumber)
+            m_engine.selectionEvent();
+        break;
+    case WindowEvent::Accepted:
+        accepted(control);
+        break;
+    default:
+        break;
+    }
+    ProcedureWindow::handleWindowEvent(event, control);
+}
+
+void BrowseWindow::accepted(int control)
+{
+    if (!m_engine.isOpen())
+        return;
+    switch (control) {
+    case InsertControl:
+        (void)m_engine.insertRecord();
+        break;
+    case ChangeControl:
+        (void)m_engine.changeRecord();
+        break;
+    case DeleteControl:
+        (void)m_engine.deleteRecord();
+        break;
+    case SelectControl:
+        m_engine.selectRecord();
+        break;
+    case CloseControl:
+        m_engine.closeButton();
+        break;
+    case HelpControl:
+        help();
+        break;
+    default:
+        if (isBrowseButton(control))
+            m_engine.toolbarPressed(control);
+        break;
     }
 }
 
 void BrowseWindow::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    ProcedureWindow::resizeEvent(event);
     if (m_opened && m_engine.isOpen())
         m_engine.resized();
 }
 
 void BrowseWindow::changeEvent(QEvent* event)
 {
-    QWidget::changeEvent(event);
+    ProcedureWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened &&
         m_engine.isOpen())
         m_engine.gainFocus();
 }
 
-void BrowseWindow::closeEvent(QCloseEvent* event)
-{
-    if (m_engine.isOpen()) {
-        m_timer->stop();
-        const int response = m_engine.close();
-        emit closed(response);
-    }
-    event->accept();
-}
-
 int BrowseWindow::popup(const QString& items)
 {
-    return m_questions.popup(this, items);
+    return ask::popup(items, QCursor::pos());
 }
 
-void BrowseWindow::standardMessage(int number, const QString& argument)
+void BrowseWindow::requestClose()
 {
-    m_questions.standardMessage(this, number, argument);
+    // Posted: the engine finishes the event it is handling first.
+    post(WindowEvent::CloseWindow);
 }
 
-void BrowseWindow::closeWindow()
+void BrowseWindow::postNewSelection()
 {
-    if (m_closing)
-        return;
-    m_closing = true;
-    // Closing is posted: the engine finishes the event it is handling first.
-    QTimer::singleShot(0, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
-}
-
-void BrowseWindow::bringForward()
-{
-    QWidget* w = parentWidget() ? parentWidget() : this;
-    if (w->isMinimized())
-        w->showNormal();
-    w->raise();
-    w->activateWindow();
+    post(WindowEvent::NewSelection, ListControlNumber);
 }
 
 void BrowseWindow::stateChanged()
@@ -260,11 +253,50 @@ void BrowseWindow::stateChanged()
     }
     m_status[0]->setText(m_engine.statusText(1));
     m_status[1]->setText(m_engine.statusText(2));
+    notifyBrowseButtonsChanged();
 }
 
 void BrowseWindow::help()
 {
     emit helpRequested();
+}
+
+bool BrowseWindow::isBrowseButtonEnabled(int id) const
+{
+    if (m_engine.toolbarMode() != 2 || !m_engine.isOpen() || isWaiting())
+        return false;
+    for (const ToolbarButtonState& s : m_engine.toolbarStates())
+        if (s.id == id)
+            return s.enabled;
+    return false;
+}
+
+QString BrowseWindow::browseButtonText(int id) const
+{
+    // The browse retitles "Insert a New Record" and the moves; the rest keep
+    // the frame's own titles.
+    if (m_engine.toolbarMode() != 2 || !(id == InsertButton || (id >= 2004 && id <= 2009)))
+        return {};
+    for (const ToolbarButtonState& s : m_engine.toolbarStates())
+        if (s.id == id)
+            return s.tooltip;
+    return {};
+}
+
+void BrowseWindow::browseButtonPressed(int id)
+{
+    // The same control's accepted event, handled in turn with the others.
+    if (isBrowseButton(id) && !isFinished())
+        post(WindowEvent::Accepted, id);
+}
+
+QCoro::Task<FormResult> BrowseWindow::callForm(int request)
+{
+    if (m_engine.decl().form.isEmpty() || !m_hasServices)
+        co_return FormResult{};
+    // The call resumes only while this window lives and has not ended.
+    const int response = co_await call(m_engine.decl().form, request);
+    co_return FormResult{response, GlobalCodes::navigation};
 }
 
 } // namespace koral

@@ -1,13 +1,17 @@
 #pragma once
-// The content of a browse window (an MDI child): the sort tabs, the list, the
-// locator entry where an order has one, the Insert, Change, Delete, Select,
-// Close and Help buttons the declaration offers, and the status bar with the
-// date and time rewritten on the window timer.
+// The window of a browse procedure (an MDI child started through the window
+// services): the sort tabs, the list, the locator entry where an order has
+// one, the Insert, Change, Delete, Select, Close and Help buttons the
+// declaration offers, and the status bar with the date and time rewritten on
+// the window timer. Controls are placed in dialog units and rescaled by the
+// window's resizer. While the window is active it serves the frame toolbar's
+// browse buttons. Its update form is called through the window services and
+// awaited; popup menus go through the Asker in force.
 
 #include "engine/browse_engine.h"
+#include "engine/browse_target.h"
 #include "engine/widgets/browse_list_control.h"
-
-#include <QWidget>
+#include "engine/widgets/window_services.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,24 +21,38 @@ class QTimer;
 
 namespace koral {
 
-// The questions a browse window asks; tests answer them in advance.
-class BrowseQuestions
-{
-public:
-    virtual ~BrowseQuestions() = default;
-    virtual int popup(QWidget* parent, const QString& items) = 0;
-    virtual void standardMessage(QWidget* parent, int number, const QString& argument) = 0;
-};
+class WidgetResizer;
 
-// A popup menu at the mouse and a message box.
-BrowseQuestions& defaultBrowseQuestions();
-
-class BrowseWindow : public QWidget, public BrowseHost
+class BrowseWindow : public ProcedureWindow,
+                     public BrowseHost,
+                     public BrowseTarget,
+                     private FormCaller
 {
     Q_OBJECT
 public:
-    BrowseWindow(const BrowseDecl& decl, DataContext& context, FormCaller& form,
-                 BrowseQuestions& questions = defaultBrowseQuestions(), QWidget* parent = nullptr);
+    // Control numbers of the window's own controls (the browse buttons of the
+    // frame toolbar are 2000 to 2012).
+    enum Control
+    {
+        ListControlNumber = 1,
+        TabsControl,
+        EntryControl,
+        SelectControl,
+        InsertControl,
+        ChangeControl,
+        DeleteControl,
+        CloseControl,
+        HelpControl,
+    };
+    // The window's size when it opens, in dialog units.
+    static constexpr int WidthUnits = 360;
+    static constexpr int HeightUnits = 220;
+
+    // Opens the browse with the start's request code and context. Without a
+    // form caller of its own the window calls decl.form through the window
+    // services.
+    BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, CountedOpen& opener,
+                 FormCaller* form = nullptr, QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
     BrowseEngine& engine() { return m_engine; }
@@ -43,33 +61,38 @@ public:
     QLineEdit* locatorEntry() { return m_entry; }
     QPushButton* button(const QString& text) const; // by its text without "&"
     QString statusText(int part) const;
-
-    // Opens with the request code; false when another window of the same
-    // browse was open and has been brought forward instead.
-    bool start(int request = 0);
+    const WidgetResizer* resizer() const { return m_resizer; }
+    // The opening size: the controls are placed for it.
+    QSize sizeHint() const override;
 
     // BrowseHost
     int popup(const QString& items) override;
-    void standardMessage(int number, const QString& argument) override;
-    void closeWindow() override;
-    void bringForward() override;
+    void requestClose() override;
+    void postNewSelection() override;
     void stateChanged() override;
     void help() override;
+
+    // BrowseTarget
+    bool isBrowseButtonEnabled(int id) const override;
+    QString browseButtonText(int id) const override;
+    void browseButtonPressed(int id) override;
 
 signals:
     void closed(int response);
     void helpRequested();
 
 protected:
+    void handleWindowEvent(WindowEvent event, int control) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    QCoro::Task<FormResult> callForm(int request) override;
+    void accepted(int control);
+
     BrowseListControl* m_list;
     BrowseEngine m_engine;
-    BrowseQuestions& m_questions;
     QTabBar* m_tabs;
     QLabel* m_entryLabel = nullptr;
     QLineEdit* m_entry = nullptr;
@@ -81,9 +104,9 @@ private:
     QPushButton* m_help = nullptr;
     QLabel* m_status[2];
     QTimer* m_timer;
-    bool m_started = false;
+    WidgetResizer* m_resizer = nullptr;
+    bool m_hasServices;
     bool m_opened = false;
-    bool m_closing = false;
 };
 
 } // namespace koral

@@ -166,6 +166,31 @@ private slots:
         QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
     }
 
+    // The keys are probed once per state of the file: an open after the file
+    // was damaged behind the program's back probes again and finds it.
+    void damageAfterACleanOpenIsFound()
+    {
+        fillTerms(3000);
+        const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        KeyedFile f(termsFile());
+        opener.open(f);
+        opener.close(f);
+        opener.open(f); // unchanged: no second probe, nothing shown
+        opener.close(f);
+        QVERIFY(presenter.shown().isEmpty());
+        QTest::qWait(5); // a time of change the file system can tell apart
+        QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
+        presenter.setNextAnswer(ButtonYes);
+        opener.open(f);
+        QCOMPARE(presenter.shown().size(), 1);
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
+        QCOMPARE(countThroughKeys(f), (QList<int>{3000, 3000}));
+        opener.close(f);
+    }
+
     // Another layout: the upgrade cannot help, message 1 and "Invalid File!".
     // Not a data file at all: message 30 and "Disk Error". Each time the
     // upgrade is tried first and the files already open are closed.

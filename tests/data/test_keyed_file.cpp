@@ -4,6 +4,7 @@
 #include "data/key_collation.h"
 #include "data/keyed_file.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -271,6 +272,61 @@ private slots:
         QCOMPARE(f.add(), 0);
         f.buffer().setText(1, QStringLiteral("OWNER"));
         QCOMPARE(f.add(), int(DuplicateKey));
+    }
+
+    void manyEqualKeyValuesReadInKeyAndRowOrder()
+    {
+        KeyedFile f(titlesFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        // Three owners with many records each, added interleaved.
+        QCOMPARE(f.stream(), 0);
+        const QStringList owners{"b", "A", "c"};
+        for (int i = 0; i < 3000; ++i) {
+            f.buffer().clear();
+            f.buffer().setText(0, QString::number(i));
+            f.buffer().setText(1, owners[i % 3]);
+            f.buffer().setLong(3, (i / 3) % 7); // equal dates within an owner too
+            QCOMPARE(f.add(), 0);
+        }
+        QCOMPARE(f.flush(), 0);
+        auto readAllOf = [&](bool forward, const QVariantList& prefix) {
+            std::vector<std::pair<QString, int>> seen; // owner, id
+            f.setWithin(QStringLiteral("OWNERKEY"), prefix);
+            while ((forward ? f.next() : f.previous()) == 0)
+                seen.emplace_back(f.buffer().text(1).toUpper() +
+                                      QString::number(f.buffer().longValue(3)),
+                                  f.buffer().text(0).toInt());
+            return seen;
+        };
+        const auto all = readAllOf(true, {});
+        QCOMPARE(int(all.size()), 3000);
+        QVERIFY(std::is_sorted(all.begin(), all.end())); // by owner, date, then row
+        auto back = readAllOf(false, {});
+        std::reverse(back.begin(), back.end());
+        QVERIFY(back == all);
+        const auto onlyB = readAllOf(true, {QStringLiteral("B")});
+        QCOMPARE(int(onlyB.size()), 1000);
+        QVERIFY(std::is_sorted(onlyB.begin(), onlyB.end()));
+        QVERIFY(std::all_of(onlyB.begin(), onlyB.end(),
+                            [](const auto& e) { return e.first.startsWith(u'B'); }));
+        auto onlyBBack = readAllOf(false, {QStringLiteral("b")});
+        std::reverse(onlyBBack.begin(), onlyBBack.end());
+        QVERIFY(onlyBBack == onlyB);
+        // A reset in the middle of an equal group resumes at that record, within the prefix.
+        f.setWithin(QStringLiteral("OWNERKEY"), {QStringLiteral("b")});
+        for (int i = 0; i < 500; ++i)
+            QCOMPARE(f.next(), 0);
+        const Position mid = f.position();
+        const QString midId = f.buffer().text(0);
+        f.setWithin(QStringLiteral("OWNERKEY"), {QStringLiteral("b")});
+        QCOMPARE(f.reset(mid), 0);
+        int rest = 0;
+        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.buffer().text(0), midId);
+        while (f.next() == 0)
+            ++rest;
+        QCOMPARE(rest, 500);
     }
 
     void putDeleteAndClashes()

@@ -1,8 +1,10 @@
 // The browse list engine over real keyed files, with a list control, a form
-// and a window that answer in advance.
+// and a window that answer in advance; its files go through the counted open
+// and its messages through the standard messages.
 
 #include "engine/browse_engine.h"
 
+#include <coroutine>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,13 +28,30 @@ struct FakeList : ListControl
     void setScrollBarVisible(bool v) override { scrollBar = v; }
 };
 
+// Holds a form open until the test lets it return.
+struct Gate
+{
+    std::coroutine_handle<> waiting;
+    void open() { std::exchange(waiting, {}).resume(); }
+    struct Awaiter
+    {
+        Gate* gate;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { gate->waiting = h; }
+        void await_resume() const noexcept {}
+    };
+};
+
 struct FakeForm : FormCaller
 {
     std::function<FormResult(int request)> onCall;
     QList<int> requests;
+    Gate* gate = nullptr;
     QCoro::Task<FormResult> callForm(int request) override
     {
         requests << request;
+        if (gate)
+            co_await Gate::Awaiter{gate};
         co_return onCall ? onCall(request) : FormResult{};
     }
 };
@@ -41,18 +60,17 @@ struct FakeHost : BrowseHost
 {
     int popupAnswer = 0;
     QStringList popups;
-    QList<int> messages;
     int closed = 0;
-    int forward = 0;
+    int posted = 0;  // new-selection events posted
+    int changes = 0; // state notices
     int popup(const QString& items) override
     {
         popups << items;
         return popupAnswer;
     }
-    void standardMessage(int number, const QString&) override { messages << number; }
-    void closeWindow() override { ++closed; }
-    void bringForward() override { ++forward; }
-    void stateChanged() override {}
+    void requestClose() override { ++closed; }
+    void postNewSelection() override { ++posted; }
+    void stateChanged() override { ++changes; }
 };
 
 BrowseDecl categoriesDecl()
@@ -79,18 +97,33 @@ struct Browse
     FakeList list;
     FakeForm form;
     FakeHost host;
-    BrowseEngine engine;
+    ScriptedPresenter presenter;
+    StandardMessages messages{presenter};
+    CountedOpen opener{messages};
+    std::unique_ptr<BrowseEngine> owned;
+    BrowseEngine& engine;
     explicit Browse(BrowseDecl d, int visible = 5)
-        : decl(std::move(d)), engine(decl, context, list, form, host)
+        : decl(std::move(d)),
+          owned(std::make_unique<BrowseEngine>(decl, context, opener, list, form, host)),
+          engine(*owned)
     {
         list.visible = visible;
     }
     bool start(int request = 0)
     {
-        if (!engine.open(request))
-            return false;
+        engine.open(request);
         engine.windowOpened();
-        return true;
+        return engine.isOpen();
+    }
+    // The standard messages shown, by number.
+    QList<int> shownMessages() const
+    {
+        QList<int> numbers;
+        for (const MessageRequest& m : presenter.shown())
+            for (const StandardMessage& s : StandardMessages::table())
+                if (m.caption == QLatin1String(s.caption) && (s.number == 35 || s.number == 36))
+                    numbers << s.number;
+        return numbers;
     }
     QStringList shown(int column = 0) const
     {
@@ -315,8 +348,14 @@ private slots:
         makeNumbered(20);
         Browse b(categoriesDecl());
         QVERIFY(b.start());
-        b.form.onCall = [&](int) { return addAs(b.engine.file(), name); };
+        qint64 currentInForm = -1;
+        b.form.onCall = [&](int) {
+            // An insert starts from no current record and a cleared buffer.
+            currentInForm = b.engine.file().currentRow();
+            return addAs(b.engine.file(), name);
+        };
         QCoro::waitFor(b.engine.insertRecord());
+        QCOMPARE(currentInForm, 0);
         QCOMPARE(b.shown(), page);
         QCOMPARE(b.highlighted(), name);
         QCOMPARE(b.engine.localRequest(), 0);
@@ -401,27 +440,6 @@ private slots:
         // The last record added heads the page and is highlighted.
         QCOMPARE(b.highlighted(), QStringLiteral("N2"));
         QCOMPARE(b.shown().front(), QStringLiteral("N2"));
-    }
-
-    void secondStartBringsTheFirstForward()
-    {
-        makeNumbered(3);
-        Browse first(categoriesDecl());
-        QVERIFY(first.start());
-        {
-            Browse second(categoriesDecl());
-            QVERIFY(!second.start());
-            QCOMPARE(first.host.forward, 1);
-            // A lookup is never single-instance.
-            Browse lookup(categoriesDecl());
-            QVERIFY(lookup.start(4));
-            lookup.engine.close();
-        }
-        QCOMPARE(BrowseEngine::openInstance(QStringLiteral("TESTWEBTYPES")), &first.engine);
-        first.engine.close();
-        QVERIFY(!BrowseEngine::openInstance(QStringLiteral("TESTWEBTYPES")));
-        Browse again(categoriesDecl());
-        QVERIFY(again.start());
     }
 
     void selectModeOpensAtTheCallersRecord()
@@ -527,7 +545,7 @@ private slots:
         b.engine.tabSelected(1);
         QVERIFY(b.engine.queue().empty());
         QVERIFY(!b.engine.changeEnabled());
-        QVERIFY(b.host.messages.isEmpty());
+        QVERIFY(b.shownMessages().isEmpty());
     }
 
     void numericLocatorOnADateKey()
@@ -588,6 +606,28 @@ private slots:
         QVERIFY(b.engine.thumb() > 40 && b.engine.thumb() < 60);
         b.engine.thumbDragged(100);
         QCOMPARE(b.highlighted(), QStringLiteral("Zname"));
+        const QStringList steps = b.engine.stepTable(1);
+        b.engine.close();
+
+        // Another browse of the unchanged file has the same table; after a
+        // record is added beyond the last key (by anyone) the table follows.
+        {
+            Browse again(d, 4);
+            QVERIFY(again.start());
+            QCOMPARE(again.engine.stepTable(1), steps);
+        }
+        {
+            KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
+            QCOMPARE(f.open(), 0);
+            f.buffer().clear();
+            f.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("ZZZZ"));
+            QCOMPARE(f.add(), 0);
+        }
+        Browse later(d, 4);
+        QVERIFY(later.start());
+        QCOMPARE(later.engine.stepTable(1).size(), 100);
+        QCOMPARE(later.engine.stepTable(1).back(), QStringLiteral("ZZZZ"));
+        QVERIFY(later.engine.stepTable(1) != steps);
     }
 
     void filtersAsWrittenAndMessage36()
@@ -598,13 +638,14 @@ private slots:
         {
             Browse b(d);
             QVERIFY(b.start());
-            QCOMPARE(b.host.messages, QList<int>{36});
+            QCOMPARE(b.shownMessages(), QList<int>{36});
+            QCOMPARE(b.presenter.shown().value(0).caption, QStringLiteral("View Open Error"));
             QCOMPARE(b.shown().size(), 3);
         }
         d.sorts[0].filter = QStringLiteral("UPPER(WEB:TYPE) <> 'T002'");
         Browse b(d);
         QVERIFY(b.start());
-        QVERIFY(b.host.messages.isEmpty());
+        QVERIFY(b.shownMessages().isEmpty());
         QCOMPARE(b.shown(), (QStringList{cat(1), cat(3)}));
     }
 
@@ -631,6 +672,79 @@ private slots:
         QCOMPARE(b.highlighted(), cat(3));
         b.engine.toolbarPressed(2009);
         QCOMPARE(b.highlighted(), cat(2));
+    }
+
+    void filesGoThroughTheCountedOpen()
+    {
+        makeNumbered(3);
+        BrowseDecl d;
+        d.file = QStringLiteral("NETADDR");
+        d.format = QStringLiteral("53L|M~ID~@s10@");
+        d.columnFields = {QStringLiteral("NET:NETADDR_ID")};
+        d.sorts = {{QStringLiteral("Category"),
+                    QStringLiteral("NET:TYPEKEY"),
+                    {},
+                    LocatorKind::None,
+                    {},
+                    ThumbMode::Fixed,
+                    BrowseRange{QStringLiteral("NET:TYPE"), QStringLiteral("WEB:TYPE"),
+                                QStringLiteral("BRW1::Sort1:Reset:WEB:TYPE")}}};
+        QFile::remove(KeyedFile::pathFor(QStringLiteral("NETADDR")));
+        Browse b(d);
+        // A missing file is made empty on the way; the range's file is opened too.
+        QVERIFY(b.start());
+        QCOMPARE(b.opener.usage(QStringLiteral("NETADDR")), 1);
+        QCOMPARE(b.opener.usage(QStringLiteral("WEBTYPES")), 1);
+        QVERIFY(QFile::exists(KeyedFile::pathFor(QStringLiteral("NETADDR"))));
+        QVERIFY(b.presenter.shown().isEmpty());
+        b.engine.close();
+        QCOMPARE(b.opener.usage(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(b.opener.usage(QStringLiteral("WEBTYPES")), 0);
+        QVERIFY(!b.engine.file().isOpen());
+    }
+
+    void newSelectionsArePosted()
+    {
+        makeNumbered(20);
+        Browse b(categoriesDecl());
+        QVERIFY(b.start());
+        // Typing posts one new selection, however many keys come before it arrives.
+        b.engine.key(ListKey::Character, u't');
+        b.engine.key(ListKey::Character, u'0');
+        QCOMPARE(b.host.posted, 1);
+        QVERIFY(b.engine.selectionPosted());
+        // When it arrives it takes the row the list highlights.
+        b.list.selected = 3;
+        b.engine.selectionEvent();
+        QVERIFY(!b.engine.selectionPosted());
+        QCOMPARE(b.engine.currentRow(), 3);
+        QCOMPARE(b.engine.file().buffer().value(QStringLiteral("WEB:TYPE")).toString(), cat(3));
+        // A cancelled form posts one too.
+        b.form.onCall = [](int) { return FormResult{2, 0}; };
+        QCoro::waitFor(b.engine.changeRecord());
+        QCOMPARE(b.host.posted, 2);
+    }
+
+    void destroyedWhileItsFormRuns()
+    {
+        makeNumbered(5);
+        Browse b(categoriesDecl());
+        QVERIFY(b.start());
+        Gate gate;
+        b.form.gate = &gate;
+        b.form.onCall = [](int) { return FormResult{1, 2008}; };
+        auto task = b.engine.changeRecord();
+        QVERIFY(gate.waiting);
+        // The window goes away while the form is open; the form returns later.
+        b.owned.reset();
+        const int changes = b.host.changes;
+        const BrowseQueue shownBefore = b.list.rows;
+        gate.open();
+        QVERIFY(task.isReady());
+        QCOMPARE(b.form.requests.size(), 1); // no further call on a next record
+        QCOMPARE(b.host.changes, changes);
+        QCOMPARE(b.host.posted, 0);
+        QCOMPARE(b.list.rows.size(), shownBefore.size());
     }
 };
 

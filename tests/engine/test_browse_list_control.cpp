@@ -1,8 +1,14 @@
-// The browse window with its real list control, offscreen.
+// The browse window with its real list control, offscreen: as a child window
+// of the window services, with its popups asked through the Asker.
 
+#include "engine/ask.h"
 #include "engine/widgets/browse_window.h"
+#include "engine/widgets/widget_resizer.h"
 
 #include <QDir>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -27,18 +33,25 @@ struct AddingForm : FormCaller
     }
 };
 
-struct Answers : BrowseQuestions
+// The counted open and its messages, shared by the windows of a test.
+struct Storage
 {
-    int answer = 0;
-    QStringList asked;
-    int popup(QWidget*, const QString& items) override
+    ScriptedPresenter presenter;
+    StandardMessages messages{presenter};
+    CountedOpen opener{messages};
+};
+
+// A browse window on a context of its own, outside the window services.
+struct Standalone
+{
+    Storage storage;
+    WindowContextPtr context = WindowContext::create(Edition::Full);
+    AddingForm form;
+    BrowseWindow w;
+    explicit Standalone(const BrowseDecl& d, int request = 0)
+        : w(ProcedureStart{nullptr, d.procedure, context, request}, d, storage.opener, &form)
     {
-        asked << items;
-        return answer;
-    }
-    void standardMessage(QWidget*, int number, const QString&) override
-    {
-        asked << QString::number(number);
+        form.file = context->data().file(d.file);
     }
 };
 
@@ -86,6 +99,10 @@ class TestBrowseListControl : public QObject
         return w.list()->table()->model()->index(row - 1, 0).data().toString();
     }
     static QString highlighted(BrowseWindow& w) { return shownAt(w, w.list()->selectedRow()); }
+    static QString popupAsked(const ScriptedAsker& answers, int i)
+    {
+        return answers.asked().size() > i ? answers.asked().at(i).popup : QString();
+    }
 
 private slots:
     void initTestCase()
@@ -99,13 +116,12 @@ private slots:
     void showsOnlyThePage()
     {
         makeFile(500);
-        DataContext context(Edition::Full);
-        AddingForm form;
-        form.file = context.file(QStringLiteral("WEBTYPES"));
-        Answers answers;
-        BrowseWindow w(decl(), context, form, answers);
+        ScriptedAsker answers;
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
+        AddingForm& form = s.form;
         w.resize(400, 300);
-        QVERIFY(w.start());
+        QVERIFY(w.engine().isOpen());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(w.list()->rowCount() > 0);
@@ -141,22 +157,18 @@ private slots:
         QTRY_COMPARE(highlighted(w), QStringLiteral("C0250a"));
         QCOMPARE(shownAt(w, 1), QStringLiteral("C0250a"));
 
-        // The popup is asked through the questions interface.
+        // The popup is asked through the Asker.
         emit w.list()->table()->customContextMenuRequested({5, 5});
-        QCOMPARE(answers.asked.value(0), QStringLiteral("&Insert|&Change|&Delete|-|~&Select"));
+        QCOMPARE(popupAsked(answers, 0), QStringLiteral("&Insert|&Change|&Delete|-|~&Select"));
         QVERIFY(w.button(QStringLiteral("Select"))->isHidden());
     }
 
     void fewRowsHideTheScrollBar()
     {
         makeFile(2);
-        DataContext context(Edition::Full);
-        AddingForm form;
-        form.file = context.file(QStringLiteral("WEBTYPES"));
-        Answers answers;
-        BrowseWindow w(decl(), context, form, answers);
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
         w.resize(400, 300);
-        QVERIFY(w.start());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(w.list()->rowCount(), 2);
@@ -170,12 +182,9 @@ private slots:
     void emptyFileDisablesChangeAndDelete()
     {
         makeFile(0);
-        DataContext context(Edition::Full);
-        AddingForm form;
-        form.file = context.file(QStringLiteral("WEBTYPES"));
-        Answers answers;
-        BrowseWindow w(decl(), context, form, answers);
-        QVERIFY(w.start());
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
+        AddingForm& form = s.form;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(!w.button(QStringLiteral("Change"))->isEnabled());
@@ -184,6 +193,119 @@ private slots:
         QTest::keyClick(w.list()->table(), Qt::Key_Insert);
         QTRY_COMPARE(w.list()->rowCount(), 1);
         QVERIFY(w.button(QStringLiteral("Change"))->isEnabled());
+    }
+
+    void secondStartBringsTheFirstForward()
+    {
+        makeFile(3);
+        Storage storage;
+        WindowServices services(Edition::Full);
+        QMdiArea area;
+        area.resize(800, 600);
+        area.show();
+        services.setMdiArea(&area);
+        int made = 0;
+        QList<AddingForm*> forms;
+        services.registerProcedure(QStringLiteral("GUIWEBTYPES"), [&](const ProcedureStart& st) {
+            ++made;
+            auto* form = new AddingForm;
+            forms << form;
+            auto* w = new BrowseWindow(st, decl(), storage.opener, form);
+            form->file = w->engine().file().isOpen() ? &w->engine().file() : nullptr;
+            return w;
+        });
+        auto* first = qobject_cast<BrowseWindow*>(services.start(QStringLiteral("GUIWEBTYPES")));
+        QVERIFY(first);
+        QTRY_COMPARE(first->list()->rowCount(), 3);
+        int gained = 0;
+        connect(first, &ProcedureWindow::windowEvent, this,
+                [&](WindowEvent e, int) { gained += e == WindowEvent::GainFocus; });
+        // A second start opens nothing and brings the first forward.
+        QCOMPARE(services.start(QStringLiteral("GUIWEBTYPES")), first);
+        QTRY_COMPARE(gained, 1);
+        QCOMPARE(made, 1);
+        QCOMPARE(area.subWindowList().size(), 1);
+        QCOMPARE(services.instance(QStringLiteral("GUIWEBTYPES")), first);
+
+        // A lookup is never single-instance.
+        auto lookupCall = first->call(QStringLiteral("GUIWEBTYPES"), GlobalCodes::SelectRecord);
+        QCOMPARE(made, 2);
+        auto* lookup = qobject_cast<BrowseWindow*>(first->callee());
+        QVERIFY(lookup);
+        QVERIFY(lookup->engine().selectMode());
+        QTRY_COMPARE(lookup->list()->rowCount(), 3);
+        QTest::mouseClick(lookup->button(QStringLiteral("Select")), Qt::LeftButton);
+        QTRY_VERIFY(lookupCall.isReady());
+        QCOMPARE(QCoro::waitFor(lookupCall), 1);
+        QCOMPARE(services.instance(QStringLiteral("GUIWEBTYPES")), first);
+
+        // Closed, the marker goes; a new start opens a new window.
+        first->closeWindow();
+        QTRY_VERIFY(!services.instance(QStringLiteral("GUIWEBTYPES")));
+        QCOMPARE(storage.opener.usage(QStringLiteral("WEBTYPES")), 0);
+        QVERIFY(services.start(QStringLiteral("GUIWEBTYPES")));
+        QCOMPARE(made, 3);
+        QVERIFY(services.closeAll());
+        qDeleteAll(forms);
+    }
+
+    void selectedRowInItsOwnColours()
+    {
+        makeFile(5);
+        BrowseDecl d = decl();
+        d.colours = [](const RecordBuffer&, std::vector<BrowseColours>& c) {
+            c[0].background = 12632256;        // silver
+            c[0].selectedBackground = 8388608; // navy
+            c[0].selectedText = 65535;         // yellow
+        };
+        Standalone s(d);
+        BrowseWindow& w = s.w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.list()->rowCount() > 2);
+        QAbstractItemModel* model = w.list()->table()->model();
+        QCOMPARE(model->index(0, 0).data(BrowseListControl::SelectedBackgroundRole).value<QColor>(),
+                 QColor(0, 0, 128));
+        QCOMPARE(model->index(0, 0).data(BrowseListControl::SelectedTextRole).value<QColor>(),
+                 QColor(255, 255, 0));
+        QCOMPARE(w.list()->selectedRow(), 1);
+        QTableView* table = w.list()->table();
+        const QImage image = table->viewport()->grab().toImage();
+        auto pixelOfRow = [&](int row) {
+            const QRect cell = table->visualRect(model->index(row, 0));
+            return QColor(image.pixel(cell.center().x() + cell.width() / 4, cell.center().y()));
+        };
+        auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                   std::abs(a.blue() - b.blue()) <= 2;
+        };
+        QVERIFY(near(pixelOfRow(0), QColor(0, 0, 128)));     // highlighted
+        QVERIFY(near(pixelOfRow(1), QColor(192, 192, 192))); // not
+    }
+
+    void controlsFollowTheWindowSize()
+    {
+        makeFile(40);
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.list()->rowCount() > 0);
+        QVERIFY(w.resizer());
+        const QSize opening = w.size();
+        const QRect list = w.list()->geometry();
+        const QRect close = w.button(QStringLiteral("Close"))->geometry();
+        const int rows = w.list()->rowCount();
+        w.resize(opening.width() * 2, opening.height() * 2);
+        QTRY_COMPARE(w.list()->geometry().width(), list.width() * 2);
+        QCOMPARE(w.list()->geometry().height(), list.height() * 2);
+        QCOMPARE(w.button(QStringLiteral("Close"))->geometry().x(), close.x() * 2);
+        // The taller list shows a longer page.
+        QTRY_VERIFY(w.list()->rowCount() > rows);
+        QCOMPARE(w.list()->rowCount(), w.list()->visibleRows());
+        w.resize(opening);
+        QTRY_COMPARE(w.list()->geometry(), list);
+        QCOMPARE(w.button(QStringLiteral("Close"))->geometry(), close);
     }
 };
 
