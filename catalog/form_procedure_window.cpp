@@ -38,8 +38,8 @@ class FormProcedureWindow::EmbeddedList final : public FormEmbeddedList, public 
 public:
     EmbeddedList(FormProcedureWindow& owner, const FormListDecl& decl, const QString& tab,
                  QWidget* area, CountedOpen& opener)
-        : m_owner(owner), m_decl(decl), m_browse(embeddedBrowseDecl(decl, tab)),
-          m_opener(opener), m_area(area)
+        : m_owner(owner), m_decl(decl), m_browse(embeddedBrowseDecl(decl, tab)), m_opener(opener),
+          m_area(area)
     {
         auto* layout = new QVBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);
