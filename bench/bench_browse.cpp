@@ -260,12 +260,45 @@ int main(int argc, char** argv)
             }
         });
     const int rows = int(engine->queue().size());
-    measure(
-        QStringLiteral("to bottom"), 1, [&] { engine->scroll(ListEvent::ToBottom); },
-        [&] { direct.read(direct.last); });
-    measure(
-        QStringLiteral("locate a title"), 1, [&] { engine->entryCompleted(title); },
-        [&] { direct.readFrom(title); });
+    // Single actions are repeated: each round starts from the same place
+    // (untimed), and the two sides take turns at going first, so that neither
+    // always pays for reading cold pages.
+    constexpr int Rounds = 31;
+    auto repeated = [&](const QString& what, const std::function<void(int)>& prepare,
+                        const std::function<void(int)>& ours,
+                        const std::function<void(int)>& theirs) {
+        std::vector<double> a, b;
+        auto time = [&](const std::function<void(int)>& side, int i, std::vector<double>& into) {
+            t.start();
+            side(i);
+            into.push_back(t.nsecsElapsed() / 1000.0);
+        };
+        for (int i = 0; i < Rounds; ++i) {
+            prepare(i);
+            if (i % 2) {
+                time(theirs, i, b);
+                time(ours, i, a);
+            } else {
+                time(ours, i, a);
+                time(theirs, i, b);
+            }
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        table.push_back({what + QStringLiteral(" (median of %1)").arg(Rounds), 1, a[a.size() / 2],
+                         b[b.size() / 2]});
+    };
+    repeated(
+        QStringLiteral("to bottom"), [&](int) { engine->scroll(ListEvent::ToTop); },
+        [&](int) { engine->scroll(ListEvent::ToBottom); }, [&](int) { direct.read(direct.last); });
+    std::vector<QString> titles;
+    for (int i = 0; i < Rounds; ++i)
+        titles.push_back(bench::itemTitle(Seed, int((qint64(items) * (i + 1)) / (Rounds + 2))));
+    repeated(
+        QStringLiteral("locate a title"), [&](int) {},
+        [&](int i) { engine->entryCompleted(titles[size_t(i)]); },
+        [&](int i) { direct.readFrom(titles[size_t(i)]); });
+    engine->entryCompleted(title);
     const bool located = engine->queue().front().texts.value(2) == title.left(200);
     engine->scroll(ListEvent::ToTop);
     direct.read(direct.first);
@@ -289,10 +322,12 @@ int main(int argc, char** argv)
             for (int i = 0; i < 20; ++i)
                 direct.readAfter(PageRows);
         });
-    QString stepTitle = engine->stepTable(1).value(49);
-    measure(
-        QStringLiteral("thumb drag to the middle"), 1, [&] { engine->thumbDragged(50); },
-        [&] { direct.readFrom(stepTitle); });
+    const int drags[] = {50, 25, 75};
+    const auto steps = engine->stepTable(1);
+    repeated(
+        QStringLiteral("thumb drag"), [&](int) { engine->scroll(ListEvent::ToTop); },
+        [&](int i) { engine->thumbDragged(drags[i % 3]); },
+        [&](int i) { direct.readFrom(steps.value(drags[i % 3] - 1)); });
     const long rssBrowse = residentKb();
 
     // What a plain Qt program does: a query model over the table in a view

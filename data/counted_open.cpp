@@ -253,19 +253,24 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
 
     // Read one transaction's snapshot throughout.
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const KeyDecl& k : decl.keys) {
-        QStringList cols;
-        for (const char* c : k.components)
-            cols << quoted(c);
-        for (const char* order : {" ASC", " DESC"}) {
-            QStringList ordered;
-            for (const QString& c : cols)
-                ordered << c + QLatin1String(order);
+    // Each key's index read from its root to its first and its last entry,
+    // all in one statement (preparing one per key would cost more than the
+    // reading itself).
+    {
+        QStringList edges;
+        for (const KeyDecl& k : decl.keys)
+            for (const char* order : {" ASC", " DESC"}) {
+                QStringList ordered;
+                for (const char* c : k.components)
+                    ordered << quoted(c) + QLatin1String(order);
+                edges << QStringLiteral("(SELECT ") + quoted(k.components.front()) +
+                             QStringLiteral(" FROM ") + table + QStringLiteral(" INDEXED BY ") +
+                             quoted(k.label) + QStringLiteral(" ORDER BY ") + ordered.join(u',') +
+                             QStringLiteral(" LIMIT 1)");
+            }
+        if (!edges.isEmpty()) {
             Statement s;
-            s.stmt = probe.prepare(
-                QStringLiteral("SELECT ") + cols.join(u',') + QStringLiteral(" FROM ") + table +
-                QStringLiteral(" INDEXED BY ") + quoted(k.label) + QStringLiteral(" ORDER BY ") +
-                ordered.join(u',') + QStringLiteral(" LIMIT 1"));
+            s.stmt = probe.prepare(QStringLiteral("SELECT ") + edges.join(u','));
             if (!s.stmt || !probe.run(s.stmt))
                 return done(false);
         }
@@ -299,19 +304,22 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
                              QStringLiteral(" WHERE _id >= ? ORDER BY _id LIMIT 1"));
     if (!row.stmt)
         return done(false);
-    std::vector<Statement> seeks(decl.keys.size());
-    for (size_t i = 0; i < decl.keys.size(); ++i) {
+    // One statement seeks the sampled record in every key: each column tells
+    // whether that key holds the record's entry.
+    QStringList seekParts;
+    for (const KeyDecl& k : decl.keys) {
         QStringList where;
-        for (const char* c : decl.keys[i].components)
+        for (const char* c : k.components)
             where << quoted(c) + QStringLiteral(" = ?");
         where << QStringLiteral("_id = ?");
-        seeks[i].stmt =
-            probe.prepare(QStringLiteral("SELECT 1 FROM ") + table +
-                          QStringLiteral(" INDEXED BY ") + quoted(decl.keys[i].label) +
-                          QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
-        if (!seeks[i].stmt)
-            return done(false);
+        seekParts << QStringLiteral("EXISTS (SELECT 1 FROM ") + table +
+                         QStringLiteral(" INDEXED BY ") + quoted(k.label) +
+                         QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + u')';
     }
+    Statement seek;
+    seek.stmt = probe.prepare(QStringLiteral("SELECT ") + seekParts.join(u','));
+    if (!seek.stmt)
+        return done(false);
     for (int sample = 0; sample < SamplesPerFile; ++sample) {
         const qint64 target = low + (high - low) * sample / (SamplesPerFile - 1);
         sqlite3_reset(row.stmt);
@@ -322,26 +330,26 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
         if (rc != SQLITE_ROW)
             return done(probe.fail("read"));
         const qint64 id = sqlite3_column_int64(row.stmt, 0);
-        for (size_t i = 0; i < decl.keys.size(); ++i) {
-            sqlite3_stmt* seek = seeks[i].stmt;
-            sqlite3_reset(seek);
-            int param = 1;
-            for (const char* c : decl.keys[i].components)
-                sqlite3_bind_value(seek, param++,
+        sqlite3_reset(seek.stmt);
+        int param = 1;
+        for (const KeyDecl& k : decl.keys) {
+            for (const char* c : k.components)
+                sqlite3_bind_value(seek.stmt, param++,
                                    sqlite3_column_value(
                                        row.stmt, 1 + int(sampleColumns.indexOf(QLatin1String(c)))));
-            sqlite3_bind_int64(seek, param, id);
-            int found = 0;
-            if (!probe.run(seek, &found))
-                return done(false);
-            if (found != 1) {
+            sqlite3_bind_int64(seek.stmt, param++, id);
+        }
+        const int step = sqlite3_step(seek.stmt);
+        if (step != SQLITE_ROW)
+            return done(probe.fail("read"));
+        for (size_t i = 0; i < decl.keys.size(); ++i)
+            if (sqlite3_column_int(seek.stmt, int(i)) != 1) {
                 if (why)
                     *why = QStringLiteral("key %1 lacks the entry of record %2")
                                .arg(QLatin1String(decl.keys[i].label))
                                .arg(id);
                 return done(false);
             }
-        }
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return done(true);
