@@ -113,7 +113,8 @@ int CountedOpen::openHandle(KeyedFile& file)
     auto it = m_keysChecked.find(path);
     if (!state.isEmpty() && it != m_keysChecked.end() && it->second == state)
         return NoError;
-    if (!keysIntact(path, file.decl()))
+    // On the file's own connection, which has read the schema already.
+    if (!keysIntact(file.connection(), file.decl()))
         return KeysMustBeRebuilt;
     m_keysChecked[path] = state;
     return NoError;
@@ -237,9 +238,13 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
             *why = QStringLiteral("cannot open");
         return false;
     }
-    sqlite3* db = connection.db;
-    registerKeyCollation(db);
-    sqlite3_busy_timeout(db, 2000);
+    registerKeyCollation(connection.db);
+    sqlite3_busy_timeout(connection.db, 2000);
+    return keysIntact(connection.db, decl, why);
+}
+
+bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
+{
     Probe probe{db, why};
     auto done = [](bool ok) { return ok; };
     const QString table = quoted(decl.table);
@@ -251,8 +256,18 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
             if (!sampleColumns.contains(QLatin1String(c)))
                 sampleColumns << QLatin1String(c);
 
-    // Read one transaction's snapshot throughout.
+    // Read one transaction's snapshot throughout, and end it on every way
+    // out: the connection may be the file's own, which must hold no lock.
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    struct EndRead
+    {
+        sqlite3* db;
+        ~EndRead()
+        {
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } endRead{db};
     // Each key's index read from its root to its first and its last entry,
     // all in one statement (preparing one per key would cost more than the
     // reading itself).

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <QString>
 
+struct sqlite3;
+
 namespace koral {
 
 class CountedOpen
@@ -53,6 +55,8 @@ public:
     // keys must be rebuilt. Runs on a connection of its own in a few
     // milliseconds, whatever the size of the file.
     static bool keysIntact(const QString& path, const FileDecl& decl, QString* why = nullptr);
+    // The same over a connection to the file that is open already.
+    static bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr);
     // Rebuilds every key of the open file, also where the old index pages
     // are damaged; NoError or the error of the failed rebuild.
     static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr);

@@ -387,8 +387,12 @@ struct KeyedFile::Impl
                     by << quoted(IdColumn) + (forward ? QString() : QStringLiteral(" DESC"));
                     order = by.join(u',');
                 }
+                // The key's own index, named: SQLite then plans the statement
+                // without weighing every other key of the file.
                 QString sql =
                     QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
+                if (keyed)
+                    sql += QStringLiteral(" INDEXED BY ") + quoted(file->decl().keys[seqKey].label);
                 if (!where.isEmpty())
                     sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                 return sql + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?");
@@ -772,6 +776,11 @@ QString KeyedFile::pathFor(const QString& name)
 QString KeyedFile::path() const
 {
     return pathFor(m_name);
+}
+
+sqlite3* KeyedFile::connection() const
+{
+    return m_impl->own;
 }
 
 bool KeyedFile::isOpen() const

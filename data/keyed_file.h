@@ -73,7 +73,7 @@ public:
     // setFromBuffer does. Views use it to seek through the index.
     int setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer = false);
 
-    Position position() const;           // of the current record, in the current sequence's order
+    Position position() const; // of the current record, in the current sequence's order
     // The place of the buffer's key value in a key's order, with no record:
     // reset() there makes next() read the first record at or after that value.
     Position keyPosition(const QString& key) const;
@@ -106,6 +106,10 @@ public:
 
     // The current record's row (0 when none has been read).
     qint64 currentRow() const { return m_current.row; }
+
+    // The file's own connection while it is open, for checks that read the
+    // file as it stands (the counted open's key probe); nullptr when closed.
+    sqlite3* connection() const;
 
     // For the transaction service and views.
     struct Impl;
