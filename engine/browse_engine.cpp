@@ -983,13 +983,18 @@ void BrowseEngine::entryCompleted(const QString& text)
 void BrowseEngine::gainFocus()
 {
     m_forceRefresh = true;
-    refreshWindow();
+    // While its form runs, the list leaves the file's current record to the
+    // form (the saved record is where the list finds itself again); the
+    // refresh follows when the form has returned.
+    if (!m_busy)
+        refreshWindow();
 }
 
 void BrowseEngine::resized()
 {
     m_forceRefresh = true;
-    refreshWindow();
+    if (!m_busy)
+        refreshWindow();
 }
 
 void BrowseEngine::tabSelected(int tab)

@@ -381,7 +381,6 @@ private slots:
 
         QTRY_VERIFY(!files.form("UPDATEWEBTYPES"));
         QTRY_COMPARE(rows(list->engine()), (QStringList{"Newsletters", "Tools"}));
-        QEXPECT_FAIL("", "the list highlights the row after the renamed record", Continue);
         QCOMPARE(highlighted(list->engine()), "Newsletters");
         QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "Newsletters"), 2);
         QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "News"), 0);
