@@ -119,12 +119,22 @@ FormProcedureWindow::FormProcedureWindow(const ProcedureStart& start, const Form
     connect(&m_form->engine(), &FormEngine::closed, this, [this] { formClosed(); });
     connect(&m_form->engine(), &FormEngine::toolbarChanged, this,
             [this] { notifyBrowseButtonsChanged(); });
-    resize(m_form->size());
+    m_openingSize = m_form->size();
+    resize(m_openingSize);
 }
 
 FormProcedureWindow::~FormProcedureWindow()
 {
+    // The form goes with this window: its closing must not call back into
+    // a window that is being destroyed.
+    m_formDone = true;
+    disconnect(&m_form->engine(), nullptr, this, nullptr);
     m_lists.clear();
+}
+
+QSize FormProcedureWindow::sizeHint() const
+{
+    return m_openingSize;
 }
 
 BrowseEngine* FormProcedureWindow::embeddedList(int list) const

@@ -26,6 +26,8 @@ class FormProcedureWindow : public ProcedureWindow, public BrowseTarget
 public:
     FormProcedureWindow(const ProcedureStart& start, const FormDecl& decl, CountedOpen& opener);
     ~FormProcedureWindow() override;
+    // The form's opening size, so that its child window opens showing all of it.
+    QSize sizeHint() const override;
 
     FormWindow& form() const { return *m_form; }
     // The browse engine of embedded list `list` (FormDecl::lists), or nullptr.
@@ -50,6 +52,7 @@ private:
     std::vector<std::unique_ptr<EmbeddedList>> m_lists;
     std::unique_ptr<QCoro::Task<>> m_running;
     bool m_started = false;
+    QSize m_openingSize;
     bool m_formDone = false;
 };
 
