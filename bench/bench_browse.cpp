@@ -302,26 +302,36 @@ int main(int argc, char** argv)
     const bool located = engine->queue().front().texts.value(2) == title.left(200);
     engine->scroll(ListEvent::ToTop);
     direct.read(direct.first);
-    measure(
-        QStringLiteral("scroll down"), 100,
-        [&] {
-            for (int i = 0; i < 100; ++i)
-                engine->scroll(ListEvent::ScrollDown);
-        },
-        [&] {
-            for (int i = 0; i < 100; ++i)
-                direct.readAfter(1);
-        });
-    measure(
-        QStringLiteral("page down"), 20,
-        [&] {
-            for (int i = 0; i < 20; ++i)
-                engine->scroll(ListEvent::PageDown);
-        },
-        [&] {
-            for (int i = 0; i < 20; ++i)
-                direct.readAfter(PageRows);
-        });
+    // One step a round: both sides move on by the same rows, taking turns at
+    // reading them first.
+    auto stepwise = [&](const QString& what, int rounds, const std::function<void()>& ours,
+                        const std::function<void()>& theirs) {
+        std::vector<double> a, b;
+        for (int i = 0; i < rounds; ++i) {
+            auto time = [&](const std::function<void()>& side, std::vector<double>& into) {
+                t.start();
+                side();
+                into.push_back(t.nsecsElapsed() / 1000.0);
+            };
+            if (i % 2) {
+                time(theirs, b);
+                time(ours, a);
+            } else {
+                time(ours, a);
+                time(theirs, b);
+            }
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        table.push_back({what + QStringLiteral(" (median of %1)").arg(rounds), 1, a[a.size() / 2],
+                         b[b.size() / 2]});
+    };
+    stepwise(
+        QStringLiteral("scroll down"), 100, [&] { engine->scroll(ListEvent::ScrollDown); },
+        [&] { direct.readAfter(1); });
+    stepwise(
+        QStringLiteral("page down"), 21, [&] { engine->scroll(ListEvent::PageDown); },
+        [&] { direct.readAfter(PageRows); });
     const int drags[] = {50, 25, 75};
     const auto steps = engine->stepTable(1);
     repeated(

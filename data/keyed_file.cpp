@@ -176,7 +176,7 @@ struct KeyedFile::Impl
     int aheadDirection = 0;
     quint64 aheadGeneration = 0;
     QElapsedTimer aheadClock;
-    int aheadBatch = 4;
+    int aheadBatch = 2;
 
     sqlite3* db() const { return route->db; }
     QString table() const { return quoted(route->schema) + u'.' + quoted(file->decl().table); }
@@ -215,7 +215,7 @@ struct KeyedFile::Impl
         ahead.clear();
         aheadNext = 0;
         aheadDirection = 0;
-        aheadBatch = 4;
+        aheadBatch = 2;
     }
 
     QString columnList() const
