@@ -19,10 +19,10 @@ void runHighlightedProgram(BrowseEngine& list, const QString& pathField)
     file.reget(list.queue()[size_t(row - 1)].position);
 }
 
-const BrowseProcedure& browseBrowsers()
+const BrowseDecl& browseBrowsers()
 {
-    static const BrowseProcedure p = [] {
-        BrowseProcedure d =
+    static const BrowseDecl p = [] {
+        BrowseDecl d =
             referenceList("BROWSEBROWSERS", "Browsers, Editors  ...", "BROWSERS",
                           "100L(2)|FM*~Application Name~C@s40@?60L(2)|M~Version~C@s20@"
                           "100L(2)|M~Application Path~C@s200@",

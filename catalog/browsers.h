@@ -2,12 +2,12 @@
 // Web browsers and editors (BROWSERS): the list BROWSEBROWSERS with its run
 // button and the form UPDATEBROWSERS with its own.
 
-#include "catalog/browse_procedure_window.h"
+#include "engine/browse_engine.h"
 #include "engine/form_decl.h"
 
 namespace koral {
 
-const BrowseProcedure& browseBrowsers();
+const BrowseDecl& browseBrowsers();
 const FormDecl& updateBrowsers();
 
 // Runs the program named by pathField of the list's highlighted record in its

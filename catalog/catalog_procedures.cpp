@@ -7,12 +7,13 @@
 #include "catalog/viewers.h"
 #include "catalog/web_types.h"
 #include "data/storage_services.h"
+#include "engine/widgets/browse_window.h"
 
 namespace koral {
 
 namespace {
 
-using BrowseOf = const BrowseProcedure& (*)();
+using BrowseOf = const BrowseDecl& (*)();
 using FormOf = const FormDecl& (*)();
 
 const std::vector<BrowseOf>& browses()
@@ -34,9 +35,9 @@ const std::vector<FormOf>& forms()
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
     for (BrowseOf b : browses()) {
-        const BrowseProcedure& decl = b();
-        services.registerProcedure(decl.list.procedure, [&decl, &opener](const ProcedureStart& s) {
-            return new BrowseProcedureWindow(s, decl, opener);
+        const BrowseDecl& decl = b();
+        services.registerProcedure(decl.procedure, [&decl, &opener](const ProcedureStart& s) {
+            return new BrowseWindow(s, decl, opener);
         });
     }
     for (FormOf f : forms()) {
@@ -63,7 +64,7 @@ QStringList catalogProcedureNames()
 {
     QStringList names;
     for (BrowseOf b : browses())
-        names << b().list.procedure;
+        names << b().procedure;
     for (FormOf f : forms())
         names << f().procedure;
     return names;

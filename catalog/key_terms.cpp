@@ -37,9 +37,9 @@ FormTabDecl listTab(const QString& text, int list)
 
 } // namespace
 
-const BrowseProcedure& browseKeyTerms()
+const BrowseDecl& browseKeyTerms()
 {
-    static const BrowseProcedure p =
+    static const BrowseDecl p =
         referenceList("BROWSEKEYTERMS", "Browse Key Terms", "KEYTERMS",
                       "200L(2)|FM*~Key term, word, expression~C@s200@?", {"KEY:KEYTERM"},
                       {{"&Key Terms", "KEY:KeytermKEY"}}, "UPDATEKEYTERMS");

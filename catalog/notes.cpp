@@ -4,11 +4,11 @@
 
 namespace koral {
 
-const BrowseProcedure& browseNotes()
+const BrowseDecl& browseNotes()
 {
     // The follow-up order's locator takes the typed text as a number into
     // NOT:FOLLOW_UP_DATE, the key's numeric field.
-    static const BrowseProcedure p = referenceList(
+    static const BrowseDecl p = referenceList(
         "BROWSENOTES", "Browse Notes", "NOTES",
         "60L(2)|FM*~Note ID~C@s10@?70L(2)|FM*~Follow Up Date~C@d6@",
         {"NOT:NOTE_ID", "NOT:FOLLOW_UP_DATE"},

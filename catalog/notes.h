@@ -1,12 +1,12 @@
 #pragma once
 // Project notes (NOTES): the list BROWSENOTES and the form UPDATENOTES.
 
-#include "catalog/browse_procedure_window.h"
+#include "engine/browse_engine.h"
 #include "engine/form_decl.h"
 
 namespace koral {
 
-const BrowseProcedure& browseNotes();
+const BrowseDecl& browseNotes();
 const FormDecl& updateNotes();
 
 } // namespace koral

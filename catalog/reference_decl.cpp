@@ -2,24 +2,24 @@
 
 namespace koral {
 
-BrowseProcedure referenceList(const QString& procedure, const QString& title, const QString& file,
-                              const QString& format, const QStringList& columns,
-                              const std::vector<SortTab>& sorts, const QString& form)
+BrowseDecl referenceList(const QString& procedure, const QString& title, const QString& file,
+                         const QString& format, const QStringList& columns,
+                         const std::vector<SortTab>& sorts, const QString& form)
 {
-    BrowseProcedure p;
-    p.list.procedure = procedure;
-    p.list.title = title;
-    p.list.file = file;
-    p.list.format = format;
-    p.list.columnFields = columns;
+    BrowseDecl p;
+    p.procedure = procedure;
+    p.title = title;
+    p.file = file;
+    p.format = format;
+    p.columnFields = columns;
     for (const SortTab& s : sorts) {
         BrowseSort sort;
         sort.tab = s.tab;
         sort.key = s.key;
         sort.locator = LocatorKind::Incremental;
-        p.list.sorts.push_back(sort);
+        p.sorts.push_back(sort);
     }
-    p.list.form = form;
+    p.form = form;
     return p;
 }
 

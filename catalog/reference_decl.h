@@ -3,7 +3,7 @@
 // file with one incremental-locator sort order per tab, and a form over one
 // file with its titles and primary key.
 
-#include "catalog/browse_procedure_window.h"
+#include "engine/browse_engine.h"
 #include "engine/form_decl.h"
 
 #include <QStringList>
@@ -17,9 +17,9 @@ struct SortTab
     QString key;
 };
 
-BrowseProcedure referenceList(const QString& procedure, const QString& title, const QString& file,
-                              const QString& format, const QStringList& columns,
-                              const std::vector<SortTab>& sorts, const QString& form);
+BrowseDecl referenceList(const QString& procedure, const QString& title, const QString& file,
+                         const QString& format, const QStringList& columns,
+                         const std::vector<SortTab>& sorts, const QString& form);
 
 FormDecl referenceForm(const QString& procedure, const QString& file, const QString& primaryKey,
                        const QString& title, const QString& addingText, const QString& changingText,

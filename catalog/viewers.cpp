@@ -7,10 +7,10 @@
 
 namespace koral {
 
-const BrowseProcedure& browseViewers()
+const BrowseDecl& browseViewers()
 {
-    static const BrowseProcedure p = [] {
-        BrowseProcedure d = referenceList(
+    static const BrowseDecl p = [] {
+        BrowseDecl d = referenceList(
             "BROWSEVIEWERS", "Viewer Applications", "VIEWERS",
             "100L(2)|FM~Viewer Name~C@s40@?80L(2)|M~Version~C@s20@70L(2)|M~Viewer Path~@s200@",
             {"VIE:VIEWER_NAME", "VIE:VERSION", "VIE:VIEWER_PATH"},

@@ -2,12 +2,12 @@
 // File viewers (VIEWERS): the list BROWSEVIEWERS with its run button and the
 // form UPDATEVIEWERS with its own.
 
-#include "catalog/browse_procedure_window.h"
+#include "engine/browse_engine.h"
 #include "engine/form_decl.h"
 
 namespace koral {
 
-const BrowseProcedure& browseViewers();
+const BrowseDecl& browseViewers();
 const FormDecl& updateViewers();
 
 } // namespace koral

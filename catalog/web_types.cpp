@@ -4,23 +4,23 @@
 
 namespace koral {
 
-const BrowseProcedure& selectWebTypes()
+const BrowseDecl& selectWebTypes()
 {
-    static const BrowseProcedure p = [] {
-        BrowseProcedure d = referenceList("SELECTWEBTYPES", "Select a Category", "WEBTYPES",
-                                          "80L(2)|FM*~Category~C@s100@?", {"WEB:TYPE"},
-                                          {{"Categories", "WEB:TypeKEY"}}, {});
+    static const BrowseDecl p = [] {
+        BrowseDecl d = referenceList("SELECTWEBTYPES", "Select a Category", "WEBTYPES",
+                                     "80L(2)|FM*~Category~C@s100@?", {"WEB:TYPE"},
+                                     {{"Categories", "WEB:TypeKEY"}}, {});
         // A lookup only: the list and its Select button.
-        d.list.hasInsert = d.list.hasChange = d.list.hasDelete = false;
-        d.list.popup = BrowsePopup::SelectOnly;
+        d.hasInsert = d.hasChange = d.hasDelete = false;
+        d.popup = BrowsePopup::SelectOnly;
         return d;
     }();
     return p;
 }
 
-const BrowseProcedure& browseWebTypes()
+const BrowseDecl& browseWebTypes()
 {
-    static const BrowseProcedure p =
+    static const BrowseDecl p =
         referenceList("BROWSEWEBTYPES", "Categories", "WEBTYPES", "100L(2)|FM*~Category~C@s100@?",
                       {"WEB:TYPE"}, {{"Category", "WEB:TypeKEY"}}, "UPDATEWEBTYPES");
     return p;

@@ -67,6 +67,17 @@ enum class BrowsePopup
     SelectOnly, // "&Select"
 };
 
+class BrowseEngine;
+
+// A button of the procedure's own beside the record buttons (a run button).
+// The record buffer holds the highlighted row when its action runs.
+struct BrowseOwnButtonDecl
+{
+    QString text;
+    QString tip;
+    std::function<void(BrowseEngine& list)> action;
+};
+
 // Computes the colours of a row's columns from the record buffers; the vector
 // holds one entry per displayed column, all -1 on entry.
 using BrowseColourRule =
@@ -85,8 +96,9 @@ struct BrowseDecl
     BrowseColourRule colours;
     BrowsePopup popup = BrowsePopup::Update;
     bool hasInsert = true, hasChange = true, hasDelete = true, hasSelect = true, hasHelp = true;
-    bool embedded = false; // a list inside an update form
-    int timer = 100;       // hundredths of a second
+    bool embedded = false;                    // a list inside an update form
+    std::vector<BrowseOwnButtonDecl> buttons; // after Select, Insert, Change and Delete
+    int timer = 100;                          // hundredths of a second
 };
 
 // Events of the list control.

@@ -82,6 +82,12 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     m_delete = add(decl.hasDelete, tr("&Delete"), DeleteControl);
     m_close = add(!decl.embedded, tr("Close"), CloseControl);
     m_help = add(decl.hasHelp, tr("Help"), HelpControl);
+    for (size_t i = 0; i < decl.buttons.size(); ++i) {
+        QPushButton* b = add(true, decl.buttons[i].text, OwnButtonControl + int(i));
+        b->setToolTip(decl.buttons[i].tip);
+        b->setAccessibleName(decl.buttons[i].tip);
+        m_own << b;
+    }
 
     for (int i = 0; i < 2; ++i) {
         m_status[i] = new QLabel(this);
@@ -121,6 +127,9 @@ QPushButton* BrowseWindow::button(const QString& text) const
 {
     for (QPushButton* b : {m_select, m_insert, m_change, m_delete, m_close, m_help})
         if (b && b->text().remove(u'&') == text)
+            return b;
+    for (QPushButton* b : m_own)
+        if (b->text().remove(u'&') == text)
             return b;
     return nullptr;
 }
@@ -198,8 +207,14 @@ void BrowseWindow::accepted(int control)
         help();
         break;
     default:
-        if (isBrowseButton(control))
+        if (isBrowseButton(control)) {
             m_engine.toolbarPressed(control);
+        } else if (control >= OwnButtonControl && control < OwnButtonControl + m_own.size()) {
+            const BrowseOwnButtonDecl& b =
+                m_engine.decl().buttons[size_t(control - OwnButtonControl)];
+            if (!isWaiting() && b.action)
+                b.action(m_engine);
+        }
         break;
     }
 }

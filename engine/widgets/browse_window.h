@@ -2,7 +2,8 @@
 // The window of a browse procedure (an MDI child started through the window
 // services): the sort tabs, the list, the locator entry where an order has
 // one, the Insert, Change, Delete, Select, Close and Help buttons the
-// declaration offers, and the status bar with the date and time rewritten on
+// declaration offers, the procedure's own buttons after the record buttons,
+// and the status bar with the date and time rewritten on
 // the window timer. Controls are placed in dialog units and rescaled by the
 // window's resizer. While the window is active it serves the frame toolbar's
 // browse buttons. Its update form is called through the window services and
@@ -43,6 +44,8 @@ public:
         DeleteControl,
         CloseControl,
         HelpControl,
+        // The procedure's own buttons (BrowseDecl::buttons) from here on.
+        OwnButtonControl = 20,
     };
     // The window's size when it opens, in dialog units.
     static constexpr int WidthUnits = 360;
@@ -60,6 +63,7 @@ public:
     QTabBar* tabs() { return m_tabs; }
     QLineEdit* locatorEntry() { return m_entry; }
     QPushButton* button(const QString& text) const; // by its text without "&"
+    QPushButton* ownButton(int index) const { return m_own.value(index); } // BrowseDecl::buttons
     QString statusText(int part) const;
     const WidgetResizer* resizer() const { return m_resizer; }
     // The opening size: the controls are placed for it.
@@ -102,6 +106,7 @@ private:
     QPushButton* m_select = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_help = nullptr;
+    QList<QPushButton*> m_own;
     QLabel* m_status[2];
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;

@@ -56,7 +56,7 @@ private slots:
         QVERIFY(categories);
         categories->trigger();
         QTRY_VERIFY(files.list("BROWSEWEBTYPES"));
-        BrowseProcedureWindow* list = files.list("BROWSEWEBTYPES");
+        BrowseWindow* list = files.list("BROWSEWEBTYPES");
         QVERIFY(list->subWindow());
         QCOMPARE(list->subWindow()->mdiArea(), frame.mdiArea());
         QCOMPARE(list->subWindow()->windowTitle(), "Categories");

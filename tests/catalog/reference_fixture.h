@@ -3,7 +3,6 @@
 // answers to every message and question, and the window services with the
 // catalogue's procedures registered over a counted open of the test's own.
 
-#include "catalog/browse_procedure_window.h"
 #include "catalog/catalog_procedures.h"
 #include "catalog/form_procedure_window.h"
 #include "data/counted_open.h"
@@ -84,10 +83,7 @@ struct ReferenceFiles
     {
         return qobject_cast<W*>(services->instance(QString::fromLatin1(procedure)));
     }
-    BrowseProcedureWindow* list(const char* procedure)
-    {
-        return window<BrowseProcedureWindow>(procedure);
-    }
+    BrowseWindow* list(const char* procedure) { return window<BrowseWindow>(procedure); }
     FormProcedureWindow* form(const char* procedure)
     {
         return window<FormProcedureWindow>(procedure);

@@ -19,11 +19,11 @@ using namespace koral::test;
 
 namespace {
 
-const BrowseProcedure* browseNamed(const QString& name)
+const BrowseDecl* browseNamed(const QString& name)
 {
-    for (const BrowseProcedure* p : {&selectWebTypes(), &browseWebTypes(), &browseBrowsers(),
-                                     &browseKeyTerms(), &browseNotes(), &browseViewers()})
-        if (p->list.procedure == name)
+    for (const BrowseDecl* p : {&selectWebTypes(), &browseWebTypes(), &browseBrowsers(),
+                                &browseKeyTerms(), &browseNotes(), &browseViewers()})
+        if (p->procedure == name)
             return p;
     return nullptr;
 }
@@ -117,10 +117,10 @@ private:
     ReferenceFiles files;
 
     // Starts a list from the frame and waits for its first page.
-    BrowseProcedureWindow* startList(const char* procedure, int expectedRows)
+    BrowseWindow* startList(const char* procedure, int expectedRows)
     {
         files.services->start(QString::fromLatin1(procedure));
-        BrowseProcedureWindow* w = files.list(procedure);
+        BrowseWindow* w = files.list(procedure);
         if (!w)
             return nullptr;
         const bool filled = QTest::qWaitFor([&] {
@@ -195,9 +195,9 @@ private slots:
         QFETCH(QString, form);
         QFETCH(QStringList, buttons);
         QFETCH(bool, updates);
-        const BrowseProcedure* p = browseNamed(QString::fromLatin1(QTest::currentDataTag()));
+        const BrowseDecl* p = browseNamed(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(p);
-        const BrowseDecl& d = p->list;
+        const BrowseDecl& d = *p;
         QCOMPARE(d.title, title);
         QCOMPARE(d.file, file);
         QCOMPARE(d.format, format);
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(sorts, tabs);
         QCOMPARE(d.form, form);
         QStringList extra;
-        for (const BrowseButtonDecl& b : p->buttons)
+        for (const BrowseOwnButtonDecl& b : p->buttons)
             extra << b.text + QStringLiteral(": ") + b.tip;
         QCOMPARE(extra, buttons);
         QCOMPARE(d.hasInsert && d.hasChange && d.hasDelete, updates);
@@ -368,7 +368,7 @@ private slots:
             addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "Tools"}}),
             0);
 
-        BrowseProcedureWindow* list = startList("BROWSEWEBTYPES", 2);
+        BrowseWindow* list = startList("BROWSEWEBTYPES", 2);
         QVERIFY(list);
         QCOMPARE(highlighted(list->engine()), "News");
         list->button("Change")->click();
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "OLD1"}, {"NET:KEYTERM", "perl"}}),
                  0);
-        BrowseProcedureWindow* list = startList("BROWSEKEYTERMS", 0);
+        BrowseWindow* list = startList("BROWSEKEYTERMS", 0);
         QVERIFY(list);
         list->button("Insert")->click();
         QTRY_VERIFY(files.form("UPDATEKEYTERMS"));
@@ -471,7 +471,7 @@ private slots:
             QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:KEYTERM", "rust"}}),
                      0);
-        BrowseProcedureWindow* list = startList("BROWSEKEYTERMS", 1);
+        BrowseWindow* list = startList("BROWSEKEYTERMS", 1);
         QVERIFY(list);
         files.presenter.setNextAnswer(ButtonOk); // confirm the delete
         files.presenter.setNextAnswer(ButtonNo); // do not try again
@@ -602,18 +602,32 @@ private slots:
                  0);
         RecordingRunner runner;
         Launcher::setRunner(&runner);
-        BrowseProcedureWindow* list = startList(qPrintable(procedure), 2);
+        BrowseWindow* list = startList(qPrintable(procedure), 2);
         QVERIFY(list);
         list->engine().scroll(ListEvent::ScrollDown);
         QCOMPARE(highlighted(list->engine()), "Beta");
-        QPushButton* run = list->extraButton(0);
+        QPushButton* run = list->ownButton(0);
         QVERIFY(run);
+        QCOMPARE(list->button("Run"), run);
         run->click();
+        QTRY_COMPARE(runner.started,
+                     QStringList{b + QStringLiteral(" in ") + Launcher::folderOf(b)});
         Launcher::setRunner(nullptr);
-        QCOMPARE(runner.started, QStringList{b + QStringLiteral(" in ") + Launcher::folderOf(b)});
         QCOMPARE(QDir::currentPath(), folder);
         // The highlighted record is in the buffer again, as read.
         QCOMPARE(list->engine().file().buffer().value(nameField).toString().trimmed(), "Beta");
+
+        // The run button sits in the row of the record buttons, after them,
+        // and is rescaled with them when the window is resized.
+        QPushButton* del = list->button("Delete");
+        for (QSize size : {list->size(), QSize(list->width() * 2, list->height() * 3 / 2)}) {
+            list->resize(size);
+            QTRY_COMPARE(list->size(), size);
+            QCOMPARE(run->y(), del->y());
+            QCOMPARE(run->height(), del->height());
+            const int step = del->x() - list->button("Change")->x();
+            QVERIFY2(qAbs(run->x() - del->x() - step) <= 2, qPrintable(QString::number(run->x())));
+        }
     }
 };
 
