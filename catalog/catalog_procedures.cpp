@@ -1,6 +1,7 @@
 #include "catalog/catalog_procedures.h"
 
 #include "catalog/browsers.h"
+#include "catalog/embedded_list_follower.h"
 #include "catalog/form_procedure_window.h"
 #include "catalog/key_terms.h"
 #include "catalog/notes.h"
@@ -47,7 +48,9 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
         services.registerProcedure(
             decl.procedure,
             [&decl, &opener](const ProcedureStart& s) {
-                return new FormProcedureWindow(s, decl, opener);
+                auto* window = new FormProcedureWindow(s, decl, opener);
+                EmbeddedListFollower::attach(*window);
+                return window;
             },
             options);
     }

@@ -12,6 +12,9 @@
 #include "engine/list_format.h"
 #include "reference_fixture.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTabWidget>
 
 using namespace koral;
@@ -310,7 +313,8 @@ private slots:
         QStringList shown;
         for (const FormTabDecl& t : d->tabs)
             for (const FormFieldDecl& f : t.fields)
-                shown << QStringList{t.text, f.prompt, f.field, describe(f)}.join(u'|');
+                if (!f.readOnly) // display areas are not fields the user enters
+                    shown << QStringList{t.text, f.prompt, f.field, describe(f)}.join(u'|');
         QCOMPARE(shown, fields);
         QVERIFY(d->outside.empty() && d->drops.empty() && d->lookups.empty());
         QCOMPARE(d->primeToday, primed);
@@ -444,6 +448,87 @@ private slots:
         QTRY_COMPARE(rows(list->engine()), QStringList{"Rust"});
         QCOMPARE(countWhere(*files.data, "NETADDR", "NET:KEYTERM", "Rust"), 1);
         QCOMPARE(countWhere(*files.data, "WEBPAGES", "WEB1:KEYTERM", "Rust"), 1);
+    }
+
+    // The display areas above each key-term list show the highlighted row's
+    // fields, anew on every selection, and are empty when nothing uses the
+    // key term.
+    void keyTermListsShowHighlightedRow()
+    {
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "perl"}}), 0);
+        for (const char* id : {"A1", "A2"})
+            QCOMPARE(addRecord(*files.data, "NETADDR",
+                               {{"NET:NETADDR_ID", id},
+                                {"NET:KEYTERM", "Perl"},
+                                {"NET:TITLE", QStringLiteral("Title %1").arg(id)},
+                                {"NET:SHORT_DESCRIPTION", QStringLiteral("Short %1").arg(id)},
+                                {"NET:URL", QStringLiteral("http://%1.example/").arg(id)}}),
+                     0);
+        for (const char* id : {"P1", "P2"})
+            QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                               {{"WEB1:WEBPAGE_ID", id},
+                                {"WEB1:NETADDR_ID", id == QLatin1String("P1") ? "A1" : "A2"},
+                                {"WEB1:KEYTERM", "PERL"},
+                                {"WEB1:TITLE", QStringLiteral("Page %1").arg(id)},
+                                {"WEB1:SHORT_DESCRIPTION", QStringLiteral("About %1").arg(id)},
+                                {"WEB1:URL", QStringLiteral("http://x.example/%1").arg(id)}}),
+                     0);
+        BrowseWindow* list = startList("BROWSEKEYTERMS", 1);
+        QVERIFY(list);
+        list->button("Change")->click();
+        QTRY_VERIFY(files.form("UPDATEKEYTERMS"));
+        FormProcedureWindow* w = files.form("UPDATEKEYTERMS");
+        FormWindow& form = w->form();
+        QTRY_VERIFY(form.engine().isOpen());
+
+        // What the display areas of a tab show, one text per area.
+        auto shown = [&form](int tab) {
+            QStringList out;
+            for (int f = 0; f < form.engine().fieldCount(); ++f) {
+                if (form.engine().fieldTab(f) != tab)
+                    continue;
+                // Shown with its label, never entered.
+                if (!form.engine().field(f).readOnly || form.control(f)->isEnabled() ||
+                    !form.prompt(f) || form.prompt(f)->text().isEmpty())
+                    out << QStringLiteral("not a display area");
+                if (auto* e = qobject_cast<QLineEdit*>(form.control(f)))
+                    out << e->text().trimmed();
+                else if (auto* t = qobject_cast<QPlainTextEdit*>(form.control(f)))
+                    out << t->toPlainText().trimmed();
+            }
+            return out;
+        };
+        const QList<QStringList> expected[2] = {
+            {{"Title A1", "Short A1", "http://A1.example/"},
+             {"Title A2", "Short A2", "http://A2.example/"}},
+            {{"Page P1", "About P1", "A1", "http://x.example/P1"},
+             {"Page P2", "About P2", "A2", "http://x.example/P2"}}};
+        for (int tab : {1, 2}) {
+            form.sheet()->setCurrentIndex(tab);
+            BrowseEngine* embedded = w->embeddedList(tab - 1);
+            QVERIFY(embedded);
+            QTRY_COMPARE(rows(*embedded).size(), 2);
+            QTRY_COMPARE(shown(tab), expected[tab - 1][0]);
+            auto* browse = form.listArea(tab - 1)->findChild<BrowseWindow*>();
+            QVERIFY(browse);
+            QTest::keyClick(browse->list()->table(), Qt::Key_Down);
+            QTRY_COMPARE(highlighted(*embedded), tab == 1 ? "A2" : "P2");
+            QTRY_COMPARE(shown(tab), expected[tab - 1][1]);
+            QTest::keyClick(browse->list()->table(), Qt::Key_Up);
+            QTRY_COMPARE(shown(tab), expected[tab - 1][0]);
+        }
+
+        // A key term that nothing uses: empty lists, empty areas.
+        form.sheet()->setCurrentIndex(0);
+        typeInto(form.control(0), "python");
+        for (int tab : {1, 2}) {
+            form.sheet()->setCurrentIndex(tab);
+            QTRY_COMPARE(rows(*w->embeddedList(tab - 1)), QStringList{});
+            QTRY_COMPARE(shown(tab), QStringList(expected[tab - 1][0].size(), QString()));
+        }
+        form.cancelButton()->click();
+        files.presenter.setNextAnswer(ButtonNo); // leave without saving
+        QTRY_VERIFY(!files.form("UPDATEKEYTERMS"));
     }
 
     void deleteKeyTermInUse_data()
