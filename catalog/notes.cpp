@@ -32,6 +32,8 @@ const FormDecl& updateNotes()
             "Enter text continuously withour CR (carriage return) at the end of the line.",
             "When using Copy / Paste you have to press ENTER after pasting !"};
         f.primeToday = {"NOT:DATE_ENTERED", "NOT:DATE_UPDATED"};
+        // Tall enough for the note text and the two hints below it.
+        f.height = 200;
         // Several notes can be open at once.
         f.singleInstance = false;
         return f;

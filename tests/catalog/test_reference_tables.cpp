@@ -327,6 +327,34 @@ private slots:
         QCOMPARE(d->singleInstance, d->procedure != u"UPDATENOTES");
     }
 
+    void formsShowAllTheyHold_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        for (const char* p :
+             {"UPDATEWEBTYPES", "UPDATEBROWSERS", "UPDATEKEYTERMS", "UPDATENOTES", "UPDATEVIEWERS"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+
+    // Every prompt, control and hint of a tab lies inside its page at the
+    // form's opening size: nothing is cut off by the sheet.
+    void formsShowAllTheyHold()
+    {
+        QFETCH(QString, procedure);
+        const FormDecl* d = formNamed(procedure);
+        QVERIFY(d);
+        FormWindow form(*d, *files.data, *files.opener);
+        form.show();
+        for (int tab = 0; tab < form.sheet()->count(); ++tab) {
+            form.sheet()->setCurrentIndex(tab);
+            QWidget* page = form.sheet()->widget(tab);
+            QTRY_VERIFY(page->isVisible());
+            for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(
+                    page->rect().contains(w->geometry()),
+                    qPrintable(QStringLiteral("%1 on tab %2").arg(w->accessibleName()).arg(tab)));
+        }
+    }
+
     void keyTermListsDeclared()
     {
         const FormDecl& d = updateKeyTerms();
