@@ -1,7 +1,7 @@
 #include "catalog/catalog_procedures.h"
 
 #include "catalog/browsers.h"
-#include "catalog/form_procedure_window.h"
+#include "engine/widgets/form_procedure_window.h"
 #include "catalog/key_terms.h"
 #include "catalog/notes.h"
 #include "catalog/viewers.h"

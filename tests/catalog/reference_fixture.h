@@ -5,7 +5,7 @@
 
 #include "catalog/browse_procedure_window.h"
 #include "catalog/catalog_procedures.h"
-#include "catalog/form_procedure_window.h"
+#include "engine/widgets/form_procedure_window.h"
 #include "data/counted_open.h"
 #include "data/message_presenter.h"
 #include "data/standard_messages.h"

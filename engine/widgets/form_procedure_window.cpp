@@ -1,4 +1,4 @@
-#include "catalog/form_procedure_window.h"
+#include "engine/widgets/form_procedure_window.h"
 
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/form_window.h"
