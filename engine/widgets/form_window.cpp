@@ -62,6 +62,14 @@ QString dialogFilter(const QString& pairs)
     return out.join(QStringLiteral(";;"));
 }
 
+// A prompt longer than the widest column the form allows wraps within it and
+// gets the height of all its lines.
+void fitWrapped(QLabel* label)
+{
+    if (label->wordWrap())
+        label->resize(label->width(), label->heightForWidth(label->width()));
+}
+
 QString accessibleText(const QString& prompt)
 {
     QString t = prompt;
@@ -195,6 +203,7 @@ void FormWindow::build()
                 label->setBuddy(c);
                 m_prompts << label;
                 DialogUnits::place(label, PromptX, y + 2, PromptWidth, 0);
+                fitWrapped(label);
                 DialogUnits::place(c, controlX, y, controlWidth, height);
             }
             if (QToolButton* b = m_calendarButtons.value(field))
@@ -236,6 +245,7 @@ void FormWindow::build()
             label->setBuddy(c);
             m_prompts << label;
             DialogUnits::place(label, Margin + PromptX, y + 2, PromptWidth, 0);
+            fitWrapped(label);
             DialogUnits::place(c, Margin + controlX, y, controlWidth, height);
         }
         y += height + RowHeight - EntryHeight;
