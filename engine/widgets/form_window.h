@@ -9,6 +9,12 @@
 // window is the FormView of a FormEngine, and callers await it:
 //
 //     const FormOutcome o = co_await FormWindow::call(decl, context, opener, request);
+//
+// Help: the Help button and the toolbar's "Get Help" press F1 on the window's
+// behalf, in the field last in use. F1 runs the standard help action: the
+// field's "What's This?" text beside it (the window title, what the form is
+// doing, the field's prompt and tip); the program may install another
+// (setHelpAction).
 
 #include "engine/form_caller.h"
 #include "engine/form_engine.h"
