@@ -2,13 +2,13 @@
 
 #include "catalog/browsers.h"
 #include "catalog/embedded_list_follower.h"
-#include "catalog/form_procedure_window.h"
 #include "catalog/key_terms.h"
 #include "catalog/notes.h"
 #include "catalog/viewers.h"
 #include "catalog/web_types.h"
 #include "data/storage_services.h"
 #include "engine/widgets/browse_window.h"
+#include "engine/widgets/form_procedure_window.h"
 
 namespace koral {
 

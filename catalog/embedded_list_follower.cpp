@@ -1,7 +1,7 @@
 #include "catalog/embedded_list_follower.h"
 
-#include "catalog/form_procedure_window.h"
 #include "engine/widgets/browse_window.h"
+#include "engine/widgets/form_procedure_window.h"
 #include "engine/widgets/form_window.h"
 
 #include <QChildEvent>

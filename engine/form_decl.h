@@ -83,6 +83,10 @@ struct FormDropDecl
                                     // ("WEB:TYPE") or a name of the form's own
     QString target;                 // the record field a chosen entry is copied into
     bool sortByFirstColumn = false; // else the key's order
+    // Limits the entries ("UPPER(NET1:TYPE) = 'DOC'"); empty, all records.
+    // A filter that cannot be applied is reported and the list goes on
+    // without it.
+    QString filter;
 };
 
 // A related record shown beside a coded field.
@@ -150,7 +154,8 @@ struct FormDecl
     std::function<void(FormEngine& form)> prime; // further priming
     bool singleInstance = true;
     bool hasHelp = true;
-    // Selecting the first tab takes the frame toolbar back for the form.
+    // Selecting the first tab takes the frame toolbar back for the form;
+    // selecting the tab of a list that takes the toolbar hands it to that list.
     bool retakeToolbarOnFirstTab = false;
     // Window size in dialog units.
     int width = 260;

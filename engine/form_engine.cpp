@@ -289,6 +289,9 @@ void FormEngine::fillDropLists()
         // shows of that file is put back afterwards.
         const RecordBuffer kept = f->buffer();
         View view(*f, d.key);
+        QString filterError;
+        if (!d.filter.isEmpty() && !view.setFilter(d.filter, &m_bindings, &filterError))
+            m_opener.messages().show(36, {}, {}, ErrorState(NoError, filterError));
         int rc = view.set();
         while (rc == NoError) {
             rc = view.next();
@@ -661,6 +664,10 @@ void FormEngine::finish()
     if (m_closed)
         return;
     m_closed = true;
+    // The embedded lists read the files this form opened: they end first.
+    for (FormEmbeddedList* l : m_lists)
+        if (l)
+            l->closing();
     for (KeyedFile* f : m_opened)
         m_opener.close(*f);
     m_opened.clear();
@@ -736,8 +743,15 @@ void FormEngine::buttonPressed(int button)
 
 void FormEngine::tabSelected(int tab)
 {
-    if (m_decl.retakeToolbarOnFirstTab && tab == 0)
+    if (m_closed)
+        return;
+    if (m_decl.retakeToolbarOnFirstTab && tab == 0) {
         takeToolbar();
+    } else if (tab >= 0 && tab < int(m_decl.tabs.size())) {
+        const int list = m_decl.tabs[size_t(tab)].list;
+        if (list >= 0 && list < int(m_decl.lists.size()) && m_decl.lists[size_t(list)].takesToolbar)
+            giveToolbarToList(list);
+    }
     refresh();
 }
 
@@ -757,6 +771,7 @@ void FormEngine::timerTick()
     m_status[0] = clock::dayName(clock::weekday(today)) + QStringLiteral(", ") +
                   Picture::format(QStringLiteral("D4"), today);
     m_status[1] = Picture::format(QStringLiteral("T3"), clock::timeOfDay());
+    m_view.statusChanged();
 }
 
 QString FormEngine::statusText(int part) const

@@ -63,7 +63,10 @@ public:
     virtual void bringForward() {}
     virtual void setWaitCursor(bool on) {}
     virtual void beep() {}
+    // "Get Help" and the Help button: F1 pressed on the window's behalf.
     virtual void help() {}
+    // The status-bar texts (statusText) have been rewritten.
+    virtual void statusChanged() {}
     virtual QPoint windowPosition() const { return {}; }
     virtual void moveWindow(const QPoint& position) {}
     // The popup calendar beside a date field; the date chosen (or date itself
@@ -85,6 +88,9 @@ public:
     virtual void formRefreshed() = 0;
     // Loads the highlighted row into the listed file's buffer.
     virtual void updateBuffers() = 0;
+    // The form is closing: the list closes its view and files now, before
+    // the form closes the files they share.
+    virtual void closing() {}
     // The frame toolbar while the list owns it.
     virtual bool isBrowseButtonEnabled(int id) const { return false; }
     virtual QString browseButtonText(int id) const { return {}; }

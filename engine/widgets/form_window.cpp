@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWhatsThis>
 
 namespace koral {
 
@@ -37,6 +38,12 @@ FormWindow::DatePicker& datePicker()
 {
     static FormWindow::DatePicker picker;
     return picker;
+}
+
+FormWindow::HelpAction& helpAction()
+{
+    static FormWindow::HelpAction action;
+    return action;
 }
 
 QHash<QString, FormWindow*>& openWindows()
@@ -55,6 +62,14 @@ QString dialogFilter(const QString& pairs)
     return out.join(QStringLiteral(";;"));
 }
 
+// A prompt longer than the widest column the form allows wraps within it and
+// gets the height of all its lines.
+void fitWrapped(QLabel* label)
+{
+    if (label->wordWrap())
+        label->resize(label->width(), label->heightForWidth(label->width()));
+}
+
 QString accessibleText(const QString& prompt)
 {
     QString t = prompt;
@@ -68,13 +83,15 @@ QString accessibleText(const QString& prompt)
 // Layout in dialog units.
 constexpr int Margin = 4;
 constexpr int PromptX = 6;
-constexpr int PromptWidth = 72;
+constexpr int PromptGap = 4;        // between the prompt column and the controls
+constexpr int MinControlWidth = 60; // what the prompt column always leaves the controls
 constexpr int RowHeight = 14;
 constexpr int EntryHeight = 12;
 constexpr int MemoHeight = 40;
 constexpr int SmallButton = 12;
 constexpr int ButtonWidth = 45;
 constexpr int ButtonHeight = 14;
+constexpr int StatusHeight = 12;
 
 } // namespace
 
@@ -104,6 +121,11 @@ void FormWindow::setDatePicker(DatePicker picker)
     datePicker() = std::move(picker);
 }
 
+void FormWindow::setHelpAction(HelpAction action)
+{
+    helpAction() = std::move(action);
+}
+
 FormWindow* FormWindow::openWindowOf(const QString& procedure)
 {
     return openWindows().value(procedure.toUpper());
@@ -119,11 +141,35 @@ QToolButton* FormWindow::fileButton(int field) const
     return m_fileButtons.value(field);
 }
 
+int FormWindow::measurePrompts() const
+{
+    // The widest prompt as its label shows it (the "&" marks no width), in
+    // dialog units rounded up so that the label gets all of it.
+    const DialogUnits du(font());
+    int widest = 0;
+    for (int i = 0; i < m_engine.fieldCount(); ++i) {
+        const FormFieldDecl& f = m_engine.field(i);
+        if (f.control == FormControl::Check || f.prompt.isEmpty())
+            continue;
+        QLabel probe(f.prompt);
+        probe.setFont(font());
+        widest = std::max(widest, probe.sizeHint().width());
+    }
+    const int units = (widest * 4 + du.baseWidth() - 1) / du.baseWidth();
+    // Within the form's width: the controls keep room of their own.
+    const int room = m_engine.decl().width - 4 * Margin - PromptX - PromptGap - SmallButton - 2 -
+                     MinControlWidth;
+    return std::clamp(units, 1, std::max(1, room));
+}
+
 void FormWindow::build()
 {
     const FormDecl& decl = m_engine.decl();
     const DialogUnits du(font());
-    resize(du.toPixelsX(decl.width), du.toPixelsY(decl.height));
+    // The status bar sits below the designed height.
+    resize(du.toPixelsX(decl.width), du.toPixelsY(decl.height + StatusHeight + 2));
+    m_promptWidth = measurePrompts();
+    const int PromptWidth = m_promptWidth;
 
     // Outside fields sit in rows below the sheet, the buttons below them.
     int outsideRows = 0;
@@ -137,7 +183,7 @@ void FormWindow::build()
     m_sheet->setAccessibleName(QStringLiteral("Sheet"));
     DialogUnits::place(m_sheet, Margin, Margin, decl.width - 2 * Margin, sheetHeight);
 
-    const int controlX = PromptX + PromptWidth + 4;
+    const int controlX = PromptX + PromptWidth + PromptGap;
     const int controlWidth = decl.width - 2 * Margin - controlX - 2 * Margin - SmallButton - 2;
     int field = 0;
     for (const FormTabDecl& tab : decl.tabs) {
@@ -153,9 +199,11 @@ void FormWindow::build()
                 DialogUnits::place(c, controlX, y, controlWidth, EntryHeight);
             } else {
                 auto* label = new QLabel(f.prompt, page);
+                label->setWordWrap(label->sizeHint().width() > du.toPixelsX(PromptWidth));
                 label->setBuddy(c);
                 m_prompts << label;
                 DialogUnits::place(label, PromptX, y + 2, PromptWidth, 0);
+                fitWrapped(label);
                 DialogUnits::place(c, controlX, y, controlWidth, height);
             }
             if (QToolButton* b = m_calendarButtons.value(field))
@@ -193,9 +241,11 @@ void FormWindow::build()
                                EntryHeight);
         } else {
             auto* label = new QLabel(f.prompt, this);
+            label->setWordWrap(label->sizeHint().width() > du.toPixelsX(PromptWidth));
             label->setBuddy(c);
             m_prompts << label;
             DialogUnits::place(label, Margin + PromptX, y + 2, PromptWidth, 0);
+            fitWrapped(label);
             DialogUnits::place(c, Margin + controlX, y, controlWidth, height);
         }
         y += height + RowHeight - EntryHeight;
@@ -226,10 +276,27 @@ void FormWindow::build()
     }
     connect(m_ok, &QPushButton::clicked, this, [this] { m_engine.okPressed(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_engine.cancelPressed(); });
+    connect(m_help, &QPushButton::clicked, this, [this] { help(); });
+    // A tab the user selects, also by clicking the one already shown.
     connect(m_sheet, &QTabWidget::currentChanged, this, [this](int tab) {
-        if (!m_displaying)
+        if (!m_displaying && !m_engineClosed)
             m_engine.tabSelected(tab);
     });
+    connect(m_sheet, &QTabWidget::tabBarClicked, this, [this](int tab) {
+        if (tab >= 0 && tab == m_sheet->currentIndex() && !m_displaying && !m_engineClosed)
+            m_engine.tabSelected(tab);
+    });
+
+    // The status bar: weekday and date, and the time.
+    for (int i = 0; i < 2; ++i) {
+        m_status[i] = new QLabel(this);
+        m_status[i]->setFrameShape(QFrame::StyledPanel);
+        const int half = decl.width / 2;
+        DialogUnits::place(m_status[i], i == 0 ? Margin : half, decl.height + 1,
+                           half - Margin - (i == 0 ? 1 : 0), StatusHeight);
+    }
+    m_status[0]->setAccessibleName(QStringLiteral("Date"));
+    m_status[1]->setAccessibleName(QStringLiteral("Time"));
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -479,6 +546,58 @@ void FormWindow::beep()
     QApplication::beep();
 }
 
+void FormWindow::help()
+{
+    // F1 pressed on the window's behalf, in the field that last had the
+    // focus (the Help button has taken it since).
+    QWidget* target = control(m_focused);
+    if (!target)
+        target = this;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+QString FormWindow::helpText(QWidget* c) const
+{
+    QStringList lines{m_engine.windowTitle()};
+    if (!m_engine.actionMessage().trimmed().isEmpty())
+        lines << m_engine.actionMessage().trimmed();
+    const int field = m_controls.indexOf(c);
+    if (field >= 0) {
+        const FormFieldDecl& f = m_engine.field(field);
+        lines << accessibleText(f.prompt);
+        if (!f.tip.isEmpty())
+            lines << f.tip;
+    }
+    return lines.join(u'\n');
+}
+
+void FormWindow::standardHelp()
+{
+    QWidget* c = control(m_focused);
+    if (helpAction()) {
+        helpAction()(this, c);
+        return;
+    }
+    QWidget* at = c ? c : this;
+    QWhatsThis::showText(at->mapToGlobal(at->rect().center()),
+                         Qt::convertFromPlainText(helpText(c)), at);
+}
+
+QString FormWindow::statusText(int part) const
+{
+    return statusZone(part) ? statusZone(part)->text() : QString();
+}
+
+void FormWindow::statusChanged()
+{
+    for (int part : {1, 2})
+        if (QLabel* zone = statusZone(part))
+            zone->setText(m_engine.statusText(part));
+}
+
 QPoint FormWindow::windowPosition() const
 {
     return topWindow()->pos();
@@ -549,6 +668,11 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
     // Ctrl+' is the alerted key of every field: the previous value.
     if (field >= 0 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            m_focused = field;
+            standardHelp();
+            return true;
+        }
         if (key->key() == Qt::Key_Apostrophe && (key->modifiers() & Qt::ControlModifier)) {
             m_focused = field;
             m_engine.historyKey();
@@ -556,6 +680,16 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event)
+{
+    // F1 anywhere else in the window: the help of the field last in use.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        standardHelp();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace koral

@@ -3,10 +3,18 @@
 // widgets: a sheet of tabs (QTabWidget) holding each field's prompt and
 // control (QLineEdit, QPlainTextEdit, QCheckBox, QComboBox), the "Select
 // date" and file buttons beside their fields, the form's own buttons and OK,
-// Cancel and Help. Controls are placed in dialog units and rescaled by the
-// resizer. The window is the FormView of a FormEngine, and callers await it:
+// Cancel and Help, and the status bar with the date and time rewritten on the
+// window timer. The prompt column is as wide as the form's longest prompt.
+// Controls are placed in dialog units and rescaled by the resizer. The
+// window is the FormView of a FormEngine, and callers await it:
 //
 //     const FormOutcome o = co_await FormWindow::call(decl, context, opener, request);
+//
+// Help: the Help button and the toolbar's "Get Help" press F1 on the window's
+// behalf, in the field last in use. F1 runs the standard help action: the
+// field's "What's This?" text beside it (the window title, what the form is
+// doing, the field's prompt and tip); the program may install another
+// (setHelpAction).
 
 #include "engine/form_caller.h"
 #include "engine/form_engine.h"
@@ -58,6 +66,11 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* helpButton() const { return m_help; }
+    // Status-bar part 1 (weekday and date) or 2 (time) as shown.
+    QString statusText(int part) const;
+    QLabel* statusZone(int part) const { return m_status[part == 2 ? 1 : 0]; }
+    // The width of the prompt column, in dialog units: the longest prompt's.
+    int promptWidth() const { return m_promptWidth; }
 
     // Where the file dialog's answers come from (tests answer in advance);
     // unset, a QFileDialog asks.
@@ -69,6 +82,14 @@ public:
     // (koral::popupCalendar(anchor, date)); unset, a date stays as it is.
     using DatePicker = std::function<QCoro::Task<qint32>(QWidget* anchor, qint32 date)>;
     static void setDatePicker(DatePicker picker);
+    // The standard help action, run when the window gets F1: the window
+    // asking for help and the control that had the focus (or nullptr).
+    // Unset, the control's "What's This?" text shows beside it.
+    using HelpAction = std::function<void(FormWindow* window, QWidget* control)>;
+    static void setHelpAction(HelpAction action);
+    // The help text of a control: what the form is doing, the field's
+    // prompt and its tip.
+    QString helpText(QWidget* control) const;
 
     // FormView
     QVariant fieldInput(int field) const override;
@@ -82,6 +103,8 @@ public:
     void bringForward() override;
     void setWaitCursor(bool on) override;
     void beep() override;
+    void help() override;
+    void statusChanged() override;
     QPoint windowPosition() const override;
     void moveWindow(const QPoint& position) override;
     QCoro::Task<qint32> pickDate(int field, qint32 date) override;
@@ -101,8 +124,11 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void standardHelp();
+    int measurePrompts() const;
     void build();
     QWidget* makeControl(int field, QWidget* page);
     void startTask(QCoro::Task<> task);
@@ -120,8 +146,10 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_help = nullptr;
+    QLabel* m_status[2] = {nullptr, nullptr};
     QTimer* m_timer = nullptr;
     WidgetResizer* m_resizer = nullptr;
+    int m_promptWidth = 0;
     std::list<QCoro::Task<>> m_tasks;
     int m_focused = -1;
     bool m_displaying = false;

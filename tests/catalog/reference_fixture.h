@@ -4,7 +4,7 @@
 // catalogue's procedures registered over a counted open of the test's own.
 
 #include "catalog/catalog_procedures.h"
-#include "catalog/form_procedure_window.h"
+#include "engine/widgets/form_procedure_window.h"
 #include "data/counted_open.h"
 #include "data/message_presenter.h"
 #include "data/standard_messages.h"

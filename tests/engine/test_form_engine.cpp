@@ -74,6 +74,7 @@ public:
     QStringList seen; // the reset value at each refresh
     int updates = 0;
     int presses = 0;
+    std::function<void()> onClosing;
     void formRefreshed() override
     {
         seen << engine->bindings().lookup(resetName).value_or(QVariant()).toString();
@@ -82,6 +83,11 @@ public:
     bool isBrowseButtonEnabled(int id) const override { return id == NextRecordButton; }
     QString browseButtonText(int id) const override { return QStringLiteral("list"); }
     void browseButtonPressed(int) override { ++presses; }
+    void closing() override
+    {
+        if (onClosing)
+            onClosing();
+    }
 };
 
 } // namespace
@@ -704,6 +710,117 @@ private slots:
         QCOMPARE(form.outcome().response, 1);
         m_opener->close(*items);
         m_opener->close(*terms);
+    }
+
+    // Selecting a tab: the first takes the toolbar back for the form, a list's
+    // tab hands it to its list where the list takes it. Closing tells the
+    // lists before the files they read are closed.
+    void tabsAndEmbeddedListClosing()
+    {
+        FormDecl decl = m_decl;
+        decl.retakeToolbarOnFirstTab = true;
+        FormListDecl items;
+        items.file = QStringLiteral("NETADDR");
+        items.key = QStringLiteral("NET:TYPEKEY");
+        items.resetName = QStringLiteral("BRW2::Sort1:Reset:WEB:TYPE");
+        items.resetField = QStringLiteral("WEB:TYPE");
+        items.takesToolbar = true;
+        decl.lists = {items, items};
+        decl.lists[1].takesToolbar = false;
+        FormTabDecl listed, plain;
+        listed.text = QStringLiteral("&Items");
+        listed.list = 0;
+        plain.text = QStringLiteral("&Others");
+        plain.list = 1;
+        decl.tabs.push_back(listed);
+        decl.tabs.push_back(plain);
+
+        m_files.readType(QStringLiteral("News"));
+        FormEngine& form = newForm(decl);
+        StandInList lists[2];
+        QList<int> usageAtClosing;
+        for (int i = 0; i < 2; ++i) {
+            lists[i].engine = &form;
+            lists[i].resetName = items.resetName;
+            lists[i].onClosing = [&] {
+                usageAtClosing << m_opener->usage(QStringLiteral("NETADDR"));
+            };
+            form.setEmbeddedList(i, &lists[i]);
+        }
+        QVERIFY(form.open(GlobalCodes::ChangeRecord));
+        form.windowOpened();
+        QCOMPARE(form.toolbarMode(), 2); // given to the list as the window opened
+
+        struct Step
+        {
+            int tab;
+            int mode;
+        };
+        for (const Step& step : {Step{0, 1}, Step{2, 1}, Step{1, 2}, Step{0, 1}, Step{0, 1}}) {
+            form.tabSelected(step.tab);
+            QCOMPARE(form.toolbarMode(), step.mode);
+        }
+        QCOMPARE(form.browseButtonText(NextRecordButton),
+                 QStringLiteral("Save changes and go to next record"));
+
+        const int usageOpen = m_opener->usage(QStringLiteral("NETADDR"));
+        QVERIFY(usageOpen > 0);
+        form.cancelPressed();
+        QVERIFY(form.isClosed());
+        QCOMPARE(usageAtClosing, (QList<int>{usageOpen, usageOpen}));
+        QCOMPARE(m_opener->usage(QStringLiteral("NETADDR")), 0);
+    }
+
+    // A drop list's filter limits its entries; one that cannot be applied
+    // shows "View Open Error" and the list goes on with every record.
+    void dropListFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("none") << QString() << QStringList{"News", "Sport"} << QStringList{};
+        QTest::newRow("applied") << QStringLiteral("UPPER(WEB:TYPE) <> 'NEWS'")
+                                 << QStringList{"Sport"} << QStringList{};
+        QTest::newRow("does not parse")
+            << QStringLiteral("UPPER(WEB:TYPE = 'NEWS'") << QStringList{"News", "Sport"}
+            << QStringList{"View Open Error"};
+    }
+    void dropListFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, captions);
+        FormDecl decl;
+        decl.procedure = QStringLiteral("TESTKEYTERMS");
+        decl.file = QStringLiteral("KEYTERMS");
+        decl.primaryKey = QStringLiteral("KEY:KeytermKEY");
+        decl.title = QStringLiteral("Update Key Terms");
+        decl.titleField = QStringLiteral("KEY:KEYTERM");
+        FormTabDecl tab;
+        tab.fields = {formDrop(QStringLiteral("&Term :"), QStringLiteral("KEY:KEYTERM"), 0)};
+        decl.tabs.push_back(tab);
+        FormDropDecl drop;
+        drop.file = QStringLiteral("WEBTYPES");
+        drop.key = QStringLiteral("WEB:TypeKEY");
+        drop.columns = {QStringLiteral("WEB:TYPE")};
+        drop.value = drop.variable = QStringLiteral("WEB:TYPE");
+        drop.target = QStringLiteral("KEY:KEYTERM");
+        drop.filter = filter;
+        decl.drops.push_back(drop);
+
+        m_context->file(QStringLiteral("KEYTERMS"))->buffer().clear();
+        m_types->buffer().clear();
+        FormEngine& form = newForm(decl);
+        QVERIFY(form.open(GlobalCodes::InsertRecord));
+        form.windowOpened();
+        QVERIFY(!form.isClosed());
+        QStringList shown;
+        for (const FormDropEntry& e : form.dropEntries(0))
+            shown << e.columns.value(0);
+        QCOMPARE(shown, entries);
+        QCOMPARE(m_files.captions(), captions);
+        QCOMPARE(form.dropSelection(0), 0);
+        form.cancelPressed();
     }
 
     // The awaitable call: a FormCaller awaits it and reads the outcome.

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,8 @@ private slots:
     {
         QTRY_VERIFY(!window());
         FormWindow::setDatePicker({});
+        FormWindow::setHelpAction({});
+        m_decl = categoriesForm(QStringLiteral("WINDOWWEBTYPES"));
         m_files.tearDown();
     }
 
@@ -156,6 +160,120 @@ private slots:
         QTest::mouseClick(window()->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(again->done);
         QCOMPARE(again->outcome.response, 2);
+    }
+
+    // The status bar shows the weekday and date, and the time, and the
+    // window timer rewrites them.
+    void statusBarFollowsTheClock()
+    {
+        m_types->buffer().clear();
+        auto run = start(GlobalCodes::InsertRecord);
+        FormWindow* w = window();
+        QVERIFY(w);
+        QCOMPARE(w->statusText(1), QStringLiteral("Thursday, December 24, 2026"));
+        QCOMPARE(w->statusText(2), w->engine().statusText(2));
+        QVERIFY(!w->statusText(2).isEmpty());
+        QVERIFY(w->statusZone(1)->isVisible());
+        QCOMPARE(w->statusZone(2)->accessibleName(), QStringLiteral("Time"));
+        const QString before = w->statusText(2);
+        clock::setFixedNow(QDateTime(QDate(2026, 12, 25), QTime(8, 30)));
+        QTRY_COMPARE(w->statusText(1), QStringLiteral("Friday, December 25, 2026"));
+        QVERIFY(w->statusText(2) != before);
+        // Below the buttons, inside the window.
+        QVERIFY(w->statusZone(1)->geometry().top() >= w->okButton()->geometry().bottom());
+        QVERIFY(w->rect().contains(w->statusZone(2)->geometry()));
+        QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(run->done);
+    }
+
+    // Help, the toolbar's "Get Help" and F1 itself all come to the window as
+    // F1 in the field last in use, and run the standard help for it.
+    void helpIsF1InTheField()
+    {
+        QList<QWidget*> asked;
+        FormWindow::setHelpAction([&](FormWindow*, QWidget* c) { asked << c; });
+        m_types->buffer().clear();
+        auto run = start(GlobalCodes::InsertRecord);
+        FormWindow* w = window();
+        QVERIFY(w);
+        QVERIFY(w->isBrowseButtonEnabled(HelpButton));
+        w->activateWindow();
+        w->focusField(UpdatedField);
+        QTest::mouseClick(w->helpButton(), Qt::LeftButton);
+        w->browseButtonPressed(HelpButton);
+        w->focusField(TypeField);
+        QTest::keyClick(w->control(TypeField), Qt::Key_F1);
+        QCOMPARE(asked, (QList<QWidget*>{w->control(UpdatedField), w->control(UpdatedField),
+                                         w->control(TypeField)}));
+        QCOMPARE(w->helpText(w->control(TypeField)),
+                 QStringLiteral("Update Categories  (New)\nAdding a Web Site Category\nCategory"));
+        QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(run->done);
+        QVERIFY(m_presenter->shown().isEmpty());
+    }
+
+    // The prompt column is as wide as the longest prompt, so none is cut,
+    // and the controls keep their place within the form's width.
+    void promptsAreNotCut_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<int>("width");
+        QTest::newRow("short") << QStringLiteral("&Name :") << 260;
+        QTest::newRow("longer than the old column")
+            << QStringLiteral("Key &Term ( key words, expression etc. )") << 320;
+        QTest::newRow("longer than the form allows")
+            << QStringLiteral("A prompt that goes on and on, far beyond what any form of this "
+                              "width can give its prompt column")
+            << 200;
+    }
+    void promptsAreNotCut()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(int, width);
+        m_decl.width = width;
+        m_decl.tabs[0].fields[TypeField].prompt = prompt;
+        m_decl.outside.push_back(formEntry(QStringLiteral("&Outside :"),
+                                           QStringLiteral("WEB:DATE_ENTERED"),
+                                           QStringLiteral("@d6")));
+        m_types->buffer().clear();
+        auto run = start(GlobalCodes::InsertRecord);
+        FormWindow* w = window();
+        QVERIFY(w);
+        for (int f = 0; f < w->engine().fieldCount(); ++f) {
+            QLabel* label = w->prompt(f);
+            if (!label)
+                continue;
+            // A prompt too long for any column wraps within it instead.
+            if (label->wordWrap())
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                         qPrintable(label->text()));
+            else
+                QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
+            QVERIFY2(label->geometry().right() < w->control(f)->geometry().left(),
+                     qPrintable(label->text()));
+            QVERIFY(w->control(f)->geometry().right() < w->sheet()->geometry().right());
+        }
+        QCOMPARE(w->prompt(TypeField)->wordWrap(), width == 200);
+        QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(run->done);
+    }
+
+    // Clicking a tab, also the one already shown, is a selection the engine
+    // hears: the first tab takes the toolbar back from a list.
+    void clickingTheShownTabRetakesTheToolbar()
+    {
+        m_decl.retakeToolbarOnFirstTab = true;
+        m_types->buffer().clear();
+        auto run = start(GlobalCodes::InsertRecord);
+        FormWindow* w = window();
+        QVERIFY(w);
+        QCOMPARE(w->sheet()->currentIndex(), 0);
+        QSignalSpy changed(&w->engine(), &FormEngine::toolbarChanged);
+        QTabBar* bar = w->sheet()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QCOMPARE(changed.count(), 1);
+        QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(run->done);
     }
 
     // The controls follow the window's size through the resizer.

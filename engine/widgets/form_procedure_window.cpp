@@ -1,4 +1,4 @@
-#include "catalog/form_procedure_window.h"
+#include "engine/widgets/form_procedure_window.h"
 
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/form_window.h"
@@ -70,6 +70,7 @@ public:
             m_window->engine().gainFocus();
         }
     }
+    void closing() override { close(); }
     void updateBuffers() override
     {
         BrowseEngine* e = engine();
@@ -129,6 +130,10 @@ FormProcedureWindow::~FormProcedureWindow()
     // a window that is being destroyed.
     m_formDone = true;
     disconnect(&m_form->engine(), nullptr, this, nullptr);
+    // A form that outlives this window (its call still running) no longer
+    // knows the lists that go with it.
+    for (size_t i = 0; i < m_decl.lists.size(); ++i)
+        m_form->engine().setEmbeddedList(int(i), nullptr);
     m_lists.clear();
 }
 
@@ -173,8 +178,7 @@ void FormProcedureWindow::formClosed()
     if (m_formDone)
         return;
     m_formDone = true;
-    for (auto& l : m_lists)
-        l->close();
+    // The engine has told the embedded lists to close before its files.
     const FormOutcome o = m_form->engine().outcome();
     setResponse(o.response);
     setNavigation(o.navigation);

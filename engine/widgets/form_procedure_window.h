@@ -1,9 +1,14 @@
 #pragma once
-// An update form called through the window services: the form window for the
-// procedure's FormDecl on its caller's context, the browse lists embedded in
-// its tabs (whose Insert, Change and Delete call their own forms through the
-// window services), and the response and navigation code it leaves for its
-// caller. While the window is active it serves the frame toolbar.
+// How every update form runs as a procedure: called through the window
+// services, the form window for the procedure's FormDecl on its caller's
+// context, the browse lists embedded in its tabs (whose Insert, Change and
+// Delete call their own forms through the window services), and the response
+// and navigation code it leaves for its caller. While the window is active it
+// serves the frame toolbar. Register a form so:
+//
+//   services.registerProcedure("UPDATEWEBTYPES", [&](const ProcedureStart& s) {
+//       return new FormProcedureWindow(s, updateWebTypes(), opener);
+//   });
 
 #include "data/counted_open.h"
 #include "engine/browse_engine.h"
