@@ -14,7 +14,7 @@ namespace koral {
 
 namespace {
 
-constexpr int SamplesPerFile = 8;
+constexpr int SamplesPerFile = 4;
 
 // One statement on the checking connection; false on any error but the end.
 struct Probe

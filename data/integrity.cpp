@@ -273,15 +273,26 @@ bool Integrity::updateActions(const QString& parent, const QString& oldValue,
 
 namespace {
 
-// The files of one operation, opened through the counted open for as long
-// as the operation runs, and closed on every way out.
-struct OperationFiles
+// One operation: the files it reaches, opened through the counted open for as
+// long as it runs, and the one transaction over them. Leaving it rolls back
+// what is not committed, then closes the files.
+struct Operation
 {
     std::vector<CountedUse> uses;
     std::vector<KeyedFile*> files; // parent first
+    Transaction tx;
+    Transaction** current = nullptr;
 
-    bool open(DataContext& context, CountedOpen& opener, KeyedFile& parent,
-              const QStringList& labels)
+    ~Operation()
+    {
+        if (current)
+            *current = nullptr;
+    }
+
+    // Message 34 names the operation when the files stay locked past the
+    // 2-second time-out.
+    bool start(DataContext& context, CountedOpen& opener, KeyedFile& parent,
+               const QStringList& labels, const QString& operation, Transaction*& inProgress)
     {
         uses.emplace_back(opener, parent);
         files.push_back(&parent);
@@ -292,6 +303,13 @@ struct OperationFiles
             uses.emplace_back(opener, *f);
             files.push_back(f);
         }
+        if (tx.logout(2, files) != NoError) {
+            opener.messages().takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
+            opener.messages().show(34, parent.name(), operation);
+            return false;
+        }
+        inProgress = &tx;
+        current = &inProgress;
         return true;
     }
 };
@@ -313,22 +331,11 @@ int Integrity::deleteRecord(const QString& parentLabel)
     if (!rule || !parent)
         return Failed;
     const Position saved = parent->position();
-    OperationFiles files;
-    if (!files.open(m_context, m_opener, *parent, labelsOf(rule->deleteFiles)))
+    Operation op;
+    if (!op.start(m_context, m_opener, *parent, labelsOf(rule->deleteFiles),
+                  QStringLiteral("Delete"), m_transaction))
         return Failed;
-
-    Transaction tx;
-    if (tx.logout(2, files.files) != NoError) {
-        m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-        m_messages.show(34, parent->name(), QStringLiteral("Delete"));
-        return Failed;
-    }
-    m_transaction = &tx;
-    struct Clear
-    {
-        Transaction*& t;
-        ~Clear() { t = nullptr; }
-    } clear{m_transaction};
+    Transaction& tx = op.tx;
 
     if (parent->reget(saved) != NoError) {
         fail(*parent, 35);
@@ -357,22 +364,11 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
         return Failed;
-    OperationFiles files;
-    if (!files.open(m_context, m_opener, *parent, labelsOf(rule->updateFiles)))
+    Operation op;
+    if (!op.start(m_context, m_opener, *parent, labelsOf(rule->updateFiles),
+                  QStringLiteral("Update"), m_transaction))
         return Failed;
-
-    Transaction tx;
-    if (tx.logout(2, files.files) != NoError) {
-        m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-        m_messages.show(34, parent->name(), QStringLiteral("Update"));
-        return Failed;
-    }
-    m_transaction = &tx;
-    struct Clear
-    {
-        Transaction*& t;
-        ~Clear() { t = nullptr; }
-    } clear{m_transaction};
+    Transaction& tx = op.tx;
 
     const Position saved = parent->position();
     if (parent->put() != NoError) {
