@@ -109,22 +109,12 @@ struct Direct
     qint64 lastId = 0;
     int read(sqlite3_stmt* s)
     {
-        int n = 0;
-        std::vector<QVariant> row(size_t(sqlite3_column_count(s)));
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0; c < int(row.size()); ++c) {
-                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-                    row[size_t(c)] =
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                          sqlite3_column_bytes(s, c));
-                else
-                    row[size_t(c)] = qint64(sqlite3_column_int64(s, c));
-            }
+        std::vector<QVariant> row;
+        const int n = bench::readRowsAsQt(s, &row);
+        if (n > 0) {
             lastId = row[0].toLongLong();
             lastTitle = row[11].toString(); // TITLE: the eleventh field
-            ++n;
         }
-        sqlite3_reset(s);
         return n;
     }
     int readAfter(int count)

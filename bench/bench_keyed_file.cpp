@@ -50,25 +50,7 @@ struct Direct
         return s;
     }
 
-    // Reads every column of every row as a Qt program would hold it.
-    int readRows(sqlite3_stmt* s)
-    {
-        int n = 0;
-        std::vector<QVariant> row(size_t(sqlite3_column_count(s)));
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0; c < int(row.size()); ++c) {
-                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
-                    row[size_t(c)] =
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                          sqlite3_column_bytes(s, c));
-                else
-                    row[size_t(c)] = qint64(sqlite3_column_int64(s, c));
-            }
-            ++n;
-        }
-        sqlite3_reset(s);
-        return n;
-    }
+    int readRows(sqlite3_stmt* s) { return bench::readRowsAsQt(s); }
 };
 
 void bindText(sqlite3_stmt* s, int i, const QString& t)

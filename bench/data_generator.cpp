@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <sqlite3.h>
 
 namespace koral::bench {
 
@@ -244,6 +245,27 @@ void ensureItems(quint32 seed, int items)
     const GeneratorResult r = generateCatalogue(c);
     std::printf("generated %lld records in %.1f s (%.0f records/s, stream batches of 5000)\n",
                 static_cast<long long>(r.records), r.seconds, r.records / r.seconds);
+}
+
+int readRowsAsQt(sqlite3_stmt* s, std::vector<QVariant>* lastRow)
+{
+    int n = 0;
+    std::vector<QVariant> row(size_t(sqlite3_column_count(s)));
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < int(row.size()); ++c) {
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                row[size_t(c)] =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                      sqlite3_column_bytes(s, c));
+            else
+                row[size_t(c)] = qint64(sqlite3_column_int64(s, c));
+        }
+        ++n;
+    }
+    sqlite3_reset(s);
+    if (lastRow && n > 0)
+        *lastRow = row;
+    return n;
 }
 
 } // namespace koral::bench

@@ -4,6 +4,10 @@
 // and files per page.
 
 #include <functional>
+#include <QVariant>
+#include <vector>
+
+struct sqlite3_stmt;
 #include <QString>
 
 namespace koral::bench {
@@ -37,6 +41,12 @@ GeneratorResult generateCatalogue(const GeneratorCounts& counts,
 // the catalogue's small files, no pages or files) in the current folder unless
 // a NETADDR of that size is there already, and says so on the standard output.
 void ensureItems(quint32 seed, int items);
+
+// The direct side of a benchmark: steps a statement to its end, reading every
+// column of every row as a Qt program would hold it (texts as QString,
+// numbers as qint64), resets it and returns the rows read. The last row read
+// stays in *lastRow when given.
+int readRowsAsQt(sqlite3_stmt* stmt, std::vector<QVariant>* lastRow = nullptr);
 
 // The ID and title of item n, as the generator makes them (for benchmarks that
 // look records up).
