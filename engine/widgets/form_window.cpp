@@ -351,7 +351,13 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     }
     c->setAccessibleName(accessibleText(f.prompt));
     c->setToolTip(f.tip);
-    c->setEnabled(!f.readOnly);
+    // Shown values stay readable and can be copied; only choices are disabled.
+    if (auto* line = qobject_cast<QLineEdit*>(c); line && f.readOnly)
+        line->setReadOnly(true);
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(c); text && f.readOnly)
+        text->setReadOnly(true);
+    else
+        c->setEnabled(!f.readOnly);
     c->installEventFilter(this);
     m_controls << c;
     if (f.calendar) {

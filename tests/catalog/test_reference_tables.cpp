@@ -516,8 +516,14 @@ private slots:
                 if (form.engine().fieldTab(f) != tab)
                     continue;
                 // Shown with its label, never entered.
-                if (!form.engine().field(f).readOnly || form.control(f)->isEnabled() ||
-                    !form.prompt(f) || form.prompt(f)->text().isEmpty())
+                QWidget* c = form.control(f);
+                const auto* line = qobject_cast<QLineEdit*>(c);
+                const auto* text = qobject_cast<QPlainTextEdit*>(c);
+                const bool editable = line   ? !line->isReadOnly()
+                                      : text ? !text->isReadOnly()
+                                             : c->isEnabled();
+                if (!form.engine().field(f).readOnly || editable || !form.prompt(f) ||
+                    form.prompt(f)->text().isEmpty())
                     out << QStringLiteral("not a display area");
                 if (auto* e = qobject_cast<QLineEdit*>(form.control(f)))
                     out << e->text().trimmed();
@@ -539,6 +545,9 @@ private slots:
             QTRY_COMPARE(shown(tab), expected[tab - 1][0]);
             auto* browse = form.listArea(tab - 1)->findChild<BrowseWindow*>();
             QVERIFY(browse);
+            // The user moves in the list itself (the display areas above it
+            // take the focus first, being the tab's first controls).
+            browse->list()->table()->setFocus();
             QTest::keyClick(browse->list()->table(), Qt::Key_Down);
             QTRY_COMPARE(highlighted(*embedded), tab == 1 ? "A2" : "P2");
             QTRY_COMPARE(shown(tab), expected[tab - 1][1]);
