@@ -5,6 +5,7 @@
 
 #include "data/key_collation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -13,6 +14,18 @@
 #include <sqlite3.h>
 
 namespace koral::test {
+
+// Makes a folder of the temporary folder for the running test function and
+// data row its current folder; returns the folder it was before.
+inline QString enterTestFolder(const QString& base)
+{
+    const QString previous = QDir::currentPath();
+    const QString sub = base + u'/' + QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
+                        QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
+    QDir().mkpath(sub);
+    QDir::setCurrent(sub);
+    return previous;
+}
 
 // Read/write, so that a journal left by a killed process is rolled back first,
 // as the next open of the program does.

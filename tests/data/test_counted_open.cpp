@@ -59,11 +59,7 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_saved = QDir::currentPath();
-        const QString sub = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
-                                           QString::fromLatin1(QTest::currentDataTag()));
-        QDir().mkpath(sub);
-        QDir::setCurrent(sub);
+        m_saved = enterTestFolder(m_dir.path());
     }
     void cleanup() { QDir::setCurrent(m_saved); }
 

@@ -99,11 +99,7 @@ class TestIntegrity : public QObject
 private slots:
     void init()
     {
-        m_saved = QDir::currentPath();
-        const QString sub = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
-                                           QString::fromLatin1(QTest::currentDataTag()));
-        QDir().mkpath(sub);
-        QDir::setCurrent(sub);
+        m_saved = enterTestFolder(m_dir.path());
         m_ctx = std::make_unique<DataContext>(Edition::Full);
         m_presenter = std::make_unique<ScriptedPresenter>();
         m_messages = std::make_unique<StandardMessages>(*m_presenter);

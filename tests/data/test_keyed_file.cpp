@@ -1,5 +1,6 @@
 // Keyed file services over real SQLite files in a temporary folder.
 #include "sample_files.h"
+#include "storage_fixture.h"
 
 #include "data/key_collation.h"
 #include "data/keyed_file.h"
@@ -43,36 +44,6 @@ QStringList readAll(KeyedFile& f, const QString& key, int field = 0)
     return out;
 }
 
-QString integrity(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    registerKeyCollation(db);
-    sqlite3_stmt* stmt = nullptr;
-    QString result = QStringLiteral("no answer");
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return result;
-}
-
-qint64 rowCount(const QString& path, const char* table)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    qint64 n = -1;
-    const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        n = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return n;
-}
-
 } // namespace
 
 class TestKeyedFile : public QObject
@@ -86,13 +57,7 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_previous = QDir::currentPath();
-        // A fresh folder per test.
-        const QString sub =
-            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
-                           QString::number(qHash(QString::fromUtf8(QTest::currentDataTag()))));
-        QDir().mkpath(sub);
-        QDir::setCurrent(sub);
+        m_previous = enterTestFolder(m_dir.path());
     }
     void cleanup() { QDir::setCurrent(m_previous); }
 
@@ -500,9 +465,10 @@ private slots:
             QCOMPARE(b.records(), n);
             QCOMPARE(c.records(), n);
             for (const char* file : {"TERMS.sqlite", "TITLES.sqlite", "TERMS2.sqlite"})
-                QCOMPARE(integrity(QString::fromLatin1(file)), QStringLiteral("ok"));
+                QCOMPARE(sqliteCheck(QString::fromLatin1(file)), QStringLiteral("ok"));
         }
-        QVERIFY(rowCount(QStringLiteral("TERMS.sqlite"), "TERMS") > 0);
+        QVERIFY(sqliteValue(QStringLiteral("TERMS.sqlite"),
+                            QStringLiteral("SELECT count(*) FROM TERMS")) > 0);
     }
 
     void copyIsConsistentWhileAnotherProcessCommits()
@@ -520,8 +486,8 @@ private slots:
             const QString target = QStringLiteral("copy%1").arg(i);
             QCOMPARE(f.copyTo(target), 0);
             const QString path = KeyedFile::pathFor(target);
-            QCOMPARE(integrity(path), QStringLiteral("ok"));
-            const qint64 n = rowCount(path, "TERMS");
+            QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
+            const qint64 n = sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS"));
             QCOMPARE(n % 10, 0); // whole transactions only
             counts.insert(n);
             KeyedFile copy(termsFile(), target);

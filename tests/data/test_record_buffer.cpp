@@ -25,7 +25,8 @@ private slots:
         QCOMPARE(b.value(QStringLiteral("TIT:TITLE")).toString(), QStringLiteral("A title"));
         QCOMPARE(b.value(QStringLiteral("TIT:DATE")).toInt(), 80000);
         QCOMPARE(b.value(QStringLiteral("TIT:AMOUNT")).toString(), QStringLiteral("12.5000"));
-        QCOMPARE(b.value(QStringLiteral("TIT:URL")).toString(), QStringLiteral("http://example.org/"));
+        QCOMPARE(b.value(QStringLiteral("TIT:URL")).toString(),
+                 QStringLiteral("http://example.org/"));
         QVERIFY(!b.value(QStringLiteral("TIT:NOPE")).isValid());
         b.clear();
         QCOMPARE(b.paddedText(2), QString(40, u' '));
@@ -38,13 +39,20 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("fits") << "0123456789" << "0123456789";
-        QTest::newRow("cut") << "0123456789ABC" << "0123456789";
-        QTest::newRow("trailing blanks dropped") << "abc   " << "abc";
-        QTest::newRow("cut then trailing blank") << "01234 6789" << "01234 6789";
-        QTest::newRow("blank at the cut") << "012345678 X" << "012345678";
-        QTest::newRow("leading blanks kept") << "  x" << "  x";
-        QTest::newRow("non-ascii") << QString::fromUtf8("äöüßÄÖÜéèê-x") << QString::fromUtf8("äöüßÄÖÜéèê");
+        QTest::newRow("fits") << "0123456789"
+                              << "0123456789";
+        QTest::newRow("cut") << "0123456789ABC"
+                             << "0123456789";
+        QTest::newRow("trailing blanks dropped") << "abc   "
+                                                 << "abc";
+        QTest::newRow("cut then trailing blank") << "01234 6789"
+                                                 << "01234 6789";
+        QTest::newRow("blank at the cut") << "012345678 X"
+                                          << "012345678";
+        QTest::newRow("leading blanks kept") << "  x"
+                                             << "  x";
+        QTest::newRow("non-ascii")
+            << QString::fromUtf8("äöüßÄÖÜéèê-x") << QString::fromUtf8("äöüßÄÖÜéèê");
     }
     void textIsCutToItsWidth()
     {
@@ -60,12 +68,18 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "0.1" << "0.1000";
-        QTest::newRow("sum of tenths stays exact") << "1234567.8901" << "1234567.8901";
-        QTest::newRow("negative") << "-3.25" << "-3.2500";
-        QTest::newRow("rounded half away") << "2.00005" << "2.0001";
-        QTest::newRow("negative rounded") << "-2.00005" << "-2.0001";
-        QTest::newRow("too large clamps to the digits") << "99999999.9" << "9999999.9999";
+        QTest::newRow("plain") << "0.1"
+                               << "0.1000";
+        QTest::newRow("sum of tenths stays exact") << "1234567.8901"
+                                                   << "1234567.8901";
+        QTest::newRow("negative") << "-3.25"
+                                  << "-3.2500";
+        QTest::newRow("rounded half away") << "2.00005"
+                                           << "2.0001";
+        QTest::newRow("negative rounded") << "-2.00005"
+                                          << "-2.0001";
+        QTest::newRow("too large clamps to the digits") << "99999999.9"
+                                                        << "9999999.9999";
     }
     void decimalsAreExact()
     {

@@ -22,14 +22,18 @@ private slots:
         QTest::addColumn<int>("sqlite");
         QTest::addColumn<bool>("matches");
         const QVersionNumber built = QVersionNumber::fromString(QStringLiteral(QT_VERSION_STR));
-        QTest::newRow("as built") << QStringLiteral(QT_VERSION_STR) << SQLITE_VERSION_NUMBER << true;
-        QTest::newRow("later patch") << QStringLiteral("%1.%2.99").arg(built.majorVersion()).arg(built.minorVersion())
-                                     << SQLITE_VERSION_NUMBER + 1 << true;
-        QTest::newRow("other minor") << QStringLiteral("%1.%2.0").arg(built.majorVersion()).arg(built.minorVersion() + 1)
+        QTest::newRow("as built") << QStringLiteral(QT_VERSION_STR) << SQLITE_VERSION_NUMBER
+                                  << true;
+        QTest::newRow("later patch")
+            << QStringLiteral("%1.%2.99").arg(built.majorVersion()).arg(built.minorVersion())
+            << SQLITE_VERSION_NUMBER + 1 << true;
+        QTest::newRow("other minor")
+            << QStringLiteral("%1.%2.0").arg(built.majorVersion()).arg(built.minorVersion() + 1)
+            << SQLITE_VERSION_NUMBER << false;
+        QTest::newRow("other major") << QStringLiteral("%1.0.0").arg(built.majorVersion() + 1)
                                      << SQLITE_VERSION_NUMBER << false;
-        QTest::newRow("other major") << QStringLiteral("%1.0.0").arg(built.majorVersion() + 1) << SQLITE_VERSION_NUMBER
-                                     << false;
-        QTest::newRow("older sqlite") << QStringLiteral(QT_VERSION_STR) << SQLITE_VERSION_NUMBER - 1 << false;
+        QTest::newRow("older sqlite")
+            << QStringLiteral(QT_VERSION_STR) << SQLITE_VERSION_NUMBER - 1 << false;
         QTest::newRow("sqlite 4") << QStringLiteral(QT_VERSION_STR) << 4000000 << false;
     }
     void runtimeCheck()
