@@ -459,6 +459,13 @@ void BrowseEngine::clearRecord()
 
 void BrowseEngine::refreshPage()
 {
+    // The wait shape for as long as the page is read.
+    struct Busy
+    {
+        BrowseHost& host;
+        explicit Busy(BrowseHost& h) : host(h) { host.showBusy(true); }
+        ~Busy() { host.showBusy(false); }
+    } busy(m_host);
     if (!m_view)
         openView();
     const int visible = std::max(1, m_list.visibleRows());

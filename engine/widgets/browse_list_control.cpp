@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -104,8 +105,12 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns.size())
+        if (orientation != Qt::Horizontal || section < 0 || section >= columns.size())
+            return {};
+        if (role == Qt::DisplayRole)
             return columns[section].heading;
+        if (role == Qt::TextAlignmentRole)
+            return int(alignmentOf(columns[section].headingAlignment));
         return {};
     }
     void setColumns(const QList<ListColumn>& c)
@@ -114,11 +119,89 @@ public:
         columns = c;
         endResetModel();
     }
+    // Takes the queue's rows and tells the view only what changed: rows that
+    // left or came in at either edge, and the rows whose contents differ. A
+    // scroll by one row is one row out and one in; a move of the highlight
+    // changes no row at all.
     void replace(const BrowseQueue& queue)
     {
-        beginResetModel();
-        rows = queue;
-        endResetModel();
+        const int incoming = int(queue.size());
+        // Line the two pages up by a record they share at the top.
+        if (!rows.empty() && incoming > 0) {
+            const int dropped = indexOf(queue.front().position.row);
+            if (dropped > 0) {
+                beginRemoveRows({}, 0, dropped - 1);
+                rows.erase(rows.begin(), rows.begin() + dropped);
+                endRemoveRows();
+            } else if (dropped < 0) {
+                const int added = indexIn(queue, rows.front().position.row);
+                if (added > 0) {
+                    beginInsertRows({}, 0, added - 1);
+                    rows.insert(rows.begin(), queue.begin(), queue.begin() + added);
+                    endInsertRows();
+                }
+            }
+        }
+        // The rows both hold: only those that differ are published.
+        const int common = std::min(int(rows.size()), incoming);
+        int first = -1;
+        for (int i = 0; i <= common; ++i) {
+            const bool differs = i < common && !sameRow(rows[size_t(i)], queue[size_t(i)]);
+            if (differs) {
+                rows[size_t(i)] = queue[size_t(i)];
+                if (first < 0)
+                    first = i;
+            } else if (first >= 0) {
+                emit dataChanged(index(first, 0), index(i - 1, int(columns.size()) - 1));
+                first = -1;
+            }
+        }
+        // Then the rows at the bottom that went or came.
+        if (int(rows.size()) > incoming) {
+            beginRemoveRows({}, incoming, int(rows.size()) - 1);
+            rows.erase(rows.begin() + incoming, rows.end());
+            endRemoveRows();
+        } else if (int(rows.size()) < incoming) {
+            beginInsertRows({}, int(rows.size()), incoming - 1);
+            rows.insert(rows.end(), queue.begin() + qsizetype(rows.size()), queue.end());
+            endInsertRows();
+        }
+    }
+
+private:
+    int indexOf(qint64 record) const { return indexIn(rows, record); }
+    static int indexIn(const BrowseQueue& queue, qint64 record)
+    {
+        for (size_t i = 0; i < queue.size(); ++i)
+            if (queue[i].position.row == record)
+                return int(i);
+        return -1;
+    }
+    // Values are compared cheaply when both rows share them (a row copied
+    // from the queue shares its texts and memos).
+    static bool sameText(const QString& a, const QString& b)
+    {
+        return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+    }
+    static bool sameValue(const QVariant& a, const QVariant& b)
+    {
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+            return sameText(*static_cast<const QString*>(a.constData()),
+                            *static_cast<const QString*>(b.constData()));
+        return a == b;
+    }
+    static bool sameRow(const BrowseRow& a, const BrowseRow& b)
+    {
+        if (a.position.row != b.position.row || a.texts.size() != b.texts.size() ||
+            a.values.size() != b.values.size() || a.colours != b.colours)
+            return false;
+        for (qsizetype i = 0; i < a.texts.size(); ++i)
+            if (!sameText(a.texts[i], b.texts[i]))
+                return false;
+        for (qsizetype i = 0; i < a.values.size(); ++i)
+            if (!sameValue(a.values[i], b.values[i]))
+                return false;
+        return true;
     }
 };
 
@@ -138,7 +221,6 @@ BrowseListControl::BrowseListControl(QWidget* parent)
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->installEventFilter(this);
     m_table->viewport()->installEventFilter(this);
-    m_table->setAccessibleName(tr("List"));
     m_bar->setRange(0, 100);
     m_bar->setPageStep(10);
     m_bar->setAccessibleName(tr("Scroll"));
@@ -177,14 +259,41 @@ void BrowseListControl::setColumns(const QList<ListColumn>& columns)
 {
     m_model->setColumns(columns);
     const DialogUnits units(font());
-    for (int c = 0; c < columns.size(); ++c)
-        m_table->setColumnWidth(c, units.toPixelsX(columns[c].width) + 8);
+    // A column is never narrower than its heading, so that every heading reads whole.
+    const QFontMetrics heading(m_table->horizontalHeader()->font());
+    const int margins = 2 * m_table->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    m_columnsWidth = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        const int width = std::max(units.toPixelsX(columns[c].width) + 8,
+                                   heading.horizontalAdvance(columns[c].heading) + margins);
+        m_table->setColumnWidth(c, width);
+        m_columnsWidth += width;
+    }
+}
+
+void BrowseListControl::setListName(const QString& title)
+{
+    QString name = title;
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    setAccessibleName(name);
+    m_table->setAccessibleName(name);
 }
 
 int BrowseListControl::visibleRows() const
 {
+    // The rows that fit whole in the height the control has now, whether or
+    // not the table inside has been laid out for it yet: the table takes the
+    // control's height, less its frame, its heading and a horizontal scroll
+    // bar when its columns are wider than it.
     const int rowHeight = std::max(1, m_table->verticalHeader()->defaultSectionSize());
-    return std::max(1, m_table->viewport()->height() / rowHeight);
+    const int frame = 2 * m_table->frameWidth();
+    int height = this->height() - frame;
+    if (!m_table->horizontalHeader()->isHidden())
+        height -= m_table->horizontalHeader()->sizeHint().height();
+    const int width = this->width() - frame - (m_bar->isHidden() ? 0 : m_bar->sizeHint().width());
+    if (m_columnsWidth > width)
+        height -= m_table->horizontalScrollBar()->sizeHint().height();
+    return std::max(1, height / rowHeight);
 }
 
 int BrowseListControl::rowCount() const

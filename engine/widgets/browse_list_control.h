@@ -32,6 +32,8 @@ public:
     ~BrowseListControl() override;
 
     void setColumns(const QList<ListColumn>& columns);
+    // The name screen readers give the list: its window's title, without mnemonics.
+    void setListName(const QString& title);
     // The engine the control reports to; its events go straight to it.
     void setEngine(BrowseEngine* engine) { m_engine = engine; }
 
@@ -56,6 +58,7 @@ private:
     QScrollBar* m_bar;
     BrowseRowModel* m_model;
     int m_thumb = 0;
+    int m_columnsWidth = 0; // the columns' widths together, in pixels
     bool m_selecting = false;
 };
 

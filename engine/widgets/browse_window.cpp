@@ -5,6 +5,7 @@
 #include "engine/widgets/widget_resizer.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,20 +27,25 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
 
     m_list->setEngine(&m_engine);
     m_list->setColumns(m_engine.columns());
-    m_list->setAccessibleName(tr("List"));
+    // Screen readers name the list after its window.
+    m_list->setListName(decl.title);
     for (const BrowseSort& s : decl.sorts)
         m_tabs->addTab(s.tab);
     m_tabs->setAccessibleName(tr("Sort order"));
-    m_tabs->setVisible(decl.sorts.size() > 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { m_engine.tabSelected(tab); });
 
-    // Controls in dialog units, from the top: tabs, locator entry, list,
-    // buttons, status bar.
+    // Controls in dialog units, from the top: the sheet's tabs (shown for a
+    // single order too, which names what the list shows), locator entry,
+    // list, buttons, status bar. Embedded lists leave the status bar to the
+    // form around them.
+    const DialogUnits units(font());
+    const auto unitsY = [&](int pixels) {
+        return (pixels * 8 + units.baseHeight() - 1) / units.baseHeight();
+    };
     int y = 4;
-    if (decl.sorts.size() > 1) {
-        DialogUnits::place(m_tabs, 4, y, WidthUnits - 8, 14);
-        y += 16;
-    }
+    const int tabsHeight = std::max(14, unitsY(m_tabs->sizeHint().height()));
+    DialogUnits::place(m_tabs, 4, y, WidthUnits - 8, tabsHeight);
+    y += tabsHeight + 2;
     const bool anyEntry =
         std::any_of(decl.sorts.begin(), decl.sorts.end(),
                     [](const BrowseSort& s) { return s.locator == LocatorKind::Entry; });
@@ -56,23 +62,15 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
             m_list->table()->setFocus();
         });
     }
-    const int buttonsY = HeightUnits - 34;
+    const int statusHeight = decl.embedded ? 0 : 16;
+    const int buttonsY = HeightUnits - 18 - statusHeight;
     DialogUnits::place(m_list, 4, y, WidthUnits - 8, buttonsY - 4 - y);
     setControl(ListControlNumber, m_list);
 
-    int x = 4;
     auto add = [&](bool offered, const QString& text, int control) {
         if (!offered)
             return static_cast<QPushButton*>(nullptr);
         auto* b = new QPushButton(text, this);
-        const bool right = control == CloseControl || control == HelpControl;
-        if (right) {
-            DialogUnits::place(b, control == CloseControl ? WidthUnits - 92 : WidthUnits - 48,
-                               buttonsY, 44, 14);
-        } else {
-            DialogUnits::place(b, x, buttonsY, 44, 14);
-            x += 46;
-        }
         setControl(control, b); // a click becomes the button's accepted event
         return b;
     };
@@ -89,24 +87,49 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         m_own << b;
     }
 
-    for (int i = 0; i < 2; ++i) {
-        m_status[i] = new QLabel(this);
-        m_status[i]->setFrameShape(QFrame::StyledPanel);
-        DialogUnits::place(m_status[i], i == 0 ? 4 : WidthUnits / 2, HeightUnits - 16,
-                           WidthUnits / 2 - 4, 12);
+    if (!decl.embedded) {
+        for (int i = 0; i < 2; ++i) {
+            m_status[i] = new QLabel(this);
+            m_status[i]->setFrameShape(QFrame::StyledPanel);
+            DialogUnits::place(m_status[i], i == 0 ? 4 : WidthUnits / 2, HeightUnits - 16,
+                               WidthUnits / 2 - 4, 12);
+        }
+        m_status[0]->setAccessibleName(tr("Date"));
+        m_status[1]->setAccessibleName(tr("Time"));
     }
-    m_status[0]->setAccessibleName(tr("Date"));
-    m_status[1]->setAccessibleName(tr("Time"));
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
-
-    // The controls are recorded as the window opens and rescaled on resize.
-    m_resizer = new WidgetResizer(this, 1);
 
     m_engine.open(request());
     if (m_select) {
         m_select->setVisible(m_engine.selectVisible());
         m_select->setEnabled(m_engine.selectVisible());
     }
+    // The button row: the record buttons and the procedure's own from the
+    // left, Close and Help at the right, with the usual spacing and no gap
+    // where a hidden button would be.
+    constexpr int ButtonWidth = 44, ButtonHeight = 14, Spacing = 4;
+    int x = 4;
+    for (QPushButton* b : {m_select, m_insert, m_change, m_delete}) {
+        if (b && !b->isHidden()) {
+            DialogUnits::place(b, x, buttonsY, ButtonWidth, ButtonHeight);
+            x += ButtonWidth + Spacing;
+        }
+    }
+    for (QPushButton* b : std::as_const(m_own)) {
+        DialogUnits::place(b, x, buttonsY, ButtonWidth, ButtonHeight);
+        x += ButtonWidth + Spacing;
+    }
+    int right = WidthUnits - 4;
+    for (QPushButton* b : {m_help, m_close}) {
+        if (b) {
+            right -= ButtonWidth;
+            DialogUnits::place(b, right, buttonsY, ButtonWidth, ButtonHeight);
+            right -= Spacing;
+        }
+    }
+
+    // The controls are recorded as the window opens and rescaled on resize.
+    m_resizer = new WidgetResizer(this, 1);
     m_timer->start(m_engine.timerInterval() * 10);
     stateChanged();
 }
@@ -136,7 +159,8 @@ QPushButton* BrowseWindow::button(const QString& text) const
 
 QString BrowseWindow::statusText(int part) const
 {
-    return m_status[part == 2 ? 1 : 0]->text();
+    const QLabel* status = m_status[part == 2 ? 1 : 0];
+    return status ? status->text() : QString();
 }
 
 void BrowseWindow::showEvent(QShowEvent* event)
@@ -169,6 +193,11 @@ void BrowseWindow::handleWindowEvent(WindowEvent event, int control)
             setResponse(response);
             emit closed(response);
         }
+        break;
+    case WindowEvent::Resized:
+        m_resizePending = false;
+        if (m_opened && m_engine.isOpen())
+            m_engine.resized();
         break;
     case WindowEvent::NewSelection:
         if (control == ListControlNumber)
@@ -222,8 +251,12 @@ void BrowseWindow::accepted(int control)
 void BrowseWindow::resizeEvent(QResizeEvent* event)
 {
     ProcedureWindow::resizeEvent(event);
-    if (m_opened && m_engine.isOpen())
-        m_engine.resized();
+    // The page is refilled once the new size is laid out (a maximise or a
+    // restore resizes in several steps), with the rows that fit then.
+    if (m_opened && m_engine.isOpen() && !m_resizePending) {
+        m_resizePending = true;
+        post(WindowEvent::Resized);
+    }
 }
 
 void BrowseWindow::changeEvent(QEvent* event)
@@ -266,9 +299,18 @@ void BrowseWindow::stateChanged()
         if (entryOrder && !m_entry->hasFocus())
             m_entry->setText(m_engine.locatorValue());
     }
-    m_status[0]->setText(m_engine.statusText(1));
-    m_status[1]->setText(m_engine.statusText(2));
+    for (int i = 0; i < 2; ++i)
+        if (m_status[i])
+            m_status[i]->setText(m_engine.statusText(i + 1));
     notifyBrowseButtonsChanged();
+}
+
+void BrowseWindow::showBusy(bool busy)
+{
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void BrowseWindow::help()

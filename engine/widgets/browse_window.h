@@ -74,6 +74,7 @@ public:
     void requestClose() override;
     void postNewSelection() override;
     void stateChanged() override;
+    void showBusy(bool busy) override;
     void help() override;
 
     // BrowseTarget
@@ -107,11 +108,12 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_help = nullptr;
     QList<QPushButton*> m_own;
-    QLabel* m_status[2];
+    QLabel* m_status[2] = {nullptr, nullptr}; // none in a list embedded in a form
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;
     bool m_hasServices;
     bool m_opened = false;
+    bool m_resizePending = false;
 };
 
 } // namespace koral

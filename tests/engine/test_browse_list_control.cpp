@@ -5,7 +5,10 @@
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,6 +55,14 @@ struct Standalone
         : w(ProcedureStart{nullptr, d.procedure, context, request}, d, storage.opener, &form)
     {
         form.file = context->data().file(d.file);
+    }
+    // Shows the window at size and waits for a page of more than three rows.
+    bool showPage(QSize size = {400, 300})
+    {
+        w.resize(size);
+        w.show();
+        return QTest::qWaitForWindowExposed(&w) &&
+               QTest::qWaitFor([this] { return w.list()->rowCount() > 3; });
     }
 };
 
@@ -306,6 +317,171 @@ private slots:
         w.resize(opening);
         QTRY_COMPARE(w.list()->geometry(), list);
         QCOMPARE(w.button(QStringLiteral("Close"))->geometry(), close);
+    }
+
+    // The list tells its view only what changed: rows in and out at the
+    // edges, and the rows whose contents differ; it never resets itself. The
+    // model stays sound throughout and shows the engine's page row for row.
+    void publishesOnlyWhatChanged()
+    {
+        makeFile(200);
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
+        QVERIFY(s.showPage());
+        QAbstractItemModel* model = w.list()->table()->model();
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        const int visible = w.list()->visibleRows();
+        auto rowsOf = [](const QSignalSpy& spy) {
+            int n = 0;
+            for (const QList<QVariant>& args : spy)
+                n += args.at(2).toInt() - args.at(1).toInt() + 1;
+            return n;
+        };
+        auto changedRows = [&] {
+            int n = 0;
+            for (const QList<QVariant>& args : changed)
+                n += args.at(1).toModelIndex().row() - args.at(0).toModelIndex().row() + 1;
+            return n;
+        };
+        struct Step
+        {
+            Qt::Key key;
+            int in, out, changed; // rows told; -1: any number
+            QString highlighted;
+        };
+        const Step steps[] = {
+            {Qt::Key_Down, 0, 0, 0, cat(2)},        // the highlight moves, no row changes
+            {Qt::Key_End, 0, 0, visible, cat(200)}, // another page: its rows' data
+            {Qt::Key_Up, 0, 0, 0, cat(199)},        // within the page
+            {Qt::Key_Home, 0, 0, visible, cat(1)},  // another page
+            {Qt::Key_PageDown, 0, 0, visible, cat(1 + visible)},
+            {Qt::Key_PageUp, 0, 0, visible, cat(1)},
+        };
+        for (const Step& step : steps) {
+            inserted.clear();
+            removed.clear();
+            changed.clear();
+            QTest::keyClick(w.list()->table(), step.key);
+            QCOMPARE(reset.size(), 0);
+            QCOMPARE(rowsOf(inserted), step.in);
+            QCOMPARE(rowsOf(removed), step.out);
+            QCOMPARE(changedRows(), step.changed);
+            QCOMPARE(highlighted(w), step.highlighted);
+        }
+        // At the bottom of the page one row scrolls out and one in.
+        for (int i = 1; i < visible; ++i)
+            QTest::keyClick(w.list()->table(), Qt::Key_Down);
+        inserted.clear();
+        removed.clear();
+        changed.clear();
+        const QString next = cat(visible + 1);
+        QCOMPARE(highlighted(w), cat(visible));
+        QTest::keyClick(w.list()->table(), Qt::Key_Down);
+        QCOMPARE(highlighted(w), next);
+        QCOMPARE(rowsOf(inserted), 1);
+        QCOMPARE(rowsOf(removed), 1);
+        QCOMPARE(changedRows(), 0);
+        QCOMPARE(reset.size(), 0);
+        // A change of one record's text is that row's data only.
+        s.form.name = QStringLiteral("C0100a");
+        QTest::keyClick(w.list()->table(), Qt::Key_Insert);
+        QTRY_COMPARE(highlighted(w), QStringLiteral("C0100a"));
+        QCOMPARE(reset.size(), 0);
+        for (int r = 0; r < model->rowCount(); ++r)
+            QCOMPARE(model->index(r, 0).data().toString(),
+                     w.engine().queue()[size_t(r)].texts.value(0));
+        QCOMPARE(model->rowCount(), int(w.engine().queue().size()));
+    }
+
+    // A page refresh shows the wait cursor while it reads, and gives the
+    // cursor back after.
+    void waitCursorWhileThePageIsRead()
+    {
+        makeFile(50);
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
+        QVERIFY(s.showPage());
+        QList<int> shapes;
+        auto note = [&] {
+            const QCursor* c = QGuiApplication::overrideCursor();
+            shapes << (c ? int(c->shape()) : -1);
+        };
+        QAbstractItemModel* model = w.list()->table()->model();
+        connect(model, &QAbstractItemModel::dataChanged, this, note);
+        connect(model, &QAbstractItemModel::rowsInserted, this, note);
+        QTest::keyClicks(w.list()->table(), QStringLiteral("c004"));
+        QVERIFY(!shapes.isEmpty());
+        for (int shape : std::as_const(shapes))
+            QCOMPARE(shape, int(Qt::WaitCursor));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(highlighted(w), cat(40));
+    }
+
+    // Headings keep the alignment the list format gives them.
+    void headingAlignment_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("centred") << "80L|M~Category~C@s100@" << int(Qt::AlignHCenter);
+        QTest::newRow("left") << "80L|M~Category~L@s100@" << int(Qt::AlignLeft);
+        QTest::newRow("right") << "80R|M~Category~R(2)@s100@" << int(Qt::AlignRight);
+        QTest::newRow("as the column") << "80R|M~Category~@s100@" << int(Qt::AlignRight);
+    }
+    void headingAlignment()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, alignment);
+        makeFile(3);
+        BrowseDecl d = decl();
+        d.format = format;
+        Standalone s(d);
+        s.w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.w));
+        QAbstractItemModel* model = s.w.list()->table()->model();
+        const int shown = model->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+        QCOMPARE(shown & int(Qt::AlignHorizontal_Mask), alignment);
+    }
+
+    // The button row: no gap where a hidden Select would be, and the usual
+    // spacing between neighbours, Close and Help included.
+    void buttonRowWithoutGaps_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("from the frame") << 0 << QStringList{"Insert", "Change", "Delete"};
+        QTest::newRow("lookup") << 4 << QStringList{"Select", "Insert", "Change", "Delete"};
+    }
+    void buttonRowWithoutGaps()
+    {
+        QFETCH(int, request);
+        QFETCH(QStringList, left);
+        makeFile(3);
+        Standalone s(decl(), request);
+        BrowseWindow& w = s.w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int margin = w.list()->geometry().left();
+        QCOMPARE(w.button(left.first())->geometry().left(), margin);
+        QList<QPushButton*> row;
+        for (const QString& text : left)
+            row << w.button(text);
+        row << w.button(QStringLiteral("Close")) << w.button(QStringLiteral("Help"));
+        const int spacing =
+            w.button(left[1])->geometry().left() - w.button(left[0])->geometry().right() - 1;
+        QVERIFY(spacing >= 4);
+        for (int i = 1; i < left.size(); ++i)
+            QCOMPARE(row[i]->geometry().left() - row[i - 1]->geometry().right() - 1, spacing);
+        QPushButton* close = w.button(QStringLiteral("Close"));
+        QPushButton* help = w.button(QStringLiteral("Help"));
+        QCOMPARE(help->geometry().left() - close->geometry().right() - 1, spacing);
+        QCOMPARE(help->geometry().right(), w.list()->geometry().right());
+        for (QPushButton* b : std::as_const(row))
+            QVERIFY(b->isVisible());
     }
 };
 
