@@ -1,13 +1,17 @@
-// The items browse over NETADDR beside direct SQLite reads of the same rows and
-// beside a QSqlQueryModel in a QTableView that scrolls to its last row.
-//   bench_browse [FOLDER] [ITEMS]     (defaults: /tmp/koral-bench-browse, 1000000)
-// The folder keeps the generated files between runs. Run it once per size to
-// compare resident memory: VmRSS is read from /proc/self/status.
+// The items browse over NETADDR, timed to the painted page, beside a
+// keyset-paged QSqlQueryModel in a QTableView that pages the same rows and is
+// painted the same way.
+//   bench_browse [FOLDER] [ITEMS ...]   (defaults: /tmp/koral-bench-browse, 1000 1000000)
+// Each size keeps its generated files in FOLDER/ITEMS between runs. Every
+// action is timed from its start until the event loop has painted the list;
+// both sides take turns at going first, and every round's highlighted row is
+// checked on both sides (the same item's ID, and the one the action must
+// reach).
 #include "data_generator.h"
 
 #include "data/dictionary.h"
 #include "data/key_collation.h"
-#include "engine/widgets/browse_list_control.h"
+#include "engine/widgets/browse_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,10 +20,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableView>
 #include <sqlite3.h>
 #include <vector>
@@ -30,6 +36,7 @@ namespace {
 
 constexpr quint32 Seed = 7;
 constexpr int PageRows = 20;
+constexpr int Rounds = 31;
 
 long residentKb()
 {
@@ -42,19 +49,6 @@ long residentKb()
     return 0;
 }
 
-struct NoForm : FormCaller
-{
-    QCoro::Task<FormResult> callForm(int) override { co_return FormResult{}; }
-};
-
-struct NoHost : BrowseHost
-{
-    int popup(const QString&) override { return 0; }
-    void requestClose() override {}
-    void postNewSelection() override {}
-    void stateChanged() override {}
-};
-
 // Messages go to the standard error output.
 struct PrintedMessages : MessagePresenter
 {
@@ -66,72 +60,37 @@ struct PrintedMessages : MessagePresenter
     void halt(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
 
-// The direct side: the same rows through prepared keyset statements.
-struct Direct
+// Counts the paints of a list's rows.
+class PaintCounter : public QObject
 {
-    sqlite3* db = nullptr;
-    sqlite3_stmt *first = nullptr, *last = nullptr, *from = nullptr, *after = nullptr;
-    explicit Direct(const QString& path)
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        registerKeyCollation(db);
-        const FileDecl& d = *Dictionary::file(QStringLiteral("NETADDR"));
-        QString cols = QStringLiteral("_id");
-        for (const FieldDecl& f : d.fields)
-            cols += u',' + QLatin1String(f.name);
-        for (const MemoDecl& m : d.memos)
-            cols += u',' + QLatin1String(m.name);
-        const QString all = QStringLiteral("SELECT %1 FROM NETADDR ").arg(cols);
-        first = prepare(all + QStringLiteral("ORDER BY TITLE, _id LIMIT %1").arg(PageRows));
-        last =
-            prepare(all + QStringLiteral("ORDER BY TITLE DESC, _id DESC LIMIT %1").arg(PageRows));
-        from = prepare(
-            all + QStringLiteral("WHERE TITLE >= ? ORDER BY TITLE, _id LIMIT %1").arg(PageRows));
-        after = prepare(all +
-                        QStringLiteral("WHERE (TITLE, _id) > (?, ?) ORDER BY TITLE, _id LIMIT ?"));
-    }
-    ~Direct()
-    {
-        for (sqlite3_stmt* s : {first, last, from, after})
-            sqlite3_finalize(s);
-        sqlite3_close(db);
-    }
-    sqlite3_stmt* prepare(const QString& sql)
-    {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
-        return s;
-    }
-    // Reads every column of every row as a Qt program would hold it; keeps
-    // the last row's title and id for the next keyset read.
-    QString lastTitle;
-    qint64 lastId = 0;
-    int read(sqlite3_stmt* s)
-    {
-        std::vector<QVariant> row;
-        const int n = bench::readRowsAsQt(s, &row);
-        if (n > 0) {
-            lastId = row[0].toLongLong();
-            lastTitle = row[11].toString(); // TITLE: the eleventh field
-        }
-        return n;
-    }
-    int readAfter(int count)
-    {
-        const QByteArray t = lastTitle.toUtf8();
-        sqlite3_bind_text(after, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(after, 2, lastId);
-        sqlite3_bind_int(after, 3, count);
-        return read(after);
-    }
-    int readFrom(const QString& title)
-    {
-        const QByteArray t = title.toUtf8();
-        sqlite3_bind_text(from, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        return read(from);
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
     }
 };
+
+// Microseconds from the start of action until the event loop has painted
+// the list (negative when nothing was painted within two seconds); what the
+// action posted beyond the paint is handled afterwards, untimed.
+double toPaint(PaintCounter& counter, const std::function<void()>& action)
+{
+    QCoreApplication::processEvents();
+    const int before = counter.paints;
+    QElapsedTimer t;
+    t.start();
+    action();
+    while (counter.paints == before && t.elapsed() < 2000)
+        QCoreApplication::processEvents();
+    const double us = t.nsecsElapsed() / 1000.0;
+    QCoreApplication::processEvents();
+    return counter.paints == before ? -us : us;
+}
 
 BrowseDecl itemsDecl()
 {
@@ -162,13 +121,287 @@ BrowseDecl itemsDecl()
     return d;
 }
 
-struct Row
+// The browse in its real window, outside the window services.
+struct BrowseSide
 {
-    QString what;
-    int count;
-    double ours; // microseconds for the whole group
-    double direct;
+    CountedOpen& opener;
+    WindowContextPtr context = WindowContext::create(Edition::Full);
+    std::unique_ptr<BrowseWindow> window;
+    PaintCounter paints;
+    int height = 40 * PageRows; // the window's height for a page of PageRows
+
+    explicit BrowseSide(CountedOpen& o) : opener(o) {}
+    void open()
+    {
+        window = std::make_unique<BrowseWindow>(
+            ProcedureStart{nullptr, QStringLiteral("BENCHNETADDR"), context, 0}, itemsDecl(),
+            opener);
+        window->list()->table()->viewport()->installEventFilter(&paints);
+        window->resize(1000, height);
+        window->show();
+    }
+    void close()
+    {
+        window.reset(); // its engine closes with it
+        QCoreApplication::processEvents();
+    }
+    // Sizes the window so that the list shows a page of PageRows.
+    void fitPage()
+    {
+        for (height = 200; window->list()->visibleRows() != PageRows && height < 4000;
+             height += 2) {
+            window->resize(1000, height);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+    BrowseEngine& engine() { return window->engine(); }
+    QString highlighted() const
+    {
+        const QTableView* table = window->list()->table();
+        return table->currentIndex().siblingAtColumn(0).data().toString().trimmed();
+    }
 };
+
+// What a plain Qt program does: a query model in a table view, paged by key
+// set (each page a query from the edge row's title and rowid).
+struct ModelSide
+{
+    QSqlDatabase db;
+    QSqlQueryModel* model = nullptr;
+    std::unique_ptr<QTableView> view;
+    PaintCounter paints;
+    static inline int connections = 0;
+
+    // The columns the browse shows, then the ones it carries in every row.
+    static QString select()
+    {
+        return QStringLiteral("SELECT _id, NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, "
+                              "SHORT_DESCRIPTION, IMPORTANCE, USER_ID, PASSWORD FROM NETADDR ");
+    }
+    void open()
+    {
+        const QString name = QStringLiteral("bench%1").arg(++connections);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(KeyedFile::pathFor(QStringLiteral("NETADDR")));
+        db.open();
+        registerKeyCollation(*static_cast<sqlite3**>(db.driver()->handle().data()));
+        view = std::make_unique<QTableView>();
+        model = new QSqlQueryModel(view.get());
+        view->setModel(model);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->verticalHeader()->hide();
+        view->viewport()->installEventFilter(&paints);
+        view->resize(1000, 40 * PageRows);
+        page(QStringLiteral("ORDER BY TITLE, _id LIMIT %1").arg(PageRows), {}, 0);
+        for (int c : {0, 5, 6, 7, 8, 9, 10})
+            view->setColumnHidden(c, true);
+        const int rowHeight = view->verticalHeader()->defaultSectionSize();
+        view->resize(1000, view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
+                               PageRows * rowHeight + rowHeight / 2);
+        view->show();
+    }
+    void close()
+    {
+        view.reset();
+        model = nullptr;
+        const QString name = db.connectionName();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    void page(const QString& tail, const QVariantList& values, int current)
+    {
+        QSqlQuery q(db);
+        q.prepare(select() + tail);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        q.exec();
+        model->setQuery(std::move(q));
+        while (model->canFetchMore())
+            model->fetchMore();
+        select(current < 0 ? model->rowCount() - 1 : current);
+    }
+    void select(int row) { view->setCurrentIndex(model->index(row, 1)); }
+    int current() const { return view->currentIndex().row(); }
+    QVariantList keyOf(int row) const
+    {
+        const QSqlRecord r = model->record(row);
+        return {r.value(QStringLiteral("TITLE")), r.value(QStringLiteral("_id"))};
+    }
+    QString highlighted() const
+    {
+        return model->record(current()).value(QStringLiteral("NETADDR_ID")).toString().trimmed();
+    }
+
+    void toTop() { page(QStringLiteral("ORDER BY TITLE, _id LIMIT %1").arg(PageRows), {}, 0); }
+    void toBottom()
+    {
+        page(QStringLiteral("WHERE _id IN (SELECT _id FROM NETADDR ORDER BY TITLE DESC, _id DESC "
+                            "LIMIT %1) ORDER BY TITLE, _id")
+                 .arg(PageRows),
+             {}, -1);
+    }
+    void locate(const QString& title)
+    {
+        page(QStringLiteral("WHERE TITLE >= ? ORDER BY TITLE, _id LIMIT %1").arg(PageRows), {title},
+             0);
+    }
+    void after(const QVariantList& key, int current)
+    {
+        page(QStringLiteral("WHERE (TITLE, _id) > (?, ?) ORDER BY TITLE, _id LIMIT %1")
+                 .arg(PageRows),
+             key, current);
+    }
+    // Down one row: within the page the highlight moves; from its last row
+    // the page slides by one.
+    void scrollDown()
+    {
+        const int row = current();
+        if (row + 1 < model->rowCount())
+            select(row + 1);
+        else
+            after(keyOf(0), -1);
+    }
+    void pageDown() { after(keyOf(model->rowCount() - 1), current()); }
+};
+
+struct Result
+{
+    QString action;
+    double browse = 0, model = 0; // medians, microseconds
+    int rounds = 0;
+    int faults = 0; // rounds whose highlighted row was wrong on either side, or never painted
+};
+
+// Times one action a round on both sides, taking turns at going first; a
+// round starts from prepare(i) (untimed) and its highlighted rows must
+// agree with each other and with expected(i) when that names one.
+Result compare(const QString& action, int rounds, BrowseSide& ours, ModelSide& theirs,
+               const std::function<void(int)>& prepare, const std::function<void(int)>& browseDoes,
+               const std::function<void(int)>& modelDoes,
+               const std::function<QString(int)>& expected = {})
+{
+    std::vector<double> a, b;
+    Result r{action, 0, 0, rounds, 0};
+    for (int i = 0; i < rounds; ++i) {
+        prepare(i);
+        QCoreApplication::processEvents();
+        const auto browse = [&] { a.push_back(toPaint(ours.paints, [&] { browseDoes(i); })); };
+        const auto model = [&] { b.push_back(toPaint(theirs.paints, [&] { modelDoes(i); })); };
+        if (i % 2) {
+            model();
+            browse();
+        } else {
+            browse();
+            model();
+        }
+        const QString want = expected ? expected(i) : theirs.highlighted();
+        if (a.back() < 0 || b.back() < 0 || ours.highlighted() != theirs.highlighted() ||
+            ours.highlighted() != want || want.isEmpty()) {
+            if (r.faults++ == 0)
+                std::fprintf(stderr, "%s, round %d: browse %s, model %s, wanted %s\n",
+                             qPrintable(action), i, qPrintable(ours.highlighted()),
+                             qPrintable(theirs.highlighted()), qPrintable(want));
+        }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    r.browse = a[a.size() / 2];
+    r.model = b[b.size() / 2];
+    return r;
+}
+
+std::vector<Result> run(int items, CountedOpen& opener)
+{
+    bench::ensureItems(Seed, items);
+    std::vector<Result> results;
+    BrowseSide ours(opener);
+    ModelSide theirs;
+    const auto noPrepare = [](int) {};
+
+    // Opening: a new window over the file, to its first painted page. The
+    // first open in the process checks the file's keys and builds the
+    // thumb's step table; the later ones find both done.
+    QElapsedTimer t;
+    Result first{QStringLiteral("open, first in the process"), 0, 0, 1, 0};
+    t.start();
+    first.browse = toPaint(ours.paints, [&] { ours.open(); });
+    first.model = toPaint(theirs.paints, [&] { theirs.open(); });
+    ours.fitPage();
+    if (first.browse < 0 || first.model < 0 || ours.highlighted() != theirs.highlighted())
+        first.faults = 1;
+    results.push_back(first);
+    results.push_back(compare(
+        QStringLiteral("open again"), 11, ours, theirs,
+        [&](int) {
+            ours.close();
+            theirs.close();
+        },
+        [&](int) { ours.open(); }, [&](int) { theirs.open(); }));
+    // Both pages hold the same items.
+    if (ours.highlighted() != theirs.highlighted() ||
+        int(ours.engine().queue().size()) != theirs.model->rowCount()) {
+        std::fprintf(stderr, "pages differ: %lld and %d rows\n",
+                     qlonglong(ours.engine().queue().size()), theirs.model->rowCount());
+        results.back().faults = 1;
+    }
+
+    // The key at the bottom, and titles spread over the file.
+    theirs.toBottom();
+    const QString lastId = theirs.highlighted();
+    results.push_back(compare(
+        QStringLiteral("to bottom"), Rounds, ours, theirs,
+        [&](int) {
+            ours.engine().scroll(ListEvent::ToTop);
+            theirs.toTop();
+        },
+        [&](int) { ours.engine().scroll(ListEvent::ToBottom); }, [&](int) { theirs.toBottom(); },
+        [&](int) { return lastId; }));
+
+    std::vector<QString> titles;
+    for (int i = 0; i < Rounds; ++i)
+        titles.push_back(bench::itemTitle(Seed, int((qint64(items) * (i + 1)) / (Rounds + 2))));
+    results.push_back(compare(
+        QStringLiteral("locate a title"), Rounds, ours, theirs, noPrepare,
+        [&](int i) { ours.engine().entryCompleted(titles[size_t(i)]); },
+        [&](int i) { theirs.locate(titles[size_t(i)]); }));
+
+    // Steps from the top, one a round: both sides move on by the same rows.
+    ours.engine().scroll(ListEvent::ToTop);
+    theirs.toTop();
+    results.push_back(compare(
+        QStringLiteral("scroll down"), 100, ours, theirs, noPrepare,
+        [&](int) { ours.engine().scroll(ListEvent::ScrollDown); },
+        [&](int) { theirs.scrollDown(); }));
+    results.push_back(compare(
+        QStringLiteral("page down"), 21, ours, theirs, noPrepare,
+        [&](int) { ours.engine().scroll(ListEvent::PageDown); }, [&](int) { theirs.pageDown(); }));
+
+    const int drags[] = {50, 25, 75};
+    const QStringList steps = ours.engine().stepTable(1);
+    results.push_back(compare(
+        QStringLiteral("thumb drag"), Rounds, ours, theirs,
+        [&](int) {
+            ours.engine().scroll(ListEvent::ToTop);
+            theirs.toTop();
+        },
+        [&](int i) { ours.engine().thumbDragged(drags[i % 3]); },
+        [&](int i) { theirs.locate(steps.value(drags[i % 3] - 1)); }));
+
+    std::printf("\n%d items, a page of %d rows (the model's %d), microseconds from the action to "
+                "the painted list, medians\n",
+                items, ours.window->list()->visibleRows(), theirs.model->rowCount());
+    std::printf("| action | browse | QSqlQueryModel | ratio | rounds | faults |\n"
+                "|---|---:|---:|---:|---:|---:|\n");
+    for (const Result& r : results)
+        std::printf("| %s | %.1f | %.1f | %.2f | %d | %d |\n", qPrintable(r.action), r.browse,
+                    r.model, r.browse / r.model, r.rounds, r.faults);
+    ours.close();
+    theirs.close();
+    return results;
+}
 
 } // namespace
 
@@ -178,203 +411,33 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString folder = args.value(1, QStringLiteral("/tmp/koral-bench-browse"));
-    const int items = args.value(2, QStringLiteral("1000000")).toInt();
-    QDir().mkpath(folder);
-    QDir::setCurrent(folder);
-    bench::ensureItems(Seed, items);
-    const long rssStart = residentKb();
+    QList<int> sizes;
+    for (int i = 2; i < args.size(); ++i)
+        sizes << args[i].toInt();
+    if (sizes.isEmpty())
+        sizes = {1000, 1000000};
 
-    DataContext context(Edition::Full);
-    NoForm form;
-    NoHost host;
-    BrowseListControl list;
-    list.setColumns(ListFormatParser::parse(itemsDecl().format).columns);
     PrintedMessages presenter;
     StandardMessages messages(presenter);
     CountedOpen opener(messages);
-    list.show();
-    for (int h = 20 * PageRows; list.visibleRows() < PageRows; h += 4) {
-        list.resize(1600, h);
-        app.processEvents();
-    }
-    Direct direct(KeyedFile::pathFor(QStringLiteral("NETADDR")));
-    const QString title = bench::itemTitle(Seed, items / 3);
-
-    QElapsedTimer t;
-    std::vector<Row> table;
-    auto measure = [&](const QString& what, int count, const std::function<void()>& ours,
-                       const std::function<void()>& theirs) {
-        t.start();
-        ours();
-        const double a = t.nsecsElapsed() / 1000.0;
-        t.start();
-        theirs();
-        const double b = t.nsecsElapsed() / 1000.0;
-        table.push_back({what, count, a, b});
-    };
-
-    std::unique_ptr<BrowseEngine> engine;
-    measure(
-        QStringLiteral("open with the first page"), 1,
-        [&] {
-            engine = std::make_unique<BrowseEngine>(itemsDecl(), context, opener, list, form, host);
-            list.setEngine(engine.get());
-            list.setColumns(engine->columns());
-            engine->open(0);
-            engine->windowOpened();
-        },
-        [&] {
-            // The direct side opens its own connection too.
-            Direct fresh(KeyedFile::pathFor(QStringLiteral("NETADDR")));
-            fresh.read(fresh.first);
-        });
-    // A browse closed and opened again in the same process (the counted open
-    // opens the file anew each time; the step table is the process's).
-    constexpr int Reopens = 10;
-    measure(
-        QStringLiteral("open again"), Reopens,
-        [&] {
-            for (int i = 0; i < Reopens; ++i) {
-                engine->close();
-                engine =
-                    std::make_unique<BrowseEngine>(itemsDecl(), context, opener, list, form, host);
-                list.setEngine(engine.get());
-                engine->open(0);
-                engine->windowOpened();
-            }
-        },
-        [&] {
-            for (int i = 0; i < Reopens; ++i) {
-                Direct fresh(KeyedFile::pathFor(QStringLiteral("NETADDR")));
-                fresh.read(fresh.first);
-            }
-        });
-    const int rows = int(engine->queue().size());
-    // Single actions are repeated: each round starts from the same place
-    // (untimed), and the two sides take turns at going first, so that neither
-    // always pays for reading cold pages.
-    constexpr int Rounds = 31;
-    auto repeated = [&](const QString& what, const std::function<void(int)>& prepare,
-                        const std::function<void(int)>& ours,
-                        const std::function<void(int)>& theirs) {
-        std::vector<double> a, b;
-        auto time = [&](const std::function<void(int)>& side, int i, std::vector<double>& into) {
-            t.start();
-            side(i);
-            into.push_back(t.nsecsElapsed() / 1000.0);
-        };
-        for (int i = 0; i < Rounds; ++i) {
-            prepare(i);
-            if (i % 2) {
-                time(theirs, i, b);
-                time(ours, i, a);
-            } else {
-                time(ours, i, a);
-                time(theirs, i, b);
-            }
+    int faults = 0, slow = 0;
+    const long rssStart = residentKb();
+    for (int items : sizes) {
+        const QString here = folder + u'/' + QString::number(items);
+        QDir().mkpath(here);
+        QDir::setCurrent(here);
+        for (const Result& r : run(items, opener)) {
+            faults += r.faults;
+            // The first open in a process is the one that checks the file.
+            if (r.action != QLatin1String("open, first in the process") &&
+                (r.browse > r.model || r.browse > 3000))
+                ++slow;
         }
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        table.push_back({what + QStringLiteral(" (median of %1)").arg(Rounds), 1, a[a.size() / 2],
-                         b[b.size() / 2]});
-    };
-    repeated(
-        QStringLiteral("to bottom"), [&](int) { engine->scroll(ListEvent::ToTop); },
-        [&](int) { engine->scroll(ListEvent::ToBottom); }, [&](int) { direct.read(direct.last); });
-    std::vector<QString> titles;
-    for (int i = 0; i < Rounds; ++i)
-        titles.push_back(bench::itemTitle(Seed, int((qint64(items) * (i + 1)) / (Rounds + 2))));
-    repeated(
-        QStringLiteral("locate a title"), [&](int) {},
-        [&](int i) { engine->entryCompleted(titles[size_t(i)]); },
-        [&](int i) { direct.readFrom(titles[size_t(i)]); });
-    engine->entryCompleted(title);
-    const bool located = engine->queue().front().texts.value(2) == title.left(200);
-    engine->scroll(ListEvent::ToTop);
-    direct.read(direct.first);
-    // One step a round: both sides move on by the same rows, taking turns at
-    // reading them first.
-    auto stepwise = [&](const QString& what, int rounds, const std::function<void()>& ours,
-                        const std::function<void()>& theirs) {
-        std::vector<double> a, b;
-        for (int i = 0; i < rounds; ++i) {
-            auto time = [&](const std::function<void()>& side, std::vector<double>& into) {
-                t.start();
-                side();
-                into.push_back(t.nsecsElapsed() / 1000.0);
-            };
-            if (i % 2) {
-                time(theirs, b);
-                time(ours, a);
-            } else {
-                time(ours, a);
-                time(theirs, b);
-            }
-        }
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        table.push_back({what + QStringLiteral(" (median of %1)").arg(rounds), 1, a[a.size() / 2],
-                         b[b.size() / 2]});
-    };
-    stepwise(
-        QStringLiteral("scroll down"), 100, [&] { engine->scroll(ListEvent::ScrollDown); },
-        [&] { direct.readAfter(1); });
-    stepwise(
-        QStringLiteral("page down"), 21, [&] { engine->scroll(ListEvent::PageDown); },
-        [&] { direct.readAfter(PageRows); });
-    const int drags[] = {50, 25, 75};
-    const auto steps = engine->stepTable(1);
-    repeated(
-        QStringLiteral("thumb drag"), [&](int) { engine->scroll(ListEvent::ToTop); },
-        [&](int i) { engine->thumbDragged(drags[i % 3]); },
-        [&](int i) { direct.readFrom(steps.value(drags[i % 3] - 1)); });
-    const long rssBrowse = residentKb();
-
-    // What a plain Qt program does: a query model over the table in a view
-    // that scrolls to its last row.
-    long rssModel = 0;
-    double modelOpen = 0, modelBottom = 0;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-        db.setDatabaseName(KeyedFile::pathFor(QStringLiteral("NETADDR")));
-        db.open();
-        registerKeyCollation(*static_cast<sqlite3**>(db.driver()->handle().data()));
-        auto* model = new QSqlQueryModel;
-        QTableView view;
-        view.resize(600, 22 * PageRows);
-        view.setModel(model);
-        view.show();
-        t.start();
-        model->setQuery(
-            QSqlQuery(QStringLiteral("SELECT NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, "
-                                     "SHORT_DESCRIPTION FROM NETADDR ORDER BY TITLE, _id"),
-                      db));
-        app.processEvents();
-        modelOpen = t.nsecsElapsed() / 1000.0;
-        t.start();
-        while (model->canFetchMore())
-            model->fetchMore();
-        view.scrollToBottom();
-        app.processEvents();
-        modelBottom = t.nsecsElapsed() / 1000.0;
-        rssModel = residentKb();
-        delete model;
+        opener.closeAll();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-
-    std::printf("\n%d items, page of %d rows of %d (%s), microseconds per action\n", items, rows,
-                list.visibleRows(), located ? "locate found the title" : "LOCATE MISSED");
-    std::printf("| action | browse | direct SQLite | ratio |\n|---|---:|---:|---:|\n");
-    for (const Row& r : table)
-        std::printf("| %s%s | %.1f | %.1f | %.2f |\n", qPrintable(r.what),
-                    r.count > 1 ? qPrintable(QStringLiteral(" (each of %1)").arg(r.count)) : "",
-                    r.ours / r.count, r.direct / r.count, r.ours / r.direct);
-    std::printf("| QSqlQueryModel: first page | %.1f | | |\n", modelOpen);
-    std::printf("| QSqlQueryModel: to the last row | %.1f | | %.0fx the browse's to bottom |\n",
-                modelBottom, modelBottom / table[2].ours);
-    std::printf("\nVmRSS: %ld kB before the browse, %ld kB after its actions (+%ld kB); "
-                "after the query model reached its last row %ld kB (+%ld kB)\n",
-                rssStart, rssBrowse, rssBrowse - rssStart, rssModel, rssModel - rssBrowse);
-    return 0;
+    std::printf("\nVmRSS: %ld kB at the start, %ld kB at the end\n", rssStart, residentKb());
+    std::printf("%d rounds with a wrong or unpainted highlighted row; %d actions beyond 1.0x the "
+                "model or 3 ms\n",
+                faults, slow);
+    return faults ? 1 : 0;
 }
