@@ -2,8 +2,11 @@
 // folder with a small catalogue, opens the koral frame with the catalogue's
 // procedures, starts one procedure, optionally presses a frame toolbar button
 // and chooses a tab of the form that opens, and saves the frame as a PNG.
+// With --data the catalogue is the one in DIR (made by generate_data), and
+// --maximise shows the procedure's window maximised in the frame.
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
+//                      [--data DIR] [--maximise]
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen screenshot_windows docs/categories-browse.png
 // BROWSEWEBTYPES
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -43,8 +47,17 @@ void wait(int ms)
 int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
-                         "[--form PROCEDURE --tab N]\n");
+                         "[--form PROCEDURE --tab N] [--data DIR] [--maximise]\n");
     return 2;
+}
+
+// Maximises the window in the frame and waits until its list has been
+// refilled for the new size.
+void maximise(ProcedureWindow* window)
+{
+    if (QMdiSubWindow* sub = window->subWindow())
+        sub->showMaximized();
+    wait(500);
 }
 
 } // namespace
@@ -61,9 +74,17 @@ int main(int argc, char** argv)
     const QString procedure = args[2];
     int button = 0;
     int tab = -1;
-    QString form;
-    for (int i = 3; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--button")
+    QString form, data;
+    bool maximised = false;
+    for (int i = 3; i < args.size(); i += 2) {
+        if (args[i] == u"--maximise") {
+            maximised = true;
+            --i;
+        } else if (i + 1 >= args.size())
+            return usage();
+        else if (args[i] == u"--data")
+            data = args[i + 1];
+        else if (args[i] == u"--button")
             button = args[i + 1].toInt();
         else if (args[i] == u"--tab")
             tab = args[i + 1].toInt();
@@ -76,19 +97,21 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    QDir::setCurrent(folder.path());
+    QDir::setCurrent(data.isEmpty() ? folder.path() : data);
     // A fixed moment, so that the pictures keep their dates.
     clock::setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
-    bench::GeneratorCounts counts;
-    counts.categories = 12;
-    counts.keyTerms = 20;
-    counts.items = 300;
-    counts.pagesPerItem = 1;
-    counts.filesPerPage = 1;
-    const bench::GeneratorResult r = bench::generateCatalogue(counts);
-    if (r.error) {
-        std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
-        return 1;
+    if (data.isEmpty()) {
+        bench::GeneratorCounts counts;
+        counts.categories = 12;
+        counts.keyTerms = 20;
+        counts.items = 300;
+        counts.pagesPerItem = 1;
+        counts.filesPerPage = 1;
+        const bench::GeneratorResult r = bench::generateCatalogue(counts);
+        if (r.error) {
+            std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
+            return 1;
+        }
     }
 
     WidgetAsker::install();
@@ -104,11 +127,14 @@ int main(int argc, char** argv)
     frame.show();
     wait(300);
 
-    if (!services.start(procedure)) {
+    ProcedureWindow* started = services.start(procedure);
+    if (!started) {
         std::fprintf(stderr, "no procedure %s\n", qPrintable(procedure));
         return 1;
     }
     wait(500);
+    if (maximised)
+        maximise(started);
     if (button) {
         QAction* action = frame.browseAction(button);
         if (!action || !action->isEnabled()) {

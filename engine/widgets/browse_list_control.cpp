@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -40,10 +41,42 @@ Qt::Alignment alignmentOf(ColumnAlignment a)
 }
 
 // The highlighted row of a coloured column in the row's selected colours.
+// A cell is its background and one line of text: drawn directly rather than
+// through the style's general item drawing (which lays every cell's text out
+// for wrapping, icons and check boxes that a list row never has), so that a
+// page paints in a fraction of the time.
 class SelectedColoursDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active)
+                                               ? QPalette::Active
+                                               : QPalette::Inactive;
+        if (selected)
+            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+        else if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
+        const int margin = opt.widget ? opt.widget->style()->pixelMetric(
+                                            QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) +
+                                            1
+                                      : 3;
+        const QRect text = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QString shown =
+            opt.fontMetrics.horizontalAdvance(opt.text) > text.width()
+                ? opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, text.width())
+                : opt.text;
+        painter->setPen(
+            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(text, int(opt.displayAlignment) | Qt::TextSingleLine, shown);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -217,6 +250,9 @@ BrowseListControl::BrowseListControl(QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows of one line of text, as compact as a list's rows are.
+    m_table->verticalHeader()->setMinimumSectionSize(1);
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->installEventFilter(this);

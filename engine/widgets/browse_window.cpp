@@ -32,6 +32,7 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     for (const BrowseSort& s : decl.sorts)
         m_tabs->addTab(s.tab);
     m_tabs->setAccessibleName(tr("Sort order"));
+    m_tabs->setExpanding(false); // tabs as wide as their captions, as on a sheet
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { m_engine.tabSelected(tab); });
 
     // Controls in dialog units, from the top: the sheet's tabs (shown for a
@@ -296,7 +297,8 @@ void BrowseWindow::stateChanged()
             m_engine.sortOrder() > 0 &&
             m_engine.decl().sorts[size_t(m_engine.sortOrder() - 1)].locator == LocatorKind::Entry;
         m_entry->setEnabled(entryOrder && m_engine.locatorEntryEnabled());
-        if (entryOrder && !m_entry->hasFocus())
+        // Set only when it differs: setting a line edit's text repaints it.
+        if (entryOrder && !m_entry->hasFocus() && m_entry->text() != m_engine.locatorValue())
             m_entry->setText(m_engine.locatorValue());
     }
     for (int i = 0; i < 2; ++i)
