@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -309,8 +308,13 @@ void BrowseListControl::setColumns(const QList<ListColumn>& columns)
 
 void BrowseListControl::setListName(const QString& title)
 {
-    QString name = title;
-    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    // "&&" is a literal "&"; a lone "&" marks the mnemonic.
+    QString name;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] == u'&' && ++i >= title.size())
+            break;
+        name += title[i];
+    }
     setAccessibleName(name);
     m_table->setAccessibleName(name);
 }

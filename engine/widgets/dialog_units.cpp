@@ -20,12 +20,24 @@ int scaleUnits(int units, int base, int divisor)
 
 DialogUnits::DialogUnits(const QFont& font)
 {
-    const QFontMetrics metrics(font);
-    // The average width over the letters of the alphabet, rounded.
-    static const QString letters =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    m_baseWidth = qMax(1, (metrics.horizontalAdvance(letters) + 26) / 52);
-    m_baseHeight = qMax(1, metrics.height());
+    // A window places all its controls in one font: the last font's units
+    // are kept, so that measuring is done once rather than once a control.
+    struct Measured
+    {
+        QFont font;
+        int width = 0, height = 0;
+    };
+    static thread_local Measured last;
+    if (last.width == 0 || !(last.font == font)) {
+        const QFontMetrics metrics(font);
+        // The average width over the letters of the alphabet, rounded.
+        static const QString letters =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        last = {font, qMax(1, (metrics.horizontalAdvance(letters) + 26) / 52),
+                qMax(1, metrics.height())};
+    }
+    m_baseWidth = last.width;
+    m_baseHeight = last.height;
 }
 
 int DialogUnits::toPixelsX(int units) const
