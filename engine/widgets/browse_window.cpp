@@ -37,16 +37,21 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
 
     // Controls in dialog units, from the top: the sheet's tabs (shown for a
     // single order too, which names what the list shows), locator entry,
-    // list, buttons, status bar. Embedded lists leave the status bar to the
-    // form around them.
+    // list, buttons, status bar. Lists embedded in a form leave the tab and
+    // the status bar to the form around them.
     const DialogUnits units(font());
     const auto unitsY = [&](int pixels) {
         return (pixels * 8 + units.baseHeight() - 1) / units.baseHeight();
     };
     int y = 4;
-    const int tabsHeight = std::max(14, unitsY(m_tabs->sizeHint().height()));
-    DialogUnits::place(m_tabs, 4, y, WidthUnits - 8, tabsHeight);
-    y += tabsHeight + 2;
+    if (decl.embedded) {
+        // The form's own tab names the list already.
+        m_tabs->hide();
+    } else {
+        const int tabsHeight = std::max(14, unitsY(m_tabs->sizeHint().height()));
+        DialogUnits::place(m_tabs, 4, y, WidthUnits - 8, tabsHeight);
+        y += tabsHeight + 2;
+    }
     const bool anyEntry =
         std::any_of(decl.sorts.begin(), decl.sorts.end(),
                     [](const BrowseSort& s) { return s.locator == LocatorKind::Entry; });

@@ -322,7 +322,8 @@ private slots:
         }
     }
 
-    // The lists in the key-term form's tabs leave the date and time to the form.
+    // The lists in the key-term form's tabs leave the date and time, and the
+    // tab that names them, to the form.
     void embeddedListsHaveNoStatusBar()
     {
         CatalogueFrame catalogue;
@@ -341,6 +342,7 @@ private slots:
             QTRY_VERIFY((embedded = form.listArea(tab - 1)->findChild<BrowseWindow*>()));
             QTRY_VERIFY(embedded->engine().isOpen());
             QVERIFY(embedded->statusText(1).isEmpty());
+            QVERIFY(!embedded->tabs()->isVisible()); // the form's tab names the list
             QVERIFY(embedded->statusText(2).isEmpty());
             const QString day = list->statusText(1);
             for (QLabel* label : embedded->findChildren<QLabel*>())
