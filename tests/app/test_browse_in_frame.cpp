@@ -77,11 +77,11 @@ struct CatalogueFrame
             return nullptr;
         files.services->start(procedure);
         BrowseWindow* w = nullptr;
-        QTest::qWaitFor([&] {
+        const bool opened = QTest::qWaitFor([&] {
             w = files.list(qPrintable(procedure));
             return w && w->isVisible() && w->engine().sortOrder() > 0;
         });
-        return w;
+        return opened ? w : nullptr;
     }
 };
 
