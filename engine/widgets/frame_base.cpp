@@ -708,17 +708,27 @@ void FrameBase::dispatch(const FrameCommand& command)
             m_caller(command.argument);
         return;
     case FrameCommand::RunFixed:
-        Launcher::runFixed(command.argument);
+        if (!Launcher::runFixed(command.argument))
+            showNotStarted(Launcher::fixedProgram(command.argument));
         break;
-    case FrameCommand::RunSetting:
-        Launcher::runProgram(Folders::path(command.setting));
+    case FrameCommand::RunSetting: {
+        const QString program = Folders::path(command.setting);
+        if (!Launcher::runProgram(program))
+            showNotStarted(program);
         break;
+    }
     case FrameCommand::Standard:
         perform(command.standard);
         return;
     }
     if (command.redisplay)
         redisplay();
+}
+
+void FrameBase::showNotStarted(const QString& program)
+{
+    statusBar()->showMessage(QStringLiteral("Could not start %1").arg(program.trimmed()),
+                             NotStartedMessageMs);
 }
 
 void FrameBase::redisplay()

@@ -199,6 +199,10 @@ protected:
                const std::vector<ToolEntry>& tools);
 
     void dispatch(const FrameCommand& command);
+    // A companion program that could not be started is named in the status
+    // bar, without a message box.
+    void showNotStarted(const QString& program);
+    static constexpr int NotStartedMessageMs = 15000;
     virtual void perform(StandardAction action);
     virtual void redisplay();
 

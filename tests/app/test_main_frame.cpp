@@ -4,11 +4,16 @@
 #include "engine/clock.h"
 #include "engine/picture.h"
 
+#include "engine/ask.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -432,6 +437,39 @@ private slots:
         QCOMPARE(asker.asked.size(), size_t(1));
         QCOMPARE(asker.asked[0].first, &frame.printer());
         QCOMPARE(asker.asked[0].second, &frame);
+    }
+
+    // A companion program renamed into the data folder runs from its menu
+    // slot; one that is nowhere to be found is named in the status bar, and no
+    // message box comes up.
+    void companionProgramFromTheDataFolder()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(data.path()));
+        const QString recordFile = data.filePath(QStringLiteral("recorded.json"));
+        qputenv("KORAL_RECORD_ARGS_OUT", recordFile.toLocal8Bit());
+        QVERIFY(QFile::link(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_record_args"),
+                            data.filePath(QStringLiteral("extern01.exe"))));
+        ScriptedAsker asker;
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+        findMenuAction(frame.menuBar(),
+                       QStringLiteral("E&xternal Applications > External Application 0&1"))
+            ->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile), 10000);
+        QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+
+        findMenuAction(frame.menuBar(),
+                       QStringLiteral("E&xternal Applications > External Application 0&2"))
+            ->trigger();
+        QCOMPARE(frame.statusBar()->currentMessage(),
+                 QStringLiteral("Could not start extern02.exe"));
+        QVERIFY(asker.asked().isEmpty());
+        QVERIFY(QDir::setCurrent(before));
     }
 
     void closeRule_data()
