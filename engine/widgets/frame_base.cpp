@@ -6,6 +6,7 @@
 #include "engine/clock.h"
 #include "engine/launcher.h"
 #include "engine/picture.h"
+#include "engine/profile.h"
 #include "engine/widgets/dialog_units.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPageSetupDialog>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -480,6 +482,49 @@ void FrameBase::setOpeningSize(int widthDlu, int heightDlu)
     setMinimumSize(size);
 }
 
+namespace {
+const char* const kPlacementKeys[] = {"Left", "Top", "Width", "Height", "Maximized"};
+} // namespace
+
+void FrameBase::restorePlacement()
+{
+    m_keepsPlacement = true;
+    const Profile& profile = Profile::application();
+    const QString section = QString::fromLatin1(PlacementSection);
+    int values[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        values[i] =
+            profile.value(section, QString::fromLatin1(kPlacementKeys[i])).trimmed().toInt(&ok);
+        if (!ok)
+            return; // nothing kept yet, or not written by us: the opening size stays
+    }
+    QRect kept(values[0], values[1], values[2], values[3]);
+    // Only where its title bar lies on a screen that exists, and never larger
+    // than that screen nor smaller than the frame's minimum.
+    QScreen* screen = QGuiApplication::screenAt(QPoint(kept.center().x(), kept.top()));
+    if (!screen || kept.width() <= 0 || kept.height() <= 0)
+        return;
+    const QRect available = screen->availableGeometry();
+    kept.setSize(kept.size().boundedTo(available.size()).expandedTo(minimumSize()));
+    setGeometry(kept);
+    if (values[4] != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FrameBase::savePlacement() const
+{
+    Profile& profile = Profile::application();
+    const QString section = QString::fromLatin1(PlacementSection);
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    const int values[5] = {normal.x(), normal.y(), normal.width(), normal.height(),
+                           isMaximized() ? 1 : 0};
+    // A frame that was never shown restored has no size of its own to keep.
+    for (int i = normal.isValid() ? 0 : 4; i < 5; ++i)
+        profile.setValue(section, QString::fromLatin1(kPlacementKeys[i]),
+                         QString::number(values[i]));
+}
+
 void FrameBase::buildMenus(const std::vector<MenuTable>& menus)
 {
     for (const MenuTable& table : menus) {
@@ -852,6 +897,8 @@ void FrameBase::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (m_keepsPlacement)
+        savePlacement();
     // The frame's own response: it has nothing to complete.
     GlobalCodes::response = GlobalCodes::RequestCancelled;
     event->accept();

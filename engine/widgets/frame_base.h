@@ -176,6 +176,14 @@ public:
     void setTimerHundredths(int hundredths);
     int timerHundredths() const { return m_timerHundredths; }
 
+    // Size, position and maximised state of the frame are kept in the
+    // program's profile (section "Frame"): this restores the last ones, when
+    // they lie on a screen that exists, and has them written when the frame
+    // closes.
+    void restorePlacement();
+    void savePlacement() const;
+    static constexpr const char* PlacementSection = "Frame";
+
     QPrinter& printer() { return m_printer; }
     static void setPrintSetupAsker(PrintSetupAsker* asker); // nullptr restores the real dialog
 
@@ -229,6 +237,7 @@ private:
     QLabel* m_timeZone = nullptr;
     QTimer m_clockTimer;
     int m_timerHundredths = 100;
+    bool m_keepsPlacement = false;
     QPrinter m_printer;
     ProcedureHook m_starter;
     ProcedureHook m_caller;

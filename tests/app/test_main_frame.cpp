@@ -3,6 +3,7 @@
 #include "data/data_context.h"
 #include "engine/clock.h"
 #include "engine/picture.h"
+#include "engine/profile.h"
 
 #include "engine/ask.h"
 
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -409,6 +412,35 @@ private slots:
         QVERIFY(a->pos() != b->pos());
     }
 
+    // A child that reaches beyond the client area can be scrolled to, so
+    // that its controls stay within reach, also after Cascade.
+    void areaScrollsToChildrenBeyondIt()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QMdiArea* area = frame.mdiArea();
+        QMdiSubWindow* big = openChild(frame, new QWidget, QStringLiteral("Big"));
+        big->resize(area->viewport()->width() + 200, area->viewport()->height() + 150);
+        openChild(frame, new QWidget, QStringLiteral("Small"));
+        for (const char* arrange : {"", "&Window > &Cascade", "&Window > T&ile"}) {
+            if (*arrange)
+                findMenuAction(frame.menuBar(), QString::fromLatin1(arrange))->trigger();
+            QApplication::processEvents();
+            for (QMdiSubWindow* child : area->subWindowList()) {
+                const QRect g = child->geometry();
+                const int reachX =
+                    area->viewport()->width() + area->horizontalScrollBar()->maximum();
+                const int reachY =
+                    area->viewport()->height() + area->verticalScrollBar()->maximum();
+                QVERIFY2(g.right() < reachX + 1 && g.bottom() < reachY + 1,
+                         qPrintable(QStringLiteral("%1 %2").arg(arrange, child->windowTitle())));
+                QVERIFY(!(area->verticalScrollBar()->maximum() > 0) ||
+                        area->verticalScrollBar()->isVisible());
+            }
+        }
+    }
+
     void copyAndPasteOnTheFocusedControl()
     {
         MainFrame frame;
@@ -470,6 +502,51 @@ private slots:
                  QStringLiteral("Could not start extern02.exe"));
         QVERIFY(asker.asked().isEmpty());
         QVERIFY(QDir::setCurrent(before));
+    }
+
+    // The frame comes back where it was left, but only on a screen that exists.
+    void placementIsKept()
+    {
+        QTemporaryDir folder;
+        const QString before = Profile::application().path();
+        Profile::setApplicationPath(folder.filePath(QStringLiteral("profile.ini")));
+        const QString section = QString::fromLatin1(FrameBase::PlacementSection);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect left(screen.topLeft() + QPoint(30, 40), QSize(720, 480));
+        {
+            MainFrame frame;
+            frame.restorePlacement(); // nothing kept yet: the opening size
+            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            frame.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            frame.setGeometry(left);
+            QVERIFY(frame.close());
+        }
+        {
+            MainFrame frame;
+            frame.restorePlacement();
+            QCOMPARE(frame.geometry(), left);
+            QVERIFY(!frame.isMaximized());
+            frame.show();
+            frame.showMaximized();
+            QVERIFY(frame.close());
+        }
+        {
+            MainFrame frame;
+            frame.restorePlacement();
+            QVERIFY(frame.windowState() & Qt::WindowMaximized);
+            QCOMPARE(frame.normalGeometry(), left);
+        }
+        // Left on a screen that is gone: the frame opens at its opening size.
+        Profile::application().setValue(section, QStringLiteral("Left"),
+                                        QString::number(screen.right() + 2000));
+        {
+            MainFrame frame;
+            frame.restorePlacement();
+            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            QVERIFY(!(frame.windowState() & Qt::WindowMaximized));
+        }
+        Profile::setApplicationPath(before);
     }
 
     void closeRule_data()
