@@ -176,6 +176,7 @@ private:
     ProcedureWindow* open(const QString& name, const WindowContextPtr& context, int request,
                           ProcedureWindow* caller, bool* broughtForward = nullptr);
     void windowEnded(ProcedureWindow* window);
+    void giveWayToCallee(QMdiSubWindow* activated);
 
     Edition m_edition;
     WindowContextPtr m_frameContext;
