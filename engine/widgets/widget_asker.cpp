@@ -19,7 +19,7 @@ void WidgetAsker::install()
 
 int WidgetAsker::message(const MessageRequest& request)
 {
-    return MessageBoxPresenter(QApplication::activeWindow()).present(request);
+    return MessageBoxPresenter(MessageBoxPresenter::askingWindow()).present(request);
 }
 
 int WidgetAsker::choice(const ChoiceRequest& request)
@@ -29,7 +29,7 @@ int WidgetAsker::choice(const ChoiceRequest& request)
     base.text = request.text;
     base.icon = request.icon;
     base.buttons = 0;
-    auto box = MessageBoxPresenter::makeBox(base, QApplication::activeWindow());
+    auto box = MessageBoxPresenter::makeBox(base, MessageBoxPresenter::askingWindow());
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < request.buttons.size(); ++i) {
         QPushButton* b = box->addButton(request.buttons.at(i), QMessageBox::AcceptRole);
