@@ -40,6 +40,7 @@ public:
     int choice(const ChoiceRequest& request) override { return request.defaultButton; }
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
     int popup(const PopupMenu&, const QPoint&) override { return 0; }
+    std::optional<PrintSetup> printSetup(const PrintSetupRequest&) override { return std::nullopt; }
 };
 
 DefaultAnswers defaultAnswers;
@@ -118,6 +119,18 @@ int ask::popup(const QString& items, const QPoint& at)
     return menu.canChoose(chosen) ? chosen : 0;
 }
 
+std::optional<PrintSetup> ask::printSetup(const PrintSetupRequest& request)
+{
+    std::optional<PrintSetup> chosen = current().printSetup(request);
+    if (!chosen)
+        return std::nullopt;
+    if (!chosen->printer.isEmpty() && !request.printers.contains(chosen->printer))
+        return std::nullopt;
+    if (!request.papers.contains(chosen->paper))
+        return std::nullopt;
+    return chosen;
+}
+
 ScriptedAsker::ScriptedAsker() : m_previous(installed)
 {
     ask::install(this);
@@ -143,9 +156,26 @@ void ScriptedAsker::setNextChoice(int item)
     m_choices.append(item);
 }
 
+void ScriptedAsker::setNextPrintSetup(std::optional<PrintSetup> setup)
+{
+    m_printSetups.append(std::move(setup));
+}
+
 int ScriptedAsker::unusedAnswers() const
 {
-    return int(m_answers.size() + m_files.size() + m_choices.size());
+    return int(m_answers.size() + m_files.size() + m_choices.size() + m_printSetups.size());
+}
+
+std::optional<PrintSetup> ScriptedAsker::printSetup(const PrintSetupRequest& request)
+{
+    std::optional<koral::PrintSetup> answer =
+        m_printSetups.isEmpty() ? std::nullopt : m_printSetups.takeFirst();
+    Question q;
+    q.kind = Question::PrintSetup;
+    q.printSetup = request;
+    q.answer = answer ? 1 : 0;
+    m_asked.append(q);
+    return answer;
 }
 
 int ScriptedAsker::message(const MessageRequest& request)

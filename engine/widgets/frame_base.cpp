@@ -3,11 +3,13 @@
 #include "engine/widgets/window_services.h"
 
 #include "data/data_context.h"
+#include "engine/ask.h"
 #include "engine/clock.h"
 #include "engine/launcher.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/widget_asker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPageSetupDialog>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -72,25 +74,6 @@ constexpr BrowseButtonDecl kBrowseRows[2][7] = {
         {0, nullptr, nullptr},
     },
 };
-
-PrintSetupAsker* g_printSetupAsker = nullptr;
-
-class DialogPrintSetupAsker final : public PrintSetupAsker
-{
-public:
-    void askPrintSetup(QPrinter& printer, QWidget* parent) override
-    {
-        auto* dialog = new QPageSetupDialog(&printer, parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    }
-};
-
-PrintSetupAsker& printSetupAsker()
-{
-    static DialogPrintSetupAsker real;
-    return g_printSetupAsker ? *g_printSetupAsker : real;
-}
 
 BrowseTarget* browseTargetOf(QMdiSubWindow* window, QObject** object)
 {
@@ -413,11 +396,6 @@ FrameBase::~FrameBase()
     disconnect(m_mdi, nullptr, this, nullptr);
     if (m_target && m_targetObject)
         m_target->setBrowseButtonsListener({});
-}
-
-void FrameBase::setPrintSetupAsker(PrintSetupAsker* asker)
-{
-    g_printSetupAsker = asker;
 }
 
 void FrameBase::setTimerHundredths(int hundredths)
@@ -785,7 +763,7 @@ void FrameBase::perform(StandardAction action)
 {
     switch (action) {
     case StandardAction::PrintSetup:
-        printSetupAsker().askPrintSetup(m_printer, this);
+        askPrintSetup();
         break;
     case StandardAction::Close:
         close();
@@ -803,6 +781,37 @@ void FrameBase::perform(StandardAction action)
         copyOrPaste(false);
         break;
     }
+}
+
+void FrameBase::askPrintSetup()
+{
+    QPrinter& shared = printer();
+    PrintSetupRequest request;
+    request.printers = QPrinterInfo::availablePrinterNames();
+    const bool toPdf = shared.outputFormat() == QPrinter::PdfFormat;
+    request.current.printer = toPdf ? QString() : shared.printerName();
+    request.current.paper = shared.pageLayout().pageSize().key();
+    request.current.landscape = shared.pageLayout().orientation() == QPageLayout::Landscape;
+    for (QPageSize::PageSizeId id :
+         {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5, QPageSize::Letter,
+          QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid, QPageSize::EnvelopeDL})
+        request.papers.append(QPageSize::key(id));
+    if (!request.papers.contains(request.current.paper))
+        request.papers.prepend(request.current.paper);
+
+    const std::optional<PrintSetup> chosen = ask::printSetup(request);
+    if (!chosen)
+        return;
+    if (chosen->printer.isEmpty()) {
+        shared.setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        shared.setOutputFormat(QPrinter::NativeFormat);
+        shared.setPrinterName(chosen->printer);
+    }
+    const QPageSize paper = pageSizeOfKey(chosen->paper);
+    if (paper.isValid())
+        shared.setPageSize(paper);
+    shared.setPageOrientation(chosen->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void FrameBase::copyOrPaste(bool copy)
@@ -875,6 +884,7 @@ void watchFirstPaint(QWidget* frame, const QElapsedTimer& started)
 void FrameBase::useWindowServices(WindowServices& services)
 {
     services.setMdiArea(m_mdi);
+    m_printerInUse = &services.printer();
     setProcedureStarter(services.starter());
     m_closeProcedures = [&services] { return services.closeAll(); };
 }

@@ -141,14 +141,6 @@ ToolEntry cascadeButton();
 ToolEntry tileButton();
 } // namespace shared
 
-// The printer set-up question; tests answer it in advance.
-class PrintSetupAsker
-{
-public:
-    virtual ~PrintSetupAsker() = default;
-    virtual void askPrintSetup(QPrinter& printer, QWidget* parent) = 0;
-};
-
 class FrameBase : public QMainWindow
 {
     Q_OBJECT
@@ -184,8 +176,9 @@ public:
     void savePlacement() const;
     static constexpr const char* PlacementSection = "Frame";
 
-    QPrinter& printer() { return m_printer; }
-    static void setPrintSetupAsker(PrintSetupAsker* asker); // nullptr restores the real dialog
+    // The printer that prints use, as Print Setup left it: the window
+    // services' one once the frame uses them.
+    QPrinter& printer() { return *m_printerInUse; }
 
     // Status zones 1 and 2 as shown, and as they are computed for this moment.
     QString dateZoneText() const;
@@ -230,6 +223,7 @@ private:
     void refreshBrowseButtons();
     void forwardBrowseButton(int id);
     void copyOrPaste(bool copy);
+    void askPrintSetup();
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolBar = nullptr;
@@ -239,6 +233,7 @@ private:
     int m_timerHundredths = 100;
     bool m_keepsPlacement = false;
     QPrinter m_printer;
+    QPrinter* m_printerInUse = &m_printer;
     ProcedureHook m_starter;
     ProcedureHook m_caller;
     std::function<bool()> m_designerClose;

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -349,6 +350,13 @@ WindowServices::~WindowServices()
     for (const auto& w : m_windows)
         if (w)
             w->m_services = nullptr;
+}
+
+QPrinter& WindowServices::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
 }
 
 void WindowServices::registerProcedure(const QString& name, Factory factory, Options options)

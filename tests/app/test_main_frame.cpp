@@ -6,18 +6,27 @@
 #include "engine/profile.h"
 
 #include "engine/ask.h"
+#include "engine/widgets/widget_asker.h"
+#include "engine/widgets/window_services.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace koral;
@@ -239,16 +248,6 @@ std::vector<ToolRow> expectedTools()
     };
 }
 
-class RecordingPrintSetup final : public PrintSetupAsker
-{
-public:
-    void askPrintSetup(QPrinter& printer, QWidget* parent) override
-    {
-        asked.push_back({&printer, parent});
-    }
-    std::vector<std::pair<QPrinter*, QWidget*>> asked;
-};
-
 class RefusingWindow : public QWidget
 {
 protected:
@@ -459,16 +458,76 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("http://a.example/http://a.example/"));
     }
 
-    void printSetupGoesThroughTheAsker()
+    // Print Setup asks for printer, paper and orientation through the asker
+    // and keeps the answer in the printer the program prints with.
+    void printSetupKeepsTheChoice()
     {
-        RecordingPrintSetup asker;
-        FrameBase::setPrintSetupAsker(&asker);
+        ScriptedAsker asker;
+        WindowServices services(Edition::Full);
         MainFrame frame;
+        frame.useWindowServices(services);
+        QCOMPARE(&frame.printer(), &services.printer());
+        QAction* item = findMenuAction(frame.menuBar(), QStringLiteral("&File > &Print Setup..."));
+        const PrintSetup pdfLetterLandscape{QString(), QStringLiteral("Letter"), true};
+        const struct
+        {
+            std::optional<PrintSetup> answer;
+            PrintSetup kept;
+        } rounds[] = {
+            {pdfLetterLandscape, pdfLetterLandscape},
+            {std::nullopt, pdfLetterLandscape}, // cancelled
+            {PrintSetup{QStringLiteral("no such printer"), QStringLiteral("A4"), false},
+             pdfLetterLandscape}, // not offered: refused
+            {PrintSetup{QString(), QStringLiteral("A5"), false},
+             PrintSetup{QString(), QStringLiteral("A5"), false}},
+        };
+        PrintSetup before;
+        for (const auto& round : rounds) {
+            asker.setNextPrintSetup(round.answer);
+            item->trigger();
+            const ScriptedAsker::Question& q = asker.asked().last();
+            QCOMPARE(q.kind, ScriptedAsker::Question::PrintSetup);
+            QCOMPARE(q.printSetup.printers, QPrinterInfo::availablePrinterNames());
+            QVERIFY(q.printSetup.papers.contains(QStringLiteral("A4")));
+            if (&round != rounds)
+                QCOMPARE(q.printSetup.current, before); // offered as left
+            QPrinter& printer = services.printer();
+            QCOMPARE(printer.pageLayout().pageSize().key(), round.kept.paper);
+            QCOMPARE(printer.pageLayout().orientation() == QPageLayout::Landscape,
+                     round.kept.landscape);
+            QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+            before = round.kept;
+        }
+    }
+
+    // The real dialog works with no printer installed: it offers a PDF file.
+    void printSetupDialogOnScreen()
+    {
+        WidgetAsker asker;
+        ask::install(&asker);
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PrintSetupDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            QComboBox* printers = dialog->printerBox();
+            QCOMPARE(printers->count(), QPrinterInfo::availablePrinterNames().size() + 1);
+            QCOMPARE(printers->itemText(printers->count() - 1),
+                     QString::fromLatin1(PrintSetupDialog::NoPrinterText));
+            printers->setCurrentIndex(printers->count() - 1);
+            dialog->paperBox()->setCurrentIndex(dialog->paperBox()->findData("Legal"));
+            QTest::mouseClick(dialog->landscapeButton(), Qt::LeftButton);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
         findMenuAction(frame.menuBar(), QStringLiteral("&File > &Print Setup..."))->trigger();
-        FrameBase::setPrintSetupAsker(nullptr);
-        QCOMPARE(asker.asked.size(), size_t(1));
-        QCOMPARE(asker.asked[0].first, &frame.printer());
-        QCOMPARE(asker.asked[0].second, &frame);
+        ask::install(nullptr);
+        QVERIFY(seen);
+        QCOMPARE(frame.printer().pageLayout().pageSize().key(), QStringLiteral("Legal"));
+        QCOMPARE(frame.printer().pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(frame.printer().outputFormat(), QPrinter::PdfFormat);
     }
 
     // A companion program renamed into the data folder runs from its menu
