@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -90,6 +92,104 @@ BrowseTarget* browseTargetOf(QMdiSubWindow* window, QObject** object)
     return nullptr;
 }
 
+// A menu item read aloud by its text without mnemonics. The toolkit's own
+// item drops only the first "&", so "&External B&ackup Application" would be
+// read with a literal "&"; items whose text has more than one take this one.
+class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    MenuItemAccessible(QWidget* owner, QAction* action) : m_owner(owner), m_action(action) {}
+
+    bool isValid() const override { return m_owner && m_action; }
+    QObject* object() const override { return m_action; }
+    QWindow* window() const override
+    {
+        return m_owner ? m_owner->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_owner.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_action)
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return withoutMnemonics(m_action->text());
+        case QAccessible::Description:
+            return m_action->statusTip();
+        case QAccessible::Accelerator:
+            return m_action->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        QRect r;
+        if (auto* menu = qobject_cast<QMenu*>(m_owner.data()))
+            r = menu->actionGeometry(m_action);
+        else if (auto* bar = qobject_cast<QMenuBar*>(m_owner.data()))
+            r = bar->actionGeometry(m_action);
+        return r.isValid() ? QRect(m_owner->mapToGlobal(r.topLeft()), r.size()) : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!m_action)
+            return s;
+        s.disabled = !m_action->isEnabled();
+        s.invisible = !m_action->isVisible();
+        s.focusable = true;
+        s.checkable = m_action->isCheckable();
+        s.checked = m_action->isChecked();
+        if (auto* menu = qobject_cast<QMenu*>(m_owner.data()))
+            s.focused = s.hotTracked = menu->activeAction() == m_action;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && m_action && m_action->isEnabled())
+            m_action->trigger();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QWidget> m_owner;
+    QPointer<QAction> m_action;
+};
+
+QAccessibleInterface* menuItemAccessible(const QString&, QObject* object)
+{
+    auto* action = qobject_cast<QAction*>(object);
+    if (!action || action->menu())
+        return nullptr;
+    const QString text = action->text();
+    if (text.count(QLatin1Char('&')) - 2 * text.count(QStringLiteral("&&")) < 2)
+        return nullptr; // one mnemonic at most: the toolkit reads it right
+    for (QObject* owner : action->associatedObjects())
+        if (qobject_cast<QMenu*>(owner) || qobject_cast<QMenuBar*>(owner))
+            return new MenuItemAccessible(static_cast<QWidget*>(owner), action);
+    return nullptr;
+}
+
 QToolButton* makeToolButton(QAction* action, int iconSize, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -97,11 +197,29 @@ QToolButton* makeToolButton(QAction* action, int iconSize, QWidget* parent)
     button->setIconSize(QSize(iconSize, iconSize));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus); // the focused control keeps the focus
-    button->setAccessibleName(action->text());
+    button->setAccessibleName(withoutMnemonics(action->text()));
     return button;
 }
 
 } // namespace
+
+QString withoutMnemonics(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                out += QLatin1Char('&');
+            ++i;
+            if (i < text.size() && text.at(i) != QLatin1Char('&'))
+                out += text.at(i);
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
 
 namespace {
 FrameCommand command(FrameCommand::Kind kind, const char* argument)
@@ -363,6 +481,8 @@ ToolEntry tileButton()
 FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 {
     initIconResources();
+    static const bool accessibleItems = (QAccessible::installFactory(menuItemAccessible), true);
+    Q_UNUSED(accessibleItems);
     // The frame takes the request as its own and clears the process-wide codes.
     m_localRequest = GlobalCodes::request;
     GlobalCodes::request = 0;
@@ -376,10 +496,10 @@ FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 
     m_dateZone = new QLabel(this);
     m_dateZone->setObjectName(QStringLiteral("dateZone"));
-    m_dateZone->setAccessibleName(QStringLiteral("Date"));
+    m_dateZone->setAccessibleDescription(QStringLiteral("Date"));
     m_timeZone = new QLabel(this);
     m_timeZone->setObjectName(QStringLiteral("timeZone"));
-    m_timeZone->setAccessibleName(QStringLiteral("Time"));
+    m_timeZone->setAccessibleDescription(QStringLiteral("Time"));
     statusBar()->addPermanentWidget(m_dateZone);
     statusBar()->addPermanentWidget(m_timeZone);
 
@@ -428,8 +548,14 @@ QString FrameBase::timeZoneText() const
 
 void FrameBase::refreshStatusZones()
 {
-    m_dateZone->setText(currentDateText());
-    m_timeZone->setText(currentTimeText());
+    // Screen readers read the zones as shown.
+    for (const auto& [zone, text] :
+         {std::pair{m_dateZone, currentDateText()}, std::pair{m_timeZone, currentTimeText()}}) {
+        if (zone->text() == text)
+            continue;
+        zone->setText(text);
+        zone->setAccessibleName(text);
+    }
 }
 
 int FrameBase::dluX(int units) const
@@ -630,8 +756,9 @@ QWidget* FrameBase::makeBrowseButtons()
             action->setEnabled(false);
             const int id = decl.id;
             connect(action, &QAction::triggered, this, [this, id] { forwardBrowseButton(id); });
-            grid->addWidget(makeToolButton(action, 16, box), row, column);
-            m_browseButtons.push_back({id, tip, action});
+            QToolButton* button = makeToolButton(action, 16, box);
+            grid->addWidget(button, row, column);
+            m_browseButtons.push_back({id, tip, action, button});
         }
     }
     return box;
@@ -702,6 +829,7 @@ void FrameBase::refreshBrowseButtons()
         state.action->setText(text);
         state.action->setToolTip(text);
         state.action->setStatusTip(text);
+        state.button->setAccessibleName(withoutMnemonics(text));
     }
 }
 

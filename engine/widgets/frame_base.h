@@ -141,6 +141,10 @@ ToolEntry cascadeButton();
 ToolEntry tileButton();
 } // namespace shared
 
+// A control's text as it reads aloud: each "&" that marks a mnemonic
+// dropped, "&&" read as one "&".
+QString withoutMnemonics(const QString& text);
+
 class FrameBase : public QMainWindow
 {
     Q_OBJECT
@@ -243,6 +247,7 @@ private:
         int id;
         QString tip;
         QAction* action;
+        QWidget* button;
     };
     std::vector<BrowseButtonState> m_browseButtons;
     int m_localRequest = 0;

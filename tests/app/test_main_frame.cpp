@@ -9,6 +9,7 @@
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -606,6 +608,75 @@ private slots:
             QVERIFY(!(frame.windowState() & Qt::WindowMaximized));
         }
         Profile::setApplicationPath(before);
+    }
+
+    void mnemonicsLeaveReadNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("two marks") << "&External B&ackup Application"
+                                   << "External Backup Application";
+        QTest::newRow("doubled") << "&Data && Web Information"
+                                 << "Data & Web Information";
+        QTest::newRow("none") << "Get Help"
+                              << "Get Help";
+        QTest::newRow("at the end") << "Odd &"
+                                    << "Odd ";
+    }
+    void mnemonicsLeaveReadNames()
+    {
+        QFETCH(QString, text);
+        QTEST(withoutMnemonics(text), "read");
+    }
+
+    // What a screen reader reads in the frame: every menu item, toolbar
+    // button and status zone by the text shown, without mnemonic marks.
+    void screenReadersReadTheFrame()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        int checked = 0;
+        std::function<void(QWidget*, const QList<QAction*>&)> walk =
+            [&](QWidget* owner, const QList<QAction*>& actions) {
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(owner);
+                QVERIFY(face);
+                QCOMPARE(face->childCount(), int(actions.size()));
+                for (int i = 0; i < actions.size(); ++i) {
+                    QAction* action = actions[i];
+                    const QString text = action->menu() ? action->menu()->title() : action->text();
+                    if (action->isSeparator() || text.isEmpty())
+                        continue;
+                    QCOMPARE(face->child(i)->text(QAccessible::Name), withoutMnemonics(text));
+                    ++checked;
+                    if (QMenu* menu = action->menu())
+                        walk(menu, menu->actions());
+                }
+            };
+        walk(frame.menuBar(), frame.menuBar()->actions());
+        QVERIFY(checked > 60); // every menu was walked
+        QAction* backup = findMenuAction(
+            frame.menuBar(),
+            QStringLiteral("&File > &Backup your Data > &External B&ackup Application"));
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(backup);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), QStringLiteral("External Backup Application"));
+
+        for (QToolButton* button : frame.frameToolBar()->findChildren<QToolButton*>()) {
+            const QString name =
+                QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty() && !name.contains(QLatin1Char('&')), qPrintable(name));
+        }
+        for (QLabel* zone :
+             {frame.findChild<QLabel*>("dateZone"), frame.findChild<QLabel*>("timeZone")}) {
+            QVERIFY(zone);
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(zone);
+            QCOMPARE(face->text(QAccessible::Name), zone->text());
+            QVERIFY(!zone->text().isEmpty());
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(frame.findChild<QLabel*>("dateZone"))
+                     ->text(QAccessible::Name),
+                 frame.dateZoneText());
     }
 
     void closeRule_data()
