@@ -710,6 +710,9 @@ void FrameBase::buildToolBar(const std::vector<ToolEntry>& tools, int heightDlu)
     m_toolBar->setFixedHeight(dluY(heightDlu));
     m_toolBar->setIconSize(QSize(32, 32));
     m_toolBar->toggleViewAction()->setVisible(false);
+    // The button that shows what a narrow frame cannot hold is read by name too.
+    if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More toolbar buttons"));
     setContextMenuPolicy(Qt::NoContextMenu);
 
     for (const ToolEntry& tool : tools) {

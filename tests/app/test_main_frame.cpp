@@ -665,7 +665,8 @@ private slots:
         for (QToolButton* button : frame.frameToolBar()->findChildren<QToolButton*>()) {
             const QString name =
                 QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
-            QVERIFY2(!name.isEmpty() && !name.contains(QLatin1Char('&')), qPrintable(name));
+            QVERIFY2(!name.isEmpty() && !name.contains(QLatin1Char('&')),
+                     qPrintable(button->objectName()));
         }
         for (QLabel* zone :
              {frame.findChild<QLabel*>("dateZone"), frame.findChild<QLabel*>("timeZone")}) {
