@@ -44,6 +44,20 @@ public:
 };
 
 DefaultAnswers defaultAnswers;
+
+// The next scripted answer; none (the user cancels) when none is left.
+template <class T> std::optional<T> takeNext(QList<std::optional<T>>& answers)
+{
+    return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+}
+
+ScriptedAsker::Question question(ScriptedAsker::Question::Kind kind, int answer)
+{
+    ScriptedAsker::Question q;
+    q.kind = kind;
+    q.answer = answer;
+    return q;
+}
 Asker* installed = nullptr;
 
 } // namespace
@@ -168,12 +182,9 @@ int ScriptedAsker::unusedAnswers() const
 
 std::optional<PrintSetup> ScriptedAsker::printSetup(const PrintSetupRequest& request)
 {
-    std::optional<koral::PrintSetup> answer =
-        m_printSetups.isEmpty() ? std::nullopt : m_printSetups.takeFirst();
-    Question q;
-    q.kind = Question::PrintSetup;
+    std::optional<koral::PrintSetup> answer = takeNext(m_printSetups);
+    Question q = question(Question::PrintSetup, answer ? 1 : 0);
     q.printSetup = request;
-    q.answer = answer ? 1 : 0;
     m_asked.append(q);
     return answer;
 }
@@ -216,11 +227,9 @@ int ScriptedAsker::choice(const ChoiceRequest& request)
 
 std::optional<QString> ScriptedAsker::chooseFile(const FileRequest& request)
 {
-    std::optional<QString> answer = m_files.isEmpty() ? std::nullopt : m_files.takeFirst();
-    Question q;
-    q.kind = Question::File;
+    std::optional<QString> answer = takeNext(m_files);
+    Question q = question(Question::File, answer ? 1 : 0);
     q.file = request;
-    q.answer = answer ? 1 : 0;
     m_asked.append(q);
     return answer;
 }
