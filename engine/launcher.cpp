@@ -11,6 +11,7 @@ namespace koral {
 namespace {
 
 ProgramRunner* g_runner = nullptr;
+Launcher::NotStartedListener g_notStarted;
 
 bool hasFolderPart(const QString& program)
 {
@@ -29,6 +30,11 @@ bool ProcessRunner::startDetached(const QString& program, const QStringList& arg
                                   const QString& workingDirectory)
 {
     return QProcess::startDetached(program, arguments, workingDirectory);
+}
+
+void Launcher::setNotStartedListener(NotStartedListener listener)
+{
+    g_notStarted = std::move(listener);
 }
 
 void Launcher::setRunner(ProgramRunner* runner)
@@ -119,7 +125,10 @@ bool Launcher::start(const QString& program, const QStringList& arguments,
         // so it is made absolute first.
         resolved = QFileInfo(program).absoluteFilePath();
     }
-    return runner().startDetached(resolved, arguments, workingDirectory);
+    const bool started = runner().startDetached(resolved, arguments, workingDirectory);
+    if (!started && g_notStarted)
+        g_notStarted(program);
+    return started;
 }
 
 } // namespace koral

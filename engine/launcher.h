@@ -9,6 +9,7 @@
 // directory. Nothing waits for a started program; one that cannot be started
 // brings up no message (the frame names it in its status bar).
 
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,11 @@ public:
     // Tests put a recording runner in place; nullptr restores the real one.
     static void setRunner(ProgramRunner* runner);
     static ProgramRunner& runner();
+
+    // Told the program (as asked for) of every run that did not start, so
+    // that the frame can say so without a message box. Empty: nobody is told.
+    using NotStartedListener = std::function<void(const QString& program)>;
+    static void setNotStartedListener(NotStartedListener listener);
 
     // Each run returns whether the program started. A bare program name is
     // looked for in this program's own folder, then in the current (data)

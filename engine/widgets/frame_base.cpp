@@ -481,6 +481,12 @@ ToolEntry tileButton()
 FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 {
     initIconResources();
+    // Runs that do not start, from the frame's commands or from any window,
+    // are named in the status bar of the frame made last.
+    Launcher::setNotStartedListener([self = QPointer<FrameBase>(this)](const QString& program) {
+        if (self)
+            self->showNotStarted(program);
+    });
     static const bool accessibleItems = (QAccessible::installFactory(menuItemAccessible), true);
     Q_UNUSED(accessibleItems);
     // The frame takes the request as its own and clears the process-wide codes.
@@ -862,15 +868,11 @@ void FrameBase::dispatch(const FrameCommand& command)
             m_caller(command.argument);
         return;
     case FrameCommand::RunFixed:
-        if (!Launcher::runFixed(command.argument))
-            showNotStarted(Launcher::fixedProgram(command.argument));
+        Launcher::runFixed(command.argument);
         break;
-    case FrameCommand::RunSetting: {
-        const QString program = Folders::path(command.setting);
-        if (!Launcher::runProgram(program))
-            showNotStarted(program);
+    case FrameCommand::RunSetting:
+        Launcher::runProgram(Folders::path(command.setting));
         break;
-    }
     case FrameCommand::Standard:
         perform(command.standard);
         return;

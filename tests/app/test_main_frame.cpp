@@ -561,6 +561,11 @@ private slots:
             ->trigger();
         QCOMPARE(frame.statusBar()->currentMessage(),
                  QStringLiteral("Could not start extern02.exe"));
+        // So is a program a list or form could not start from its record.
+        Launcher::runWithArgument(data.filePath(QStringLiteral("no/browser")).leftJustified(200),
+                                  QStringLiteral("http://a.example/"));
+        QCOMPARE(frame.statusBar()->currentMessage(),
+                 QStringLiteral("Could not start ") + data.filePath(QStringLiteral("no/browser")));
         QVERIFY(asker.asked().isEmpty());
         QVERIFY(QDir::setCurrent(before));
     }
