@@ -355,6 +355,11 @@ private slots:
         QVERIFY(!frame.browseAction(InsertButton)->isEnabled());
         list->setTitle(ChangeButton, QStringLiteral("Edit This Site"));
         QCOMPARE(frame.browseAction(ChangeButton)->toolTip(), QStringLiteral("Edit This Site"));
+        list->setTitle(ChangeButton, QStringLiteral("&Change Site"));
+        auto* changeButton = qobject_cast<QToolButton*>(
+            frame.browseAction(ChangeButton)->associatedObjects().last());
+        QCOMPARE(QAccessible::queryAccessibleInterface(changeButton)->text(QAccessible::Name),
+                 QStringLiteral("Change Site")); // read as retitled
 
         // A child that takes no browse buttons disables them all.
         QMdiSubWindow* other = openChild(frame, new QWidget, QStringLiteral("Other"));
