@@ -40,9 +40,24 @@ public:
     int choice(const ChoiceRequest& request) override { return request.defaultButton; }
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
     int popup(const PopupMenu&, const QPoint&) override { return 0; }
+    std::optional<PrintSetup> printSetup(const PrintSetupRequest&) override { return std::nullopt; }
 };
 
 DefaultAnswers defaultAnswers;
+
+// The next scripted answer; none (the user cancels) when none is left.
+template <class T> std::optional<T> takeNext(QList<std::optional<T>>& answers)
+{
+    return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+}
+
+ScriptedAsker::Question question(ScriptedAsker::Question::Kind kind, int answer)
+{
+    ScriptedAsker::Question q;
+    q.kind = kind;
+    q.answer = answer;
+    return q;
+}
 Asker* installed = nullptr;
 
 } // namespace
@@ -118,6 +133,18 @@ int ask::popup(const QString& items, const QPoint& at)
     return menu.canChoose(chosen) ? chosen : 0;
 }
 
+std::optional<PrintSetup> ask::printSetup(const PrintSetupRequest& request)
+{
+    std::optional<PrintSetup> chosen = current().printSetup(request);
+    if (!chosen)
+        return std::nullopt;
+    if (!chosen->printer.isEmpty() && !request.printers.contains(chosen->printer))
+        return std::nullopt;
+    if (!request.papers.contains(chosen->paper))
+        return std::nullopt;
+    return chosen;
+}
+
 ScriptedAsker::ScriptedAsker() : m_previous(installed)
 {
     ask::install(this);
@@ -143,9 +170,23 @@ void ScriptedAsker::setNextChoice(int item)
     m_choices.append(item);
 }
 
+void ScriptedAsker::setNextPrintSetup(std::optional<PrintSetup> setup)
+{
+    m_printSetups.append(std::move(setup));
+}
+
 int ScriptedAsker::unusedAnswers() const
 {
-    return int(m_answers.size() + m_files.size() + m_choices.size());
+    return int(m_answers.size() + m_files.size() + m_choices.size() + m_printSetups.size());
+}
+
+std::optional<PrintSetup> ScriptedAsker::printSetup(const PrintSetupRequest& request)
+{
+    std::optional<koral::PrintSetup> answer = takeNext(m_printSetups);
+    Question q = question(Question::PrintSetup, answer ? 1 : 0);
+    q.printSetup = request;
+    m_asked.append(q);
+    return answer;
 }
 
 int ScriptedAsker::message(const MessageRequest& request)
@@ -186,11 +227,9 @@ int ScriptedAsker::choice(const ChoiceRequest& request)
 
 std::optional<QString> ScriptedAsker::chooseFile(const FileRequest& request)
 {
-    std::optional<QString> answer = m_files.isEmpty() ? std::nullopt : m_files.takeFirst();
-    Question q;
-    q.kind = Question::File;
+    std::optional<QString> answer = takeNext(m_files);
+    Question q = question(Question::File, answer ? 1 : 0);
     q.file = request;
-    q.answer = answer ? 1 : 0;
     m_asked.append(q);
     return answer;
 }

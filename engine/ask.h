@@ -1,6 +1,6 @@
 #pragma once
 // Every question a window asks the user (message boxes, the file dialog,
-// popup menus) goes through the Asker in force: real widgets in the programs
+// popup menus, the printer set-up) goes through the Asker in force: real widgets in the programs
 // (WidgetAsker), answers given in advance in tests (ScriptedAsker). Message
 // boxes use the request and button values of the standard messages.
 
@@ -40,6 +40,22 @@ struct FileRequest
     QList<Filter> filters() const;
 };
 
+// Which printer, paper and orientation prints use.
+struct PrintSetup
+{
+    QString printer; // a printer's name; empty: no printer, prints go to a PDF file
+    QString paper;   // the paper's key, as "A4" or "Letter"
+    bool landscape = false;
+    bool operator==(const PrintSetup&) const = default;
+};
+
+struct PrintSetupRequest
+{
+    PrintSetup current;
+    QStringList printers; // the printers installed; there may be none
+    QStringList papers;   // keys of the papers offered
+};
+
 class Asker
 {
 public:
@@ -52,6 +68,8 @@ public:
     virtual std::optional<QString> chooseFile(const FileRequest& request) = 0;
     // The number of the chosen item, 0 when none. `at` is in global coordinates.
     virtual int popup(const PopupMenu& menu, const QPoint& at) = 0;
+    // The set-up chosen; nothing when the user cancels.
+    virtual std::optional<PrintSetup> printSetup(const PrintSetupRequest& request) = 0;
 };
 
 namespace ask {
@@ -70,6 +88,8 @@ int choice(const QString& caption, const QString& text, const QString& buttons,
 std::optional<QString> chooseFile(const QString& title, const QString& fileName,
                                   const QString& filter);
 int popup(const QString& items, const QPoint& at);
+// Only a printer and a paper that were offered can be chosen.
+std::optional<PrintSetup> printSetup(const PrintSetupRequest& request);
 } // namespace ask
 
 // Answers given in advance, taken in order; it installs itself for its
@@ -84,6 +104,7 @@ public:
     void setNextAnswer(int button); // message boxes and choices
     void setNextFile(std::optional<QString> file);
     void setNextChoice(int item); // popup menus
+    void setNextPrintSetup(std::optional<PrintSetup> setup);
 
     struct Question
     {
@@ -92,13 +113,15 @@ public:
             Message,
             Choice,
             File,
-            Popup
+            Popup,
+            PrintSetup
         } kind = Message;
         MessageRequest message;
         ChoiceRequest choice;
         FileRequest file;
         QString popup; // the popup's items as written
         QPoint at;
+        PrintSetupRequest printSetup;
         int answer = 0; // what the asker answered (for files: 1 chosen, 0 cancelled)
     };
     const QList<Question>& asked() const { return m_asked; }
@@ -108,12 +131,14 @@ public:
     int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
+    std::optional<koral::PrintSetup> printSetup(const PrintSetupRequest& request) override;
 
 private:
     Asker* m_previous;
     QList<int> m_answers;
     QList<std::optional<QString>> m_files;
     QList<int> m_choices;
+    QList<std::optional<koral::PrintSetup>> m_printSetups;
     QList<Question> m_asked;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/launcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,6 +11,7 @@ namespace koral {
 namespace {
 
 ProgramRunner* g_runner = nullptr;
+Launcher::NotStartedListener g_notStarted;
 
 bool hasFolderPart(const QString& program)
 {
@@ -30,6 +32,11 @@ bool ProcessRunner::startDetached(const QString& program, const QStringList& arg
     return QProcess::startDetached(program, arguments, workingDirectory);
 }
 
+void Launcher::setNotStartedListener(NotStartedListener listener)
+{
+    g_notStarted = std::move(listener);
+}
+
 void Launcher::setRunner(ProgramRunner* runner)
 {
     g_runner = runner;
@@ -41,35 +48,54 @@ ProgramRunner& Launcher::runner()
     return g_runner ? *g_runner : real;
 }
 
-void Launcher::runFixed(const QString& commandLine)
+QString Launcher::fixedProgram(const QString& commandLine)
+{
+    return commandLine.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+}
+
+bool Launcher::runFixed(const QString& commandLine)
 {
     QStringList parts = commandLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.isEmpty())
-        return;
+        return false;
     const QString program = parts.takeFirst();
-    start(program, parts, {});
+    return start(program, parts, {});
 }
 
-void Launcher::runProgram(const QString& programField)
+bool Launcher::runProgram(const QString& programField)
 {
-    start(programField.trimmed(), {}, {});
+    return start(programField.trimmed(), {}, {});
 }
 
-void Launcher::runWithArgument(const QString& programField, const QString& argumentField)
+bool Launcher::runWithArgument(const QString& programField, const QString& argumentField)
 {
     const QString argument = argumentField.trimmed().left(MaxArgumentLength);
-    start(programField.trimmed(), argument.isEmpty() ? QStringList{} : QStringList{argument}, {});
+    return start(programField.trimmed(), argument.isEmpty() ? QStringList{} : QStringList{argument},
+                 {});
 }
 
-void Launcher::runInItsFolder(const QString& programField)
+bool Launcher::runInItsFolder(const QString& programField)
 {
     const QString program = programField.trimmed();
-    start(program, {}, folderOf(program));
+    return start(program, {}, folderOf(program));
 }
 
-void Launcher::runIn(const QString& program, const QString& workingDirectory)
+bool Launcher::runIn(const QString& program, const QString& workingDirectory)
 {
-    start(program.trimmed(), {}, workingDirectory);
+    return start(program.trimmed(), {}, workingDirectory);
+}
+
+QString Launcher::find(const QString& program)
+{
+    if (program.isEmpty() || hasFolderPart(program))
+        return {};
+    // As programs are usually found: beside this program, in the current
+    // (data) folder, then on the search path.
+    const QStringList first{QCoreApplication::applicationDirPath(), QDir::currentPath()};
+    QString found = QStandardPaths::findExecutable(program, first);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? QString() : QFileInfo(found).absoluteFilePath();
 }
 
 QString Launcher::folderOf(const QString& program)
@@ -78,22 +104,31 @@ QString Launcher::folderOf(const QString& program)
         return {};
     if (hasFolderPart(program))
         return QFileInfo(program).absolutePath();
-    const QString found = QStandardPaths::findExecutable(program);
+    const QString found = find(program);
     return found.isEmpty() ? QString() : QFileInfo(found).absolutePath();
 }
 
-void Launcher::start(const QString& program, const QStringList& arguments,
+bool Launcher::start(const QString& program, const QStringList& arguments,
                      const QString& workingDirectory)
 {
     if (program.isEmpty())
-        return;
-    // A relative path names a program under the current folder. With another
-    // working directory the started process would look for it there instead,
-    // so it is made absolute first.
+        return false;
     QString resolved = program;
-    if (!workingDirectory.isEmpty() && hasFolderPart(program) && QFileInfo(program).isRelative())
+    if (!hasFolderPart(program)) {
+        // A bare name is started by the full name it was found under; one not
+        // found anywhere is left to the platform, which refuses it.
+        if (const QString found = find(program); !found.isEmpty())
+            resolved = found;
+    } else if (!workingDirectory.isEmpty() && QFileInfo(program).isRelative()) {
+        // A relative path names a program under the current folder. With another
+        // working directory the started process would look for it there instead,
+        // so it is made absolute first.
         resolved = QFileInfo(program).absoluteFilePath();
-    runner().startDetached(resolved, arguments, workingDirectory);
+    }
+    const bool started = runner().startDetached(resolved, arguments, workingDirectory);
+    if (!started && g_notStarted)
+        g_notStarted(program);
+    return started;
 }
 
 } // namespace koral

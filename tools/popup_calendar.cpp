@@ -138,7 +138,7 @@ void PopupCalendar::buildWindow()
     m_monthEntry->setAlignment(Qt::AlignRight);
     monthLabel->setBuddy(m_monthEntry);
     DialogUnits::place(m_monthEntry, 56, 4, 16, 12);
-    connect(m_monthEntry, &QLineEdit::editingFinished, this, &PopupCalendar::monthEntered);
+    connect(m_monthEntry, &QLineEdit::editingFinished, this, [this] { monthEntered(); });
 
     auto* yearLabel = new QLabel(QStringLiteral("Year"), this);
     DialogUnits::place(yearLabel, 76, 6, 18, 8);
@@ -148,7 +148,7 @@ void PopupCalendar::buildWindow()
     m_yearEntry->setAlignment(Qt::AlignRight);
     yearLabel->setBuddy(m_yearEntry);
     DialogUnits::place(m_yearEntry, 96, 4, 24, 12);
-    connect(m_yearEntry, &QLineEdit::editingFinished, this, &PopupCalendar::yearEntered);
+    connect(m_yearEntry, &QLineEdit::editingFinished, this, [this] { yearEntered(); });
 
     constexpr int Left = 4, ColumnWidth = 17, HeadingTop = 20, GridTop = 31, RowHeight = 12;
     static const char* const headings[] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
@@ -198,8 +198,9 @@ void PopupCalendar::setCellHighlight(QToolButton* cell, bool on)
     cell->setPalette(palette);
 }
 
-void PopupCalendar::refresh()
+bool PopupCalendar::refresh()
 {
+    const bool inRange = m_year > clock::FirstYear - 1 && m_year < clock::LastYear + 1;
     if (m_year <= clock::FirstYear - 1 || m_year >= clock::LastYear + 1) {
         const bool before = m_year <= clock::FirstYear - 1;
         m_date = before ? clock::FirstDay : clock::LastDay;
@@ -238,6 +239,7 @@ void PopupCalendar::refresh()
     }
     m_monthChanged = false;
     showMonthInEntries();
+    return inRange;
 }
 
 void PopupCalendar::rebuildGrid()
@@ -306,7 +308,7 @@ void PopupCalendar::jumpToToday()
     refresh();
 }
 
-std::optional<int> PopupCalendar::enteredValue(QLineEdit* entry)
+std::optional<int> PopupCalendar::enteredValue(QLineEdit* entry, bool* refused)
 {
     if (m_done || !entry->isModified()) {
         return std::nullopt;
@@ -315,28 +317,43 @@ std::optional<int> PopupCalendar::enteredValue(QLineEdit* entry)
     if (!parsed.ok) {
         QApplication::beep();
         showMonthInEntries();
+        if (refused)
+            *refused = true;
         return std::nullopt;
     }
     return toShort(parsed.value.toInt());
 }
 
-void PopupCalendar::monthEntered()
+bool PopupCalendar::monthEntered()
 {
-    if (const std::optional<int> month = enteredValue(m_monthEntry)) {
+    bool refused = false;
+    if (const std::optional<int> month = enteredValue(m_monthEntry, &refused)) {
         m_month = *month;
         wrapMonth();
         toFirstOfShownMonth();
-        refresh();
+        return refresh();
     }
+    return !refused;
 }
 
-void PopupCalendar::yearEntered()
+bool PopupCalendar::yearEntered()
 {
-    if (const std::optional<int> year = enteredValue(m_yearEntry)) {
+    bool refused = false;
+    if (const std::optional<int> year = enteredValue(m_yearEntry, &refused)) {
         m_year = *year;
         toFirstOfShownMonth();
-        refresh();
+        return refresh();
     }
+    return !refused;
+}
+
+bool PopupCalendar::takeTypedValue(QObject* watched)
+{
+    if (watched == m_monthEntry)
+        return monthEntered();
+    if (watched == m_yearEntry)
+        return yearEntered();
+    return true;
 }
 
 void PopupCalendar::pickCell(int cell)
@@ -371,7 +388,10 @@ bool PopupCalendar::eventFilter(QObject* watched, QEvent* event)
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            finish(false);
+            // A month or year typed and not yet taken counts first; one that is
+            // refused keeps the window open on what the refusal left.
+            if (takeTypedValue(watched))
+                finish(false);
             return true;
         case Qt::Key_Escape:
             finish(true);

@@ -67,7 +67,8 @@ protected:
 
 private:
     void buildWindow();
-    void refresh();
+    // False when the shown year was out of range and has been refused.
+    bool refresh();
     void rebuildGrid();
     void showMonthInEntries();
     void wrapMonth();
@@ -76,9 +77,12 @@ private:
     void stepDays(int days);
     void jumpToToday();
     // The value typed in a Month or Year entry; nothing when unchanged or refused.
-    std::optional<int> enteredValue(QLineEdit* entry);
-    void monthEntered();
-    void yearEntered();
+    // `refused` is set when the text could not be read.
+    std::optional<int> enteredValue(QLineEdit* entry, bool* refused = nullptr);
+    // Take what was typed; false when it was refused.
+    bool monthEntered();
+    bool yearEntered();
+    bool takeTypedValue(QObject* entry);
     void pickCell(int cell);
     void finish(bool cancelled);
     static void setCellHighlight(QToolButton* cell, bool on);

@@ -3,14 +3,19 @@
 #include "engine/widgets/window_services.h"
 
 #include "data/data_context.h"
+#include "engine/ask.h"
 #include "engine/clock.h"
 #include "engine/launcher.h"
 #include "engine/picture.h"
+#include "engine/profile.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/widget_asker.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,7 +27,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPageSetupDialog>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -71,25 +77,6 @@ constexpr BrowseButtonDecl kBrowseRows[2][7] = {
     },
 };
 
-PrintSetupAsker* g_printSetupAsker = nullptr;
-
-class DialogPrintSetupAsker final : public PrintSetupAsker
-{
-public:
-    void askPrintSetup(QPrinter& printer, QWidget* parent) override
-    {
-        auto* dialog = new QPageSetupDialog(&printer, parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    }
-};
-
-PrintSetupAsker& printSetupAsker()
-{
-    static DialogPrintSetupAsker real;
-    return g_printSetupAsker ? *g_printSetupAsker : real;
-}
-
 BrowseTarget* browseTargetOf(QMdiSubWindow* window, QObject** object)
 {
     if (!window)
@@ -105,6 +92,104 @@ BrowseTarget* browseTargetOf(QMdiSubWindow* window, QObject** object)
     return nullptr;
 }
 
+// A menu item read aloud by its text without mnemonics. The toolkit's own
+// item drops only the first "&", so "&External B&ackup Application" would be
+// read with a literal "&"; items whose text has more than one take this one.
+class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    MenuItemAccessible(QWidget* owner, QAction* action) : m_owner(owner), m_action(action) {}
+
+    bool isValid() const override { return m_owner && m_action; }
+    QObject* object() const override { return m_action; }
+    QWindow* window() const override
+    {
+        return m_owner ? m_owner->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_owner.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!m_action)
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return withoutMnemonics(m_action->text());
+        case QAccessible::Description:
+            return m_action->statusTip();
+        case QAccessible::Accelerator:
+            return m_action->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        QRect r;
+        if (auto* menu = qobject_cast<QMenu*>(m_owner.data()))
+            r = menu->actionGeometry(m_action);
+        else if (auto* bar = qobject_cast<QMenuBar*>(m_owner.data()))
+            r = bar->actionGeometry(m_action);
+        return r.isValid() ? QRect(m_owner->mapToGlobal(r.topLeft()), r.size()) : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!m_action)
+            return s;
+        s.disabled = !m_action->isEnabled();
+        s.invisible = !m_action->isVisible();
+        s.focusable = true;
+        s.checkable = m_action->isCheckable();
+        s.checked = m_action->isChecked();
+        if (auto* menu = qobject_cast<QMenu*>(m_owner.data()))
+            s.focused = s.hotTracked = menu->activeAction() == m_action;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && m_action && m_action->isEnabled())
+            m_action->trigger();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QWidget> m_owner;
+    QPointer<QAction> m_action;
+};
+
+QAccessibleInterface* menuItemAccessible(const QString&, QObject* object)
+{
+    auto* action = qobject_cast<QAction*>(object);
+    if (!action || action->menu())
+        return nullptr;
+    const QString text = action->text();
+    if (text.count(QLatin1Char('&')) - 2 * text.count(QStringLiteral("&&")) < 2)
+        return nullptr; // one mnemonic at most: the toolkit reads it right
+    for (QObject* owner : action->associatedObjects())
+        if (qobject_cast<QMenu*>(owner) || qobject_cast<QMenuBar*>(owner))
+            return new MenuItemAccessible(static_cast<QWidget*>(owner), action);
+    return nullptr;
+}
+
 QToolButton* makeToolButton(QAction* action, int iconSize, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -112,11 +197,29 @@ QToolButton* makeToolButton(QAction* action, int iconSize, QWidget* parent)
     button->setIconSize(QSize(iconSize, iconSize));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus); // the focused control keeps the focus
-    button->setAccessibleName(action->text());
+    button->setAccessibleName(withoutMnemonics(action->text()));
     return button;
 }
 
 } // namespace
+
+QString withoutMnemonics(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                out += QLatin1Char('&');
+            ++i;
+            if (i < text.size() && text.at(i) != QLatin1Char('&'))
+                out += text.at(i);
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
 
 namespace {
 FrameCommand command(FrameCommand::Kind kind, const char* argument)
@@ -378,6 +481,14 @@ ToolEntry tileButton()
 FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 {
     initIconResources();
+    // Runs that do not start, from the frame's commands or from any window,
+    // are named in the status bar of the frame made last.
+    Launcher::setNotStartedListener([self = QPointer<FrameBase>(this)](const QString& program) {
+        if (self)
+            self->showNotStarted(program);
+    });
+    static const bool accessibleItems = (QAccessible::installFactory(menuItemAccessible), true);
+    Q_UNUSED(accessibleItems);
     // The frame takes the request as its own and clears the process-wide codes.
     m_localRequest = GlobalCodes::request;
     GlobalCodes::request = 0;
@@ -391,10 +502,10 @@ FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
 
     m_dateZone = new QLabel(this);
     m_dateZone->setObjectName(QStringLiteral("dateZone"));
-    m_dateZone->setAccessibleName(QStringLiteral("Date"));
+    m_dateZone->setAccessibleDescription(QStringLiteral("Date"));
     m_timeZone = new QLabel(this);
     m_timeZone->setObjectName(QStringLiteral("timeZone"));
-    m_timeZone->setAccessibleName(QStringLiteral("Time"));
+    m_timeZone->setAccessibleDescription(QStringLiteral("Time"));
     statusBar()->addPermanentWidget(m_dateZone);
     statusBar()->addPermanentWidget(m_timeZone);
 
@@ -411,11 +522,6 @@ FrameBase::~FrameBase()
     disconnect(m_mdi, nullptr, this, nullptr);
     if (m_target && m_targetObject)
         m_target->setBrowseButtonsListener({});
-}
-
-void FrameBase::setPrintSetupAsker(PrintSetupAsker* asker)
-{
-    g_printSetupAsker = asker;
 }
 
 void FrameBase::setTimerHundredths(int hundredths)
@@ -448,8 +554,14 @@ QString FrameBase::timeZoneText() const
 
 void FrameBase::refreshStatusZones()
 {
-    m_dateZone->setText(currentDateText());
-    m_timeZone->setText(currentTimeText());
+    // Screen readers read the zones as shown.
+    for (const auto& [zone, text] :
+         {std::pair{m_dateZone, currentDateText()}, std::pair{m_timeZone, currentTimeText()}}) {
+        if (zone->text() == text)
+            continue;
+        zone->setText(text);
+        zone->setAccessibleName(text);
+    }
 }
 
 int FrameBase::dluX(int units) const
@@ -478,6 +590,49 @@ void FrameBase::setOpeningSize(int widthDlu, int heightDlu)
     const QSize size(dluX(widthDlu), dluY(heightDlu));
     resize(size);
     setMinimumSize(size);
+}
+
+namespace {
+const char* const kPlacementKeys[] = {"Left", "Top", "Width", "Height", "Maximized"};
+} // namespace
+
+void FrameBase::restorePlacement()
+{
+    m_keepsPlacement = true;
+    const Profile& profile = Profile::application();
+    const QString section = QString::fromLatin1(PlacementSection);
+    int values[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        values[i] =
+            profile.value(section, QString::fromLatin1(kPlacementKeys[i])).trimmed().toInt(&ok);
+        if (!ok)
+            return; // nothing kept yet, or not written by us: the opening size stays
+    }
+    QRect kept(values[0], values[1], values[2], values[3]);
+    // Only where its title bar lies on a screen that exists, and never larger
+    // than that screen nor smaller than the frame's minimum.
+    QScreen* screen = QGuiApplication::screenAt(QPoint(kept.center().x(), kept.top()));
+    if (!screen || kept.width() <= 0 || kept.height() <= 0)
+        return;
+    const QRect available = screen->availableGeometry();
+    kept.setSize(kept.size().boundedTo(available.size()).expandedTo(minimumSize()));
+    setGeometry(kept);
+    if (values[4] != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FrameBase::savePlacement() const
+{
+    Profile& profile = Profile::application();
+    const QString section = QString::fromLatin1(PlacementSection);
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    const int values[5] = {normal.x(), normal.y(), normal.width(), normal.height(),
+                           isMaximized() ? 1 : 0};
+    // A frame that was never shown restored has no size of its own to keep.
+    for (int i = normal.isValid() ? 0 : 4; i < 5; ++i)
+        profile.setValue(section, QString::fromLatin1(kPlacementKeys[i]),
+                         QString::number(values[i]));
 }
 
 void FrameBase::buildMenus(const std::vector<MenuTable>& menus)
@@ -561,6 +716,9 @@ void FrameBase::buildToolBar(const std::vector<ToolEntry>& tools, int heightDlu)
     m_toolBar->setFixedHeight(dluY(heightDlu));
     m_toolBar->setIconSize(QSize(32, 32));
     m_toolBar->toggleViewAction()->setVisible(false);
+    // The button that shows what a narrow frame cannot hold is read by name too.
+    if (auto* more = m_toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More toolbar buttons"));
     setContextMenuPolicy(Qt::NoContextMenu);
 
     for (const ToolEntry& tool : tools) {
@@ -607,8 +765,9 @@ QWidget* FrameBase::makeBrowseButtons()
             action->setEnabled(false);
             const int id = decl.id;
             connect(action, &QAction::triggered, this, [this, id] { forwardBrowseButton(id); });
-            grid->addWidget(makeToolButton(action, 16, box), row, column);
-            m_browseButtons.push_back({id, tip, action});
+            QToolButton* button = makeToolButton(action, 16, box);
+            grid->addWidget(button, row, column);
+            m_browseButtons.push_back({id, tip, action, button});
         }
     }
     return box;
@@ -679,6 +838,7 @@ void FrameBase::refreshBrowseButtons()
         state.action->setText(text);
         state.action->setToolTip(text);
         state.action->setStatusTip(text);
+        state.button->setAccessibleName(withoutMnemonics(text));
     }
 }
 
@@ -721,6 +881,12 @@ void FrameBase::dispatch(const FrameCommand& command)
         redisplay();
 }
 
+void FrameBase::showNotStarted(const QString& program)
+{
+    statusBar()->showMessage(QStringLiteral("Could not start %1").arg(program.trimmed()),
+                             NotStartedMessageMs);
+}
+
 void FrameBase::redisplay()
 {
     update();
@@ -730,7 +896,7 @@ void FrameBase::perform(StandardAction action)
 {
     switch (action) {
     case StandardAction::PrintSetup:
-        printSetupAsker().askPrintSetup(m_printer, this);
+        askPrintSetup();
         break;
     case StandardAction::Close:
         close();
@@ -748,6 +914,37 @@ void FrameBase::perform(StandardAction action)
         copyOrPaste(false);
         break;
     }
+}
+
+void FrameBase::askPrintSetup()
+{
+    QPrinter& shared = printer();
+    PrintSetupRequest request;
+    request.printers = QPrinterInfo::availablePrinterNames();
+    const bool toPdf = shared.outputFormat() == QPrinter::PdfFormat;
+    request.current.printer = toPdf ? QString() : shared.printerName();
+    request.current.paper = shared.pageLayout().pageSize().key();
+    request.current.landscape = shared.pageLayout().orientation() == QPageLayout::Landscape;
+    for (QPageSize::PageSizeId id :
+         {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5, QPageSize::Letter,
+          QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid, QPageSize::EnvelopeDL})
+        request.papers.append(QPageSize::key(id));
+    if (!request.papers.contains(request.current.paper))
+        request.papers.prepend(request.current.paper);
+
+    const std::optional<PrintSetup> chosen = ask::printSetup(request);
+    if (!chosen)
+        return;
+    if (chosen->printer.isEmpty()) {
+        shared.setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        shared.setOutputFormat(QPrinter::NativeFormat);
+        shared.setPrinterName(chosen->printer);
+    }
+    const QPageSize paper = pageSizeOfKey(chosen->paper);
+    if (paper.isValid())
+        shared.setPageSize(paper);
+    shared.setPageOrientation(chosen->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void FrameBase::copyOrPaste(bool copy)
@@ -820,6 +1017,7 @@ void watchFirstPaint(QWidget* frame, const QElapsedTimer& started)
 void FrameBase::useWindowServices(WindowServices& services)
 {
     services.setMdiArea(m_mdi);
+    m_printerInUse = &services.printer();
     setProcedureStarter(services.starter());
     m_closeProcedures = [&services] { return services.closeAll(); };
 }
@@ -842,6 +1040,8 @@ void FrameBase::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (m_keepsPlacement)
+        savePlacement();
     // The frame's own response: it has nothing to complete.
     GlobalCodes::response = GlobalCodes::RequestCancelled;
     event->accept();

@@ -141,13 +141,9 @@ ToolEntry cascadeButton();
 ToolEntry tileButton();
 } // namespace shared
 
-// The printer set-up question; tests answer it in advance.
-class PrintSetupAsker
-{
-public:
-    virtual ~PrintSetupAsker() = default;
-    virtual void askPrintSetup(QPrinter& printer, QWidget* parent) = 0;
-};
+// A control's text as it reads aloud: each "&" that marks a mnemonic
+// dropped, "&&" read as one "&".
+QString withoutMnemonics(const QString& text);
 
 class FrameBase : public QMainWindow
 {
@@ -176,8 +172,17 @@ public:
     void setTimerHundredths(int hundredths);
     int timerHundredths() const { return m_timerHundredths; }
 
-    QPrinter& printer() { return m_printer; }
-    static void setPrintSetupAsker(PrintSetupAsker* asker); // nullptr restores the real dialog
+    // Size, position and maximised state of the frame are kept in the
+    // program's profile (section "Frame"): this restores the last ones, when
+    // they lie on a screen that exists, and has them written when the frame
+    // closes.
+    void restorePlacement();
+    void savePlacement() const;
+    static constexpr const char* PlacementSection = "Frame";
+
+    // The printer that prints use, as Print Setup left it: the window
+    // services' one once the frame uses them.
+    QPrinter& printer() { return *m_printerInUse; }
 
     // Status zones 1 and 2 as shown, and as they are computed for this moment.
     QString dateZoneText() const;
@@ -199,6 +204,10 @@ protected:
                const std::vector<ToolEntry>& tools);
 
     void dispatch(const FrameCommand& command);
+    // A companion program that could not be started is named in the status
+    // bar, without a message box.
+    void showNotStarted(const QString& program);
+    static constexpr int NotStartedMessageMs = 15000;
     virtual void perform(StandardAction action);
     virtual void redisplay();
 
@@ -218,6 +227,7 @@ private:
     void refreshBrowseButtons();
     void forwardBrowseButton(int id);
     void copyOrPaste(bool copy);
+    void askPrintSetup();
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolBar = nullptr;
@@ -225,7 +235,9 @@ private:
     QLabel* m_timeZone = nullptr;
     QTimer m_clockTimer;
     int m_timerHundredths = 100;
+    bool m_keepsPlacement = false;
     QPrinter m_printer;
+    QPrinter* m_printerInUse = &m_printer;
     ProcedureHook m_starter;
     ProcedureHook m_caller;
     std::function<bool()> m_designerClose;
@@ -235,6 +247,7 @@ private:
         int id;
         QString tip;
         QAction* action;
+        QWidget* button;
     };
     std::vector<BrowseButtonState> m_browseButtons;
     int m_localRequest = 0;

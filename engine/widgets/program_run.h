@@ -46,6 +46,7 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
         registerProcedures(services);
     Frame frame;
     frame.useWindowServices(services);
+    frame.restorePlacement();
     watchFirstPaint(&frame, started);
     frame.show();
     return app.exec();

@@ -4,10 +4,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace koral {
 
@@ -19,7 +24,7 @@ void WidgetAsker::install()
 
 int WidgetAsker::message(const MessageRequest& request)
 {
-    return MessageBoxPresenter(QApplication::activeWindow()).present(request);
+    return MessageBoxPresenter(MessageBoxPresenter::askingWindow()).present(request);
 }
 
 int WidgetAsker::choice(const ChoiceRequest& request)
@@ -29,7 +34,7 @@ int WidgetAsker::choice(const ChoiceRequest& request)
     base.text = request.text;
     base.icon = request.icon;
     base.buttons = 0;
-    auto box = MessageBoxPresenter::makeBox(base, QApplication::activeWindow());
+    auto box = MessageBoxPresenter::makeBox(base, MessageBoxPresenter::askingWindow());
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < request.buttons.size(); ++i) {
         QPushButton* b = box->addButton(request.buttons.at(i), QMessageBox::AcceptRole);
@@ -92,6 +97,74 @@ int WidgetAsker::popup(const PopupMenu& menu, const QPoint& at)
     std::unique_ptr<QMenu> m(buildMenu(menu));
     QAction* chosen = m->exec(at);
     return chosen ? chosen->data().toInt() : 0;
+}
+
+std::optional<PrintSetup> WidgetAsker::printSetup(const PrintSetupRequest& request)
+{
+    PrintSetupDialog dialog(request, MessageBoxPresenter::askingWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.setup();
+}
+
+QPageSize pageSizeOfKey(const QString& key)
+{
+    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
+        const auto size = QPageSize::PageSizeId(id);
+        if (size != QPageSize::Custom && QPageSize::key(size) == key)
+            return QPageSize(size);
+    }
+    return {};
+}
+
+PrintSetupDialog::PrintSetupDialog(const PrintSetupRequest& request, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PrintSetup"));
+    setWindowTitle(QStringLiteral("Print Setup"));
+    auto* form = new QFormLayout(this);
+
+    m_printer = new QComboBox(this);
+    m_printer->setAccessibleName(QStringLiteral("Printer"));
+    for (const QString& name : request.printers)
+        m_printer->addItem(name, name);
+    m_printer->addItem(QString::fromLatin1(NoPrinterText), QString());
+    const int printer = m_printer->findData(request.current.printer);
+    m_printer->setCurrentIndex(printer >= 0 ? printer : m_printer->count() - 1);
+    form->addRow(QStringLiteral("&Printer:"), m_printer);
+
+    m_paper = new QComboBox(this);
+    m_paper->setAccessibleName(QStringLiteral("Paper"));
+    for (const QString& key : request.papers) {
+        const QPageSize size = pageSizeOfKey(key);
+        m_paper->addItem(size.isValid() ? size.name() : key, key);
+    }
+    m_paper->setCurrentIndex(qMax(0, m_paper->findData(request.current.paper)));
+    form->addRow(QStringLiteral("Pa&per:"), m_paper);
+
+    auto* orientation = new QWidget(this);
+    auto* row = new QHBoxLayout(orientation);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_portrait = new QRadioButton(QStringLiteral("P&ortrait"), orientation);
+    m_landscape = new QRadioButton(QStringLiteral("&Landscape"), orientation);
+    m_portrait->setAccessibleName(QStringLiteral("Portrait"));
+    m_landscape->setAccessibleName(QStringLiteral("Landscape"));
+    (request.current.landscape ? m_landscape : m_portrait)->setChecked(true);
+    row->addWidget(m_portrait);
+    row->addWidget(m_landscape);
+    row->addStretch();
+    form->addRow(QStringLiteral("Orientation:"), orientation);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+PrintSetup PrintSetupDialog::setup() const
+{
+    return {m_printer->currentData().toString(), m_paper->currentData().toString(),
+            m_landscape->isChecked()};
 }
 
 } // namespace koral

@@ -1,10 +1,16 @@
 #pragma once
 // The questions of the programs, asked with real widgets: QMessageBox,
-// QFileDialog and QMenu. Installed once at start-up with WidgetAsker::install().
+// QFileDialog, QMenu and the printer set-up dialog. Installed once at start-up with
+// WidgetAsker::install().
 
 #include "engine/ask.h"
 
+#include <QDialog>
+#include <QPageSize>
+
+class QComboBox;
 class QMenu;
+class QRadioButton;
 class QWidget;
 
 namespace koral {
@@ -19,11 +25,38 @@ public:
     int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
+    std::optional<PrintSetup> printSetup(const PrintSetupRequest& request) override;
 
     // The QMenu for a popup text; each action's data is its item number.
     static QMenu* buildMenu(const PopupMenu& menu, QWidget* parent = nullptr);
     // The filter text QFileDialog takes: "All Files (*)".
     static QString dialogFilter(const FileRequest& request);
+};
+
+// The paper of a key such as "A4"; an invalid size for a key it does not know.
+QPageSize pageSizeOfKey(const QString& key);
+
+// Printer, paper and orientation in one dialog. With no printer installed it
+// still offers printing to a PDF file.
+class PrintSetupDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr const char* NoPrinterText = "PDF file (no printer)";
+
+    explicit PrintSetupDialog(const PrintSetupRequest& request, QWidget* parent = nullptr);
+    PrintSetup setup() const;
+
+    QComboBox* printerBox() const { return m_printer; }
+    QComboBox* paperBox() const { return m_paper; }
+    QRadioButton* portraitButton() const { return m_portrait; }
+    QRadioButton* landscapeButton() const { return m_landscape; }
+
+private:
+    QComboBox* m_printer;
+    QComboBox* m_paper;
+    QRadioButton* m_portrait;
+    QRadioButton* m_landscape;
 };
 
 } // namespace koral

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -351,6 +352,13 @@ WindowServices::~WindowServices()
             w->m_services = nullptr;
 }
 
+QPrinter& WindowServices::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return *m_printer;
+}
+
 void WindowServices::registerProcedure(const QString& name, Factory factory, Options options)
 {
     m_procedures.insert(name, Procedure{std::move(factory), options});
@@ -358,7 +366,26 @@ void WindowServices::registerProcedure(const QString& name, Factory factory, Opt
 
 void WindowServices::setMdiArea(QMdiArea* area)
 {
+    if (m_mdiArea)
+        disconnect(m_mdiArea, &QMdiArea::subWindowActivated, this, nullptr);
     m_mdiArea = area;
+    if (area)
+        connect(area, &QMdiArea::subWindowActivated, this, &WindowServices::giveWayToCallee);
+}
+
+void WindowServices::giveWayToCallee(QMdiSubWindow* activated)
+{
+    // However a window comes to the front (Ctrl+Tab, the window list, a
+    // click on its title), one that waits for the window it called gives way
+    // to that window, and so on down a chain of calls.
+    auto* window = activated ? qobject_cast<ProcedureWindow*>(activated->widget()) : nullptr;
+    if (!window || !window->isWaiting())
+        return;
+    ProcedureWindow* front = window;
+    while (front->callee() && !front->callee()->isFinished())
+        front = front->callee();
+    if (front != window && front->subWindow() && front->subWindow()->mdiArea() == m_mdiArea)
+        m_mdiArea->setActiveSubWindow(front->subWindow());
 }
 
 QMdiArea* WindowServices::mdiArea() const

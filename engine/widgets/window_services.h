@@ -24,6 +24,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QPrinter;
 
 namespace koral {
 
@@ -131,6 +132,8 @@ public:
     ~WindowServices() override;
 
     Edition edition() const { return m_edition; }
+    // The printer every print of the program uses, as Print Setup left it.
+    QPrinter& printer();
     // The frame's own context (the first thread).
     const WindowContextPtr& frameContext() const { return m_frameContext; }
 
@@ -176,6 +179,7 @@ private:
     ProcedureWindow* open(const QString& name, const WindowContextPtr& context, int request,
                           ProcedureWindow* caller, bool* broughtForward = nullptr);
     void windowEnded(ProcedureWindow* window);
+    void giveWayToCallee(QMdiSubWindow* activated);
 
     Edition m_edition;
     WindowContextPtr m_frameContext;
@@ -183,6 +187,7 @@ private:
     QHash<QString, QPointer<ProcedureWindow>> m_markers;
     QList<QPointer<ProcedureWindow>> m_windows;
     QPointer<QMdiArea> m_mdiArea;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace koral

@@ -3,13 +3,32 @@
 #include "data/data_context.h"
 #include "engine/clock.h"
 #include "engine/picture.h"
+#include "engine/profile.h"
 
+#include "engine/ask.h"
+#include "engine/widgets/widget_asker.h"
+#include "engine/widgets/window_services.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace koral;
@@ -231,16 +250,6 @@ std::vector<ToolRow> expectedTools()
     };
 }
 
-class RecordingPrintSetup final : public PrintSetupAsker
-{
-public:
-    void askPrintSetup(QPrinter& printer, QWidget* parent) override
-    {
-        asked.push_back({&printer, parent});
-    }
-    std::vector<std::pair<QPrinter*, QWidget*>> asked;
-};
-
 class RefusingWindow : public QWidget
 {
 protected:
@@ -346,6 +355,11 @@ private slots:
         QVERIFY(!frame.browseAction(InsertButton)->isEnabled());
         list->setTitle(ChangeButton, QStringLiteral("Edit This Site"));
         QCOMPARE(frame.browseAction(ChangeButton)->toolTip(), QStringLiteral("Edit This Site"));
+        list->setTitle(ChangeButton, QStringLiteral("&Change Site"));
+        auto* changeButton = qobject_cast<QToolButton*>(
+            frame.browseAction(ChangeButton)->associatedObjects().last());
+        QCOMPARE(QAccessible::queryAccessibleInterface(changeButton)->text(QAccessible::Name),
+                 QStringLiteral("Change Site")); // read as retitled
 
         // A child that takes no browse buttons disables them all.
         QMdiSubWindow* other = openChild(frame, new QWidget, QStringLiteral("Other"));
@@ -404,6 +418,35 @@ private slots:
         QVERIFY(a->pos() != b->pos());
     }
 
+    // A child that reaches beyond the client area can be scrolled to, so
+    // that its controls stay within reach, also after Cascade.
+    void areaScrollsToChildrenBeyondIt()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QMdiArea* area = frame.mdiArea();
+        QMdiSubWindow* big = openChild(frame, new QWidget, QStringLiteral("Big"));
+        big->resize(area->viewport()->width() + 200, area->viewport()->height() + 150);
+        openChild(frame, new QWidget, QStringLiteral("Small"));
+        for (const char* arrange : {"", "&Window > &Cascade", "&Window > T&ile"}) {
+            if (*arrange)
+                findMenuAction(frame.menuBar(), QString::fromLatin1(arrange))->trigger();
+            QApplication::processEvents();
+            for (QMdiSubWindow* child : area->subWindowList()) {
+                const QRect g = child->geometry();
+                const int reachX =
+                    area->viewport()->width() + area->horizontalScrollBar()->maximum();
+                const int reachY =
+                    area->viewport()->height() + area->verticalScrollBar()->maximum();
+                QVERIFY2(g.right() < reachX + 1 && g.bottom() < reachY + 1,
+                         qPrintable(QStringLiteral("%1 %2").arg(arrange, child->windowTitle())));
+                QVERIFY(!(area->verticalScrollBar()->maximum() > 0) ||
+                        area->verticalScrollBar()->isVisible());
+            }
+        }
+    }
+
     void copyAndPasteOnTheFocusedControl()
     {
         MainFrame frame;
@@ -422,16 +465,229 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("http://a.example/http://a.example/"));
     }
 
-    void printSetupGoesThroughTheAsker()
+    // Print Setup asks for printer, paper and orientation through the asker
+    // and keeps the answer in the printer the program prints with.
+    void printSetupKeepsTheChoice()
     {
-        RecordingPrintSetup asker;
-        FrameBase::setPrintSetupAsker(&asker);
+        ScriptedAsker asker;
+        WindowServices services(Edition::Full);
         MainFrame frame;
+        frame.useWindowServices(services);
+        QCOMPARE(&frame.printer(), &services.printer());
+        QAction* item = findMenuAction(frame.menuBar(), QStringLiteral("&File > &Print Setup..."));
+        const PrintSetup pdfLetterLandscape{QString(), QStringLiteral("Letter"), true};
+        const struct
+        {
+            std::optional<PrintSetup> answer;
+            PrintSetup kept;
+        } rounds[] = {
+            {pdfLetterLandscape, pdfLetterLandscape},
+            {std::nullopt, pdfLetterLandscape}, // cancelled
+            {PrintSetup{QStringLiteral("no such printer"), QStringLiteral("A4"), false},
+             pdfLetterLandscape}, // not offered: refused
+            {PrintSetup{QString(), QStringLiteral("A5"), false},
+             PrintSetup{QString(), QStringLiteral("A5"), false}},
+        };
+        PrintSetup before;
+        for (const auto& round : rounds) {
+            asker.setNextPrintSetup(round.answer);
+            item->trigger();
+            const ScriptedAsker::Question& q = asker.asked().last();
+            QCOMPARE(q.kind, ScriptedAsker::Question::PrintSetup);
+            QCOMPARE(q.printSetup.printers, QPrinterInfo::availablePrinterNames());
+            QVERIFY(q.printSetup.papers.contains(QStringLiteral("A4")));
+            if (&round != rounds)
+                QCOMPARE(q.printSetup.current, before); // offered as left
+            QPrinter& printer = services.printer();
+            QCOMPARE(printer.pageLayout().pageSize().key(), round.kept.paper);
+            QCOMPARE(printer.pageLayout().orientation() == QPageLayout::Landscape,
+                     round.kept.landscape);
+            QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+            before = round.kept;
+        }
+    }
+
+    // The real dialog works with no printer installed: it offers a PDF file.
+    void printSetupDialogOnScreen()
+    {
+        WidgetAsker asker;
+        ask::install(&asker);
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PrintSetupDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            QComboBox* printers = dialog->printerBox();
+            QCOMPARE(printers->count(), QPrinterInfo::availablePrinterNames().size() + 1);
+            QCOMPARE(printers->itemText(printers->count() - 1),
+                     QString::fromLatin1(PrintSetupDialog::NoPrinterText));
+            printers->setCurrentIndex(printers->count() - 1);
+            dialog->paperBox()->setCurrentIndex(dialog->paperBox()->findData("Legal"));
+            QTest::mouseClick(dialog->landscapeButton(), Qt::LeftButton);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
         findMenuAction(frame.menuBar(), QStringLiteral("&File > &Print Setup..."))->trigger();
-        FrameBase::setPrintSetupAsker(nullptr);
-        QCOMPARE(asker.asked.size(), size_t(1));
-        QCOMPARE(asker.asked[0].first, &frame.printer());
-        QCOMPARE(asker.asked[0].second, &frame);
+        ask::install(nullptr);
+        QVERIFY(seen);
+        QCOMPARE(frame.printer().pageLayout().pageSize().key(), QStringLiteral("Legal"));
+        QCOMPARE(frame.printer().pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(frame.printer().outputFormat(), QPrinter::PdfFormat);
+    }
+
+    // A companion program renamed into the data folder runs from its menu
+    // slot; one that is nowhere to be found is named in the status bar, and no
+    // message box comes up.
+    void companionProgramFromTheDataFolder()
+    {
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(data.path()));
+        const QString recordFile = data.filePath(QStringLiteral("recorded.json"));
+        qputenv("KORAL_RECORD_ARGS_OUT", recordFile.toLocal8Bit());
+        QVERIFY(QFile::link(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_record_args"),
+                            data.filePath(QStringLiteral("extern01.exe"))));
+        ScriptedAsker asker;
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+        findMenuAction(frame.menuBar(),
+                       QStringLiteral("E&xternal Applications > External Application 0&1"))
+            ->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile), 10000);
+        QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+
+        findMenuAction(frame.menuBar(),
+                       QStringLiteral("E&xternal Applications > External Application 0&2"))
+            ->trigger();
+        QCOMPARE(frame.statusBar()->currentMessage(),
+                 QStringLiteral("Could not start extern02.exe"));
+        // So is a program a list or form could not start from its record.
+        Launcher::runWithArgument(data.filePath(QStringLiteral("no/browser")).leftJustified(200),
+                                  QStringLiteral("http://a.example/"));
+        QCOMPARE(frame.statusBar()->currentMessage(),
+                 QStringLiteral("Could not start ") + data.filePath(QStringLiteral("no/browser")));
+        QVERIFY(asker.asked().isEmpty());
+        QVERIFY(QDir::setCurrent(before));
+    }
+
+    // The frame comes back where it was left, but only on a screen that exists.
+    void placementIsKept()
+    {
+        QTemporaryDir folder;
+        const QString before = Profile::application().path();
+        Profile::setApplicationPath(folder.filePath(QStringLiteral("profile.ini")));
+        const QString section = QString::fromLatin1(FrameBase::PlacementSection);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect left(screen.topLeft() + QPoint(30, 40), QSize(720, 480));
+        {
+            MainFrame frame;
+            frame.restorePlacement(); // nothing kept yet: the opening size
+            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            frame.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            frame.setGeometry(left);
+            QVERIFY(frame.close());
+        }
+        {
+            MainFrame frame;
+            frame.restorePlacement();
+            QCOMPARE(frame.geometry(), left);
+            QVERIFY(!frame.isMaximized());
+            frame.show();
+            frame.showMaximized();
+            QVERIFY(frame.close());
+        }
+        {
+            MainFrame frame;
+            frame.restorePlacement();
+            QVERIFY(frame.windowState() & Qt::WindowMaximized);
+            QCOMPARE(frame.normalGeometry(), left);
+        }
+        // Left on a screen that is gone: the frame opens at its opening size.
+        Profile::application().setValue(section, QStringLiteral("Left"),
+                                        QString::number(screen.right() + 2000));
+        {
+            MainFrame frame;
+            frame.restorePlacement();
+            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            QVERIFY(!(frame.windowState() & Qt::WindowMaximized));
+        }
+        Profile::setApplicationPath(before);
+    }
+
+    void mnemonicsLeaveReadNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("two marks") << "&External B&ackup Application"
+                                   << "External Backup Application";
+        QTest::newRow("doubled") << "&Data && Web Information"
+                                 << "Data & Web Information";
+        QTest::newRow("none") << "Get Help"
+                              << "Get Help";
+        QTest::newRow("at the end") << "Odd &"
+                                    << "Odd ";
+    }
+    void mnemonicsLeaveReadNames()
+    {
+        QFETCH(QString, text);
+        QTEST(withoutMnemonics(text), "read");
+    }
+
+    // What a screen reader reads in the frame: every menu item, toolbar
+    // button and status zone by the text shown, without mnemonic marks.
+    void screenReadersReadTheFrame()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        int checked = 0;
+        std::function<void(QWidget*, const QList<QAction*>&)> walk =
+            [&](QWidget* owner, const QList<QAction*>& actions) {
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(owner);
+                QVERIFY(face);
+                QCOMPARE(face->childCount(), int(actions.size()));
+                for (int i = 0; i < actions.size(); ++i) {
+                    QAction* action = actions[i];
+                    const QString text = action->menu() ? action->menu()->title() : action->text();
+                    if (action->isSeparator() || text.isEmpty())
+                        continue;
+                    QCOMPARE(face->child(i)->text(QAccessible::Name), withoutMnemonics(text));
+                    ++checked;
+                    if (QMenu* menu = action->menu())
+                        walk(menu, menu->actions());
+                }
+            };
+        walk(frame.menuBar(), frame.menuBar()->actions());
+        QVERIFY(checked > 60); // every menu was walked
+        QAction* backup = findMenuAction(
+            frame.menuBar(),
+            QStringLiteral("&File > &Backup your Data > &External B&ackup Application"));
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(backup);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), QStringLiteral("External Backup Application"));
+
+        for (QToolButton* button : frame.frameToolBar()->findChildren<QToolButton*>()) {
+            const QString name =
+                QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty() && !name.contains(QLatin1Char('&')),
+                     qPrintable(button->objectName()));
+        }
+        for (QLabel* zone :
+             {frame.findChild<QLabel*>("dateZone"), frame.findChild<QLabel*>("timeZone")}) {
+            QVERIFY(zone);
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(zone);
+            QCOMPARE(face->text(QAccessible::Name), zone->text());
+            QVERIFY(!zone->text().isEmpty());
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(frame.findChild<QLabel*>("dateZone"))
+                     ->text(QAccessible::Name),
+                 frame.dateZoneText());
     }
 
     void closeRule_data()

@@ -248,6 +248,41 @@ private slots:
         Profile::setApplicationPath(previous);
     }
 
+    // A companion program renamed into the data folder is found there before
+    // one of the same name on the search path; each run says whether it started.
+    void bareNameSearchOrder()
+    {
+        QTemporaryDir onPath;
+        QVERIFY(onPath.isValid());
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", onPath.path().toLocal8Bit() + ':' + oldPath);
+        const QString inData = m_data.filePath(QStringLiteral("extern01.exe"));
+        const QString inPath = QDir(onPath.path()).filePath(QStringLiteral("extern01.exe"));
+        QVERIFY(QFile::link(m_helper, inData));
+        QVERIFY(QFile::link(m_helper, inPath));
+
+        const struct
+        {
+            const char* slot;
+            QString found; // empty: started by nothing
+        } cases[] = {{"extern01.exe ", inData}, {"extern01.exe ", inPath}, {"extern02.exe ", {}}};
+        for (const auto& c : cases) {
+            if (c.found.isEmpty()) {
+                QVERIFY(!Launcher::runFixed(QString::fromLatin1(c.slot)));
+                QVERIFY(Launcher::find(QStringLiteral("extern02.exe")).isEmpty());
+                continue;
+            }
+            bool started = false;
+            const QJsonObject record =
+                recorded([&] { started = Launcher::runFixed(QString::fromLatin1(c.slot)); });
+            QCOMPARE(started, !c.found.isEmpty());
+            QCOMPARE(record.value(QStringLiteral("program")).toString(), c.found);
+            QCOMPARE(Launcher::find(Launcher::fixedProgram(QString::fromLatin1(c.slot))), c.found);
+            QFile::remove(inData); // the next run finds the one on the path
+        }
+        qputenv("PATH", oldPath);
+    }
+
     void missingProgramFailsSilently()
     {
         ProcessRunner real;

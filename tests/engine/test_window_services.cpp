@@ -307,6 +307,44 @@ private slots:
         QVERIFY(a->isFinished());
     }
 
+    // A list waiting for its form never comes in front of it: Ctrl+Tab or
+    // choosing it brings the form (the last of a chain of calls) instead.
+    void waitingWindowGivesWayToItsForm()
+    {
+        RecordingWindow* other = started("BROWSEB");
+        RecordingWindow* list = started("BROWSEA");
+        Answer answer, inner;
+        callAndKeep(list, "UPDATEA", 2, &answer);
+        RecordingWindow* form = calleeOf(list);
+        QVERIFY(form);
+        QTRY_COMPARE(m_area->activeSubWindow(), form->subWindow());
+
+        m_area->setActiveSubWindow(list->subWindow());
+        QCOMPARE(m_area->activeSubWindow(), form->subWindow());
+        // Ctrl+Tab walks the windows in the order they opened: past the other
+        // list and the waiting one, it always lands on a window that can be used.
+        for (int press = 0; press < 4; ++press) {
+            m_area->activateNextSubWindow();
+            QVERIFY(m_area->activeSubWindow() != list->subWindow());
+        }
+        m_area->setActiveSubWindow(other->subWindow());
+        QCOMPARE(m_area->activeSubWindow(), other->subWindow()); // a free window stays in front
+
+        callAndKeep(form, "UPDATENOTES", 1, &inner);
+        RecordingWindow* lookup = calleeOf(form);
+        QVERIFY(lookup);
+        m_area->setActiveSubWindow(list->subWindow());
+        QCOMPARE(m_area->activeSubWindow(), lookup->subWindow());
+        lookup->closeWindow();
+        QTRY_VERIFY(inner.done);
+        m_area->setActiveSubWindow(list->subWindow());
+        QCOMPARE(m_area->activeSubWindow(), form->subWindow());
+        form->closeWindow();
+        QTRY_VERIFY(answer.done);
+        m_area->setActiveSubWindow(list->subWindow());
+        QCOMPARE(m_area->activeSubWindow(), list->subWindow());
+    }
+
     void closeAllEndsCalledWindowsFirst()
     {
         RecordingWindow* a = started("BROWSEA");

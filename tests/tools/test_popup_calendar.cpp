@@ -65,6 +65,8 @@ private slots:
     void grid();
     void entries_data();
     void entries();
+    void enterTakesTheTypedValue_data();
+    void enterTakesTheTypedValue();
     void pickingCells();
     void jumpToToday();
     void position_data();
@@ -333,6 +335,57 @@ void TestPopupCalendar::entries()
     if (!message.isEmpty()) {
         QCOMPARE(m_messages.shown()[0].text, message);
     }
+}
+
+void TestPopupCalendar::enterTakesTheTypedValue_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint32>("date"); // after Enter
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("message");
+
+    // The calendar opens on 15 December 2005.
+    QTest::newRow("year 2010") << "year"
+                               << "2010" << dmy(1, 12, 2010) << true << "";
+    QTest::newRow("month 5") << "month"
+                             << "5" << dmy(1, 5, 2005) << true << "";
+    QTest::newRow("year untouched") << "year"
+                                    << "" << dmy(15, 12, 2005) << true << "";
+    QTest::newRow("year 2100 refused, stays open") << "year"
+                                                   << "2100" << clock::LastDay << false << After;
+    QTest::newRow("letters refused, stays open") << "year"
+                                                 << "abc" << dmy(15, 12, 2005) << false << "";
+}
+
+void TestPopupCalendar::enterTakesTheTypedValue()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, typed);
+    QFETCH(qint32, date);
+    QFETCH(bool, closes);
+    QFETCH(QString, message);
+
+    PopupCalendar calendar(dmy(15, 12, 2005), 0);
+    QSignalSpy finished(&calendar, &PopupCalendar::finished);
+    calendar.show();
+    calendar.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&calendar));
+    QLineEdit* edit = entry == u"month" ? calendar.monthEntry() : calendar.yearEntry();
+    edit->setFocus();
+    if (!typed.isEmpty()) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(calendar.date(), date);
+    QCOMPARE(finished.size(), closes ? 1 : 0);
+    if (closes)
+        QCOMPARE(finished[0][0].value<qint32>(), date);
+    QCOMPARE(calendar.isVisible(), !closes);
+    QCOMPARE(m_messages.shown().size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(m_messages.shown()[0].text, message);
 }
 
 void TestPopupCalendar::pickingCells()
