@@ -128,6 +128,7 @@ protected:
 
 private:
     void standardHelp();
+    void pressDefault();
     int measurePrompts() const;
     void build();
     QWidget* makeControl(int field, QWidget* page);

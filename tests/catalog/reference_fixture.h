@@ -4,7 +4,6 @@
 // catalogue's procedures registered over a counted open of the test's own.
 
 #include "catalog/catalog_procedures.h"
-#include "engine/widgets/form_procedure_window.h"
 #include "data/counted_open.h"
 #include "data/message_presenter.h"
 #include "data/standard_messages.h"
@@ -12,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/form_engine.h"
 #include "engine/widgets/browse_window.h"
+#include "engine/widgets/form_procedure_window.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/window_services.h"
 
@@ -118,7 +118,8 @@ inline QString highlighted(const BrowseEngine& e)
     return e.queue()[size_t(row - 1)].texts.value(0).trimmed();
 }
 
-// Types text into an entry as the user does and completes it with Enter.
+// Types text into an entry as the user does and completes it with Tab
+// (Enter would press the form's OK).
 inline void typeInto(QWidget* control, const QString& text)
 {
     auto* e = qobject_cast<QLineEdit*>(control);
@@ -126,7 +127,7 @@ inline void typeInto(QWidget* control, const QString& text)
     e->setFocus();
     e->selectAll();
     QTest::keyClicks(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClick(e, Qt::Key_Tab);
 }
 
 } // namespace koral::test
