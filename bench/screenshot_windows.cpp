@@ -2,8 +2,16 @@
 // folder with a small catalogue, opens the koral frame with the catalogue's
 // procedures, starts one procedure, optionally presses a frame toolbar button
 // and chooses a tab of the form that opens, and saves the frame as a PNG.
+// With --data the catalogue is a copy of DIR (made by generate_data) instead;
+// with --enlarge the form's window is made PERCENT of its opening size.
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
+//                      [--data DIR] [--enlarge PERCENT]
+//
+// The enlarged form of the docs, on generated data:
+//   build/bench/generate_data /tmp/cat --items 1000
+//   QT_QPA_PLATFORM=offscreen build/bench/screenshot_windows docs/form-enlarged.png \
+//       BROWSEKEYTERMS --button 2001 --form UPDATEKEYTERMS --tab 1 --data /tmp/cat --enlarge 150
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen screenshot_windows docs/categories-browse.png
 // BROWSEWEBTYPES
@@ -25,6 +33,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -43,8 +54,42 @@ void wait(int ms)
 int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
-                         "[--form PROCEDURE --tab N]\n");
+                         "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT]\n");
     return 2;
+}
+
+// Copies the data files of a generated catalogue into folder, so that the
+// pictures never write to it.
+bool copyCatalogue(const QString& from, const QString& folder)
+{
+    const QDir source(from);
+    const QStringList names = source.entryList(QDir::Files);
+    if (names.isEmpty())
+        return false;
+    for (const QString& name : names)
+        if (!QFile::copy(source.filePath(name), QDir(folder).filePath(name)))
+            return false;
+    return true;
+}
+
+// Makes the child window of an open form percent of its opening size, as
+// the user does by dragging its corner, at the top left of the frame's area;
+// the frame grows as far as the enlarged form needs.
+bool enlargeForm(MainFrame& frame, const QString& form, int percent)
+{
+    FormWindow* w = FormWindow::openWindowOf(form);
+    if (!w || percent <= 0)
+        return false;
+    QWidget* child = w;
+    while (child->parentWidget() && !qobject_cast<QMdiSubWindow*>(child) && !child->isWindow())
+        child = child->parentWidget();
+    const QSize size = child->size() * percent / 100;
+    const QSize around = frame.size() - frame.mdiArea()->viewport()->size();
+    frame.resize(frame.size().expandedTo(size + around));
+    wait(200);
+    child->setGeometry(QRect(QPoint(0, 0), size));
+    wait(300);
+    return true;
 }
 
 } // namespace
@@ -61,7 +106,9 @@ int main(int argc, char** argv)
     const QString procedure = args[2];
     int button = 0;
     int tab = -1;
+    int enlarge = 0;
     QString form;
+    QString data;
     for (int i = 3; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--button")
             button = args[i + 1].toInt();
@@ -69,6 +116,10 @@ int main(int argc, char** argv)
             tab = args[i + 1].toInt();
         else if (args[i] == u"--form")
             form = args[i + 1];
+        else if (args[i] == u"--data")
+            data = args[i + 1];
+        else if (args[i] == u"--enlarge")
+            enlarge = args[i + 1].toInt();
         else
             return usage();
     }
@@ -85,8 +136,12 @@ int main(int argc, char** argv)
     counts.items = 300;
     counts.pagesPerItem = 1;
     counts.filesPerPage = 1;
-    const bench::GeneratorResult r = bench::generateCatalogue(counts);
-    if (r.error) {
+    if (!data.isEmpty()) {
+        if (!copyCatalogue(data, folder.path())) {
+            std::fprintf(stderr, "no catalogue in %s\n", qPrintable(data));
+            return 1;
+        }
+    } else if (const bench::GeneratorResult r = bench::generateCatalogue(counts); r.error) {
         std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
         return 1;
     }
@@ -126,6 +181,10 @@ int main(int argc, char** argv)
         }
         w->sheet()->setCurrentIndex(tab);
         wait(500);
+    }
+    if (enlarge && !enlargeForm(frame, form, enlarge)) {
+        std::fprintf(stderr, "no form %s to enlarge\n", qPrintable(form));
+        return 1;
     }
     if (!frame.grab().save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
