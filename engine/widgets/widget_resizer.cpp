@@ -163,8 +163,10 @@ QSize WidgetResizer::neededSize(const QWidget* widget)
     if (!widget || widget->isHidden()) {
         return {0, 0};
     }
-    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
-        // The text and the button's margins; the style's least width for
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    if (button && !qobject_cast<const QCheckBox*>(widget) &&
+        !qobject_cast<const QRadioButton*>(widget)) {
+        // The text and the button's margins; the style's least size for
         // buttons is a matter of looks, not of the text.
         const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
         const QStyle* style = button->style();
@@ -178,8 +180,8 @@ QSize WidgetResizer::neededSize(const QWidget* widget)
                 std::max(text.height(), button->icon().isNull() ? 0 : button->iconSize().height()) +
                     frame};
     }
-    if (qobject_cast<const QAbstractButton*>(widget)) {
-        return widget->sizeHint();
+    if (button) {
+        return widget->sizeHint(); // the box or circle and the text beside it
     }
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         // A wrapping label takes the lines it needs within its width.
