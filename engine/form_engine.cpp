@@ -654,6 +654,8 @@ void FormEngine::removedElsewhere()
     m_localRequest = GlobalCodes::InsertRecord;
     m_file->clearCurrent();
     setTitle();
+    notifyBrowseButtonsChanged();
+    emit toolbarChanged();
     if (!addRecord())
         return;
     m_localResponse = GlobalCodes::RequestCompleted;

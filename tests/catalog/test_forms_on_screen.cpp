@@ -242,6 +242,30 @@ private slots:
         QCOMPARE(countWhere(*files.data, "WEBTYPES"), 1);
     }
 
+    // After another station renamed the category, a rename made in the form
+    // carries on from the other station's name.
+    void renameAfterAnotherStationRenamed()
+    {
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(
+            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}), 0);
+        FormWindow* form = openCategories("Change", 1);
+        QVERIFY(form);
+        memo(form, 1)->setPlainText("mine");
+        QCOMPARE(otherStation({"rename", "News", "Press"}), 0);
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "Press"), 1);
+
+        form->okButton()->click();
+        QTRY_COMPARE(files.captions(), QStringList{"Record Was Not Updated"});
+        QCOMPARE(entry(form, 0)->text(), "Press");
+        typeInto(form->control(0), "Media");
+        form->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATEWEBTYPES"));
+        QCOMPARE(countWhere(*files.data, "WEBTYPES", "WEB:TYPE", "Media"), 1);
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "Media"), 1);
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "Press"), 0);
+    }
+
     // Another station deletes the record while the user edits it: one
     // message says so and offers to add it again.
     void anotherStationDeleted_data()
