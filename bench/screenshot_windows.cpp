@@ -2,11 +2,17 @@
 // folder with a small catalogue, opens the koral frame with the catalogue's
 // procedures, starts one procedure, optionally presses a frame toolbar button
 // and chooses a tab of the form that opens, and saves the frame as a PNG.
-// With --data the catalogue is the one in DIR (made by generate_data), and
+// With --data the catalogue is a copy of DIR (made by generate_data) instead;
+// with --enlarge the form's window is made PERCENT of its opening size, and
 // --maximise shows the procedure's window maximised in the frame.
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
-//                      [--data DIR] [--maximise]
+//                      [--data DIR] [--enlarge PERCENT] [--maximise]
+//
+// The enlarged form of the docs, on generated data:
+//   build/bench/generate_data /tmp/cat --items 1000
+//   QT_QPA_PLATFORM=offscreen build/bench/screenshot_windows docs/form-enlarged.png \
+//       BROWSEKEYTERMS --button 2001 --form UPDATEKEYTERMS --tab 1 --data /tmp/cat --enlarge 150
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen screenshot_windows docs/categories-browse.png
 // BROWSEWEBTYPES
@@ -28,6 +34,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -47,7 +55,7 @@ void wait(int ms)
 int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
-                         "[--form PROCEDURE --tab N] [--data DIR] [--maximise]\n");
+                         "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT] [--maximise]\n");
     return 2;
 }
 
@@ -58,6 +66,40 @@ void maximise(ProcedureWindow* window)
     if (QMdiSubWindow* sub = window->subWindow())
         sub->showMaximized();
     wait(500);
+}
+
+// Copies the data files of a generated catalogue into folder, so that the
+// pictures never write to it.
+bool copyCatalogue(const QString& from, const QString& folder)
+{
+    const QDir source(from);
+    const QStringList names = source.entryList(QDir::Files);
+    if (names.isEmpty())
+        return false;
+    for (const QString& name : names)
+        if (!QFile::copy(source.filePath(name), QDir(folder).filePath(name)))
+            return false;
+    return true;
+}
+
+// Makes the child window of an open form percent of its opening size, as
+// the user does by dragging its corner, at the top left of the frame's area;
+// the frame grows as far as the enlarged form needs.
+bool enlargeForm(MainFrame& frame, const QString& form, int percent)
+{
+    FormWindow* w = FormWindow::openWindowOf(form);
+    if (!w || percent <= 0)
+        return false;
+    QWidget* child = w;
+    while (child->parentWidget() && !qobject_cast<QMdiSubWindow*>(child) && !child->isWindow())
+        child = child->parentWidget();
+    const QSize size = child->size() * percent / 100;
+    const QSize around = frame.size() - frame.mdiArea()->viewport()->size();
+    frame.resize(frame.size().expandedTo(size + around));
+    wait(200);
+    child->setGeometry(QRect(QPoint(0, 0), size));
+    wait(300);
+    return true;
 }
 
 } // namespace
@@ -74,7 +116,9 @@ int main(int argc, char** argv)
     const QString procedure = args[2];
     int button = 0;
     int tab = -1;
-    QString form, data;
+    int enlarge = 0;
+    QString form;
+    QString data;
     bool maximised = false;
     for (int i = 3; i < args.size(); i += 2) {
         if (args[i] == u"--maximise") {
@@ -82,14 +126,16 @@ int main(int argc, char** argv)
             --i;
         } else if (i + 1 >= args.size())
             return usage();
-        else if (args[i] == u"--data")
-            data = args[i + 1];
         else if (args[i] == u"--button")
             button = args[i + 1].toInt();
         else if (args[i] == u"--tab")
             tab = args[i + 1].toInt();
         else if (args[i] == u"--form")
             form = args[i + 1];
+        else if (args[i] == u"--data")
+            data = args[i + 1];
+        else if (args[i] == u"--enlarge")
+            enlarge = args[i + 1].toInt();
         else
             return usage();
     }
@@ -97,21 +143,23 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    QDir::setCurrent(data.isEmpty() ? folder.path() : data);
+    QDir::setCurrent(folder.path());
     // A fixed moment, so that the pictures keep their dates.
     clock::setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
-    if (data.isEmpty()) {
-        bench::GeneratorCounts counts;
-        counts.categories = 12;
-        counts.keyTerms = 20;
-        counts.items = 300;
-        counts.pagesPerItem = 1;
-        counts.filesPerPage = 1;
-        const bench::GeneratorResult r = bench::generateCatalogue(counts);
-        if (r.error) {
-            std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
+    bench::GeneratorCounts counts;
+    counts.categories = 12;
+    counts.keyTerms = 20;
+    counts.items = 300;
+    counts.pagesPerItem = 1;
+    counts.filesPerPage = 1;
+    if (!data.isEmpty()) {
+        if (!copyCatalogue(data, folder.path())) {
+            std::fprintf(stderr, "no catalogue in %s\n", qPrintable(data));
             return 1;
         }
+    } else if (const bench::GeneratorResult r = bench::generateCatalogue(counts); r.error) {
+        std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
+        return 1;
     }
 
     WidgetAsker::install();
@@ -152,6 +200,10 @@ int main(int argc, char** argv)
         }
         w->sheet()->setCurrentIndex(tab);
         wait(500);
+    }
+    if (enlarge && !enlargeForm(frame, form, enlarge)) {
+        std::fprintf(stderr, "no form %s to enlarge\n", qPrintable(form));
+        return 1;
     }
     if (!frame.grab().save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));

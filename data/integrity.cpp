@@ -375,12 +375,16 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
         const int code = parent->errorCode();
         m_messages.takeSnapshot(ErrorState(code, parent->errorText()));
         tx.rollback();
+        if (code == RecordNotAvailable)
+            return RemovedElsewhere;
         if (code == ChangedByOther) {
-            m_messages.show(38);
             // Shows the other station's version, watched again so that a
-            // second conflict is caught as well.
+            // second conflict is caught as well. A record that is gone has
+            // no version to show: the buffer keeps what was to be written.
             parent->watch();
-            parent->reget(saved);
+            if (parent->reget(saved) == RecordNotAvailable)
+                return RemovedElsewhere;
+            m_messages.show(38);
             return ChangedElsewhere;
         }
         m_messages.show(15, parent->name());

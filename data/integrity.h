@@ -19,7 +19,8 @@ public:
     {
         Done = 0,
         Failed = 1,
-        ChangedElsewhere = 2
+        ChangedElsewhere = 2,
+        RemovedElsewhere = 3
     };
 
     Integrity(DataContext& context, CountedOpen& opener);
@@ -29,8 +30,10 @@ public:
     int deleteRecord(const QString& parent);
     // Writes the changed record in the parent's buffer and, when its key
     // value differs from the key save buffer, carries the new value into
-    // every child. Done, Failed, or ChangedElsewhere (the buffer then holds
-    // the other station's version, watched again).
+    // every child. Done, Failed, ChangedElsewhere (the buffer then holds
+    // the other station's version, watched again), or RemovedElsewhere (the
+    // record is gone; nothing was shown and the buffer keeps what was to be
+    // written).
     int updateRecord(const QString& parent, bool fromForm = true);
 
     // Copies the parent's key value into its key save buffer, as an update

@@ -358,6 +358,26 @@ QString FormEngine::displayText(int index) const
     return {};
 }
 
+int FormEngine::fieldCapacity(int index) const
+{
+    const FormFieldDecl& f = field(index);
+    int capacity = 0;
+    if (const std::optional<NameEntry> entry =
+            NameRegistry::global(m_context.edition()).resolve(f.field)) {
+        if (const FieldDecl* d = entry->field();
+            d && (d->type == FieldType::String || d->type == FieldType::CString))
+            capacity = d->type == FieldType::CString ? d->size - 1 : d->size;
+        else if (const MemoDecl* m = entry->memo())
+            capacity = m->maxLength;
+    }
+    if (f.control == FormControl::Entry && !f.picture.isEmpty()) {
+        const int shown = Picture::width(f.picture);
+        if (shown > 0 && (capacity == 0 || shown < capacity))
+            capacity = shown;
+    }
+    return std::max(capacity, 0);
+}
+
 bool FormEngine::isTicked(int index) const
 {
     return !value(field(index).field).toString().trimmed().isEmpty();
@@ -375,7 +395,7 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         // What the control shows unchanged is the value already held; only
         // an edit is read back through the picture.
         if (text == displayText(index))
-            return true;
+            break;
         if (f.picture.isEmpty()) {
             setValue(f.field, text);
             break;
@@ -423,6 +443,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         break;
     }
     }
+    // The record holds what the control showed: from now on the control
+    // shows the record again, whatever a save or another station puts there.
+    m_view.fieldRead(index);
     return true;
 }
 
@@ -496,33 +519,46 @@ void FormEngine::stayOpen()
         m_view.focusField(0);
 }
 
-void FormEngine::saveInsert()
+bool FormEngine::addRecord()
 {
     StandardMessages& messages = m_opener.messages();
     const int rc = m_file->add();
-    if (rc == NoError) {
-        const Position added = m_file->position();
-        const int answer = messages.show(37);
-        // The answer says whether another record follows in this window;
-        // either way the caller is not to open a further insert.
-        m_navigation = 0;
-        if (answer == ButtonYes) {
-            m_added = added;
-            prime();
-            takeSavedCopies();
-            stayOpen();
-            return;
-        }
-        m_localResponse = GlobalCodes::RequestCompleted;
-        finish();
-        return;
-    }
+    if (rc == NoError)
+        return true;
     const ErrorState error(rc, m_file->errorText());
+    // The record in the buffer is a new one: no stored record, also not the
+    // one this form added last, is left out of the clash test.
+    m_file->clearCurrent();
     if (rc == DuplicateKey && m_file->duplicate(m_decl.primaryKey))
         messages.show(24, m_decl.primaryKey);
     else
         messages.show(14, {}, {}, error);
     stayOpen();
+    return false;
+}
+
+void FormEngine::saveInsert()
+{
+    if (!addRecord())
+        return;
+    // A save made because the window closes ends the form: no further
+    // record is offered.
+    const int answer = m_closing ? ButtonNo : m_opener.messages().show(37);
+    // The answer says whether another record follows in this window;
+    // either way the caller is not to open a further insert.
+    m_navigation = 0;
+    if (answer == ButtonYes) {
+        m_added = m_file->position();
+        // The next record is a new one: the one just added is no longer
+        // the form's current record.
+        m_file->clearCurrent();
+        prime();
+        takeSavedCopies();
+        stayOpen();
+        return;
+    }
+    m_localResponse = GlobalCodes::RequestCompleted;
+    finish();
 }
 
 int FormEngine::writeChange()
@@ -534,10 +570,13 @@ int FormEngine::writeChange()
     const int rc = m_file->put();
     if (rc == NoError)
         return Integrity::Done;
+    if (rc == RecordNotAvailable)
+        return Integrity::RemovedElsewhere;
     if (rc == ChangedByOther) {
-        m_opener.messages().show(38);
         m_file->watch();
-        m_file->reget(at);
+        if (m_file->reget(at) == RecordNotAvailable)
+            return Integrity::RemovedElsewhere;
+        m_opener.messages().show(38);
         return Integrity::ChangedElsewhere;
     }
     m_opener.messages().show(15, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
@@ -579,11 +618,48 @@ void FormEngine::saveChange()
                 return;
             }
         }
-        // Cancelled, or another station changed the record: the form shows
-        // what the buffer now holds and the user's values stay recallable.
+        if (rc == Integrity::RemovedElsewhere) {
+            removedElsewhere();
+            return;
+        }
+        if (rc == Integrity::ChangedElsewhere) {
+            // The record as read is now the other station's version: a
+            // rename from here on is a rename of that.
+            Integrity(m_context, m_opener).saveKey(m_decl.file);
+        }
+        // Cancelled, or another station changed the record: every control
+        // shows what the buffer now holds and the user's values stay
+        // recallable.
         stayOpen();
         return;
     }
+}
+
+void FormEngine::removedElsewhere()
+{
+    // One message that says what happened and offers the way on: the
+    // user's record added anew, or the form closed.
+    const int answer = m_opener.messages().presenter().present(
+        {QStringLiteral("Record Was Deleted"),
+         QStringLiteral("This record was deleted by another station.|Do you want to add it "
+                        "again?"),
+         MessageIcon::Warning, ButtonYes | ButtonNo, ButtonYes});
+    if (answer != ButtonYes) {
+        m_navigation = 0;
+        m_localResponse = GlobalCodes::RequestCancelled;
+        finish();
+        return;
+    }
+    // From here on the form inserts what the user has written.
+    m_localRequest = GlobalCodes::InsertRecord;
+    m_file->clearCurrent();
+    setTitle();
+    notifyBrowseButtonsChanged();
+    emit toolbarChanged();
+    if (!addRecord())
+        return;
+    m_localResponse = GlobalCodes::RequestCompleted;
+    finish();
 }
 
 void FormEngine::deleteRecord()
@@ -639,7 +715,9 @@ bool FormEngine::closeRequested()
         if (unreadable || recordChanged()) {
             const int answer = m_opener.messages().show(33);
             if (answer == ButtonYes) {
+                m_closing = true;
                 okPressed();
+                m_closing = false;
                 return m_closed;
             }
             if (answer == ButtonCancel) {

@@ -168,6 +168,10 @@ public:
     const FormFieldDecl& field(int index) const { return *m_fields[size_t(index)]; }
     int fieldTab(int index) const { return m_fieldTab[size_t(index)]; } // -1 outside
     QString displayText(int field) const; // through the field's picture
+    // The most characters the control of a field takes, so that nothing typed
+    // is cut when it is stored: the text field's size, the memo's size, and
+    // for entries no more than their picture shows. 0 when nothing limits it.
+    int fieldCapacity(int field) const;
     bool isTicked(int field) const;
     const std::vector<FormDropEntry>& dropEntries(int drop) const
     {
@@ -212,8 +216,10 @@ private:
     void acceptAll();
     bool readInput(int field, bool quiet, bool* changed = nullptr);
     void completed();
+    bool addRecord();
     void saveInsert();
     void saveChange();
+    void removedElsewhere();
     void stayOpen();
     void finish();
     void setTitle();
@@ -244,6 +250,7 @@ private:
     Position m_added;
     bool m_stayOpen = false;
     bool m_accepting = false;
+    bool m_closing = false; // saving because the window closes
     bool m_windowOpen = false;
     bool m_closed = false;
     bool m_ownsMarker = false;

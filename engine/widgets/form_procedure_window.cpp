@@ -142,6 +142,11 @@ QSize FormProcedureWindow::sizeHint() const
     return m_openingSize;
 }
 
+bool FormProcedureWindow::showsWindow() const
+{
+    return request() != GlobalCodes::DeleteRecord;
+}
+
 BrowseEngine* FormProcedureWindow::embeddedList(int list) const
 {
     if (list < 0 || list >= int(m_lists.size()))

@@ -33,6 +33,8 @@ public:
     ~FormProcedureWindow() override;
     // The form's opening size, so that its child window opens showing all of it.
     QSize sizeHint() const override;
+    // A delete asks its question and deletes without a window.
+    bool showsWindow() const override;
 
     FormWindow& form() const { return *m_form; }
     // The browse engine of embedded list `list` (FormDecl::lists), or nullptr.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QWhatsThis>
@@ -70,14 +71,48 @@ void fitWrapped(QLabel* label)
         label->resize(label->width(), label->heightForWidth(label->width()));
 }
 
+// A prompt as a screen reader says it: without its mnemonic marks ("&&"
+// stands for a literal "&") and without the colon that ends it.
+bool isEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 QString accessibleText(const QString& prompt)
 {
-    QString t = prompt;
-    t.remove(u'&');
+    QString t;
+    for (qsizetype i = 0; i < prompt.size(); ++i) {
+        if (prompt[i] == u'&') {
+            if (i + 1 < prompt.size() && prompt[i + 1] == u'&')
+                t += prompt[++i];
+            continue;
+        }
+        t += prompt[i];
+    }
     t = t.trimmed();
     if (t.endsWith(u':'))
         t.chop(1);
     return t.trimmed();
+}
+
+// A memo takes no more than its field holds: what goes beyond it, typed or
+// pasted, is taken back where it was put in.
+void limitText(QPlainTextEdit* text, int capacity)
+{
+    const int excess = text->document()->characterCount() - 1 - capacity;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor = text->textCursor();
+    const int end = cursor.position();
+    cursor.setPosition(std::max(0, end - excess));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    if (cursor.selectedText().size() < excess) {
+        // Not all of it before the cursor: the end of the text goes.
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(capacity, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
 }
 
 // Layout in dialog units.
@@ -307,7 +342,8 @@ void FormWindow::build()
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
     connect(&m_engine, &FormEngine::toolbarChanged, this, [this] { notifyBrowseButtonsChanged(); });
 
-    m_resizer = new WidgetResizer(this, 2);
+    // Plain proportional scaling of every control, those on the tab pages too.
+    m_resizer = new WidgetResizer(this, 1);
 }
 
 QWidget* FormWindow::makeControl(int field, QWidget* page)
@@ -317,9 +353,9 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     switch (f.control) {
     case FormControl::Entry: {
         auto* e = new QLineEdit(page);
-        const int width = f.picture.isEmpty() ? 0 : Picture::width(f.picture);
-        if (width > 0 && Picture::describe(f.picture).kind == PictureToken::Kind::Text)
-            e->setMaxLength(width);
+        // No more is typed than the field holds.
+        if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
+            e->setMaxLength(capacity);
         connect(e, &QLineEdit::editingFinished, this, [this, field] {
             if (!m_displaying && !m_engineClosed)
                 m_engine.fieldAccepted(field);
@@ -327,9 +363,16 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         c = e;
         break;
     }
-    case FormControl::Memo:
-        c = new QPlainTextEdit(page);
+    case FormControl::Memo: {
+        auto* t = new QPlainTextEdit(page);
+        // Tab moves on to the next control; Enter starts a new line.
+        t->setTabChangesFocus(true);
+        if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
+            connect(t, &QPlainTextEdit::textChanged, this,
+                    [t, capacity] { limitText(t, capacity); });
+        c = t;
         break;
+    }
     case FormControl::Check: {
         auto* b = new QCheckBox(f.prompt, page);
         connect(b, &QCheckBox::toggled, this, [this, field] {
@@ -349,7 +392,8 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         break;
     }
     }
-    c->setAccessibleName(accessibleText(f.prompt));
+    // A control without a prompt is named by its tip.
+    c->setAccessibleName(accessibleText(f.prompt.isEmpty() ? f.tip : f.prompt));
     c->setToolTip(f.tip);
     // Shown values stay readable and can be copied; only choices are disabled.
     if (auto* line = qobject_cast<QLineEdit*>(c); line && f.readOnly)
@@ -600,8 +644,11 @@ QString FormWindow::statusText(int part) const
 void FormWindow::statusChanged()
 {
     for (int part : {1, 2})
-        if (QLabel* zone = statusZone(part))
+        if (QLabel* zone = statusZone(part)) {
             zone->setText(m_engine.statusText(part));
+            // A screen reader reads the zone's name and then what it shows.
+            zone->setAccessibleDescription(zone->text());
+        }
 }
 
 QPoint FormWindow::windowPosition() const
@@ -674,6 +721,13 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
     // Ctrl+' is the alerted key of every field: the previous value.
     if (field >= 0 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Enter in a field presses the default button; a memo takes it as
+        // a new line.
+        if (isEnter(key) && !qobject_cast<QPlainTextEdit*>(watched->parent()) &&
+            !qobject_cast<QPlainTextEdit*>(watched)) {
+            pressDefault();
+            return true;
+        }
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
             m_focused = field;
             standardHelp();
@@ -688,8 +742,24 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void FormWindow::pressDefault()
+{
+    if (!m_engineClosed && m_ok->isEnabled())
+        m_ok->click();
+}
+
 void FormWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Enter that no control took: a focused button is pressed, otherwise
+    // the default button.
+    if (isEnter(event)) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused && focused != m_ok && isAncestorOf(focused) && focused->isEnabled())
+            focused->click();
+        else
+            pressDefault();
+        return;
+    }
     // F1 anywhere else in the window: the help of the field last in use.
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         standardHelp();

@@ -5,7 +5,12 @@
 // date" and file buttons beside their fields, the form's own buttons and OK,
 // Cancel and Help, and the status bar with the date and time rewritten on the
 // window timer. The prompt column is as wide as the form's longest prompt.
-// Controls are placed in dialog units and rescaled by the resizer. The
+// Controls are placed in dialog units and rescaled in proportion by the
+// resizer, those on every tab page too; the window keeps the size its texts
+// need. Keys: Enter presses OK (a focused button presses itself; a memo
+// takes Enter as a new line), Tab and Shift+Tab move between controls, memos
+// included, Esc cancels and Ctrl+' recalls the field's previous value.
+// Entries and memos take no more characters than their field holds. The
 // window is the FormView of a FormEngine, and callers await it:
 //
 //     const FormOutcome o = co_await FormWindow::call(decl, context, opener, request);
@@ -128,6 +133,7 @@ protected:
 
 private:
     void standardHelp();
+    void pressDefault();
     int measurePrompts() const;
     void build();
     QWidget* makeControl(int field, QWidget* page);

@@ -457,7 +457,9 @@ ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPt
     QMdiArea* area = m_mdiArea;
     if (caller)
         area = caller->subWindow() ? caller->subWindow()->mdiArea() : nullptr;
-    if (area) {
+    if (!w->showsWindow()) {
+        w->setAttribute(Qt::WA_QuitOnClose, false);
+    } else if (area) {
         QMdiSubWindow* sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(w->windowTitle());

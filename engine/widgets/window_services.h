@@ -73,6 +73,10 @@ public:
 
     // Make the window the active one, restored if it was minimised.
     void bringForward();
+    // False for a window that does its work without being seen (a form
+    // called to delete): the services neither show it nor make it a child
+    // window of the frame.
+    virtual bool showsWindow() const { return true; }
 
     // Controls by their number, so that events can name them.
     void setControl(int control, QWidget* widget);

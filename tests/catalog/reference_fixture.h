@@ -4,7 +4,6 @@
 // catalogue's procedures registered over a counted open of the test's own.
 
 #include "catalog/catalog_procedures.h"
-#include "engine/widgets/form_procedure_window.h"
 #include "data/counted_open.h"
 #include "data/message_presenter.h"
 #include "data/standard_messages.h"
@@ -12,9 +11,11 @@
 #include "engine/clock.h"
 #include "engine/form_engine.h"
 #include "engine/widgets/browse_window.h"
+#include "engine/widgets/form_procedure_window.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/window_services.h"
 
+#include <functional>
 #include <memory>
 #include <QDir>
 #include <QLineEdit>
@@ -23,6 +24,19 @@
 #include <QTest>
 
 namespace koral::test {
+
+// Scripted answers, and a look at the screen as each message is shown.
+class WatchingPresenter final : public ScriptedPresenter
+{
+public:
+    std::function<void(const MessageRequest&)> onShow;
+    int present(const MessageRequest& request) override
+    {
+        if (onShow)
+            onShow(request);
+        return ScriptedPresenter::present(request);
+    }
+};
 
 // A window that calls forms as a list would.
 class HostWindow final : public ProcedureWindow
@@ -35,7 +49,7 @@ struct ReferenceFiles
 {
     QTemporaryDir dir;
     QString savedFolder;
-    ScriptedPresenter presenter;
+    WatchingPresenter presenter;
     std::unique_ptr<StandardMessages> messages;
     std::unique_ptr<CountedOpen> opener;
     std::unique_ptr<WindowServices> services;
@@ -54,6 +68,7 @@ struct ReferenceFiles
         FormEngine::forgetAll();
         GlobalCodes::clear();
         presenter.clear();
+        presenter.onShow = {};
         asker = std::make_unique<ScriptedAsker>();
         messages = std::make_unique<StandardMessages>(presenter);
         opener = std::make_unique<CountedOpen>(*messages);
@@ -84,6 +99,29 @@ struct ReferenceFiles
         return qobject_cast<W*>(services->instance(QString::fromLatin1(procedure)));
     }
     BrowseWindow* list(const char* procedure) { return window<BrowseWindow>(procedure); }
+    // Starts a list from the frame and waits for its first page.
+    BrowseWindow* startList(const char* procedure, int expectedRows)
+    {
+        services->start(QString::fromLatin1(procedure));
+        BrowseWindow* w = list(procedure);
+        if (!w)
+            return nullptr;
+        const bool filled = QTest::qWaitFor([&] {
+            return w->engine().isOpen() && w->engine().sortOrder() > 0 &&
+                   int(w->engine().queue().size()) == expectedRows;
+        });
+        return filled ? w : nullptr;
+    }
+    // The form window open for procedure, once its form has opened.
+    FormWindow* openForm(const char* procedure)
+    {
+        FormProcedureWindow* w = nullptr;
+        const bool open = QTest::qWaitFor([&] {
+            w = form(procedure);
+            return w && w->form().engine().isOpen();
+        });
+        return open ? &w->form() : nullptr;
+    }
     FormProcedureWindow* form(const char* procedure)
     {
         return window<FormProcedureWindow>(procedure);
@@ -96,6 +134,15 @@ struct ReferenceFiles
         return out;
     }
 };
+
+// One data row per reference form, its procedure in the column "procedure".
+inline void referenceFormRows()
+{
+    QTest::addColumn<QString>("procedure");
+    for (const char* p :
+         {"UPDATEWEBTYPES", "UPDATEBROWSERS", "UPDATEKEYTERMS", "UPDATENOTES", "UPDATEVIEWERS"})
+        QTest::newRow(p) << QString::fromLatin1(p);
+}
 
 // Column texts of a browse's visible page, one "a|b" per row.
 inline QStringList rows(const BrowseEngine& e)
@@ -118,7 +165,8 @@ inline QString highlighted(const BrowseEngine& e)
     return e.queue()[size_t(row - 1)].texts.value(0).trimmed();
 }
 
-// Types text into an entry as the user does and completes it with Enter.
+// Types text into an entry as the user does and completes it with Tab
+// (Enter would press the form's OK).
 inline void typeInto(QWidget* control, const QString& text)
 {
     auto* e = qobject_cast<QLineEdit*>(control);
@@ -126,7 +174,7 @@ inline void typeInto(QWidget* control, const QString& text)
     e->setFocus();
     e->selectAll();
     QTest::keyClicks(e, text);
-    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClick(e, Qt::Key_Tab);
 }
 
 } // namespace koral::test

@@ -119,18 +119,9 @@ class TestReferenceTables : public QObject
 private:
     ReferenceFiles files;
 
-    // Starts a list from the frame and waits for its first page.
     BrowseWindow* startList(const char* procedure, int expectedRows)
     {
-        files.services->start(QString::fromLatin1(procedure));
-        BrowseWindow* w = files.list(procedure);
-        if (!w)
-            return nullptr;
-        const bool filled = QTest::qWaitFor([&] {
-            return w->engine().isOpen() && w->engine().sortOrder() > 0 &&
-                   int(w->engine().queue().size()) == expectedRows;
-        });
-        return filled ? w : nullptr;
+        return files.startList(procedure, expectedRows);
     }
 
 private slots:
@@ -327,13 +318,7 @@ private slots:
         QCOMPARE(d->singleInstance, d->procedure != u"UPDATENOTES");
     }
 
-    void formsShowAllTheyHold_data()
-    {
-        QTest::addColumn<QString>("procedure");
-        for (const char* p :
-             {"UPDATEWEBTYPES", "UPDATEBROWSERS", "UPDATEKEYTERMS", "UPDATENOTES", "UPDATEVIEWERS"})
-            QTest::newRow(p) << QString::fromLatin1(p);
-    }
+    void formsShowAllTheyHold_data() { referenceFormRows(); }
 
     // Every prompt, control and hint of a tab lies inside its page at the
     // form's opening size: nothing is cut off by the sheet.

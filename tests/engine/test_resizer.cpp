@@ -9,7 +9,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace koral;
 
@@ -82,6 +84,8 @@ private slots:
     void naturalWidthString();
     void freeDropsEntries();
     void widgetsFollowWindow();
+    void controlsOnPagesAndInContainers();
+    void textIsNeverCut();
     void dialogUnits();
 };
 
@@ -346,6 +350,83 @@ void TestResizer::widgetsFollowWindow()
     window.resize(200, 100);
     QCOMPARE(entry->geometry(), QRect(60, 10, 80, 20));
     QCOMPARE(ok->geometry(), QRect(150, 75, 40, 20));
+}
+
+// Controls on tab pages and in plain containers are recorded and follow
+// the window; what a layout places, and what a window with a resizer of its
+// own places, are left to them.
+void TestResizer::controlsOnPagesAndInContainers()
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* sheet = new QTabWidget(&window);
+    sheet->setGeometry(0, 0, 200, 80);
+    auto* page = new QWidget;
+    sheet->addTab(page, QStringLiteral("First"));
+    auto* onPage = new QLineEdit(page);
+    onPage->setGeometry(10, 10, 50, 20);
+    auto* area = new QWidget(&window);
+    area->setGeometry(100, 80, 100, 20);
+    auto* laidOut = new QLineEdit(area);
+    (new QVBoxLayout(area))->addWidget(laidOut);
+    auto* inner = new QWidget(&window);
+    inner->setGeometry(0, 80, 100, 20);
+    auto* innerControl = new QLineEdit(inner);
+    innerControl->setGeometry(5, 0, 40, 20);
+    WidgetResizer innerResizer(inner, 1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    WidgetResizer resizer(&window, 1);
+    QList<QWidget*> recorded;
+    for (const ResizerEntry& e : resizer.resizer().entries())
+        recorded << resizer.control(e.control);
+    QCOMPARE(recorded, (QList<QWidget*>{sheet, onPage, area, inner}));
+    window.resize(400, 200);
+    QCOMPARE(onPage->geometry(), QRect(20, 20, 100, 40));
+    QCOMPARE(area->geometry(), QRect(200, 160, 200, 40));
+    QCOMPARE(innerControl->geometry(), QRect(10, 0, 80, 40));
+}
+
+// A control never gets smaller than its text needs (or than it was made,
+// when that is less), and the window's minimum keeps every text whole.
+void TestResizer::textIsNeverCut()
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto* button = new QPushButton(QStringLiteral("&Save changes"), &window);
+    button->setGeometry(10, 150, 160, 30);
+    auto* status = new QLabel(&window);
+    status->setGeometry(200, 180, 190, 18);
+    auto* entry = new QLineEdit(&window);
+    entry->setGeometry(10, 10, 300, 16); // made lower than its text needs
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetResizer resizer(&window, 1);
+    const QSize need = WidgetResizer::neededSize(button);
+    QVERIFY(need.width() > button->fontMetrics().horizontalAdvance(QStringLiteral("Save changes")));
+    QVERIFY(need.width() < 160);
+    // The window may shrink as far as the button's text allows.
+    QCOMPARE(window.minimumWidth(), (400 * need.width() + 159) / 160);
+    QVERIFY(window.minimumHeight() <= 200);
+
+    // Below that, the text keeps its size: only the window stops.
+    window.resize(100, 50);
+    QCOMPARE(window.width(), window.minimumWidth());
+    QVERIFY(button->width() >= need.width());
+    QVERIFY(button->height() >= need.height());
+    QCOMPARE(entry->height(), 16);
+
+    // A text shown later raises the minimum, never beyond the opening size.
+    const int before = window.minimumWidth();
+    status->setText(QStringLiteral("Wednesday, September 30"));
+    const int wanted = std::min(400, (400 * status->sizeHint().width() + 189) / 190);
+    QVERIFY(wanted > before);
+    QTRY_COMPARE(window.minimumWidth(), wanted);
+    QTRY_COMPARE(window.width(), wanted);
+    QVERIFY(status->width() >= status->sizeHint().width());
+    status->setText(QStringLiteral("Wednesday, September 30, 2099, and a good deal more"));
+    QTRY_COMPARE(window.minimumWidth(), 400);
 }
 
 void TestResizer::dialogUnits()
