@@ -25,7 +25,11 @@ public:
     Integrity(DataContext& context, CountedOpen& opener);
 
     // Deletes the record in the parent's buffer (positioned by the caller)
-    // after its children were checked, deleted or unlinked. Done or Failed.
+    // after its children were checked, deleted or unlinked. Done, Failed, or
+    // ChangedElsewhere when the record is no longer the one shown (deleted,
+    // its row holding another record, or changed since it was read while
+    // watched): nothing is deleted, message 38 is shown, and the buffer holds
+    // the other station's version where there is one, watched again.
     int deleteRecord(const QString& parent);
     // Writes the changed record in the parent's buffer and, when its key
     // value differs from the key save buffer, carries the new value into
