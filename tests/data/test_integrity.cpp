@@ -494,11 +494,11 @@ private slots:
 
     // An item delete and a page delete whose files cross (the item's joins
     // NETFILES before WEBPAGES, the page's WEBPAGES before NETFILES), started
-    // while a third process holds NETFILES so that both wait at once: both
-    // succeed, one after the other.
+    // one after the other, in turns, while a third process holds NETFILES, so
+    // that both wait at once: both succeed, one after the other.
     void crossingTransactions()
     {
-        inRounds([&](int) {
+        inRounds([&](int round) {
             const QString folder = QDir::currentPath();
             QProcess holder;
             QProcess page;
@@ -507,12 +507,16 @@ private slots:
                 startHelper(holder, folder,
                             {QStringLiteral("hold"), KeyedFile::pathFor(QStringLiteral("NETFILES")),
                              QStringLiteral("300")}));
-            QVERIFY(startHelper(
-                page, folder,
-                {QStringLiteral("delete"), QStringLiteral("WEBPAGES"), QStringLiteral("Q1")}));
-            QVERIFY(startHelper(
-                item, folder,
-                {QStringLiteral("delete"), QStringLiteral("NETADDR"), QStringLiteral("A1")}));
+            const QStringList pageDelete{QStringLiteral("delete"), QStringLiteral("WEBPAGES"),
+                                         QStringLiteral("Q1")};
+            const QStringList itemDelete{QStringLiteral("delete"), QStringLiteral("NETADDR"),
+                                         QStringLiteral("A1")};
+            const bool pageFirst = round % 2;
+            QVERIFY(
+                startHelper(pageFirst ? page : item, folder, pageFirst ? pageDelete : itemDelete));
+            QTest::qWait(round % 4 < 2 ? 10 : 60);
+            QVERIFY(
+                startHelper(pageFirst ? item : page, folder, pageFirst ? itemDelete : pageDelete));
             for (QProcess* p : {&page, &item}) {
                 QVERIFY(p->waitForFinished(10000));
                 QCOMPARE(helperCaptions(*p), QStringList());
@@ -549,10 +553,17 @@ private slots:
         }
         const int items = countWhere(*m_ctx, "NETADDR");
         inRounds([&](int round) {
+            // A third process holds EMAIL, which both join, so that the two
+            // wait for it at once; the save starts before the rename or after.
+            QProcess holder;
+            QVERIFY(
+                startHelper(holder, QDir::currentPath(),
+                            {QStringLiteral("hold"), KeyedFile::pathFor(QStringLiteral("EMAIL")),
+                             QStringLiteral("300")}));
             QProcess other;
             QVERIFY(startHelper(other, QDir::currentPath(),
                                 {QStringLiteral("save-item"), QStringLiteral("B1"),
-                                 QStringLiteral("theirs"), QString::number(round % 5 * 3)}));
+                                 QStringLiteral("theirs"), QString::number(round % 4 * 40)}));
             KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
             types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
             QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
@@ -564,6 +575,7 @@ private slots:
                      saved == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"), saved == 0 ? 1 : 0);
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Renamed"), items);
+            QVERIFY(holder.waitForFinished(10000));
         });
     }
 
