@@ -42,6 +42,23 @@ Integrity::Integrity(DataContext& context, CountedOpen& opener)
     : m_context(context), m_opener(opener), m_messages(opener.messages())
 {}
 
+void Integrity::progressed(const KeyedFile& child)
+{
+    m_progressState.file = child.name();
+    if (++m_progressState.done % ProgressStep == 0 && m_progress)
+        m_progress(m_progressState);
+}
+
+Integrity::ProgressEnd::~ProgressEnd()
+{
+    CascadeProgress& state = integrity.m_progressState;
+    if (state.done >= ProgressStep && integrity.m_progress) {
+        state.finished = true;
+        integrity.m_progress(state);
+    }
+    state = {};
+}
+
 int Integrity::keySaveSlot(const QString& parent) const
 {
     const ParentRule* rule = Relations::parentRule(parent, m_context.edition());
@@ -170,6 +187,7 @@ bool Integrity::cascadeDelete(const Relation& r, const QString& value)
             fail(child, 17);
             return false;
         }
+        progressed(child);
     }
 }
 
@@ -205,6 +223,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
             fail(child, 15);
             return false;
         }
+        progressed(child);
         return true;
     };
     auto holdsOld = [&] {
@@ -354,6 +373,7 @@ int Integrity::deleteRecord(const QString& parentLabel)
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
         return Failed;
+    const ProgressEnd progressEnd{*this};
     const Position saved = parent->position();
     // The record as the user was shown it.
     const RecordBuffer shown = parent->buffer();
@@ -428,6 +448,7 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
         return Failed;
+    const ProgressEnd progressEnd{*this};
     Operation op;
     if (!op.start(m_context, m_opener, *parent, labelsOf(rule->updateFiles),
                   QStringLiteral("Update"), m_transaction))

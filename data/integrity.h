@@ -8,13 +8,27 @@
 #include "data/data_context.h"
 #include "data/relations.h"
 
+#include <functional>
 #include <QString>
 
 namespace koral {
 
+// How far a long cascade has got: reported after every ProgressStep child
+// records deleted or changed one by one, and once more when the operation
+// ends (finished), so that a window can show it.
+struct CascadeProgress
+{
+    QString file;    // the child file last worked on
+    qint64 done = 0; // child records deleted or changed so far
+    bool finished = false;
+};
+
 class Integrity
 {
 public:
+    using Progress = std::function<void(const CascadeProgress&)>;
+    static constexpr qint64 ProgressStep = 1000;
+
     enum Result
     {
         Done = 0,
@@ -37,6 +51,8 @@ public:
     // the other station's version, watched again).
     int updateRecord(const QString& parent, bool fromForm = true);
 
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
     // Copies the parent's key value into its key save buffer, as an update
     // form does when it opens a record for change.
     void saveKey(const QString& parent);
@@ -57,11 +73,20 @@ private:
     void fail(KeyedFile& file, int message);
     void refreshKeySave(KeyedFile& child);
     int keySaveSlot(const QString& parent) const;
+    void progressed(const KeyedFile& child);
+    // Ends the progress of an operation on every path out of it.
+    struct ProgressEnd
+    {
+        Integrity& integrity;
+        ~ProgressEnd();
+    };
 
     DataContext& m_context;
     CountedOpen& m_opener;
     StandardMessages& m_messages;
     Transaction* m_transaction = nullptr;
+    Progress m_progress;
+    CascadeProgress m_progressState;
 };
 
 } // namespace koral

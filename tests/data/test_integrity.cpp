@@ -601,6 +601,41 @@ private slots:
         });
     }
 
+    // A long cascade reports how far it has got, and its end; a short one
+    // reports nothing.
+    void longCascadeReportsProgress()
+    {
+        {
+            KeyedFile& files = *m_ctx->file(QStringLiteral("NETFILES"));
+            QCOMPARE(files.open(), 0);
+            files.stream();
+            for (int i = 0; i < 2500; ++i) {
+                files.buffer().clear();
+                files.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
+                                        QStringLiteral("G%1").arg(i));
+                files.buffer().setValue(QStringLiteral("NET1:NETADDR_ID"), QStringLiteral("A1"));
+                QCOMPARE(files.add(), 0);
+            }
+            QCOMPARE(files.flush(), 0);
+            files.close();
+        }
+        QStringList reports;
+        m_integrity->setProgress([&](const CascadeProgress& p) {
+            reports << QStringLiteral("%1 %2%3").arg(p.file).arg(p.done).arg(
+                p.finished ? QStringLiteral(" finished") : QString());
+        });
+        openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        // Two addresses and an EXTERN01 record come first, then the item's
+        // 2,501 files, then two pages with a file each.
+        QCOMPARE(reports,
+                 (QStringList{"NETFILES 1000", "NETFILES 2000", "WEBPAGES 2508 finished"}));
+        reports.clear();
+        openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(reports, QStringList());
+    }
+
     // The viewer edition has the same operations for the files it declares.
     void viewerEdition()
     {
