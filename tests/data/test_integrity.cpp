@@ -63,6 +63,27 @@ QMap<QString, int> counts(DataContext& ctx)
     return out;
 }
 
+// Adds n records in one batch, with IDs "G0", "G1" ... in idField and value
+// in field; 0 or the first error.
+int addMany(DataContext& ctx, const char* label, int n, const char* idField, const char* field,
+            const QString& value)
+{
+    KeyedFile& f = *ctx.file(QString::fromLatin1(label));
+    int rc = f.open();
+    for (int i = 0; i < n && rc == 0; ++i) {
+        if (i == 0)
+            f.stream();
+        f.buffer().clear();
+        f.buffer().setValue(QString::fromLatin1(idField), QStringLiteral("G%1").arg(i));
+        f.buffer().setValue(QString::fromLatin1(field), value);
+        rc = f.add();
+    }
+    if (rc == 0)
+        rc = f.flush();
+    f.close();
+    return rc;
+}
+
 // Copies the catalogue files of the current folder into folder.
 bool copyCatalogue(const QString& folder)
 {
@@ -537,20 +558,7 @@ private slots:
     // message 38; every item carries the new name either way.
     void renameWhileAnotherSaves()
     {
-        {
-            KeyedFile& net = *m_ctx->file(QStringLiteral("NETADDR"));
-            QCOMPARE(net.open(), 0);
-            net.stream();
-            for (int i = 0; i < 2000; ++i) {
-                net.buffer().clear();
-                net.buffer().setValue(QStringLiteral("NET:NETADDR_ID"),
-                                      QStringLiteral("I%1").arg(i));
-                net.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("news"));
-                QCOMPARE(net.add(), 0);
-            }
-            QCOMPARE(net.flush(), 0);
-            net.close();
-        }
+        QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), 0);
         const int items = countWhere(*m_ctx, "NETADDR");
         inRounds([&](int round) {
             // A third process holds EMAIL, which both join, so that the two
@@ -605,20 +613,7 @@ private slots:
     // reports nothing.
     void longCascadeReportsProgress()
     {
-        {
-            KeyedFile& files = *m_ctx->file(QStringLiteral("NETFILES"));
-            QCOMPARE(files.open(), 0);
-            files.stream();
-            for (int i = 0; i < 2500; ++i) {
-                files.buffer().clear();
-                files.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
-                                        QStringLiteral("G%1").arg(i));
-                files.buffer().setValue(QStringLiteral("NET1:NETADDR_ID"), QStringLiteral("A1"));
-                QCOMPARE(files.add(), 0);
-            }
-            QCOMPARE(files.flush(), 0);
-            files.close();
-        }
+        QCOMPARE(addMany(*m_ctx, "NETFILES", 2500, "NET1:NETFILE_ID", "NET1:NETADDR_ID", "A1"), 0);
         QStringList reports;
         m_integrity->setProgress([&](const CascadeProgress& p) {
             reports << QStringLiteral("%1 %2%3").arg(p.file).arg(p.done).arg(
