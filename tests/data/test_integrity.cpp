@@ -217,6 +217,14 @@ private slots:
                 QVERIFY(declared.size() <= 10);
             }
         }
+        // Children are found, and changed as a set, through a key that starts
+        // with the linking field.
+        for (const Relation& r : Relations::all()) {
+            const KeyDecl* key = Dictionary::file(QString::fromLatin1(r.child))
+                                     ->key(QString::fromLatin1(r.childKey));
+            QVERIFY2(key && fieldPart(r.childField) == QLatin1String(key->components[0]),
+                     r.childKey);
+        }
         QCOMPARE(Integrity::filesReached(QStringLiteral("NETADDR"), true),
                  (QStringList{"EMAIL", "EXTERN01", "NETFILES", "WEBPAGES"}));
     }
