@@ -407,6 +407,32 @@ private slots:
         QCOMPARE(m_ctx->keySave().value(m_ctx->keySave().slotFor(keyField)).trimmed(), newValue);
     }
 
+    // A window holding an item while its category is renamed in another: the
+    // item's save gets message 38 and shows the new category, so that it can
+    // never write the old one back.
+    void renameUnderAnOpenItem()
+    {
+        DataContext itemWindow(Edition::Full);
+        Integrity itemIntegrity(itemWindow, *m_opener);
+        KeyedFile& item = *itemWindow.file(QStringLiteral("NETADDR"));
+        m_opener->open(item);
+        item.watch();
+        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
+        itemIntegrity.saveKey(QStringLiteral("NETADDR"));
+
+        KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
+        types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("World"));
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+
+        item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
+        QCOMPARE(itemIntegrity.updateRecord(QStringLiteral("NETADDR")), 2);
+        QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
+        QCOMPARE(item.buffer().value(QStringLiteral("NET:TYPE")).toString(),
+                 QStringLiteral("World"));
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "World"), 2);
+        m_opener->close(item);
+    }
+
     // Renaming a category stores its first 40 characters in EXTERN01.
     void categoryRenameCutTo40()
     {
