@@ -594,6 +594,7 @@ private slots:
     {
         QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), 0);
         const int items = countWhere(*m_ctx, "NETADDR");
+        int savedFirst = 0;
         inRounds([&](int round) {
             // A third process holds EMAIL, which both join, so that the two
             // wait for it at once; the save starts before the rename or after.
@@ -612,6 +613,7 @@ private slots:
             QCOMPARE(captions(), QStringList());
             QVERIFY(other.waitForFinished(10000));
             const int saved = other.exitCode();
+            savedFirst += saved == 0;
             QVERIFY2(saved == 0 || saved == 2, qPrintable(QString::number(saved)));
             QCOMPARE(helperCaptions(other),
                      saved == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
@@ -619,6 +621,8 @@ private slots:
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Renamed"), items);
             QVERIFY(holder.waitForFinished(10000));
         });
+        qInfo("rounds: the save went first in %d, got message 38 in %d", savedFirst,
+              20 - savedFirst);
     }
 
     // The integrity delete of an item while another process deletes it and
@@ -626,6 +630,7 @@ private slots:
     // through, and the new item is never taken.
     void deleteWhileAnotherDeletesAndAdds()
     {
+        int mineFirst = 0;
         inRounds([&](int round) {
             openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
             QProcess other;
@@ -633,6 +638,7 @@ private slots:
                                 {QStringLiteral("delete-and-add"), QStringLiteral("B1"),
                                  QStringLiteral("new item"), QString::number(round % 5 * 3)}));
             const int mine = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
+            mineFirst += mine == 0;
             QVERIFY(other.waitForFinished(10000));
             const int theirs = other.exitCode();
             QVERIFY2(mine == 0 || mine == 2, qPrintable(QString::number(mine)));
@@ -641,6 +647,8 @@ private slots:
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 1);
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "new item"), 1);
         });
+        qInfo("rounds: this delete went through in %d, the other process's in %d", mineFirst,
+              20 - mineFirst);
     }
 
     // A long cascade reports how far it has got, and its end; a short one
