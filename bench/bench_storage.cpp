@@ -97,16 +97,18 @@ double directCopy()
     return s;
 }
 
-void addItems(DataContext& ctx, int items, const QString& type)
+// items records of category type (and as many of category other, if given).
+void addItems(DataContext& ctx, int items, const QString& type, const QString& other = {})
 {
     KeyedFile& net = *ctx.file(QStringLiteral("NETADDR"));
     if (net.open() != 0)
         check(net.create() == 0 && net.open() == 0, "create NETADDR");
     net.stream();
-    for (int i = 0; i < items; ++i) {
+    const int all = other.isEmpty() ? items : 2 * items;
+    for (int i = 0; i < all; ++i) {
         net.buffer().clear();
         net.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I%1").arg(i));
-        net.buffer().setValue(QStringLiteral("NET:TYPE"), type);
+        net.buffer().setValue(QStringLiteral("NET:TYPE"), i % 2 && !other.isEmpty() ? other : type);
         net.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("item %1").arg(i));
         check(net.append() == 0, "append item");
     }
@@ -212,23 +214,112 @@ int main(int argc, char** argv)
         opener.close(net);
     }
 
-    // Renaming a category that 100,000 items use.
+    // Renaming a category that 100,000 items use, beside a direct SQLite UPDATE
+    // of that one column over the same rows. The two sides take turns at
+    // renaming the category back and forth, each going first in every other
+    // round; each side's result is counted after every round.
     {
         QFile::remove(KeyedFile::pathFor(QStringLiteral("NETADDR")));
+        QFile::remove(KeyedFile::pathFor(QStringLiteral("WEBTYPES")));
         DataContext ctx(Edition::Full);
-        addItems(ctx, renameItems, QStringLiteral("Much used"));
+        addItems(ctx, renameItems, QStringLiteral("Name A"), QStringLiteral("Other"));
         KeyedFile& types = *ctx.file(QStringLiteral("WEBTYPES"));
         opener.open(types);
-        types.buffer().clear();
-        types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Much used"));
-        check(types.add() == 0, "category");
-        check(types.get(QStringLiteral("TypeKEY")) == 0, "get category");
+        for (const char* name : {"Name A", "Other"}) {
+            types.buffer().clear();
+            types.buffer().setValue(QStringLiteral("WEB:TYPE"), QString::fromLatin1(name));
+            check(types.add() == 0, "category");
+        }
         Integrity integrity(ctx, opener);
-        integrity.saveKey(QStringLiteral("WEBTYPES"));
-        types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
-        t.restart();
-        check(integrity.updateRecord(QStringLiteral("WEBTYPES")) == 0, "rename");
-        std::printf("renaming a category that %d items use: %.2f s\n", renameItems, seconds(t));
+        sqlite3* db = nullptr;
+        check(sqlite3_open(KeyedFile::pathFor(QStringLiteral("NETADDR")).toUtf8().constData(),
+                           &db) == SQLITE_OK,
+              "open direct");
+        registerKeyCollation(db);
+        sqlite3_busy_timeout(db, 2000);
+        auto itemsOf = [&](const QString& type) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM NETADDR WHERE TYPE = ?", -1, &stmt,
+                               nullptr);
+            const QByteArray t = type.toUtf8();
+            sqlite3_bind_text(stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
+            const qint64 n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+            sqlite3_finalize(stmt);
+            return n;
+        };
+        // The keyed side: the category's form has read it; the integrity
+        // update writes it and carries the new name into its items.
+        auto keyed = [&](const QString& from, const QString& to) {
+            types.buffer().clear();
+            types.buffer().setValue(QStringLiteral("WEB:TYPE"), from);
+            types.watch();
+            check(types.get(QStringLiteral("TypeKEY")) == 0, "get category");
+            integrity.saveKey(QStringLiteral("WEBTYPES"));
+            types.buffer().setValue(QStringLiteral("WEB:TYPE"), to);
+            t.restart();
+            check(integrity.updateRecord(QStringLiteral("WEBTYPES")) == 0, "rename");
+            return seconds(t);
+        };
+        // The direct side: one UPDATE of the items' column in one transaction
+        // (the category record itself is renamed outside the timing).
+        auto direct = [&](const QString& from, const QString& to) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, "UPDATE NETADDR SET TYPE = ? WHERE TYPE = ?", -1, &stmt,
+                               nullptr);
+            const QByteArray f = from.toUtf8();
+            const QByteArray n = to.toUtf8();
+            sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, f.constData(), -1, SQLITE_TRANSIENT);
+            t.restart();
+            check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                      sqlite3_step(stmt) == SQLITE_DONE &&
+                      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK,
+                  "direct update");
+            const double s = seconds(t);
+            sqlite3_finalize(stmt);
+            types.buffer().clear();
+            types.buffer().setValue(QStringLiteral("WEB:TYPE"), from);
+            check(types.get(QStringLiteral("TypeKEY")) == 0, "category for the direct side");
+            types.buffer().setValue(QStringLiteral("WEB:TYPE"), to);
+            check(types.put() == 0, "category renamed for the direct side");
+            return s;
+        };
+        std::vector<double> keyedRuns;
+        std::vector<double> directRuns;
+        QString name = QStringLiteral("Name A");
+        auto flipped = [](const QString& n) {
+            return n == u"Name A" ? QStringLiteral("Name B") : QStringLiteral("Name A");
+        };
+        // One side's turn: renames the category to the other name and checks
+        // that every item of the category, and no other, carries it.
+        auto turn = [&](std::vector<double>& runs, auto rename) {
+            const QString from = name;
+            name = flipped(name);
+            runs.push_back(rename(from, name));
+            check(itemsOf(name) == renameItems && itemsOf(from) == 0 &&
+                      itemsOf(QStringLiteral("Other")) == renameItems,
+                  "every item of the category renamed, no other");
+        };
+        const int rounds = 7;
+        for (int r = 0; r < rounds; ++r) {
+            if (r % 2 == 0) {
+                turn(keyedRuns, keyed);
+                turn(directRuns, direct);
+            } else {
+                turn(directRuns, direct);
+                turn(keyedRuns, keyed);
+            }
+        }
+        sqlite3_close(db);
+        std::sort(keyedRuns.begin(), keyedRuns.end());
+        std::sort(directRuns.begin(), directRuns.end());
+        const double k = keyedRuns[keyedRuns.size() / 2];
+        const double d = directRuns[directRuns.size() / 2];
+        std::printf("renaming a category that %d items use (median of %d): integrity update "
+                    "%.3f s (%.3f-%.3f); direct UPDATE of the column %.3f s (%.3f-%.3f); "
+                    "ratio %.2f\n",
+                    renameItems, rounds, k, keyedRuns.front(), keyedRuns.back(), d,
+                    directRuns.front(), directRuns.back(), k / d);
         opener.close(types);
     }
     return 0;

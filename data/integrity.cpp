@@ -23,11 +23,41 @@ QString textOf(const RecordBuffer& b, const char* fullName)
     return b.value(QString::fromLatin1(fullName)).toString();
 }
 
+// The values of the primary key (or of every key) as they were shown.
+bool sameKeys(const RecordBuffer& shown, const RecordBuffer& now, bool primaryOnly)
+{
+    const auto& keys = shown.decl().keys;
+    for (size_t k = 0; k < (primaryOnly ? std::min<size_t>(1, keys.size()) : keys.size()); ++k)
+        for (const char* component : keys[k].components) {
+            const int f = shown.decl().fieldIndex(QLatin1String(component));
+            if (f >= 0 && shown.fieldValue(f) != now.fieldValue(f))
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 Integrity::Integrity(DataContext& context, CountedOpen& opener)
     : m_context(context), m_opener(opener), m_messages(opener.messages())
 {}
+
+void Integrity::progressed(const KeyedFile& child)
+{
+    m_progressState.file = child.name();
+    if (++m_progressState.done % ProgressStep == 0 && m_progress)
+        m_progress(m_progressState);
+}
+
+Integrity::ProgressEnd::~ProgressEnd()
+{
+    CascadeProgress& state = integrity.m_progressState;
+    if (state.done >= ProgressStep && integrity.m_progress) {
+        state.finished = true;
+        integrity.m_progress(state);
+    }
+    state = {};
+}
 
 int Integrity::keySaveSlot(const QString& parent) const
 {
@@ -157,6 +187,7 @@ bool Integrity::cascadeDelete(const Relation& r, const QString& value)
             fail(child, 17);
             return false;
         }
+        progressed(child);
     }
 }
 
@@ -192,11 +223,23 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
             fail(child, 15);
             return false;
         }
+        progressed(child);
         return true;
     };
     auto holdsOld = [&] {
         return compareKeyText(textOf(child.buffer(), r.childField), oldValue) == 0;
     };
+
+    if (!carriesOn || isClear) {
+        // Nothing below the child follows its linking field: every child that
+        // holds the old value changes in one statement over the child key.
+        if (child.putWithin(QString::fromLatin1(r.childKey), {oldValue}, field, newValue) !=
+            NoError) {
+            fail(child, 15);
+            return false;
+        }
+        return true;
+    }
 
     if (compareKeyText(
             fitText(
@@ -330,21 +373,62 @@ int Integrity::deleteRecord(const QString& parentLabel)
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
         return Failed;
+    const ProgressEnd progressEnd{*this};
     const Position saved = parent->position();
+    // The record as the user was shown it.
+    const RecordBuffer shown = parent->buffer();
     Operation op;
     if (!op.start(m_context, m_opener, *parent, labelsOf(rule->deleteFiles),
                   QStringLiteral("Delete"), m_transaction))
         return Failed;
     Transaction& tx = op.tx;
 
-    if (parent->reget(saved) != NoError) {
+    // Message 38: the record is no longer the one the user chose to delete.
+    // A record changed since it was read is shown as it now is, watched
+    // again; one that is gone or replaced stays as it was shown.
+    auto notShown = [&](bool changed) {
+        tx.rollback();
+        m_messages.show(38);
+        if (changed) {
+            parent->watch();
+            if (parent->reget(saved) == NoError)
+                return ChangedElsewhere;
+        }
+        parent->buffer() = shown;
+        return ChangedElsewhere;
+    };
+    // The change check of a save: a record watched when it was read and
+    // changed by another station since fails this write with 89. It stores the
+    // record as it stands; the record is then deleted or the write rolled back.
+    auto changeCheck = [&] {
+        const int rc = parent->put();
+        if (rc != NoError && rc != ChangedByOther && rc != RecordNotAvailable)
+            fail(*parent, 17);
+        return rc;
+    };
+
+    const int read = parent->reget(saved);
+    if (read != NoError && read != RecordNotAvailable) {
         fail(*parent, 35);
         return Failed;
+    }
+    // Deleted, or its row holding a record of another ID.
+    if (read == RecordNotAvailable || !sameKeys(shown, parent->buffer(), true))
+        return notShown(false);
+    // The same ID with other key values: changed since (the watch tells), or
+    // deleted and added again.
+    if (!sameKeys(shown, parent->buffer(), false)) {
+        const int rc = changeCheck();
+        return rc == NoError || rc == ChangedByOther || rc == RecordNotAvailable
+                   ? notShown(rc == ChangedByOther)
+                   : Failed;
     }
     if (!deleteActions(parentLabel, textOf(parent->buffer(), rule->keyField))) {
         tx.rollback();
         return Failed;
     }
+    if (const int rc = changeCheck(); rc != NoError)
+        return rc == ChangedByOther || rc == RecordNotAvailable ? notShown(true) : Failed;
     if (parent->remove() != NoError) {
         fail(*parent, 17);
         return Failed;
@@ -364,6 +448,7 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
         return Failed;
+    const ProgressEnd progressEnd{*this};
     Operation op;
     if (!op.start(m_context, m_opener, *parent, labelsOf(rule->updateFiles),
                   QStringLiteral("Update"), m_transaction))

@@ -8,13 +8,27 @@
 #include "data/data_context.h"
 #include "data/relations.h"
 
+#include <functional>
 #include <QString>
 
 namespace koral {
 
+// How far a long cascade has got: reported after every ProgressStep child
+// records deleted or changed one by one, and once more when the operation
+// ends (finished), so that a window can show it.
+struct CascadeProgress
+{
+    QString file;    // the child file last worked on
+    qint64 done = 0; // child records deleted or changed so far
+    bool finished = false;
+};
+
 class Integrity
 {
 public:
+    using Progress = std::function<void(const CascadeProgress&)>;
+    static constexpr qint64 ProgressStep = 1000;
+
     enum Result
     {
         Done = 0,
@@ -26,7 +40,11 @@ public:
     Integrity(DataContext& context, CountedOpen& opener);
 
     // Deletes the record in the parent's buffer (positioned by the caller)
-    // after its children were checked, deleted or unlinked. Done or Failed.
+    // after its children were checked, deleted or unlinked. Done, Failed, or
+    // ChangedElsewhere when the record is no longer the one shown (deleted,
+    // its row holding another record, or changed since it was read while
+    // watched): nothing is deleted, message 38 is shown, and the buffer holds
+    // the other station's version where there is one, watched again.
     int deleteRecord(const QString& parent);
     // Writes the changed record in the parent's buffer and, when its key
     // value differs from the key save buffer, carries the new value into
@@ -35,6 +53,8 @@ public:
     // record is gone; nothing was shown and the buffer keeps what was to be
     // written).
     int updateRecord(const QString& parent, bool fromForm = true);
+
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // Copies the parent's key value into its key save buffer, as an update
     // form does when it opens a record for change.
@@ -56,11 +76,20 @@ private:
     void fail(KeyedFile& file, int message);
     void refreshKeySave(KeyedFile& child);
     int keySaveSlot(const QString& parent) const;
+    void progressed(const KeyedFile& child);
+    // Ends the progress of an operation on every path out of it.
+    struct ProgressEnd
+    {
+        Integrity& integrity;
+        ~ProgressEnd();
+    };
 
     DataContext& m_context;
     CountedOpen& m_opener;
     StandardMessages& m_messages;
     Transaction* m_transaction = nullptr;
+    Progress m_progress;
+    CascadeProgress m_progressState;
 };
 
 } // namespace koral

@@ -312,6 +312,26 @@ struct KeyedFile::Impl
         }
     }
 
+    // How records match a key prefix, for sequences restricted by setWithin()
+    // and for putWithin(): equality on each of the key's first count
+    // components, bound by bindPrefix().
+    QStringList prefixTerms(int key, int count) const
+    {
+        QStringList terms;
+        if (key < 0)
+            return terms;
+        const auto& comps = file->decl().keys[size_t(key)].components;
+        for (size_t i = 0; i < size_t(count) && i < comps.size(); ++i)
+            terms << quoted(comps[i]) + QStringLiteral(" = ?");
+        return terms;
+    }
+    static int bindPrefix(sqlite3_stmt* stmt, int first, const QVariantList& prefix, int count)
+    {
+        for (int p = 0; p < count; ++p)
+            bindValue(stmt, first++, prefix[p]);
+        return first;
+    }
+
     static QString placeholders(int n)
     {
         QStringList p;
@@ -352,9 +372,7 @@ struct KeyedFile::Impl
                 static const std::vector<const char*> none;
                 const auto& comps = keyed ? file->decl().keys[seqKey].components : none;
                 const size_t rest = size_t(prefixCount);
-                QStringList where;
-                for (size_t i = 0; i < rest; ++i)
-                    where << quoted(comps[i]) + QStringLiteral(" = ?");
+                QStringList where = prefixTerms(seqKey, prefixCount);
                 const int restCount = int(comps.size() - rest);
                 const QString rowOp =
                     forward ? (bound.kind == SequenceBound::ResetAt ? QStringLiteral(" >= ")
@@ -407,9 +425,7 @@ struct KeyedFile::Impl
         if (!stmt)
             return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
         StatementUse use(stmt);
-        int i = 1;
-        for (int p = 0; p < prefixCount; ++p)
-            bindValue(stmt, i++, seqPrefix[p]);
+        int i = bindPrefix(stmt, 1, seqPrefix, prefixCount);
         const bool keyed = seqKey >= 0;
         const bool atRow = bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt;
         const bool keyValues = keyed && (part == Part::Group || part == Part::Beyond ||
@@ -1126,6 +1142,46 @@ int KeyedFile::remove()
     return fail(NoError);
 }
 
+int KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const QString& field,
+                         const QVariant& value, qint64* changed)
+{
+    if (changed)
+        *changed = 0;
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const int k = keyIndex(*m_decl, key);
+    const QString name = field.mid(field.indexOf(u':') + 1);
+    const int f = m_decl->fieldIndex(name);
+    if (k < 0 || f < 0 || prefix.isEmpty() ||
+        prefix.size() > qsizetype(m_decl->keys[size_t(k)].components.size()))
+        return fail(FileSystemError, QStringLiteral("no key %1 or field %2").arg(key, field));
+    // The value as a put stores it: cut to the field, in its stored form.
+    RecordBuffer b(*m_decl);
+    if (!b.setValue(field, value))
+        return fail(FileSystemError, QStringLiteral("no field %1").arg(field));
+    const QString sql = QStringLiteral("UPDATE ") + m_impl->table() +
+                        QStringLiteral(" INDEXED BY ") + quoted(m_decl->keys[size_t(k)].label) +
+                        QStringLiteral(" SET ") + quoted(m_decl->fields[size_t(f)].name) +
+                        QStringLiteral("=?,") + quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) +
+                        QStringLiteral("+1 WHERE ") +
+                        m_impl->prefixTerms(k, int(prefix.size())).join(QStringLiteral(" AND "));
+    int rc = 0;
+    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    if (!stmt)
+        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    StatementUse use(stmt);
+    Impl::bindValue(stmt, 1, m_impl->storedValue(b, f));
+    Impl::bindPrefix(stmt, 2, prefix, int(prefix.size()));
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
+                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    if (changed)
+        *changed = sqlite3_changes(m_impl->db());
+    m_impl->wrote();
+    return fail(NoError);
+}
+
 bool KeyedFile::duplicate(const QString& key)
 {
     if (!isOpen())
@@ -1345,13 +1401,22 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     m_errorText.clear();
     if (files.empty())
         return NoError;
-    for (KeyedFile* f : files)
+    // Every transaction takes its files' locks in one order, by name, so that
+    // two transactions never hold one file each while waiting for the other's:
+    // BEGIN IMMEDIATE locks the main file first, then the attached ones in the
+    // order they were attached.
+    std::vector<KeyedFile*> ordered = files;
+    std::stable_sort(ordered.begin(), ordered.end(), [](KeyedFile* a, KeyedFile* b) {
+        const int byName = a->name().compare(b->name(), Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a->path() < b->path();
+    });
+    for (KeyedFile* f : ordered)
         if (!f->isOpen()) {
             m_error = FileSystemError;
             m_errorText = QStringLiteral("%1 is not open").arg(f->name());
             return m_error;
         }
-    int rc = sqlite3_open_v2(files[0]->path().toUtf8().constData(), &m_db,
+    int rc = sqlite3_open_v2(ordered[0]->path().toUtf8().constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto failed = [&](int code) {
         m_error = code;
@@ -1366,13 +1431,13 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     registerKeyCollation(m_db);
     sqlite3_busy_timeout(m_db, std::max(1, timeoutSeconds) * 1000);
     std::vector<QString> schemas{QStringLiteral("main")};
-    for (size_t i = 1; i < files.size(); ++i) {
+    for (size_t i = 1; i < ordered.size(); ++i) {
         const QString schema = QStringLiteral("f%1").arg(i);
         sqlite3_stmt* stmt = nullptr;
         const QString sql = QStringLiteral("ATTACH DATABASE ? AS ") + schema;
         rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
         if (rc == SQLITE_OK) {
-            const QByteArray p = files[i]->path().toUtf8();
+            const QByteArray p = ordered[i]->path().toUtf8();
             sqlite3_bind_text(stmt, 1, p.constData(), -1, SQLITE_TRANSIENT);
             rc = sqlite3_step(stmt);
             sqlite3_finalize(stmt);
@@ -1386,9 +1451,9 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return failed(mapWriteError(sqlite3_extended_errcode(m_db)));
-    m_files = files;
-    for (size_t i = 0; i < files.size(); ++i) {
-        KeyedFile::Impl& impl = files[i]->impl();
+    m_files = ordered;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        KeyedFile::Impl& impl = ordered[i]->impl();
         impl.txRoute.finalize();
         impl.txRoute.db = m_db;
         impl.txRoute.schema = schemas[i];

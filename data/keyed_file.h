@@ -86,6 +86,12 @@ public:
     int append(); // as add, but key maintenance is left until build()
     int put();    // rewrites the current record; 40 on a clash, 89 after watch() if changed
     int remove(); // deletes the current record
+    // One change of many records: sets field to value in every record whose
+    // first components of key equal prefix (matched as setWithin() matches)
+    // and raises the change counter of each, so that a watched put of any of
+    // them fails with 89. changed receives the number of records changed.
+    int putWithin(const QString& key, const QVariantList& prefix, const QString& field,
+                  const QVariant& value, qint64* changed = nullptr);
     bool duplicate(const QString& key); // the buffer would clash on that key
     qint64 records();
 

@@ -6,7 +6,18 @@
 //   set-title ID TITLE  sets NET:TITLE of the item ID
 //   delete-item ID      deletes the item ID through the integrity delete
 //   open-netfiles       opens NETFILES through the counted open with the upgrade
-// It prints one line when it is ready ("ready"), then does its work.
+//   delete FILE ID      reads the record of FILE whose ID is ID, watched as a
+//                       list reads it, then deletes it through the integrity delete
+//   save-item ID TITLE MS
+//                       reads the item ID watched, waits MS milliseconds, then
+//                       saves it with NET:TITLE set to TITLE as its form does
+//   delete-and-add ID TITLE MS
+//                       reads the item ID, waits MS milliseconds, deletes it
+//                       through the integrity delete and adds a new item ID
+// It prints one line when it is ready ("ready"), then does its work. The
+// integrity commands then print the caption of every message shown, one a
+// line, and end with the operation's result as exit code (delete-and-add:
+// ten times the delete's result, plus 1 if the add failed).
 #include "catalog_fixture.h"
 #include <cstdio>
 
@@ -52,20 +63,70 @@ int setTitle(const QString& id, const QString& title)
     return f.put() == 0 ? 0 : 4;
 }
 
-int deleteItem(const QString& id)
+// One station: its files, its messages answered in advance, its integrity
+// operations.
+struct Station
 {
-    using namespace koral;
-    DataContext ctx(Edition::Full);
-    ScriptedPresenter presenter;
-    StandardMessages messages(presenter);
-    CountedOpen opener(messages);
-    Integrity integrity(ctx, opener);
-    KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
-    opener.open(f);
-    if (test::getByPrimary(f, "NET:NETADDR_ID", id) != 0)
+    koral::DataContext ctx{koral::Edition::Full};
+    koral::ScriptedPresenter presenter;
+    koral::StandardMessages messages{presenter};
+    koral::CountedOpen opener{messages};
+    koral::Integrity integrity{ctx, opener};
+
+    // Opens the file and reads the record whose primary key holds id, watched.
+    koral::KeyedFile* read(const QString& label, const QString& id)
+    {
+        koral::KeyedFile* f = ctx.file(label);
+        if (!f)
+            return nullptr;
+        opener.open(*f);
+        const QString field = QString::fromLatin1(f->decl().prefix) + u':' +
+                              QString::fromLatin1(f->decl().keys[0].components[0]);
+        f->watch();
+        f->buffer().clear();
+        f->buffer().setValue(field, id);
+        if (f->get(QLatin1String(f->decl().keys[0].label)) != 0)
+            return nullptr;
+        integrity.saveKey(label);
+        return f;
+    }
+    int finish(int result)
+    {
+        for (const koral::MessageRequest& m : presenter.shown())
+            std::printf("%s\n", m.caption.toUtf8().constData());
+        std::fflush(stdout);
+        return result;
+    }
+};
+
+int deleteRecord(const QString& label, const QString& id)
+{
+    Station s;
+    if (!s.read(label, id))
         return 3;
     ready();
-    return integrity.deleteRecord(QStringLiteral("NETADDR"));
+    return s.finish(s.integrity.deleteRecord(label));
+}
+
+// save-item and delete-and-add: read the item, wait, then work on it.
+int onItem(const QString& command, const QString& id, const QString& title, int ms)
+{
+    Station s;
+    koral::KeyedFile* f = s.read(QStringLiteral("NETADDR"), id);
+    if (!f)
+        return 3;
+    ready();
+    QThread::msleep(ms);
+    if (command == u"save-item") {
+        f->buffer().setValue(QStringLiteral("NET:TITLE"), title);
+        return s.finish(s.integrity.updateRecord(QStringLiteral("NETADDR")));
+    }
+    const int deleted = s.integrity.deleteRecord(QStringLiteral("NETADDR"));
+    f->buffer().clear();
+    f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
+    f->buffer().setValue(QStringLiteral("NET:TITLE"), title);
+    const int added = f->add();
+    return s.finish(deleted * 10 + (added == 0 ? 0 : 1));
 }
 
 int openNetFiles()
@@ -101,6 +162,10 @@ int main(int argc, char** argv)
     if (command == u"open-netfiles")
         return openNetFiles();
     if (command == u"delete-item")
-        return deleteItem(args.value(3));
+        return deleteRecord(QStringLiteral("NETADDR"), args.value(3));
+    if (command == u"delete")
+        return deleteRecord(args.value(3), args.value(4));
+    if (command == u"save-item" || command == u"delete-and-add")
+        return onItem(command, args.value(3), args.value(4), args.value(5).toInt());
     return 2;
 }

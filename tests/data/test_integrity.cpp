@@ -63,6 +63,61 @@ QMap<QString, int> counts(DataContext& ctx)
     return out;
 }
 
+// Adds n records in one batch, with IDs "G0", "G1" ... in idField and value
+// in field; 0 or the first error.
+int addMany(DataContext& ctx, const char* label, int n, const char* idField, const char* field,
+            const QString& value)
+{
+    KeyedFile& f = *ctx.file(QString::fromLatin1(label));
+    int rc = f.open();
+    for (int i = 0; i < n && rc == 0; ++i) {
+        if (i == 0)
+            f.stream();
+        f.buffer().clear();
+        f.buffer().setValue(QString::fromLatin1(idField), QStringLiteral("G%1").arg(i));
+        f.buffer().setValue(QString::fromLatin1(field), value);
+        rc = f.add();
+    }
+    if (rc == 0)
+        rc = f.flush();
+    f.close();
+    return rc;
+}
+
+// Copies the catalogue files of the current folder into folder.
+bool copyCatalogue(const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (const char* label : catalogueFiles) {
+        const QString target =
+            folder + u'/' + QString::fromLatin1(label) + QStringLiteral(".sqlite");
+        QFile::remove(target);
+        if (!QFile::copy(KeyedFile::pathFor(QString::fromLatin1(label)), target))
+            return false;
+    }
+    return true;
+}
+
+// The catalogue files of the current folder that fail SQLite's own check.
+QStringList failingCheck()
+{
+    QStringList out;
+    for (const char* label : catalogueFiles)
+        if (sqliteCheck(KeyedFile::pathFor(QString::fromLatin1(label))) != u"ok")
+            out << QString::fromLatin1(label);
+    return out;
+}
+
+// What a helper printed after its first line: the captions of its messages.
+QStringList helperCaptions(QProcess& p)
+{
+    QStringList out;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            out << QString::fromUtf8(line.trimmed());
+    return out;
+}
+
 } // namespace
 
 class TestIntegrity : public QObject
@@ -96,15 +151,46 @@ class TestIntegrity : public QObject
         return out;
     }
 
-private slots:
-    void init()
+    // This process's station on the files of the current folder.
+    void newStation()
     {
-        m_saved = enterTestFolder(m_dir.path());
+        m_integrity.reset();
+        m_opener.reset();
+        m_ctx.reset();
         m_ctx = std::make_unique<DataContext>(Edition::Full);
         m_presenter = std::make_unique<ScriptedPresenter>();
         m_messages = std::make_unique<StandardMessages>(*m_presenter);
         m_opener = std::make_unique<CountedOpen>(*m_messages);
         m_integrity = std::make_unique<Integrity>(*m_ctx, *m_opener);
+    }
+
+    // Runs round(i) 20 times, each in a folder of its own on a copy of the
+    // catalogue as the test has made it, with a new station of this process;
+    // after each round every file passes SQLite's check.
+    template <typename Round> void inRounds(Round round)
+    {
+        const QString master = QDir::currentPath();
+        for (int i = 0; i < 20; ++i) {
+            const QString folder = master + QStringLiteral("/round%1").arg(i);
+            QVERIFY(copyCatalogue(folder));
+            QDir::setCurrent(folder);
+            newStation();
+            round(i);
+            m_integrity.reset();
+            m_opener.reset();
+            m_ctx.reset();
+            QCOMPARE(failingCheck(), QStringList());
+            QDir::setCurrent(master);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_saved = enterTestFolder(m_dir.path());
+        newStation();
         fillCatalogue(*m_ctx);
     }
     void cleanup()
@@ -130,6 +216,14 @@ private slots:
                              qPrintable(parent + QStringLiteral(" misses ") + f));
                 QVERIFY(declared.size() <= 10);
             }
+        }
+        // Children are found, and changed as a set, through a key that starts
+        // with the linking field.
+        for (const Relation& r : Relations::all()) {
+            const KeyDecl* key = Dictionary::file(QString::fromLatin1(r.child))
+                                     ->key(QString::fromLatin1(r.childKey));
+            QVERIFY2(key && fieldPart(r.childField) == QLatin1String(key->components[0]),
+                     r.childKey);
         }
         QCOMPARE(Integrity::filesReached(QStringLiteral("NETADDR"), true),
                  (QStringList{"EMAIL", "EXTERN01", "NETFILES", "WEBPAGES"}));
@@ -313,6 +407,32 @@ private slots:
         QCOMPARE(m_ctx->keySave().value(m_ctx->keySave().slotFor(keyField)).trimmed(), newValue);
     }
 
+    // A window holding an item while its category is renamed in another: the
+    // item's save gets message 38 and shows the new category, so that it can
+    // never write the old one back.
+    void renameUnderAnOpenItem()
+    {
+        DataContext itemWindow(Edition::Full);
+        Integrity itemIntegrity(itemWindow, *m_opener);
+        KeyedFile& item = *itemWindow.file(QStringLiteral("NETADDR"));
+        m_opener->open(item);
+        item.watch();
+        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
+        itemIntegrity.saveKey(QStringLiteral("NETADDR"));
+
+        KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
+        types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("World"));
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+
+        item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
+        QCOMPARE(itemIntegrity.updateRecord(QStringLiteral("NETADDR")), 2);
+        QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
+        QCOMPARE(item.buffer().value(QStringLiteral("NET:TYPE")).toString(),
+                 QStringLiteral("World"));
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "World"), 2);
+        m_opener->close(item);
+    }
+
     // Renaming a category stores its first 40 characters in EXTERN01.
     void categoryRenameCutTo40()
     {
@@ -389,6 +509,168 @@ private slots:
         holder.kill();
         holder.waitForFinished();
         QCOMPARE(counts(*m_ctx), before);
+    }
+
+    // The integrity delete of a record that another process changed, or
+    // deleted and added again under the same ID, after it was read: nothing is
+    // deleted and message 38 says so. A changed record is shown re-read and
+    // watched, and the next try deletes it.
+    void deleteOfARecordNoLongerShown_data()
+    {
+        QTest::addColumn<QStringList>("other");
+        QTest::newRow("changed") << QStringList{"set-title", "B1", "theirs"};
+        QTest::newRow("deleted and added again")
+            << QStringList{"delete-and-add", "B1", "theirs", "0"};
+    }
+    void deleteOfARecordNoLongerShown()
+    {
+        QFETCH(QStringList, other);
+        KeyedFile& f = openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
+        QProcess p;
+        QVERIFY(startHelper(p, QDir::currentPath(), other));
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        DataContext counting(Edition::Full); // leaves the form's record where it is
+        const QMap<QString, int> before = counts(counting);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 2);
+        QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
+        QCOMPARE(counts(counting), before);
+        QCOMPARE(countWhere(counting, "NETADDR", "NET:TITLE", "theirs"), 1);
+        if (other[0] == u"set-title") {
+            QCOMPARE(f.buffer().value(QStringLiteral("NET:TITLE")).toString(),
+                     QStringLiteral("theirs"));
+            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 0);
+        } else {
+            // The other process's new item is not passed off as the one shown.
+            QCOMPARE(f.buffer().value(QStringLiteral("NET:TITLE")).toString(), QString());
+        }
+    }
+
+    // An item delete and a page delete whose files cross (the item's joins
+    // NETFILES before WEBPAGES, the page's WEBPAGES before NETFILES), started
+    // one after the other, in turns, while a third process holds NETFILES, so
+    // that both wait at once: both succeed, one after the other.
+    void crossingTransactions()
+    {
+        inRounds([&](int round) {
+            const QString folder = QDir::currentPath();
+            QProcess holder;
+            QProcess page;
+            QProcess item;
+            QVERIFY(
+                startHelper(holder, folder,
+                            {QStringLiteral("hold"), KeyedFile::pathFor(QStringLiteral("NETFILES")),
+                             QStringLiteral("300")}));
+            const QStringList pageDelete{QStringLiteral("delete"), QStringLiteral("WEBPAGES"),
+                                         QStringLiteral("Q1")};
+            const QStringList itemDelete{QStringLiteral("delete"), QStringLiteral("NETADDR"),
+                                         QStringLiteral("A1")};
+            const bool pageFirst = round % 2;
+            QVERIFY(
+                startHelper(pageFirst ? page : item, folder, pageFirst ? pageDelete : itemDelete));
+            QTest::qWait(round % 4 < 2 ? 10 : 60);
+            QVERIFY(
+                startHelper(pageFirst ? item : page, folder, pageFirst ? itemDelete : pageDelete));
+            for (QProcess* p : {&page, &item}) {
+                QVERIFY(p->waitForFinished(10000));
+                QCOMPARE(helperCaptions(*p), QStringList());
+                QCOMPARE(p->exitCode(), 0);
+            }
+            QVERIFY(holder.waitForFinished(10000));
+            const QMap<QString, int> now = counts(*m_ctx);
+            QCOMPARE(now["NETADDR"], 1);
+            QCOMPARE(now["WEBPAGES"], 0);
+            QCOMPARE(now["NETFILES"], 2); // F4 (B1) and F6 (unallocated)
+            QCOMPARE(now["EMAIL"], 1);
+            QCOMPARE(now["EXTERN01"], 1);
+        });
+    }
+
+    // A category rename while another process saves an item of that category
+    // that it read before: the save goes first, or waits and then gets
+    // message 38; every item carries the new name either way.
+    void renameWhileAnotherSaves()
+    {
+        QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), 0);
+        const int items = countWhere(*m_ctx, "NETADDR");
+        int savedFirst = 0;
+        inRounds([&](int round) {
+            // A third process holds EMAIL, which both join, so that the two
+            // wait for it at once; the save starts before the rename or after.
+            QProcess holder;
+            QVERIFY(
+                startHelper(holder, QDir::currentPath(),
+                            {QStringLiteral("hold"), KeyedFile::pathFor(QStringLiteral("EMAIL")),
+                             QStringLiteral("300")}));
+            QProcess other;
+            QVERIFY(startHelper(other, QDir::currentPath(),
+                                {QStringLiteral("save-item"), QStringLiteral("B1"),
+                                 QStringLiteral("theirs"), QString::number(round % 4 * 40)}));
+            KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
+            types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
+            QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+            QCOMPARE(captions(), QStringList());
+            QVERIFY(other.waitForFinished(10000));
+            const int saved = other.exitCode();
+            savedFirst += saved == 0;
+            QVERIFY2(saved == 0 || saved == 2, qPrintable(QString::number(saved)));
+            QCOMPARE(helperCaptions(other),
+                     saved == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"), saved == 0 ? 1 : 0);
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Renamed"), items);
+            QVERIFY(holder.waitForFinished(10000));
+        });
+        qInfo("rounds: the save went first in %d, got message 38 in %d", savedFirst,
+              20 - savedFirst);
+    }
+
+    // The integrity delete of an item while another process deletes it and
+    // adds a new item of the same ID: exactly one of the two deletes goes
+    // through, and the new item is never taken.
+    void deleteWhileAnotherDeletesAndAdds()
+    {
+        int mineFirst = 0;
+        inRounds([&](int round) {
+            openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
+            QProcess other;
+            QVERIFY(startHelper(other, QDir::currentPath(),
+                                {QStringLiteral("delete-and-add"), QStringLiteral("B1"),
+                                 QStringLiteral("new item"), QString::number(round % 5 * 3)}));
+            const int mine = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
+            mineFirst += mine == 0;
+            QVERIFY(other.waitForFinished(10000));
+            const int theirs = other.exitCode();
+            QVERIFY2(mine == 0 || mine == 2, qPrintable(QString::number(mine)));
+            QCOMPARE(theirs, mine == 0 ? 20 : 0); // their delete's result, their add done
+            QCOMPARE(captions(), mine == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 1);
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "new item"), 1);
+        });
+        qInfo("rounds: this delete went through in %d, the other process's in %d", mineFirst,
+              20 - mineFirst);
+    }
+
+    // A long cascade reports how far it has got, and its end; a short one
+    // reports nothing.
+    void longCascadeReportsProgress()
+    {
+        QCOMPARE(addMany(*m_ctx, "NETFILES", 2500, "NET1:NETFILE_ID", "NET1:NETADDR_ID", "A1"), 0);
+        QStringList reports;
+        m_integrity->setProgress([&](const CascadeProgress& p) {
+            reports << QStringLiteral("%1 %2%3").arg(p.file).arg(p.done).arg(
+                p.finished ? QStringLiteral(" finished") : QString());
+        });
+        openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        // Two addresses and an EXTERN01 record come first, then the item's
+        // 2,501 files, then two pages with a file each.
+        QCOMPARE(reports,
+                 (QStringList{"NETFILES 1000", "NETFILES 2000", "WEBPAGES 2508 finished"}));
+        reports.clear();
+        openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(reports, QStringList());
     }
 
     // The viewer edition has the same operations for the files it declares.
