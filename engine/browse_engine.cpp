@@ -414,6 +414,7 @@ void BrowseEngine::fill(Direction direction, int count)
         m_skipFirst = true;
     }
     const int visible = std::max(1, m_list.visibleRows());
+    bool repaired = false;
     while (m_itemsToFill > 0 && m_view && !m_failed) {
         const int err = direction == Forward ? m_view->next() : m_view->previous();
         if (err == RecordNotAvailable) {
@@ -421,6 +422,22 @@ void BrowseEngine::fill(Direction direction, int count)
                 setValueOf(resolve(activeSort().range->boundField),
                            m_rangeCopies[size_t(sortIndex())]);
             break;
+        }
+        if (err == KeysMustBeRebuilt && !repaired) {
+            // The read met damage: the file is repaired (or the program
+            // ends), and the list reads on after the last record it holds.
+            repaired = true;
+            m_opener.repair(*m_file);
+            edge = m_queue.empty()        ? Position{}
+                   : direction == Forward ? m_queue.back().position
+                                          : m_queue.front().position;
+            if (edge.isValid()) {
+                m_view->reset(edge);
+                m_skipFirst = true;
+            } else {
+                m_view->set();
+            }
+            continue;
         }
         if (err != NoError) {
             failRead(err);

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace koral;
 
@@ -161,6 +162,58 @@ private slots:
         emit w.list()->table()->customContextMenuRequested({5, 5});
         QCOMPARE(popupAsked(answers, 0), QStringLiteral("&Insert|&Change|&Delete|-|~&Select"));
         QVERIFY(w.button(QStringLiteral("Select"))->isHidden());
+    }
+
+    // A list that meets a damaged key on its way down: message 2, the keys
+    // are rebuilt, and the list reads on page by page to the last record.
+    void readsOnPastDamagedKeys()
+    {
+        const int records = 6000;
+        makeFile(records);
+        const QString path = KeyedFile::pathFor(QStringLiteral("WEBTYPES"));
+        {
+            // A leaf of the key's index from the middle, where the open's
+            // probe does not look, overwritten with garbage.
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(
+                db,
+                "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM "
+                "dbstat WHERE name = 'TypeKEY' AND pagetype = 'leaf' "
+                "ORDER BY pageno LIMIT 1 OFFSET (SELECT count(*) / 6 FROM dbstat WHERE "
+                "name = 'TypeKEY' AND pagetype = 'leaf')",
+                -1, &stmt, nullptr);
+            QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+            const qint64 page = sqlite3_column_int64(stmt, 0);
+            const qint64 size = sqlite3_column_int64(stmt, 1);
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek((page - 1) * size));
+            QCOMPARE(f.write(QByteArray(int(size), '\x5a')), size);
+        }
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
+        w.resize(400, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.list()->rowCount() > 0);
+        QCOMPARE(s.storage.presenter.shown().size(), 0);
+        const int visible = w.list()->visibleRows();
+        int first = 1;
+        while (first + visible <= records) {
+            QTest::keyClick(w.list()->table(), Qt::Key_PageDown);
+            const int shown = shownAt(w, 1).mid(1).toInt();
+            if (shown == first)
+                break;
+            QCOMPARE(shown, std::min(first + visible, records - visible + 1));
+            first = shown;
+        }
+        QCOMPARE(shownAt(w, w.list()->rowCount()), cat(records));
+        QCOMPARE(s.storage.presenter.shown().size(), 1);
+        QCOMPARE(s.storage.presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
+        QVERIFY(w.isVisible());
     }
 
     void fewRowsHideTheScrollBar()
