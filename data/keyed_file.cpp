@@ -100,10 +100,18 @@ bool publishFile(const QString& from, const QString& to)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    if (::link(f.constData(), t.constData()) != 0)
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    ::unlink(f.constData());
-    return true;
+    // A share that knows neither: a plain rename after a last look.
+    if (QFileInfo::exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(f.constData(), t.constData()) == 0;
 }
 
 // A name for a file being made, of this process and this call alone, so that

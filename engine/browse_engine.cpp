@@ -665,14 +665,20 @@ void BrowseEngine::buildStepTable(bool mayReuse)
         }
     }
     const RecordBuffer saved = m_file->buffer();
-    m_view->set();
-    int err = m_view->previous();
+    int err = NoError;
     QString high, low;
-    if (err == NoError) {
-        high = valueOf(ref).toString();
+    for (bool repaired = false;; repaired = true) {
         m_view->set();
-        err = m_view->next();
-        low = valueOf(ref).toString();
+        err = m_view->previous();
+        if (err == NoError) {
+            high = valueOf(ref).toString();
+            m_view->set();
+            err = m_view->next();
+            low = valueOf(ref).toString();
+        }
+        if (err != KeysMustBeRebuilt || repaired)
+            break;
+        m_opener.repair(*m_file); // the ends met damage: read them again once repaired
     }
     m_file->buffer() = saved;
     if (err == RecordNotAvailable) {
