@@ -49,34 +49,6 @@ QList<int> countThroughKeys(KeyedFile& f)
     return counts;
 }
 
-// A page of a table or index, by its place among that tree's leaves (or its
-// root), as dbstat lists them; 0 when there is none.
-qint64 pageOf(const QString& path, const QString& tree, const char* which)
-{
-    if (qstrcmp(which, "root") == 0)
-        return sqliteValue(
-            path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(tree));
-    // A leaf from the middle, where no probe of the ends or the samples looks.
-    const qint64 leaves = sqliteValue(
-        path, QStringLiteral("SELECT count(*) FROM dbstat WHERE name = '%1' AND pagetype = 'leaf'")
-                  .arg(tree));
-    return sqliteValue(path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND "
-                                            "pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET %2")
-                                 .arg(tree)
-                                 .arg(leaves * 3 / 8));
-}
-
-// Garbage over one page of a file, as a damaged disk leaves it.
-bool damagePage(const QString& path, qint64 page)
-{
-    const qint64 pageSize = sqliteValue(path, QStringLiteral("PRAGMA page_size"));
-    QFile f(path);
-    if (page <= 1 || pageSize <= 0 || !f.open(QIODevice::ReadWrite) ||
-        !f.seek((page - 1) * pageSize))
-        return false;
-    return f.write(QByteArray(int(pageSize), '\x5a')) == pageSize;
-}
-
 QByteArray fileHash(const QString& path)
 {
     QFile f(path);
@@ -307,7 +279,7 @@ private slots:
         QFETCH(bool, keysOnly);
         fillTerms(3000);
         const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
-        QVERIFY(damagePage(path, pageOf(path, tree, qPrintable(page))));
+        QVERIFY(damagePage(path, pageOf(path, tree, page == u"root")));
         const QByteArray damaged = fileHash(path);
         const qint64 objects =
             sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
@@ -363,7 +335,7 @@ private slots:
         f.set(QStringLiteral("TermKey"));
         for (int i = 0; i < 1500; ++i)
             QCOMPARE(f.next(), 0);
-        QVERIFY(damagePage(path, pageOf(path, QStringLiteral("WEIGHTKEY"), "leaf")));
+        QVERIFY(damagePage(path, pageOf(path, QStringLiteral("WEIGHTKEY"), false)));
         // Every weight lands in the damaged index when it is changed.
         int rc = 0;
         for (int i = 0; i < 200 && rc == 0; ++i) {

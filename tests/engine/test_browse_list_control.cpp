@@ -1,6 +1,8 @@
 // The browse window with its real list control, offscreen: as a child window
 // of the window services, with its popups asked through the Asker.
 
+#include "../data/storage_fixture.h"
+
 #include "engine/ask.h"
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/widget_resizer.h"
@@ -14,7 +16,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace koral;
 
@@ -171,28 +172,7 @@ private slots:
         const int records = 6000;
         makeFile(records);
         const QString path = KeyedFile::pathFor(QStringLiteral("WEBTYPES"));
-        {
-            // A leaf of the key's index from the middle, where the open's
-            // probe does not look, overwritten with garbage.
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(
-                db,
-                "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM "
-                "dbstat WHERE name = 'TypeKEY' AND pagetype = 'leaf' "
-                "ORDER BY pageno LIMIT 1 OFFSET (SELECT count(*) / 6 FROM dbstat WHERE "
-                "name = 'TypeKEY' AND pagetype = 'leaf')",
-                -1, &stmt, nullptr);
-            QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
-            const qint64 page = sqlite3_column_int64(stmt, 0);
-            const qint64 size = sqlite3_column_int64(stmt, 1);
-            sqlite3_finalize(stmt);
-            sqlite3_close(db);
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek((page - 1) * size));
-            QCOMPARE(f.write(QByteArray(int(size), '\x5a')), size);
-        }
+        QVERIFY(test::damagePage(path, test::pageOf(path, QStringLiteral("TypeKEY"), false)));
         Standalone s(decl());
         BrowseWindow& w = s.w;
         w.resize(400, 300);
