@@ -3,12 +3,16 @@
 #include "data/key_collation.h"
 #include "data/sql_name.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <sqlite3.h>
-#include <string_view>
+#include <unistd.h>
 
 namespace koral {
 
@@ -60,6 +64,17 @@ struct Statement
     sqlite3_stmt* stmt = nullptr;
     ~Statement() { sqlite3_finalize(stmt); }
 };
+
+// Makes a rename in the folder of path durable.
+void syncFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 } // namespace
 
@@ -137,6 +152,43 @@ void CountedOpen::open(KeyedFile& file)
     }
     ++handleUsers;
     ++m_usage[label];
+    // Damage that a read or write met since the file was opened is repaired
+    // at its next use, whoever met it.
+    if (KeyedFile::damageNoted(file.path()))
+        repair(file);
+}
+
+void CountedOpen::repair(KeyedFile& file)
+{
+    std::lock_guard lock(m_mutex);
+    const QString name = file.name();
+    const QString path = file.path();
+    QString why;
+    if (!tableReadable(path, file.decl(), &why)) {
+        // The records themselves do not read. Nothing is taken from the file
+        // (its keys still hold copies of the key fields); the program ends.
+        const ErrorState failed(InvalidFile, why);
+        file.close();
+        m_messages.show(30, name, {}, failed);
+        m_messages.halt(QStringLiteral("Disk Error"));
+    }
+    m_messages.show(2, name); // No ends the program
+    ErrorState failed;
+    bool replaced = false;
+    if (rebuildKeys(file, &failed, &replaced) != NoError)
+        m_messages.show(3, name, {}, failed);
+    if (replaced) {
+        // Other handles of this process still read the file that was
+        // replaced: they start again on the rebuilt one.
+        for (auto& [other, users] : m_handleUsers)
+            if (other != &file && other->isOpen() && other->path() == path) {
+                const int mode = other->openMode();
+                other->close();
+                other->open(mode);
+            }
+    }
+    KeyedFile::clearDamageNote(path);
+    m_keysChecked[path] = fileState(path);
 }
 
 void CountedOpen::close(KeyedFile& file)
@@ -187,8 +239,17 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
         if (upgradeAndOpen())
             return;
         file.close();
-        if (file.create() != NoError)
-            m_messages.show(4, name, {}, errorOf(file));
+        // Another station may have made the file meanwhile: a file found
+        // there complete is as good as one made here.
+        if (file.create() != NoError) {
+            const ErrorState failed = errorOf(file);
+            if (!QFileInfo::exists(file.path()) || openHandle(file) != NoError) {
+                file.close();
+                m_messages.show(4, name, {}, failed);
+            }
+            if (file.isOpen())
+                return;
+        }
         rc = openHandle(file);
         if (rc != NoError)
             m_messages.show(5, name, {}, errorOf(file));
@@ -202,12 +263,7 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
         return;
     }
     case KeysMustBeRebuilt: {
-        m_messages.show(2, name); // No ends the program
-        if (!file.isOpen())
-            file.open(SharedReadWrite);
-        ErrorState failed;
-        if (rebuildKeys(file, &failed) != NoError)
-            m_messages.show(3, name, {}, failed);
+        repair(file);
         rc = file.isOpen() ? NoError : openHandle(file);
         break;
     }
@@ -370,62 +426,204 @@ bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
     return done(true);
 }
 
-int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error)
+int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
 {
+    if (replaced)
+        *replaced = false;
     const int mode = file.openMode() ? file.openMode() : int(SharedReadWrite);
-    if (file.isOpen() && file.build() == NoError && keysIntact(file.path(), file.decl()))
-        return NoError;
-    // Dropping an index reads its pages, which fails where they are damaged.
-    // So the file forgets its indexes without reading them, is rewritten from
-    // its records alone (which drops the damaged pages), and gets its keys
-    // built afresh. Each step is a transaction of its own; a crash between
-    // them leaves a file without keys, which the next open rebuilds.
-    file.close();
-    const QString table = QString::fromLatin1(file.decl().table);
-    int rc = SQLITE_OK;
-    QString text;
-    for (const char* step : {"forget", "rewrite"}) {
-        sqlite3* db = nullptr;
-        rc = sqlite3_open_v2(file.path().toUtf8().constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK) {
-            registerKeyCollation(db);
-            sqlite3_busy_timeout(db, 2000);
-            if (step == std::string_view("forget")) {
-                sqlite3_stmt* stmt = nullptr;
-                rc = sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
-                if (rc == SQLITE_OK)
-                    rc = sqlite3_prepare_v2(db,
-                                            "DELETE FROM sqlite_schema WHERE type = 'index' AND "
-                                            "tbl_name = ? AND sql IS NOT NULL",
-                                            -1, &stmt, nullptr);
-                if (rc == SQLITE_OK) {
-                    const QByteArray t = table.toUtf8();
-                    sqlite3_bind_text(stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
-                    rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-                }
-                sqlite3_finalize(stmt);
-                sqlite3_exec(db, "PRAGMA writable_schema=OFF", nullptr, nullptr, nullptr);
-            } else {
-                rc = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
-            }
+    if (!file.isOpen()) {
+        const int rc = file.open(mode);
+        if (rc != NoError && rc != KeysMustBeRebuilt) {
+            if (error)
+                *error = ErrorState(rc, file.errorText());
+            return rc;
         }
-        text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        sqlite3_close(db);
-        if (rc != SQLITE_OK)
-            break;
     }
-    int err = file.open(mode);
-    if (err == KeysMustBeRebuilt)
-        err = file.build();
-    ErrorState e(err, file.errorText());
-    if (err == NoError && rc != SQLITE_OK)
-        e = ErrorState(FileSystemError, text, rc, text);
-    else if (err == NoError && !keysIntact(file.path(), file.decl(), &e.text))
-        e.code = KeysMustBeRebuilt;
+    // In place first: every index dropped and made again in one transaction,
+    // so that a rebuild cut off leaves the keys as they were.
+    int err = file.build();
+    if (err == NoError) {
+        QString why;
+        if (keysIntact(file.path(), file.decl(), &why))
+            return NoError;
+        err = KeysMustBeRebuilt;
+    }
+    if (err != KeysMustBeRebuilt) {
+        if (error)
+            *error = ErrorState(err, file.errorText(), 0, file.errorText());
+        return err;
+    }
+    // Dropping an index reads its pages, which fails where they are damaged:
+    // then the file is made anew from its records and replaces the old one.
+    file.close();
+    ErrorState e = rebuildByCopy(file.path(), file.decl());
+    if (e.code == NoError && replaced)
+        *replaced = true;
+    const int reopened = file.open(mode);
+    if (e.code == NoError && reopened != NoError)
+        e = ErrorState(reopened, file.errorText());
     if (error)
         *error = e;
     return e.code;
+}
+
+bool CountedOpen::tableReadable(const QString& path, const FileDecl& decl, QString* why)
+{
+    struct Connection
+    {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        ~Connection()
+        {
+            sqlite3_finalize(stmt);
+            sqlite3_close_v2(db);
+        }
+    } c;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (why)
+            *why = QStringLiteral("cannot open");
+        return false;
+    }
+    registerKeyCollation(c.db);
+    sqlite3_busy_timeout(c.db, 2000);
+    // Every column of every row, by the rows alone: the memos' overflow pages
+    // are read as well, and no index is consulted.
+    Probe probe{c.db, why};
+    c.stmt = probe.prepare(QStringLiteral("SELECT * FROM ") + quoted(decl.table) +
+                           QStringLiteral(" NOT INDEXED"));
+    return c.stmt && probe.run(c.stmt);
+}
+
+ErrorState CountedOpen::rebuildByCopy(const QString& path, const FileDecl& decl)
+{
+    struct Connection
+    {
+        sqlite3* db = nullptr;
+        ~Connection() { sqlite3_close_v2(db); }
+        int exec(const QString& sql)
+        {
+            return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        }
+        ErrorState failed(int rc) const
+        {
+            const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+            const int code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                                 ? int(FileLocked)
+                                 : int(FileSystemError);
+            return ErrorState(code, text, rc, text);
+        }
+    };
+    // Other writers are kept out of the damaged file from the first record
+    // copied until the copy has replaced it; readers go on meanwhile.
+    Connection guard;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &guard.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(guard.db, 2000);
+        rc = guard.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    if (rc != SQLITE_OK)
+        return guard.failed(rc);
+
+    // One name per file: the guard lets one rebuild at a time make it, so
+    // whatever is found there is left from a rebuild that was cut off.
+    const QString temp = path + QStringLiteral(".rebuilding");
+    auto discard = [&] {
+        QFile::remove(temp + QStringLiteral("-journal"));
+        QFile::remove(temp);
+    };
+    discard();
+    KeyedFile fresh(decl, temp);
+    if (fresh.create() != NoError) {
+        discard();
+        return ErrorState(fresh.errorCode(), fresh.errorText(), 0, fresh.errorText());
+    }
+    const QString table = quoted(decl.table);
+    Connection copy;
+    rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &copy.db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto step = [&](const QString& sql) {
+        if (rc == SQLITE_OK)
+            rc = copy.exec(sql);
+    };
+    if (rc == SQLITE_OK) {
+        registerKeyCollation(copy.db);
+        sqlite3_busy_timeout(copy.db, 2000);
+        sqlite3_stmt* attach = nullptr;
+        rc = sqlite3_prepare_v2(copy.db, "ATTACH DATABASE ? AS damaged", -1, &attach, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray p = QFile::encodeName(path);
+            sqlite3_bind_text(attach, 1, p.constData(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(copy.db);
+        }
+        sqlite3_finalize(attach);
+    }
+    // The records by their rows alone, every column as it is (the program's
+    // own columns too), and what SQLite keeps beside them: the last row
+    // handed out and the file's version mark.
+    // Deferred: the damaged file is only read (the guard holds its write lock).
+    step(QStringLiteral("BEGIN"));
+    step(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" SELECT * FROM damaged.") +
+         table + QStringLiteral(" NOT INDEXED ORDER BY _id"));
+    qint64 sequenceTables = 0;
+    if (rc == SQLITE_OK)
+        sequenceTables = [&] {
+            sqlite3_stmt* stmt = nullptr;
+            qint64 n = 0;
+            if (sqlite3_prepare_v2(copy.db,
+                                   "SELECT (SELECT count(*) FROM main.sqlite_schema WHERE name = "
+                                   "'sqlite_sequence') + (SELECT count(*) FROM "
+                                   "damaged.sqlite_schema WHERE name = 'sqlite_sequence')",
+                                   -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW)
+                n = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+            return n;
+        }();
+    if (sequenceTables == 2) {
+        step(QStringLiteral("DELETE FROM main.sqlite_sequence"));
+        step(QStringLiteral(
+            "INSERT INTO main.sqlite_sequence SELECT * FROM damaged.sqlite_sequence"));
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        int version = 0;
+        if (sqlite3_prepare_v2(copy.db, "PRAGMA damaged.user_version", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            version = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        step(QStringLiteral("PRAGMA main.user_version = %1").arg(version));
+    }
+    step(QStringLiteral("COMMIT"));
+    if (rc != SQLITE_OK) {
+        const ErrorState e = copy.failed(rc);
+        copy.exec(QStringLiteral("ROLLBACK"));
+        sqlite3_close_v2(copy.db);
+        copy.db = nullptr;
+        discard();
+        return e;
+    }
+    sqlite3_close_v2(copy.db);
+    copy.db = nullptr;
+    QString why;
+    if (!keysIntact(temp, decl, &why)) {
+        discard();
+        return ErrorState(KeysMustBeRebuilt, why);
+    }
+    // The finished copy takes the file's place in one step; a journal beside
+    // the old file would belong to it, and there is none while the guard
+    // holds its lock without having written.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        const QString text = QString::fromLocal8Bit(std::strerror(errno));
+        discard();
+        return ErrorState(FileSystemError, text, errno, text);
+    }
+    syncFolderOf(path);
+    guard.exec(QStringLiteral("ROLLBACK"));
+    return {};
 }
 
 } // namespace koral

@@ -57,11 +57,26 @@ public:
     static bool keysIntact(const QString& path, const FileDecl& decl, QString* why = nullptr);
     // The same over a connection to the file that is open already.
     static bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr);
-    // Rebuilds every key of the open file, also where the old index pages
-    // are damaged; NoError or the error of the failed rebuild.
-    static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr);
+    // The repair path of a file in which a read or write met damage (46): a
+    // table whose records do not all read is left untouched (message 30, the
+    // program ends with "Disk Error"); damaged keys are rebuilt once the user
+    // agrees (message 2; message 3 when the rebuild fails). Returns with the
+    // file open and its keys sound; a caller then reads again from where it
+    // was.
+    void repair(KeyedFile& file);
+
+    // Rebuilds every key of the file through ordinary statements: in place,
+    // every index dropped and made again in one transaction; where damaged
+    // index pages cannot be dropped, in a copy made from the records that then
+    // replaces the file in one rename (*replaced is set). A rebuild cut off or
+    // failed leaves the file as it was. NoError or the error of the rebuild.
+    static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr, bool* replaced = nullptr);
+    // Whether every record of the table reads by its row alone, every field
+    // and memo, without any key.
+    static bool tableReadable(const QString& path, const FileDecl& decl, QString* why = nullptr);
 
 private:
+    static ErrorState rebuildByCopy(const QString& path, const FileDecl& decl);
     int openHandle(KeyedFile& file);
     ErrorState errorOf(const KeyedFile& file) const;
 

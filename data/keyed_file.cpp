@@ -4,13 +4,20 @@
 #include "data/sql_name.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <set>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace koral {
 
@@ -33,6 +40,15 @@ bool isTextField(const FieldDecl& f)
     return f.type == FieldType::String || f.type == FieldType::CString;
 }
 
+// Damage that a statement meets in a file's pages (a page that does not parse,
+// a key entry without its record).
+bool isDamage(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT;
+}
+
+// Opening reads only the schema: a file whose schema does not read is no data
+// file of ours (36), whatever the cause.
 int mapOpenError(int rc)
 {
     switch (rc & 0xff) {
@@ -48,20 +64,63 @@ int mapOpenError(int rc)
     }
 }
 
+// A read or write that meets damage reports 46 wherever it happens, so that
+// the caller takes the file to the counted open's repair, which tells damaged
+// keys from a damaged table; a sequence never just ends there.
 int mapWriteError(int rc)
 {
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
         return DuplicateKey;
+    if (isDamage(rc))
+        return KeysMustBeRebuilt;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return FileLocked;
-    case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return InvalidFile;
     default:
         return FileSystemError;
     }
+}
+
+// The files in which this process met damage since they were last repaired,
+// by path.
+std::mutex g_damageMutex;
+std::set<QString> g_damaged;
+
+// Moves a finished file to its name without ever replacing a file there: false
+// with EEXIST when one is there already. Where the file system cannot refuse a
+// replacement in the rename itself, a hard link does the same.
+bool publishFile(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // A share that knows neither: a plain rename after a last look.
+    if (QFileInfo::exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(f.constData(), t.constData()) == 0;
+}
+
+// A name for a file being made, of this process and this call alone, so that
+// two stations (or two windows) making the same file never share it.
+QString privateName(const QString& file, const char* what)
+{
+    static std::atomic<int> counter{0};
+    return file + u'.' + QLatin1String(what) + u'.' + QString::number(::getpid()) + u'-' +
+           QString::number(counter.fetch_add(1));
 }
 
 // Resets a statement when it goes out of scope, so that no read lock is held
@@ -601,32 +660,42 @@ struct KeyedFile::Impl
         return NoError;
     }
 
-    // Compares the file's table and indexes with the declaration.
-    // The schema holds exactly the statements of the declaration.
-    bool schemaMatches()
+    // Reads the whole schema once: true when it holds exactly the statements of
+    // the declaration. Beside them only what SQLite keeps for itself may be
+    // there (its autoindexes, sequence and statistics tables, all named
+    // "sqlite_..."); anything else, a trigger, a view, another table or an
+    // index of one, was not made by the program and is named in *foreign.
+    bool schemaMatches(QString* foreign)
     {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(own, "SELECT type, name, sql FROM sqlite_schema WHERE tbl_name = ?",
-                               -1, &stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(own, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1,
+                               &stmt, nullptr) != SQLITE_OK)
             return false;
         const FileDecl& d = file->decl();
-        sqlite3_bind_text(stmt, 1, d.table, -1, SQLITE_STATIC);
-        std::map<QString, QString> want{
-            {QStringLiteral("table:") + QString::fromLatin1(d.table).toUpper(), tableSql(d)}};
+        const QString table = QString::fromLatin1(d.table);
+        std::map<QString, QString> want{{QStringLiteral("table:") + table.toUpper(), tableSql(d)}};
         for (const KeyDecl& k : d.keys)
             want.emplace(QStringLiteral("index:") + QString::fromLatin1(k.label).toUpper(),
                          indexSql(d, k));
+        auto text = [&](int col) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)));
+        };
         size_t seen = 0;
         bool same = true;
-        while (same && sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString name =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) +
-                u':' +
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))
-                    .toUpper();
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-            auto it = want.find(name);
-            same = it != want.end() && text && it->second == QString::fromUtf8(text);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString type = text(0);
+            const QString name = text(1);
+            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                continue;
+            if ((type != u"table" && type != u"index") ||
+                text(2).compare(table, Qt::CaseInsensitive) != 0) {
+                *foreign = type + u' ' + name;
+                same = false;
+                break;
+            }
+            auto it = want.find(type + u':' + name.toUpper());
+            same =
+                same && it != want.end() && sqlite3_column_text(stmt, 3) && it->second == text(3);
             ++seen;
         }
         sqlite3_finalize(stmt);
@@ -636,8 +705,13 @@ struct KeyedFile::Impl
     int checkLayout()
     {
         const FileDecl& d = file->decl();
-        if (schemaMatches())
+        QString foreign;
+        if (schemaMatches(&foreign))
             return NoError;
+        if (!foreign.isEmpty())
+            return file->fail(
+                LayoutDiffers,
+                QStringLiteral("the file holds the %1, which is not of its layout").arg(foreign));
         int rc = 0;
         // Reading the schema is the first access to the file: it tells a file
         // that is not a database (36) and a lock (32) apart from a layout.
@@ -772,7 +846,23 @@ int KeyedFile::fail(int code, const QString& text)
 {
     m_error = code;
     m_errorText = text;
+    if (code == KeysMustBeRebuilt) {
+        std::lock_guard lock(g_damageMutex);
+        g_damaged.insert(path());
+    }
     return code;
+}
+
+bool KeyedFile::damageNoted(const QString& path)
+{
+    std::lock_guard lock(g_damageMutex);
+    return g_damaged.count(path) > 0;
+}
+
+void KeyedFile::clearDamageNote(const QString& path)
+{
+    std::lock_guard lock(g_damageMutex);
+    g_damaged.erase(path);
 }
 
 void KeyedFile::setName(const QString& name)
@@ -821,6 +911,10 @@ int KeyedFile::open(int mode)
         return fail(mapOpenError(rc), text);
     }
     sqlite3_extended_result_codes(db, 1);
+    // A file holds no code to run: were a trigger or a view slipped into it
+    // after the layout check, it still does nothing on this connection.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     registerKeyCollation(db);
     const int waitMs = (m_impl->recoverSeconds > 0 ? m_impl->recoverSeconds : 2) * 1000;
     sqlite3_busy_timeout(db, waitMs);
@@ -869,11 +963,15 @@ int KeyedFile::create()
     const QString file = path();
     if (QFileInfo::exists(file))
         return fail(FileSystemError, QStringLiteral("%1 exists already").arg(file));
-    // Built under a temporary name and renamed into place, so that a file of
-    // this name is either absent or complete.
-    const QString temp = file + QStringLiteral(".creating");
-    QFile::remove(temp);
-    QFile::remove(temp + QStringLiteral("-journal"));
+    // Built under a name of this process's own and moved into place without
+    // replacing anything, so that a file of this name is either absent or
+    // complete, also when two stations make it at the same moment.
+    const QString temp = privateName(file, "creating");
+    auto discard = [&] {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    };
+    discard();
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(temp.toUtf8().constData(), &db,
@@ -881,6 +979,7 @@ int KeyedFile::create()
     if (rc != SQLITE_OK) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
+        discard();
         return fail(FileSystemError, text);
     }
     registerKeyCollation(db);
@@ -894,12 +993,16 @@ int KeyedFile::create()
     sqlite3_free(err);
     sqlite3_close(db);
     if (rc != SQLITE_OK) {
-        QFile::remove(temp);
+        discard();
         return fail(FileSystemError, text);
     }
-    if (!QFile::rename(temp, file)) {
-        QFile::remove(temp);
-        return fail(FileSystemError, QStringLiteral("cannot create %1").arg(file));
+    if (!publishFile(temp, file)) {
+        const int why = errno;
+        discard();
+        return fail(FileSystemError, why == EEXIST
+                                         ? QStringLiteral("%1 exists already").arg(file)
+                                         : QStringLiteral("cannot create %1: %2")
+                                               .arg(file, QString::fromLocal8Bit(strerror(why))));
     }
     return fail(NoError);
 }
@@ -1362,10 +1465,12 @@ int KeyedFile::renameTo(const QString& newName)
     if (!QFileInfo::exists(from))
         return fail(FileNotFound, QStringLiteral("%1 not found").arg(from));
     settleJournal(from);
-    if (QFileInfo::exists(to))
-        return fail(FileSystemError, QStringLiteral("%1 exists already").arg(to));
-    if (!QFile::rename(from, to))
-        return fail(FileSystemError, QStringLiteral("cannot rename %1").arg(from));
+    if (QFileInfo::exists(to + QStringLiteral("-journal")))
+        return fail(FileSystemError, QStringLiteral("%1 has a journal of its own").arg(to));
+    if (!publishFile(from, to))
+        return fail(FileSystemError, errno == EEXIST
+                                         ? QStringLiteral("%1 exists already").arg(to)
+                                         : QStringLiteral("cannot rename %1").arg(from));
     return fail(NoError);
 }
 
@@ -1376,6 +1481,9 @@ int KeyedFile::removeFile()
     const QString file = path();
     if (!QFileInfo::exists(file))
         return fail(FileNotFound, QStringLiteral("%1 not found").arg(file));
+    // A journal left by a crash is rolled back into its file first, so that
+    // no journal is left to meet a later file of the same name.
+    settleJournal(file);
     if (!QFile::remove(file))
         return fail(FileSystemError, QStringLiteral("cannot remove %1").arg(file));
     QFile::remove(file + QStringLiteral("-journal"));

@@ -110,6 +110,12 @@ public:
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
 
+    // Whether a read or write of this process met damage in the file at path
+    // (46) since its last repair; the counted open takes such a file to its
+    // repair path on its next use.
+    static bool damageNoted(const QString& path);
+    static void clearDamageNote(const QString& path);
+
     // The current record's row (0 when none has been read).
     qint64 currentRow() const { return m_current.row; }
 

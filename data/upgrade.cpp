@@ -6,11 +6,13 @@
 #include "data/key_collation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -103,19 +105,18 @@ qint64 copyRecords(const QString& sourcePath, const QString& targetPath, const F
         if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(k.label)))
             return -1;
     const QString list = columns.join(u',');
-    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' +
-                        list + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
+    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' + list +
+                        QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
                         quoted(oldDecl.table) +
                         QStringLiteral(" WHERE _id > ?1 ORDER BY _id LIMIT ?2");
     sqlite3_stmt* copy = nullptr;
     sqlite3_stmt* last = nullptr;
     if (sqlite3_prepare_v2(c.db, sql.toUtf8().constData(), -1, &copy, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(
-            c.db,
-            (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
-                .toUtf8()
-                .constData(),
-            -1, &last, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(c.db,
+                           (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
+                               .toUtf8()
+                               .constData(),
+                           -1, &last, nullptr) != SQLITE_OK) {
         sqlite3_finalize(copy);
         return -1;
     }
@@ -164,9 +165,65 @@ qint64 copyRecords(const QString& sourcePath, const QString& targetPath, const F
 
 Upgrade::Upgrade(CountedOpen& opener) : m_opener(opener), m_messages(opener.messages()) {}
 
+// Holds the upgrade lock for as long as it lives.
+class Upgrade::Hold
+{
+public:
+    explicit Hold(Upgrade& u) : m_u(u) { m_u.lock(); }
+    ~Hold() { m_u.unlock(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    Upgrade& m_u;
+};
+
+void Upgrade::lock()
+{
+    if (m_lockDepth++ > 0)
+        return;
+    const QByteArray path = QFile::encodeName(KeyedFile::pathFor(QLatin1String(LockFile)));
+    m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_lockFd < 0)
+        return; // a folder that takes no file: the upgrade fails on its own there
+    bool waited = false;
+    for (;;) {
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(m_lockFd, F_OFD_SETLK, &whole) == 0)
+            break;
+        if (errno != EAGAIN && errno != EACCES)
+            break; // a file system without locks: nothing to wait for
+        report(UpgradeProgress::Waiting, 0, 0,
+               QStringLiteral("Waiting for the upgrade of another station..."), 0);
+        waited = true;
+        QThread::msleep(50);
+    }
+    if (waited)
+        report(UpgradeProgress::Closed, 0, 0, {}, 0);
+}
+
+void Upgrade::unlock()
+{
+    if (--m_lockDepth > 0)
+        return;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
+    m_lockFd = -1;
+}
+
 void Upgrade::install()
 {
-    m_opener.setUpgrade([this](KeyedFile& file) { updateFile(file, {}, true); });
+    m_opener.setUpgrade([this](KeyedFile& file) {
+        Hold hold(*this);
+        updateFileLocked(file, {}, true);
+        // A file that is still missing is made here, under the same lock:
+        // another station starting at the same moment then finds it complete,
+        // never missing with its version already recorded.
+        if (!QFileInfo::exists(file.path()))
+            file.create();
+    });
 }
 
 int Upgrade::currentVersion(const QString& label)
@@ -209,6 +266,12 @@ void Upgrade::upgradeError(const QString& text)
 }
 
 void Upgrade::updateFile(KeyedFile& file, const QString& nameArgument, bool flag)
+{
+    Hold hold(*this);
+    updateFileLocked(file, nameArgument, flag);
+}
+
+void Upgrade::updateFileLocked(KeyedFile& file, const QString& nameArgument, bool flag)
 {
     report(UpgradeProgress::Started, 0, 0, {}, 0);
     struct Finish

@@ -23,6 +23,7 @@ struct UpgradeProgress
         BuildingKeys, // text is "Building key(s)..."
         Closed,       // the process window closes
         Finished,     // the upgrade is done (normal cursor)
+        Waiting,      // another station's upgrade runs: this one waits (text says so)
     };
     Stage stage = Started;
     int fromVersion = 0;
@@ -37,6 +38,13 @@ public:
     using Progress = std::function<void(const UpgradeProgress&)>;
 
     static constexpr const char* WorkFile = "FileUpg.$$$";
+    // Upgrades in one data folder run one at a time, across processes and
+    // stations: each holds a lock on this file for the whole of its work, the
+    // work file and the version file included. The lock is an open file
+    // description lock, which the system releases however its holder ends, so
+    // a crashed upgrade leaves no stale lock behind. A station that finds it
+    // held waits for it, then opens the file the other one converted.
+    static constexpr const char* LockFile = "FileUpg.lck";
 
     explicit Upgrade(CountedOpen& opener);
 
@@ -57,6 +65,10 @@ public:
     static QString versionText(int version);
 
 private:
+    class Hold;
+    void lock();
+    void unlock();
+    void updateFileLocked(KeyedFile& file, const QString& name, bool flag);
     bool convertNetFiles(const QString& lowerName, int fromVersion, int toVersion);
     void report(UpgradeProgress::Stage stage, int from, int to, const QString& text, int percent);
     void upgradeError(const QString& text);
@@ -64,6 +76,8 @@ private:
     CountedOpen& m_opener;
     StandardMessages& m_messages;
     Progress m_progress;
+    int m_lockFd = -1;
+    int m_lockDepth = 0;
 };
 
 } // namespace koral

@@ -414,6 +414,7 @@ void BrowseEngine::fill(Direction direction, int count)
         m_skipFirst = true;
     }
     const int visible = std::max(1, m_list.visibleRows());
+    bool repaired = false;
     while (m_itemsToFill > 0 && m_view && !m_failed) {
         const int err = direction == Forward ? m_view->next() : m_view->previous();
         if (err == RecordNotAvailable) {
@@ -421,6 +422,22 @@ void BrowseEngine::fill(Direction direction, int count)
                 setValueOf(resolve(activeSort().range->boundField),
                            m_rangeCopies[size_t(sortIndex())]);
             break;
+        }
+        if (err == KeysMustBeRebuilt && !repaired) {
+            // The read met damage: the file is repaired (or the program
+            // ends), and the list reads on after the last record it holds.
+            repaired = true;
+            m_opener.repair(*m_file);
+            edge = m_queue.empty()        ? Position{}
+                   : direction == Forward ? m_queue.back().position
+                                          : m_queue.front().position;
+            if (edge.isValid()) {
+                m_view->reset(edge);
+                m_skipFirst = true;
+            } else {
+                m_view->set();
+            }
+            continue;
         }
         if (err != NoError) {
             failRead(err);
@@ -655,14 +672,20 @@ void BrowseEngine::buildStepTable(bool mayReuse)
         }
     }
     const RecordBuffer saved = m_file->buffer();
-    m_view->set();
-    int err = m_view->previous();
+    int err = NoError;
     QString high, low;
-    if (err == NoError) {
-        high = valueOf(ref).toString();
+    for (bool repaired = false;; repaired = true) {
         m_view->set();
-        err = m_view->next();
-        low = valueOf(ref).toString();
+        err = m_view->previous();
+        if (err == NoError) {
+            high = valueOf(ref).toString();
+            m_view->set();
+            err = m_view->next();
+            low = valueOf(ref).toString();
+        }
+        if (err != KeysMustBeRebuilt || repaired)
+            break;
+        m_opener.repair(*m_file); // the ends met damage: read them again once repaired
     }
     m_file->buffer() = saved;
     if (err == RecordNotAvailable) {

@@ -292,16 +292,23 @@ void FormEngine::fillDropLists()
         QString filterError;
         if (!d.filter.isEmpty() && !view.setFilter(d.filter, &m_bindings, &filterError))
             m_opener.messages().show(36, {}, {}, ErrorState(NoError, filterError));
-        int rc = view.set();
-        while (rc == NoError) {
-            rc = view.next();
-            if (rc != NoError)
+        int rc = NoError;
+        for (bool repaired = false;; repaired = true) {
+            entries.clear();
+            rc = view.set();
+            while (rc == NoError) {
+                rc = view.next();
+                if (rc != NoError)
+                    break;
+                FormDropEntry e;
+                for (const QString& c : d.columns)
+                    e.columns << f->buffer().value(c).toString();
+                e.value = f->buffer().value(d.value);
+                entries.push_back(std::move(e));
+            }
+            if (rc != KeysMustBeRebuilt || repaired)
                 break;
-            FormDropEntry e;
-            for (const QString& c : d.columns)
-                e.columns << f->buffer().value(c).toString();
-            e.value = f->buffer().value(d.value);
-            entries.push_back(std::move(e));
+            m_opener.repair(*f); // the list met damage: read it again once repaired
         }
         const int readError = f->errorCode();
         const QString name = f->name();

@@ -50,11 +50,18 @@ void UpgradeProgressWindow::show(const UpgradeProgress& p)
     case UpgradeProgress::Closed:
         hide();
         return;
+    case UpgradeProgress::Waiting:
+        // Another station converts the file: no versions of its own to show.
+        m_from->clear();
+        m_to->clear();
+        break;
     default:
         break;
     }
-    m_from->setText(Upgrade::versionText(p.fromVersion));
-    m_to->setText(Upgrade::versionText(p.toVersion));
+    if (p.stage != UpgradeProgress::Waiting) {
+        m_from->setText(Upgrade::versionText(p.fromVersion));
+        m_to->setText(Upgrade::versionText(p.toVersion));
+    }
     m_line->setText(p.text);
     m_bar->setValue(p.percent);
     if (!isVisible())

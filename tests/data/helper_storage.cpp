@@ -14,12 +14,27 @@
 //   delete-and-add ID TITLE MS
 //                       reads the item ID, waits MS milliseconds, deletes it
 //                       through the integrity delete and adds a new item ID
+//   start LABEL...      as a program starting: waits for a line on its input,
+//                       then opens each file through the counted open with the
+//                       upgrade; exit 0, 5 when a message was shown, 6 on a halt
+//   hold-upgrade MS     holds the upgrade's lock for MS milliseconds, as another
+//                       station's conversion does
+//   rebuild-terms [MAX] opens a TERMS file whose keys need rebuilding, answering
+//                       Yes; with MAX no file may grow beyond MAX bytes (a full
+//                       disk); exit 0 when it opened, 6 on a halt
 // It prints one line when it is ready ("ready"), then does its work. The
 // integrity commands then print the caption of every message shown, one a
 // line, and end with the operation's result as exit code (delete-and-add:
 // ten times the delete's result, plus 1 if the add failed).
 #include "catalog_fixture.h"
+#include "sample_files.h"
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "data/integrity.h"
 #include "data/upgrade.h"
@@ -143,6 +158,78 @@ int openNetFiles()
     return presenter.shown().isEmpty() ? 0 : 5;
 }
 
+// Opens files through a counted open with the upgrade, as a program does;
+// what it showed goes to the standard error.
+int openAll(const std::function<void(koral::CountedOpen&)>& work,
+            koral::ScriptedPresenter& presenter)
+{
+    using namespace koral;
+    StandardMessages messages(presenter);
+    CountedOpen opener(messages);
+    Upgrade upgrade(opener);
+    upgrade.install();
+    int rc = 0;
+    try {
+        work(opener);
+    } catch (const ProgramHalt&) {
+        rc = 6;
+    }
+    opener.closeAll();
+    for (const MessageRequest& m : presenter.shown())
+        std::fprintf(stderr, "shown: %s: %s\n", qPrintable(m.caption), qPrintable(m.text));
+    for (const QString& h : presenter.halts())
+        std::fprintf(stderr, "halt: %s\n", qPrintable(h));
+    return rc ? rc : presenter.shown().isEmpty() ? 0 : 5;
+}
+
+int holdUpgrade(int ms)
+{
+    const QByteArray path =
+        QFile::encodeName(koral::KeyedFile::pathFor(QLatin1String(koral::Upgrade::LockFile)));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0)
+        return 3;
+    ready();
+    QThread::msleep(ms);
+    ::close(fd);
+    return 0;
+}
+
+int startTogether(const QStringList& labels)
+{
+    using namespace koral;
+    DataContext ctx(Edition::Full);
+    ScriptedPresenter presenter;
+    ready();
+    std::string go;
+    std::getline(std::cin, go);
+    return openAll(
+        [&](CountedOpen& opener) {
+            for (const QString& label : labels)
+                opener.open(*ctx.file(label));
+        },
+        presenter);
+}
+
+int rebuildTerms(qint64 maxBytes)
+{
+    using namespace koral;
+    if (maxBytes > 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails, as on a full disk
+        struct rlimit limit = {rlim_t(maxBytes), rlim_t(maxBytes)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+    }
+    ScriptedPresenter presenter;
+    presenter.setNextAnswer(ButtonYes);
+    KeyedFile f(test::termsFile());
+    ready();
+    return openAll([&](CountedOpen& opener) { opener.open(f); }, presenter) == 6 ? 6 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,6 +248,12 @@ int main(int argc, char** argv)
         return setTitle(args.value(3), args.value(4));
     if (command == u"open-netfiles")
         return openNetFiles();
+    if (command == u"hold-upgrade")
+        return holdUpgrade(args.value(3).toInt());
+    if (command == u"start")
+        return startTogether(args.mid(3));
+    if (command == u"rebuild-terms")
+        return rebuildTerms(args.value(3).toLongLong());
     if (command == u"delete-item")
         return deleteRecord(QStringLiteral("NETADDR"), args.value(3));
     if (command == u"delete")

@@ -75,6 +75,34 @@ inline bool damageIndex(const QString& path, const QString& index)
     return f.write(junk) == pageSize;
 }
 
+// A page of a table or index: its root, or a leaf from the middle of that
+// tree's leaves (where the open's probe of the ends and of a few samples does
+// not look), as dbstat lists them; 0 when there is none.
+inline qint64 pageOf(const QString& path, const QString& tree, bool root)
+{
+    if (root)
+        return sqliteValue(
+            path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(tree));
+    const qint64 leaves = sqliteValue(
+        path, QStringLiteral("SELECT count(*) FROM dbstat WHERE name = '%1' AND pagetype = 'leaf'")
+                  .arg(tree));
+    return sqliteValue(path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND "
+                                            "pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET %2")
+                                 .arg(tree)
+                                 .arg(leaves / 6));
+}
+
+// Garbage over one page of a file, as a damaged disk leaves it.
+inline bool damagePage(const QString& path, qint64 page)
+{
+    const qint64 pageSize = sqliteValue(path, QStringLiteral("PRAGMA page_size"));
+    QFile f(path);
+    if (page <= 1 || pageSize <= 0 || !f.open(QIODevice::ReadWrite) ||
+        !f.seek((page - 1) * pageSize))
+        return false;
+    return f.write(QByteArray(int(pageSize), '\x5a')) == pageSize;
+}
+
 inline QString helperProgram()
 {
     return QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_storage");

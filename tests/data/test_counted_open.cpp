@@ -1,11 +1,14 @@
 // Counted open and open-and-check over real files: every repair, and the
 // program ending cleanly where nothing helps.
+#include "catalog_fixture.h"
 #include "sample_files.h"
 #include "storage_fixture.h"
 
 #include "data/counted_open.h"
 #include "data/keyed_file.h"
+#include "data/upgrade.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +47,26 @@ QList<int> countThroughKeys(KeyedFile& f)
         counts << n;
     }
     return counts;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
+
+// Reads a key's sequence until it ends or fails: the records read and the
+// code it stopped with.
+std::pair<int, int> readUntilStop(KeyedFile& f, const QString& key)
+{
+    f.set(key);
+    int n = 0;
+    int rc;
+    while ((rc = f.next()) == 0)
+        ++n;
+    return {n, rc};
 }
 
 } // namespace
@@ -229,6 +252,234 @@ private slots:
                  qPrintable(presenter.shown()[0].text));
         QCOMPARE(presenter.halts(), QStringList{halt});
         QVERIFY(!held.isOpen());
+    }
+
+    // Damage met by a read, anywhere in the file and after an open that found
+    // nothing: the read reports 46, never an early end. The repair then tells
+    // the two apart: damaged keys are rebuilt after message 2 and every record
+    // reads again through every key; a damaged table (a leaf, or its root,
+    // which the open itself meets) is left as it was, with message 30 and
+    // "Disk Error".
+    void damageMetAnywhere_data()
+    {
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("keysOnly");
+        QTest::newRow("index leaf") << "WEIGHTKEY"
+                                    << "leaf" << true;
+        QTest::newRow("table leaf") << "TERMS"
+                                    << "leaf" << false;
+        QTest::newRow("table root") << "TERMS"
+                                    << "root" << false;
+    }
+    void damageMetAnywhere()
+    {
+        QFETCH(QString, tree);
+        QFETCH(QString, page);
+        QFETCH(bool, keysOnly);
+        fillTerms(3000);
+        const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        QVERIFY(damagePage(path, pageOf(path, tree, page == u"root")));
+        const QByteArray damaged = fileHash(path);
+        const qint64 objects =
+            sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        presenter.setNextAnswer(ButtonYes);
+        KeyedFile f(termsFile());
+        auto openAndRead = [&] {
+            opener.open(f);
+            if (!presenter.shown().isEmpty())
+                return; // the open met the damage itself
+            QVERIFY(presenter.shown().isEmpty());
+            const auto [read, stop] = readUntilStop(f, keysOnly ? QStringLiteral("WEIGHTKEY")
+                                                                : QStringLiteral("TermKey"));
+            QVERIFY2(read < 3000, "the damage was not read");
+            QCOMPARE(stop, int(KeysMustBeRebuilt));
+            QVERIFY(KeyedFile::damageNoted(path));
+            opener.repair(f);
+        };
+        if (!keysOnly) {
+            QVERIFY_THROWS_EXCEPTION(ProgramHalt, openAndRead());
+            QCOMPARE(presenter.shown().size(), 1);
+            QCOMPARE(presenter.shown()[0].caption, QStringLiteral("File Access Error"));
+            QCOMPARE(presenter.halts(), QStringList{QStringLiteral("Disk Error")});
+            QVERIFY(!f.isOpen());
+            QCOMPARE(fileHash(path), damaged);
+            QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema")),
+                     objects);
+            return;
+        }
+        openAndRead();
+        QCOMPARE(presenter.shown().size(), 1);
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
+        QVERIFY(!KeyedFile::damageNoted(path));
+        QCOMPARE(countThroughKeys(f), (QList<int>{3000, 3000}));
+        opener.close(f);
+        QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
+    }
+
+    // A write that meets damage is refused with 46, and the file's next
+    // counted open goes to the repair.
+    void damageMetByAWrite()
+    {
+        fillTerms(3000);
+        const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        KeyedFile f(termsFile());
+        opener.open(f);
+        f.set(QStringLiteral("TermKey"));
+        for (int i = 0; i < 1500; ++i)
+            QCOMPARE(f.next(), 0);
+        QVERIFY(damagePage(path, pageOf(path, QStringLiteral("WEIGHTKEY"), false)));
+        // Every weight lands in the damaged index when it is changed.
+        int rc = 0;
+        for (int i = 0; i < 200 && rc == 0; ++i) {
+            f.buffer().setLong(1, (i * 37) % 1000);
+            rc = f.put();
+        }
+        QCOMPARE(rc, int(KeysMustBeRebuilt));
+        KeyedFile other(termsFile()); // another window opens the file
+        presenter.setNextAnswer(ButtonYes);
+        opener.open(other);
+        QCOMPARE(presenter.shown().size(), 1);
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
+        QCOMPARE(countThroughKeys(other), (QList<int>{3000, 3000}));
+        QCOMPARE(countThroughKeys(f), (QList<int>{3000, 3000}));
+        opener.close(other);
+        opener.close(f);
+        QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
+    }
+
+    // A rebuild that is killed or runs out of disk leaves the file as it was
+    // or rebuilt, never worse: in place (keys missing, the rest sound) and
+    // by a copy (damaged index pages).
+    void rebuildCutOff_data()
+    {
+        QTest::addColumn<bool>("damagedPages");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("in place, killed") << false << false;
+        QTest::newRow("by copy, killed") << true << false;
+        QTest::newRow("in place, full disk") << false << true;
+        QTest::newRow("by copy, full disk") << true << true;
+    }
+    void rebuildCutOff()
+    {
+        QFETCH(bool, damagedPages);
+        QFETCH(bool, fullDisk);
+        const int count = 60000;
+        fillTerms(count);
+        const QString master = QDir::currentPath();
+        const QString original = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        if (damagedPages) {
+            QVERIFY(damageIndex(original, QStringLiteral("WEIGHTKEY")));
+        } else {
+            // Without free pages, so that making the index again must grow the file.
+            sqlite3* db = nullptr;
+            sqlite3_open(original.toUtf8().constData(), &db);
+            registerKeyCollation(db);
+            QCOMPARE(sqlite3_exec(db, "DROP INDEX WEIGHTKEY; VACUUM", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QByteArray before = fileHash(original);
+        const QList<int> delays =
+            fullDisk ? QList<int>{-1} : QList<int>{0, 10, 25, 50, 80, 120, 180, 260, 400, 700};
+        QStringList outcomes;
+        for (int delay : delays) {
+            const QString round = master + QStringLiteral("/round%1").arg(delay + 1);
+            QVERIFY(QDir().mkpath(round));
+            const QString path = round + QStringLiteral("/TERMS.sqlite");
+            QVERIFY(QFile::copy(original, path));
+            QProcess victim;
+            QStringList args{QStringLiteral("rebuild-terms")};
+            if (fullDisk)
+                args << QString::number(QFileInfo(path).size() / (damagedPages ? 2 : 1));
+            QVERIFY(startHelper(victim, round, args));
+            if (fullDisk) {
+                QVERIFY(victim.waitForFinished(30000));
+                QCOMPARE(victim.exitCode(), 6); // "Error Rebuilding Key!"
+            } else {
+                QTest::qWait(delay);
+                killHelper(victim);
+            }
+            const QString check = sqliteCheck(path); // rolls back what was cut off
+            const bool asItWas = fileHash(path) == before;
+            outcomes << (asItWas ? QStringLiteral("as it was") : QStringLiteral("rebuilt"));
+            if (!asItWas || !damagedPages)
+                QCOMPARE(check, QStringLiteral("ok"));
+            QVERIFY(!QFile::exists(path + QStringLiteral(".rebuilding")) || !asItWas || !fullDisk);
+            if (!asItWas)
+                QCOMPARE(
+                    sqliteValue(
+                        path,
+                        QStringLiteral(
+                            "SELECT count(*) FROM TERMS INDEXED BY WEIGHTKEY WHERE WEIGHT >= 0")),
+                    count);
+            QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS NOT INDEXED")),
+                     count);
+            if (fullDisk)
+                QVERIFY(asItWas);
+            // The next start repairs what is left.
+            QDir::setCurrent(round);
+            ScriptedPresenter presenter;
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            KeyedFile f(termsFile());
+            presenter.setNextAnswer(ButtonYes);
+            opener.open(f);
+            QCOMPARE(countThroughKeys(f), (QList<int>{count, count}));
+            opener.close(f);
+            QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
+            QDir::setCurrent(master);
+        }
+        qInfo("after the cut: %s", qPrintable(outcomes.join(u", ")));
+    }
+
+    // A file holding an object that the program did not make is of another
+    // layout: refused with message 1 and "Invalid File!", its code never run
+    // (here a trigger that would delete every other category on a save).
+    void foreignObjectsRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("trigger") << "CREATE TRIGGER wipe AFTER UPDATE ON WEBTYPES BEGIN "
+                                    "DELETE FROM WEBTYPES WHERE _id <> new._id; END";
+        QTest::newRow("view") << "CREATE VIEW everything AS SELECT * FROM WEBTYPES";
+        QTest::newRow("table") << "CREATE TABLE extra(x)";
+        QTest::newRow("index of another table")
+            << "CREATE TABLE extra(x); CREATE INDEX extrakey ON extra(x)";
+    }
+    void foreignObjectsRefused()
+    {
+        QFETCH(QString, sql);
+        DataContext ctx(Edition::Full);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("type %1").arg(i)}}),
+                     0);
+        const QString path = KeyedFile::pathFor(QStringLiteral("WEBTYPES"));
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        QCOMPARE(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        Upgrade upgrade(opener);
+        upgrade.install();
+        KeyedFile& f = *ctx.file(QStringLiteral("WEBTYPES"));
+        QVERIFY_THROWS_EXCEPTION(ProgramHalt, opener.open(f));
+        QCOMPARE(presenter.shown().size(), 1);
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid File"));
+        QVERIFY(presenter.shown()[0].text.contains(u"WEBTYPES"));
+        QCOMPARE(presenter.halts(), QStringList{QStringLiteral("Invalid File!")});
+        QVERIFY(!f.isOpen());
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM WEBTYPES")), 50);
+        QCOMPARE(f.open(), int(LayoutDiffers));
     }
 
     // A file another process keeps locked past the first wait: "Recover=10"

@@ -184,6 +184,75 @@ private slots:
         QCOMPARE(box.icon, MessageIcon::Information);
     }
 
+    // Two stations starting at the same moment, on an empty folder and on a
+    // version-1 NETFILES, twenty rounds each: neither halts nor shows a
+    // message, the one that finds a conversion under way waits for it, and
+    // every file is whole and complete afterwards.
+    void startTogether_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("empty folder") << 0;
+        QTest::newRow("version-1 NETFILES") << 20000;
+    }
+    void startTogether()
+    {
+        QFETCH(int, records);
+        const QStringList labels{"NETADDR",  "NETFILES", "WEBTYPES", "WEBPAGES",
+                                 "KEYTERMS", "BROWSERS", "VIEWERS",  "NOTES",
+                                 "EMAIL",    "EMCATEG",  "MAILAPP"};
+        const QString master = QDir::currentPath();
+        if (records)
+            QVERIFY(makeNetFilesVersion1(records));
+        for (int round = 0; round < 20; ++round) {
+            const QString folder = master + QStringLiteral("/round%1").arg(round);
+            QVERIFY(QDir().mkpath(folder));
+            if (records)
+                QVERIFY(QFile::copy(KeyedFile::pathFor(QStringLiteral("NETFILES")),
+                                    folder + QStringLiteral("/NETFILES.sqlite")));
+            QProcess a;
+            QProcess b;
+            QVERIFY(startHelper(a, folder, QStringList{QStringLiteral("start")} + labels));
+            QVERIFY(startHelper(b, folder, QStringList{QStringLiteral("start")} + labels));
+            a.write("go\n");
+            b.write("go\n");
+            QVERIFY(a.waitForBytesWritten(5000) && b.waitForBytesWritten(5000));
+            for (QProcess* p : {&a, &b}) {
+                QVERIFY(p->waitForFinished(60000));
+                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(p->exitCode(), 0);
+            }
+            QDir::setCurrent(folder);
+            for (const QString& label : labels)
+                QCOMPARE(sqliteCheck(KeyedFile::pathFor(label)), QStringLiteral("ok"));
+            QCOMPARE(sqliteCheck(KeyedFile::pathFor(QStringLiteral("File.upg"))),
+                     QStringLiteral("ok"));
+            QCOMPARE(Upgrade::recordedVersion(QStringLiteral("NETFILES")), 2);
+            QCOMPARE(Upgrade::recordedVersion(QStringLiteral("NETADDR")), 1);
+            verifyConverted(records);
+            QDir::setCurrent(master);
+        }
+    }
+
+    // A conversion under way on another station: this one waits for it, says
+    // so, and then converts (or opens) the file; nothing is shown.
+    void waitsForAnotherStation()
+    {
+        QVERIFY(makeNetFilesVersion1(200));
+        QProcess other;
+        QVERIFY(startHelper(other, QDir::currentPath(),
+                            {QStringLiteral("hold-upgrade"), QStringLiteral("600")}));
+        QElapsedTimer t;
+        t.start();
+        openAndClose("NETFILES");
+        QVERIFY(t.elapsed() >= 400);
+        QVERIFY(other.waitForFinished(5000));
+        QVERIFY(!m_progress.isEmpty());
+        QCOMPARE(m_progress.first().stage, UpgradeProgress::Waiting);
+        QVERIFY(m_progress.first().text.contains(u"another station"));
+        QVERIFY(m_presenter->shown().isEmpty());
+        verifyConverted(200);
+    }
+
     // kill -9 of a process converting NETFILES, at several moments: the next
     // open finds the old file intact or the new one complete, and after it
     // every record is there exactly once.

@@ -1,6 +1,8 @@
 // The browse window with its real list control, offscreen: as a child window
 // of the window services, with its popups asked through the Asker.
 
+#include "../data/storage_fixture.h"
+
 #include "engine/ask.h"
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/widget_resizer.h"
@@ -172,6 +174,37 @@ private slots:
         emit w.list()->table()->customContextMenuRequested({5, 5});
         QCOMPARE(popupAsked(answers, 0), QStringLiteral("&Insert|&Change|&Delete|-|~&Select"));
         QVERIFY(w.button(QStringLiteral("Select"))->isHidden());
+    }
+
+    // A list that meets a damaged key on its way down: message 2, the keys
+    // are rebuilt, and the list reads on page by page to the last record.
+    void readsOnPastDamagedKeys()
+    {
+        const int records = 6000;
+        makeFile(records);
+        const QString path = KeyedFile::pathFor(QStringLiteral("WEBTYPES"));
+        QVERIFY(test::damagePage(path, test::pageOf(path, QStringLiteral("TypeKEY"), false)));
+        Standalone s(decl());
+        BrowseWindow& w = s.w;
+        w.resize(400, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.list()->rowCount() > 0);
+        QCOMPARE(s.storage.presenter.shown().size(), 0);
+        const int visible = w.list()->visibleRows();
+        int first = 1;
+        while (first + visible <= records) {
+            QTest::keyClick(w.list()->table(), Qt::Key_PageDown);
+            const int shown = shownAt(w, 1).mid(1).toInt();
+            if (shown == first)
+                break;
+            QCOMPARE(shown, std::min(first + visible, records - visible + 1));
+            first = shown;
+        }
+        QCOMPARE(shownAt(w, w.list()->rowCount()), cat(records));
+        QCOMPARE(s.storage.presenter.shown().size(), 1);
+        QCOMPARE(s.storage.presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
+        QVERIFY(w.isVisible());
     }
 
     void fewRowsHideTheScrollBar()

@@ -1,6 +1,7 @@
 // The update form engine over real data files, with a fake window and
 // scripted answers to every message.
 
+#include "../data/storage_fixture.h"
 #include "data/counted_open.h"
 #include "data/data_context.h"
 #include "engine/clock.h"
@@ -91,6 +92,29 @@ public:
 };
 
 } // namespace
+
+// A key-term form whose one drop list offers the categories.
+static FormDecl termsWithCategoryDrop(const QString& filter = {})
+{
+    FormDecl decl;
+    decl.procedure = QStringLiteral("TESTKEYTERMS");
+    decl.file = QStringLiteral("KEYTERMS");
+    decl.primaryKey = QStringLiteral("KEY:KeytermKEY");
+    decl.title = QStringLiteral("Update Key Terms");
+    decl.titleField = QStringLiteral("KEY:KEYTERM");
+    FormTabDecl tab;
+    tab.fields = {formDrop(QStringLiteral("&Term :"), QStringLiteral("KEY:KEYTERM"), 0)};
+    decl.tabs.push_back(tab);
+    FormDropDecl drop;
+    drop.file = QStringLiteral("WEBTYPES");
+    drop.key = QStringLiteral("WEB:TypeKEY");
+    drop.columns = {QStringLiteral("WEB:TYPE")};
+    drop.value = drop.variable = QStringLiteral("WEB:TYPE");
+    drop.target = QStringLiteral("KEY:KEYTERM");
+    drop.filter = filter;
+    decl.drops.push_back(drop);
+    return decl;
+}
 
 class TestFormEngine : public QObject
 {
@@ -790,23 +814,7 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, entries);
         QFETCH(QStringList, captions);
-        FormDecl decl;
-        decl.procedure = QStringLiteral("TESTKEYTERMS");
-        decl.file = QStringLiteral("KEYTERMS");
-        decl.primaryKey = QStringLiteral("KEY:KeytermKEY");
-        decl.title = QStringLiteral("Update Key Terms");
-        decl.titleField = QStringLiteral("KEY:KEYTERM");
-        FormTabDecl tab;
-        tab.fields = {formDrop(QStringLiteral("&Term :"), QStringLiteral("KEY:KEYTERM"), 0)};
-        decl.tabs.push_back(tab);
-        FormDropDecl drop;
-        drop.file = QStringLiteral("WEBTYPES");
-        drop.key = QStringLiteral("WEB:TypeKEY");
-        drop.columns = {QStringLiteral("WEB:TYPE")};
-        drop.value = drop.variable = QStringLiteral("WEB:TYPE");
-        drop.target = QStringLiteral("KEY:KEYTERM");
-        drop.filter = filter;
-        decl.drops.push_back(drop);
+        const FormDecl decl = termsWithCategoryDrop(filter);
 
         m_context->file(QStringLiteral("KEYTERMS"))->buffer().clear();
         m_types->buffer().clear();
@@ -821,6 +829,30 @@ private slots:
         QCOMPARE(m_files.captions(), captions);
         QCOMPARE(form.dropSelection(0), 0);
         form.cancelPressed();
+    }
+
+    // A drop list that meets damaged keys while it reads them: message 2, the
+    // keys are rebuilt, and the list holds every record.
+    void dropListReadsPastDamagedKeys()
+    {
+        const int count = 6000;
+        m_types->stream();
+        for (int i = 0; i < count; ++i)
+            m_files.addType(QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0')));
+        m_types->flush();
+        const QString path = m_types->path();
+        m_opener->close(*m_types); // the disk is damaged between two runs
+        QVERIFY(damagePage(path, pageOf(path, QStringLiteral("TypeKEY"), false)));
+        m_opener->open(*m_types);
+        QVERIFY(m_presenter->shown().isEmpty());
+        FormEngine& form = newForm(termsWithCategoryDrop());
+        QVERIFY(form.open(GlobalCodes::InsertRecord));
+        form.windowOpened();
+        QVERIFY(!form.isClosed());
+        QCOMPARE(m_files.captions(), QStringList{"Invalid Key"});
+        QCOMPARE(int(form.dropEntries(0).size()), count + 2);
+        form.cancelPressed();
+        QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
     }
 
     // The awaitable call: a FormCaller awaits it and reads the outcome.

@@ -50,6 +50,18 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
         QDir::setCurrent(saved);
     }
+
+    // While another station converts, the window says so without versions.
+    void saysWhenWaiting()
+    {
+        UpgradeProgressWindow window;
+        window.show({UpgradeProgress::Waiting, 0, 0, QStringLiteral("Waiting for it"), 0});
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.lineText(), QStringLiteral("Waiting for it"));
+        QCOMPARE(window.fromText(), QString());
+        window.show({UpgradeProgress::Closed, 0, 0, {}, 0});
+        QVERIFY(!window.isVisible());
+    }
 };
 
 QTEST_MAIN(TestUpgradeProgressWindow)
