@@ -14,9 +14,6 @@ namespace koral {
 
 namespace {
 
-using BrowseOf = const BrowseDecl& (*)();
-using FormOf = const FormDecl& (*)();
-
 const std::vector<BrowseOf>& browses()
 {
     static const std::vector<BrowseOf> all{&selectWebTypes, &browseWebTypes, &browseBrowsers,
@@ -35,13 +32,20 @@ const std::vector<FormOf>& forms()
 
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
-    for (BrowseOf b : browses()) {
+    registerDeclaredProcedures(services, opener, browses(), forms());
+}
+
+void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
+                                const std::vector<BrowseOf>& browses,
+                                const std::vector<FormOf>& forms)
+{
+    for (BrowseOf b : browses) {
         const BrowseDecl& decl = b();
         services.registerProcedure(decl.procedure, [&decl, &opener](const ProcedureStart& s) {
             return new BrowseWindow(s, decl, opener);
         });
     }
-    for (FormOf f : forms()) {
+    for (FormOf f : forms) {
         const FormDecl& decl = f();
         WindowServices::Options options;
         options.singleInstance = decl.singleInstance;
@@ -65,10 +69,16 @@ void registerCatalogProcedures(WindowServices& services)
 
 QStringList catalogProcedureNames()
 {
+    return declaredProcedureNames(browses(), forms());
+}
+
+QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
+                                   const std::vector<FormOf>& forms)
+{
     QStringList names;
-    for (BrowseOf b : browses())
+    for (BrowseOf b : browses)
         names << b().procedure;
-    for (FormOf f : forms())
+    for (FormOf f : forms)
         names << f().procedure;
     return names;
 }

@@ -3,6 +3,7 @@
 // frame's menus start them and lists and forms call them by name.
 
 #include <QStringList>
+#include <vector>
 
 namespace koral {
 
@@ -17,5 +18,19 @@ void registerCatalogProcedures(WindowServices& services);
 
 // The names registerCatalogProcedures registers.
 QStringList catalogProcedureNames();
+
+struct BrowseDecl;
+struct FormDecl;
+using BrowseOf = const BrowseDecl& (*)();
+using FormOf = const FormDecl& (*)();
+
+// Registers each list and form declaration as a procedure of its own name,
+// its files opened through opener.
+void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
+                                const std::vector<BrowseOf>& browses,
+                                const std::vector<FormOf>& forms);
+// The procedure names of those declarations.
+QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
+                                   const std::vector<FormOf>& forms);
 
 } // namespace koral

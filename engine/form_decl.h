@@ -5,6 +5,8 @@
 // catalogue are such declarations; the form engine (engine/form_engine.h)
 // and the Qt form window (engine/widgets/form_window.h) do the rest.
 
+#include "engine/browse_row.h"
+
 #include <functional>
 #include <QString>
 #include <QStringList>
@@ -87,6 +89,13 @@ struct FormDropDecl
     // A filter that cannot be applied is reported and the list goes on
     // without it.
     QString filter;
+    // A list that shows a name but serves a path field: the variable (a name
+    // of the form's own) starts as the target's value when an entry stores
+    // it, and the target takes only an entry the user picks, never the one
+    // merely shown.
+    bool showsTarget = false;
+    // The colours of an entry, from its record as read; empty, the control's own.
+    std::function<BrowseColours(const RecordBuffer& record)> colours;
 };
 
 // A related record shown beside a coded field.
@@ -136,14 +145,15 @@ struct FormButtonDecl
 
 struct FormDecl
 {
-    QString procedure;    // "UPDATEWEBTYPES": names the per-form memory
-    QString file;         // "WEBTYPES"
-    QString primaryKey;   // named in the duplicate-key message: "WEB:TypeKEY"
-    QString title;        // "Update Categories"
-    QString addingText;   // "Adding a Web Site Category"
-    QString changingText; // "Changing a Web Site Category"
-    QString titleField;   // shown in the title on change and delete: "WEB:TYPE"
-    QStringList files;    // further files the form uses (opened with it)
+    QString procedure;           // "UPDATEWEBTYPES": names the per-form memory
+    QString file;                // "WEBTYPES"
+    QString primaryKey;          // named in the duplicate-key message: "WEB:TypeKEY"
+    QString title;               // "Update Categories"
+    QString addingText;          // "Adding a Web Site Category"
+    QString changingText;        // "Changing a Web Site Category"
+    QString titleField;          // shown in the title on change and delete: "WEB:TYPE"
+    bool titleFullWidth = false; // that field in its full width, trailing blanks and all
+    QStringList files;           // further files the form uses (opened with it)
     std::vector<FormTabDecl> tabs;
     std::vector<FormFieldDecl> outside; // fields below the sheet
     std::vector<FormDropDecl> drops;

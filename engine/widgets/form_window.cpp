@@ -3,6 +3,7 @@
 #include "engine/ask.h"
 
 #include "engine/picture.h"
+#include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/widget_resizer.h"
 
@@ -537,6 +538,10 @@ void FormWindow::showField(int field, bool force)
             if (shown != items) {
                 box->clear();
                 box->addItems(items);
+                const auto& entries = m_engine.dropEntries(drop);
+                for (int i = 0; i < int(entries.size()); ++i)
+                    box->setItemData(i, colourOf(entries[size_t(i)].colours.text),
+                                     Qt::ForegroundRole);
             }
             box->setCurrentIndex(m_engine.dropSelection(drop));
         }
