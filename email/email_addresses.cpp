@@ -78,9 +78,11 @@ const BrowseDecl& browseEmail()
             if (!columns.empty() && isSet(record, "EMA:TICK"))
                 columns[0] = {-1, Silver, Navy, Silver};
         };
-        d.buttons = {{{}, RunTip, [](BrowseEngine& list) {
-                          runHighlightedProgram(list, "EMA:MAIL_PATH", false);
-                      }}};
+        d.buttons = {
+            {{},
+             RunTip,
+             [](BrowseEngine& list) { runHighlightedProgram(list, "EMA:MAIL_PATH", false); },
+             MailIcon}};
         return d;
     }();
     return p;
@@ -125,9 +127,11 @@ const FormDecl& updateEmail()
                               formEntry("User defined &8 :", "EMA:USERDEF08", "@n-13.4")})};
         f.tabs[2].hints = {"( Date Fields )", "( Amount Fields )"};
         f.outside = {formCheck("&Flag (all purpose)", "EMA:TICK")};
-        f.buttons = {{{}, RunTip, [](FormEngine& form) {
-                          Launcher::runProgram(form.value("EMA:MAIL_PATH").toString());
-                      }}};
+        f.buttons = {
+            {{},
+             RunTip,
+             [](FormEngine& form) { Launcher::runProgram(form.value("EMA:MAIL_PATH").toString()); },
+             MailIcon}};
         f.primeToday = {"EMA:DATE_ENTERED", "EMA:DATE_UPDATED"};
         // The first tab holds eleven rows.
         f.width = 300;

@@ -8,6 +8,9 @@
 
 namespace koral {
 
+// The picture of the buttons that start a mail application.
+inline const QString MailIcon = QStringLiteral(":/icons/mail.svg");
+
 const BrowseDecl& browseEmail();
 const FormDecl& updateEmail();
 

@@ -69,7 +69,8 @@ const FormDecl& updateEmCateg()
                   addresses};
         f.outside = {formCheck(" &Tick to mark Category as important", "EMC:IMPORTANCE")};
         f.width = 320;
-        f.height = 220;
+        // Tall enough for the list of addresses with its buttons.
+        f.height = 300;
         return f;
     }();
     return d;

@@ -2,6 +2,7 @@
 
 #include "catalog/browsers.h"
 #include "catalog/reference_decl.h"
+#include "email/email_addresses.h"
 #include "engine/form_engine.h"
 #include "engine/launcher.h"
 
@@ -19,7 +20,8 @@ const BrowseDecl& browseMailApp()
         d.hotFields = {"MAI:DESCRIPTION"};
         d.buttons = {{{},
                       "Click button to run selected e-mail application",
-                      [](BrowseEngine& list) { runHighlightedProgram(list, "MAI:MAIL_PATH"); }}};
+                      [](BrowseEngine& list) { runHighlightedProgram(list, "MAI:MAIL_PATH"); },
+                      MailIcon}};
         return d;
     }();
     return p;
@@ -38,9 +40,12 @@ const FormDecl& updateMailApp()
             "&General", {formEntry("Mail Application &Name :", "MAI:MAIL_NAME", "@s40"),
                          formEntry("Mail Application &Path :", "MAI:MAIL_PATH", "@s200"),
                          formEntry("Application &Version :", "MAI:VERSION", "@s20"), description})};
-        f.buttons = {{{}, "Click button to run E-Mail application", [](FormEngine& form) {
+        f.buttons = {{{},
+                      "Click button to run E-Mail application",
+                      [](FormEngine& form) {
                           Launcher::runInItsFolder(form.value("MAI:MAIL_PATH").toString());
-                      }}};
+                      },
+                      MailIcon}};
         return f;
     }();
     return d;

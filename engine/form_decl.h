@@ -95,7 +95,7 @@ struct FormDropDecl
     // merely shown.
     bool showsTarget = false;
     // The colours of an entry, from its record as read; empty, the control's own.
-    std::function<BrowseColours(const RecordBuffer& record)> colours;
+    std::function<BrowseColours(const RecordBuffer& record)> colours = {};
 };
 
 // A related record shown beside a coded field.
@@ -141,6 +141,7 @@ struct FormButtonDecl
     QString text;
     QString tip;
     std::function<void(FormEngine& form)> action;
+    QString icon = {}; // a resource (":/icons/mail.svg"), or empty
 };
 
 struct FormDecl

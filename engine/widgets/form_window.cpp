@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHash>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -295,6 +296,8 @@ void FormWindow::build()
         button->setToolTip(decl.buttons[b].tip);
         if (button->text().isEmpty())
             button->setAccessibleName(decl.buttons[b].tip);
+        if (!decl.buttons[b].icon.isEmpty())
+            button->setIcon(QIcon(decl.buttons[b].icon));
         DialogUnits::place(button, x, buttonsY, ButtonWidth, ButtonHeight);
         x += ButtonWidth + 2;
         connect(button, &QPushButton::clicked, this, [this, b] { m_engine.buttonPressed(int(b)); });

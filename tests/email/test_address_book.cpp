@@ -275,6 +275,14 @@ private slots:
         QTRY_COMPARE(rows(*embedded), QStringList{"A1|work||"});
         auto* browse = form->listArea(0)->findChild<BrowseWindow*>();
         QVERIFY(browse);
+        // The list's buttons lie inside the tab, where the user can press them.
+        QWidget* page = form->sheet()->widget(1);
+        for (const char* b : {"Insert", "Change", "Delete"}) {
+            QPushButton* button = browse->button(QString::fromLatin1(b));
+            QVERIFY(button && button->isVisible());
+            const QRect at(button->mapTo(page, QPoint(0, 0)), button->size());
+            QVERIFY2(page->rect().contains(at), b);
+        }
         browse->button("Insert")->click();
         FormWindow* address = files.openForm("UPDATEEMAIL");
         QVERIFY(address);
@@ -455,6 +463,40 @@ private slots:
         QCOMPARE(stored("A1", "EMA:USERDEF05").toInt(), today - 21);
         QCOMPARE(stored("A1", "EMA:USERDEF06").toInt(), today - 19);
         FormWindow::setDatePicker({});
+    }
+
+    // Every prompt and control of every tab lies inside its page at the
+    // forms' opening sizes.
+    void formsShowAllTheyHold_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("procedure");
+        QTest::newRow("address") << "BROWSEEMAIL"
+                                 << "UPDATEEMAIL";
+        QTest::newRow("category") << "BROWSEEMAILCATEGORIES"
+                                  << "UPDATEEMCATEG";
+        QTest::newRow("application") << "BROWSEMAILAPP"
+                                     << "UPDATEMAILAPP";
+    }
+    void formsShowAllTheyHold()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, procedure);
+        BrowseWindow* browse = files.startList(qPrintable(list), 0);
+        QVERIFY(browse);
+        FormWindow* form = files.formFrom(browse, "Insert", qPrintable(procedure));
+        QVERIFY(form);
+        for (int tab = 0; tab < form->sheet()->count(); ++tab) {
+            form->sheet()->setCurrentIndex(tab);
+            QWidget* page = form->sheet()->widget(tab);
+            QTRY_VERIFY(page->isVisible());
+            for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(
+                    page->rect().contains(w->geometry()),
+                    qPrintable(QStringLiteral("%1 on tab %2").arg(w->accessibleName()).arg(tab)));
+        }
+        form->cancelButton()->click();
+        QTRY_VERIFY(!files.form(qPrintable(procedure)));
     }
 
     // A ticked address shows its identifier on silver, the other columns as usual.
