@@ -151,13 +151,13 @@ DecimalResult Decimal::rescaled(int newScale, int digits) const
 {
     if (!validScale(newScale, digits))
         return refused(DecimalStatus::OutOfRange, newScale);
-    if (newScale == scale)
-        return checked(units, scale, digits);
+    if (newScale == scale || units == 0)
+        return checked(units, newScale, digits);
     if (newScale > scale) {
         // Up: exact, or more digits than allowed.
         const int up = newScale - scale;
         const qint64 limit = maxUnits(digits) / pow10(std::min(up, MaxDigits));
-        if (up > MaxDigits ? units != 0 : (units > limit || units < -limit))
+        if (up > MaxDigits || units > limit || units < -limit)
             return refused(DecimalStatus::OutOfRange, newScale);
         return checked(units * pow10(up), newScale, digits);
     }

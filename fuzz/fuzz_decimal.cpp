@@ -179,10 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 3: {
         // Any units at any scale, as a caller may put together.
-        const Decimal d{in.number<qint64>(), in.byte() % 21};
+        const Decimal d{in.number<qint64>(), in.byte() % 25 - 4};
         const DecimalResult r = d.rescaled(scale, digits);
         same(r, expectedRescale(d, scale, digits), d.toString());
-        const Decimal other{in.number<qint64>(), in.byte() % 21};
+        if (r.ok())
+            checkAccepted(r.value, digits);
+        const Decimal other{in.number<qint64>(), in.byte() % 25 - 4};
         const int up = std::abs(d.scale - other.scale);
         const Decimal& low = d.scale <= other.scale ? d : other;
         const Decimal& high = d.scale <= other.scale ? other : d;
