@@ -66,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bindings bindings;
     bindings.push();
     for (const QString& name : e.names()) {
-        if (in.byte() % 4 == 0)
+        const int field = items.fieldIndex(name.section(u':', 1));
+        const int how = in.byte() % 4;
+        if (how == 0 && field >= 0 && items.fields[size_t(field)].type == FieldType::Decimal)
+            record.setDecimalUnits(field, in.number<qint64>()); // as a damaged file may hold
+        else if (how == 0)
             record.setValue(name, valueFrom(in)); // a field of the file, when it is one
         else
             bindings.bind(name, valueFrom(in));

@@ -42,7 +42,7 @@ QVariant valueFrom(Input& in)
         return in.number<double>();
     case 3: {
         const qint64 units = in.number<qint64>();
-        return QVariant::fromValue(Decimal{units, in.byte() % 19});
+        return QVariant::fromValue(Decimal{units, in.byte() % 23 - 4});
     }
     case 4:
         return QDate::fromJulianDay(in.number<qint32>());
