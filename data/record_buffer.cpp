@@ -62,15 +62,17 @@ Decimal RecordBuffer::decimal(int field) const
     return {m_number[field], m_decl->fields[field].scale};
 }
 
-void RecordBuffer::setDecimal(int field, const Decimal& value)
+DecimalStatus RecordBuffer::setDecimal(int field, const Decimal& value)
 {
-    setDecimalUnits(field, value.rescaled(m_decl->fields[field].scale).units);
+    const FieldDecl& f = m_decl->fields[field];
+    return takeDecimal(field, value.rescaled(f.scale, f.size));
 }
 
-void RecordBuffer::setDecimalUnits(int field, qint64 units)
+DecimalStatus RecordBuffer::takeDecimal(int field, const DecimalResult& converted)
 {
-    const qint64 limit = Decimal::maxUnits(m_decl->fields[field].size);
-    m_number[field] = std::clamp(units, -limit, limit);
+    if (converted.ok())
+        m_number[field] = converted.value.units;
+    return converted.status;
 }
 
 void RecordBuffer::setMemo(int memo, const QString& value)
@@ -89,23 +91,18 @@ QVariant RecordBuffer::fieldValue(int field) const
     return qint32(m_number[field]);
 }
 
-void RecordBuffer::setFieldValue(int field, const QVariant& value)
+DecimalStatus RecordBuffer::setFieldValue(int field, const QVariant& value)
 {
     const FieldDecl& f = m_decl->fields[field];
     if (isText(f.type)) {
         setText(field, value.toString());
-    } else if (f.type == FieldType::Decimal) {
-        if (value.userType() == QMetaType::QString) {
-            setDecimal(field, Decimal::fromString(value.toString(), f.scale));
-        } else if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
-            setDecimal(field, Decimal::fromString(QString::number(value.toDouble(), 'f', f.scale),
-                                                  f.scale));
-        } else {
-            setDecimal(field, Decimal{value.toLongLong(), 0});
-        }
-    } else {
-        setLong(field, value.toLongLong());
+        return DecimalStatus::Ok;
     }
+    if (f.type != FieldType::Decimal) {
+        setLong(field, value.toLongLong());
+        return DecimalStatus::Ok;
+    }
+    return takeDecimal(field, Decimal::fromVariant(value, f.scale, f.size));
 }
 
 static QString bareName(const FileDecl& decl, const QString& fullName, bool* ok)
@@ -135,10 +132,8 @@ bool RecordBuffer::setValue(const QString& fullName, const QVariant& value)
     const QString name = bareName(*m_decl, fullName, &ok);
     if (!ok)
         return false;
-    if (int f = m_decl->fieldIndex(name); f >= 0) {
-        setFieldValue(f, value);
-        return true;
-    }
+    if (int f = m_decl->fieldIndex(name); f >= 0)
+        return setFieldValue(f, value) == DecimalStatus::Ok;
     if (int m = m_decl->memoIndex(name); m >= 0) {
         setMemo(m, value.toString());
         return true;
