@@ -25,12 +25,53 @@ std::atomic<quint64> g_writeGeneration{1};
 constexpr qint64 ReadAheadMillis = 50;
 constexpr int ReadAheadMax = 32;
 
-const char* const IdColumn = "_id";         // the record's row: INTEGER PRIMARY KEY
+// The program's own columns begin with "_", which no field name does.
+const char* const IdColumn = "_id";         // the record's row, never reused (AUTOINCREMENT)
 const char* const ChangeColumn = "_change"; // raised on every write; watch compares it
+// The folded text of a text field that a key holds: "_key_" and the field's name.
+const char* const KeyColumnPrefix = "_key_";
+// The earlier layout's table, renamed while it is converted.
+const char* const ConvertingTable = "_converting";
+// What the layout check says of a file of the earlier layout, which open converts.
+constexpr int EarlierLayout = -1;
+// Rows copied between two progress reports of a conversion.
+constexpr int ConversionStep = 5000;
+
+KeyedFile::ConversionProgress g_conversionProgress;
 
 bool isTextField(const FieldDecl& f)
 {
     return f.type == FieldType::String || f.type == FieldType::CString;
+}
+
+QString keyColumn(const char* field)
+{
+    return QLatin1String(KeyColumnPrefix) + QLatin1String(field);
+}
+
+// The text fields that some key holds, in field order: each has a key column.
+std::vector<int> keyTextFields(const FileDecl& decl)
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < decl.fields.size(); ++i) {
+        if (!isTextField(decl.fields[i]))
+            continue;
+        const bool inKey = std::any_of(decl.keys.begin(), decl.keys.end(), [&](const KeyDecl& k) {
+            return std::any_of(k.components.begin(), k.components.end(), [&](const char* c) {
+                return QLatin1String(c).compare(QLatin1String(decl.fields[i].name),
+                                                Qt::CaseInsensitive) == 0;
+            });
+        });
+        if (inKey)
+            out.push_back(int(i));
+    }
+    return out;
+}
+
+QString foldingVersionSql(const QString& schema = QStringLiteral("main"))
+{
+    return QStringLiteral("PRAGMA ") + quoted(schema) + QStringLiteral(".user_version=") +
+           QString::number(keyFoldingVersion());
 }
 
 int mapOpenError(int rc)
@@ -82,31 +123,56 @@ struct StatementUse
 // The statements that make a file's table and keys, as SQLite keeps them in
 // its schema: opening compares them with the schema to confirm the layout in
 // one read.
-QString tableSql(const FileDecl& decl)
+// Fields hold the text as written; the key columns after the memos hold the
+// folded text that the keys' indexes order.
+QString tableSql(const FileDecl& decl, bool earlierLayout = false)
 {
-    QString cols = quoted(IdColumn) + QStringLiteral(" INTEGER PRIMARY KEY, ") +
+    QString cols = quoted(IdColumn) +
+                   (earlierLayout ? QStringLiteral(" INTEGER PRIMARY KEY, ")
+                                  : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT, ")) +
                    quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
     for (const FieldDecl& f : decl.fields)
         cols += u',' + quoted(f.name) +
-                (isTextField(f) ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
-                                      QLatin1String(KeyCollationName)
-                                : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
+                (!isTextField(f) ? QStringLiteral(" INTEGER NOT NULL DEFAULT 0")
+                 : earlierLayout ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
+                                       QLatin1String(KeyCollationName)
+                                 : QStringLiteral(" TEXT NOT NULL DEFAULT ''"));
     for (const MemoDecl& m : decl.memos)
         cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+    if (!earlierLayout)
+        for (int f : keyTextFields(decl))
+            cols += u',' + quoted(keyColumn(decl.fields[size_t(f)].name)) +
+                    QStringLiteral(" TEXT NOT NULL DEFAULT ''");
     return QStringLiteral("CREATE TABLE ") + quoted(decl.table) + u'(' + cols + u')';
 }
 
-QString indexSql(const FileDecl& decl, const KeyDecl& key)
+QString indexSql(const FileDecl& decl, const KeyDecl& key, bool earlierLayout = false)
 {
     QStringList kc;
-    for (const char* c : key.components)
-        kc << quoted(c);
+    if (earlierLayout)
+        for (const char* c : key.components)
+            kc << quoted(c);
+    else
+        for (const QString& c : keyIndexColumns(decl, key))
+            kc << quoted(c);
     return QStringLiteral("CREATE ") + (key.unique ? QStringLiteral("UNIQUE ") : QString()) +
            QStringLiteral("INDEX ") + quoted(key.label) + QStringLiteral(" ON ") +
            quoted(decl.table) + u'(' + kc.join(u',') + u')';
 }
 
 } // namespace
+
+QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key)
+{
+    QStringList out;
+    for (const char* c : key.components) {
+        const int f = decl.fieldIndex(QLatin1String(c));
+        out << (f >= 0 && isTextField(decl.fields[size_t(f)])
+                    ? keyColumn(decl.fields[size_t(f)].name)
+                    : QString::fromLatin1(c));
+    }
+    return out;
+}
 
 // Where a file's statements go: its own connection, or the connection of the
 // transaction that holds it (with the file attached under a schema name).
@@ -164,11 +230,44 @@ struct KeyedFile::Impl
     QVariantList seqPrefix; // equality on the first components (views)
     SequenceBound bound;
 
-    // Watch.
+    std::vector<int> keyTexts; // the fields that have key columns
+
+    // Watch. Inside a transaction a put that uses the watch keeps it until
+    // the commit: a rollback gives it back, so that a retry checks again.
     bool watchPending = false;
     qint64 watchedRow = 0;
     qint64 watchedChange = 0;
     qint64 currentChange = 0;
+    bool inTransaction = false;
+    bool txWatchUsed = false;
+    qint64 txWatchedRow = 0; // the watch to give back on rollback
+    qint64 txWatchedChange = 0;
+
+    // The current record as it was read or last written, so that a put
+    // writes only the columns that changed; empty when not known (after a
+    // rollback, or a put inside a transaction).
+    std::optional<RecordBuffer> asRead;
+    qint64 asReadRow = 0;
+
+    // A write that used the watch ends it; inside a transaction only the
+    // commit does, so the first watch used there is given back on rollback.
+    void useWatch(bool watched)
+    {
+        if (!watched)
+            return;
+        if (inTransaction && !txWatchUsed) {
+            txWatchUsed = true;
+            txWatchedRow = watchedRow;
+            txWatchedChange = watchedChange;
+        }
+        watchedRow = 0;
+    }
+
+    void keepAsRead()
+    {
+        asRead = file->m_buffer;
+        asReadRow = file->m_current.row;
+    }
 
     // Read-ahead of the current sequence, in the direction it was read.
     std::vector<CachedRow> ahead;
@@ -260,12 +359,49 @@ struct KeyedFile::Impl
         return qint64(b.longValue(field));
     }
 
+    // A field's value as its key column holds it: texts folded.
+    QVariant keyValue(const RecordBuffer& b, int field) const
+    {
+        return isTextField(file->decl().fields[size_t(field)]) ? QVariant(keyText(b.text(field)))
+                                                               : storedValue(b, field);
+    }
+
     QVariantList keyValuesOf(const RecordBuffer& b, int key) const
     {
         QVariantList values;
         for (int f : keyFields(key))
-            values.push_back(storedValue(b, f));
+            values.push_back(keyValue(b, f));
         return values;
+    }
+
+    // Records whose first components of a key equal given values, as keys
+    // compare them: the one condition that every match on a key prefix is
+    // built from (sequences within a prefix, set-based changes). The values
+    // are bound by bindKeyMatch(), which folds the texts.
+    QString keyMatchSql(int key, int count) const
+    {
+        const QStringList cols = keyIndexColumns(file->decl(), file->decl().keys[size_t(key)]);
+        QStringList where;
+        for (int i = 0; i < count && i < cols.size(); ++i)
+            where << quoted(cols[i]) + QStringLiteral(" = ?");
+        return where.join(QStringLiteral(" AND "));
+    }
+
+    int bindKeyMatch(sqlite3_stmt* stmt, int first, int key, const QVariantList& values,
+                     int count) const
+    {
+        if (count <= 0)
+            return first;
+        const std::vector<int> fields = keyFields(key);
+        int i = first;
+        for (int c = 0; c < count && c < int(fields.size()); ++c) {
+            const QVariant& v = values[c];
+            bindValue(stmt, i++,
+                      isTextField(file->decl().fields[size_t(fields[size_t(c)])])
+                          ? QVariant(keyText(v.toString()))
+                          : v);
+        }
+        return i;
     }
 
     CachedRow readRow(sqlite3_stmt* stmt, int key) const
@@ -301,6 +437,8 @@ struct KeyedFile::Impl
     void loadRow(const CachedRow& r)
     {
         file->m_buffer = r.record;
+        asRead = r.record;
+        asReadRow = r.row;
         file->m_current.key = seqKey >= 0 ? seqKey : -1;
         file->m_current.row = r.row;
         file->m_current.values = r.keyValues;
@@ -320,10 +458,10 @@ struct KeyedFile::Impl
         return n == 1 ? p[0] : u'(' + p.join(u',') + u')';
     }
 
-    static QString columns(const std::vector<const char*>& comps, size_t from)
+    static QString columns(const QStringList& comps, int from)
     {
         QStringList cols;
-        for (size_t i = from; i < comps.size(); ++i)
+        for (int i = from; i < comps.size(); ++i)
             cols << quoted(comps[i]);
         return cols.size() == 1 ? cols[0] : u'(' + cols.join(u',') + u')';
     }
@@ -349,13 +487,14 @@ struct KeyedFile::Impl
         return shaped(
             shape,
             [&] {
-                static const std::vector<const char*> none;
-                const auto& comps = keyed ? file->decl().keys[seqKey].components : none;
-                const size_t rest = size_t(prefixCount);
+                const QStringList comps =
+                    keyed ? keyIndexColumns(file->decl(), file->decl().keys[size_t(seqKey)])
+                          : QStringList{};
+                const int rest = prefixCount;
                 QStringList where;
-                for (size_t i = 0; i < rest; ++i)
-                    where << quoted(comps[i]) + QStringLiteral(" = ?");
-                const int restCount = int(comps.size() - rest);
+                if (rest > 0)
+                    where << keyMatchSql(seqKey, rest);
+                const int restCount = int(comps.size()) - rest;
                 const QString rowOp =
                     forward ? (bound.kind == SequenceBound::ResetAt ? QStringLiteral(" >= ")
                                                                     : QStringLiteral(" > "))
@@ -382,7 +521,7 @@ struct KeyedFile::Impl
                                      (forward ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) +
                                      placeholders(restCount);
                     QStringList by;
-                    for (const char* c : comps)
+                    for (const QString& c : comps)
                         by << quoted(c) + (forward ? QString() : QStringLiteral(" DESC"));
                     by << quoted(IdColumn) + (forward ? QString() : QStringLiteral(" DESC"));
                     order = by.join(u',');
@@ -405,11 +544,9 @@ struct KeyedFile::Impl
         int rc = SQLITE_OK;
         sqlite3_stmt* stmt = sequenceStatement(part, forward, prefixCount, &rc);
         if (!stmt)
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(rc));
         StatementUse use(stmt);
-        int i = 1;
-        for (int p = 0; p < prefixCount; ++p)
-            bindValue(stmt, i++, seqPrefix[p]);
+        int i = bindKeyMatch(stmt, 1, seqKey, seqPrefix, prefixCount);
         const bool keyed = seqKey >= 0;
         const bool atRow = bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt;
         const bool keyValues = keyed && (part == Part::Group || part == Part::Beyond ||
@@ -423,7 +560,7 @@ struct KeyedFile::Impl
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             out.push_back(readRow(stmt, seqKey));
         if (rc != SQLITE_DONE)
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(rc));
         return NoError;
     }
 
@@ -490,13 +627,9 @@ struct KeyedFile::Impl
 
     int exec(const QString& sql)
     {
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, &err);
-        if (rc != SQLITE_OK) {
-            const QString text = err ? QString::fromUtf8(err) : QString();
-            sqlite3_free(err);
-            return file->fail(mapWriteError(rc), text);
-        }
+        const int rc = sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return file->failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
         return NoError;
     }
 
@@ -515,6 +648,8 @@ struct KeyedFile::Impl
             bindValue(stmt, i++, storedValue(b, int(f)));
         for (size_t m = 0; m < d.memos.size(); ++m)
             bindValue(stmt, i++, b.memo(int(m)));
+        for (int f : keyTexts)
+            bindValue(stmt, i++, keyText(b.text(f)));
         return i;
     }
 
@@ -535,6 +670,10 @@ struct KeyedFile::Impl
                     cols += quoted(m.name) + u',';
                     marks += QStringLiteral("?,");
                 }
+                for (int f : keyTexts) {
+                    cols += quoted(keyColumn(d.fields[size_t(f)].name)) + u',';
+                    marks += QStringLiteral("?,");
+                }
                 cols.chop(1);
                 marks.chop(1);
                 return QStringLiteral("INSERT INTO ") + table() + u'(' + cols +
@@ -542,18 +681,18 @@ struct KeyedFile::Impl
             },
             &rc);
         if (!stmt)
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(rc));
         StatementUse use(stmt);
         bindRecord(stmt, 1);
         rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE)
-            return file->fail(mapWriteError(sqlite3_extended_errcode(db())),
-                              QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
         wrote();
         file->m_current.row = sqlite3_last_insert_rowid(db());
         file->m_current.key = seqKey >= 0 ? seqKey : -1;
         file->m_current.values = seqKey >= 0 ? keyValuesOf(file->m_buffer, seqKey) : QVariantList{};
         currentChange = 0;
+        keepAsRead();
         return file->fail(NoError);
     }
 
@@ -572,7 +711,7 @@ struct KeyedFile::Impl
     {
         for (const KeyDecl& k : file->decl().keys) {
             QStringList cols;
-            for (const char* c : k.components)
+            for (const QString& c : keyIndexColumns(file->decl(), k))
                 cols << quoted(c);
             const QString sql = QStringLiteral("CREATE ") +
                                 (k.unique ? QStringLiteral("UNIQUE ") : QString()) +
@@ -585,9 +724,149 @@ struct KeyedFile::Impl
         return NoError;
     }
 
-    // Compares the file's table and indexes with the declaration.
-    // The schema holds exactly the statements of the declaration.
-    bool schemaMatches()
+    // Fills every key column from its field where it differs, as the current
+    // case folding has it, and records that folding in the file.
+    int refreshKeyColumns()
+    {
+        const FileDecl& d = file->decl();
+        if (!keyTexts.empty()) {
+            registerKeyTextFunction(db());
+            QStringList sets;
+            QStringList differs;
+            for (int f : keyTexts) {
+                const QString fold = QLatin1String(KeyTextFunctionName) + u'(' +
+                                     quoted(d.fields[size_t(f)].name) + u')';
+                sets << quoted(keyColumn(d.fields[size_t(f)].name)) + u'=' + fold;
+                differs << quoted(keyColumn(d.fields[size_t(f)].name)) +
+                               QStringLiteral(" IS NOT ") + fold;
+            }
+            if (int err = exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET ") +
+                               sets.join(u',') + QStringLiteral(" WHERE ") +
+                               differs.join(QStringLiteral(" OR ")));
+                err != NoError)
+                return err;
+        }
+        return exec(foldingVersionSql(route->schema));
+    }
+
+    // Converts a file of the earlier layout in place, in one transaction, so
+    // that a crash at any point leaves the file as it was (and the next open
+    // converts it again): the table moves aside, a table of the current
+    // layout is filled from it in steps of rows, and the keys are built.
+    int convertEarlierLayout()
+    {
+        auto report = [&](KeyConversionProgress::Stage stage, int percent) {
+            if (g_conversionProgress)
+                g_conversionProgress({stage, file->name(), percent});
+        };
+        report(KeyConversionProgress::Started, 0);
+        int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (err == NoError)
+            err = convertInTransaction(report);
+        if (err == NoError)
+            err = exec(QStringLiteral("COMMIT"));
+        if (err != NoError) {
+            const QString text = file->m_errorText;
+            const int driverCode = file->m_driverCode;
+            sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr);
+            file->m_errorText = text;
+            file->m_driverCode = driverCode;
+        }
+        report(KeyConversionProgress::Finished, 100);
+        return err;
+    }
+
+    template <typename Report> int convertInTransaction(Report& report)
+    {
+        const FileDecl& d = file->decl();
+        const QString converting = quoted(ConvertingTable);
+        QStringList indexes;
+        {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(own,
+                                   "SELECT name FROM sqlite_schema WHERE type = 'index' AND "
+                                   "tbl_name = ? AND sql IS NOT NULL",
+                                   -1, &stmt, nullptr) != SQLITE_OK)
+                return file->failSql(own, InvalidFile);
+            sqlite3_bind_text(stmt, 1, d.table, -1, SQLITE_STATIC);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                indexes << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            sqlite3_finalize(stmt);
+        }
+        for (const QString& ix : indexes)
+            if (int err = exec(QStringLiteral("DROP INDEX main.") + quoted(ix)); err != NoError)
+                return err;
+        if (int err = exec(QStringLiteral("ALTER TABLE main.") + quoted(d.table) +
+                           QStringLiteral(" RENAME TO ") + converting);
+            err != NoError)
+            return err;
+        if (int err = exec(tableSql(d)); err != NoError)
+            return err;
+        registerKeyTextFunction(own);
+        QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
+        for (const FieldDecl& f : d.fields)
+            cols += u',' + quoted(f.name);
+        for (const MemoDecl& m : d.memos)
+            cols += u',' + quoted(m.name);
+        QString values = cols;
+        for (int f : keyTexts) {
+            cols += u',' + quoted(keyColumn(d.fields[size_t(f)].name));
+            values += u',' + QLatin1String(KeyTextFunctionName) + u'(' +
+                      quoted(d.fields[size_t(f)].name) + u')';
+        }
+        qint64 total = 0;
+        {
+            sqlite3_stmt* stmt = nullptr;
+            const QByteArray sql = (QStringLiteral("SELECT count(*) FROM ") + converting).toUtf8();
+            if (sqlite3_prepare_v2(own, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+                return file->failSql(own, InvalidFile);
+            const int rc = sqlite3_step(stmt);
+            total = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_ROW)
+                return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
+        }
+        sqlite3_stmt* copy = nullptr;
+        const QByteArray copySql =
+            (QStringLiteral("INSERT INTO main.") + quoted(d.table) + u'(' + cols +
+             QStringLiteral(") SELECT ") + values + QStringLiteral(" FROM ") + converting +
+             QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral(" > ? ORDER BY ") +
+             quoted(IdColumn) + QStringLiteral(" LIMIT ") + QString::number(ConversionStep))
+                .toUtf8();
+        if (sqlite3_prepare_v2(own, copySql.constData(), -1, &copy, nullptr) != SQLITE_OK)
+            return file->failSql(own, InvalidFile);
+        qint64 copied = 0;
+        qint64 last = 0; // the last row copied
+        for (;;) {
+            sqlite3_bind_int64(copy, 1, last);
+            const int rc = sqlite3_step(copy);
+            sqlite3_reset(copy);
+            if (rc != SQLITE_DONE) {
+                sqlite3_finalize(copy);
+                return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
+            }
+            const int n = sqlite3_changes(own);
+            if (n == 0)
+                break;
+            last = sqlite3_last_insert_rowid(own);
+            copied += n;
+            report(KeyConversionProgress::Copying, int(total > 0 ? copied * 100 / total : 100));
+        }
+        sqlite3_finalize(copy);
+        if (int err = exec(QStringLiteral("DROP TABLE ") + converting); err != NoError)
+            return err;
+        report(KeyConversionProgress::BuildingKeys, 100);
+        if (int err = createKeys(); err != NoError)
+            return err;
+        return exec(foldingVersionSql());
+    }
+
+    // Compares the file's table and indexes with the declaration: the schema
+    // holds exactly the statements of the declaration. A file of the earlier
+    // layout (the keys collated in place, before key columns) matches its own
+    // statements, with any of its keys missing (an append left them to build).
+    bool schemaMatches(bool earlierLayout = false)
     {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(own, "SELECT type, name, sql FROM sqlite_schema WHERE tbl_name = ?",
@@ -596,10 +875,11 @@ struct KeyedFile::Impl
         const FileDecl& d = file->decl();
         sqlite3_bind_text(stmt, 1, d.table, -1, SQLITE_STATIC);
         std::map<QString, QString> want{
-            {QStringLiteral("table:") + QString::fromLatin1(d.table).toUpper(), tableSql(d)}};
+            {QStringLiteral("table:") + QString::fromLatin1(d.table).toUpper(),
+             tableSql(d, earlierLayout)}};
         for (const KeyDecl& k : d.keys)
             want.emplace(QStringLiteral("index:") + QString::fromLatin1(k.label).toUpper(),
-                         indexSql(d, k));
+                         indexSql(d, k, earlierLayout));
         size_t seen = 0;
         bool same = true;
         while (same && sqlite3_step(stmt) == SQLITE_ROW) {
@@ -614,7 +894,19 @@ struct KeyedFile::Impl
             ++seen;
         }
         sqlite3_finalize(stmt);
-        return same && seen == want.size();
+        return same && (seen == want.size() || (earlierLayout && seen > 0));
+    }
+
+    // The folding version that built the key columns.
+    int foldingVersion()
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int version = -1;
+        if (sqlite3_prepare_v2(own, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            version = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        return version;
     }
 
     int checkLayout()
@@ -622,6 +914,8 @@ struct KeyedFile::Impl
         const FileDecl& d = file->decl();
         if (schemaMatches())
             return NoError;
+        if (schemaMatches(true))
+            return EarlierLayout;
         int rc = 0;
         // Reading the schema is the first access to the file: it tells a file
         // that is not a database (36) and a lock (32) apart from a layout.
@@ -631,7 +925,7 @@ struct KeyedFile::Impl
         rc = sqlite3_prepare_v2(own, sql.toUtf8().constData(), -1, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             const int ext = sqlite3_extended_errcode(own);
-            return file->fail(mapOpenError(ext), QString::fromUtf8(sqlite3_errmsg(own)));
+            return file->failSql(own, mapOpenError(ext));
         }
         const QByteArray tableName = QByteArray(d.table);
         sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
@@ -644,8 +938,7 @@ struct KeyedFile::Impl
         }
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
-            return file->fail(mapOpenError(sqlite3_extended_errcode(own)),
-                              QString::fromUtf8(sqlite3_errmsg(own)));
+            return file->failSql(own, mapOpenError(sqlite3_extended_errcode(own)));
         if (names.isEmpty())
             return file->fail(
                 InvalidFile,
@@ -658,6 +951,10 @@ struct KeyedFile::Impl
         }
         for (const MemoDecl& m : d.memos) {
             wantNames << QLatin1String(m.name);
+            wantTypes << QStringLiteral("TEXT");
+        }
+        for (int f : keyTexts) {
+            wantNames << keyColumn(d.fields[size_t(f)].name);
             wantTypes << QStringLiteral("TEXT");
         }
         if (names.size() != wantNames.size())
@@ -685,7 +982,7 @@ struct KeyedFile::Impl
         rc = sqlite3_prepare_v2(own, "SELECT name, \"unique\", origin FROM pragma_index_list(?)",
                                 -1, &stmt, nullptr);
         if (rc != SQLITE_OK)
-            return file->fail(mapOpenError(rc), QString::fromUtf8(sqlite3_errmsg(own)));
+            return file->failSql(own, mapOpenError(rc));
         sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString origin =
@@ -702,7 +999,7 @@ struct KeyedFile::Impl
             rc = sqlite3_prepare_v2(own, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1,
                                     &stmt, nullptr);
             if (rc != SQLITE_OK)
-                return file->fail(mapOpenError(rc), QString::fromUtf8(sqlite3_errmsg(own)));
+                return file->failSql(own, mapOpenError(rc));
             const QByteArray n = ix.name.toUtf8();
             sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
             while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -719,9 +1016,7 @@ struct KeyedFile::Impl
                 missing = true;
                 continue;
             }
-            QStringList want;
-            for (const char* c : k.components)
-                want << QLatin1String(c);
+            const QStringList want = keyIndexColumns(d, k);
             if (it->unique != k.unique ||
                 it->columns.join(u',').compare(want.join(u','), Qt::CaseInsensitive) != 0)
                 return file->fail(LayoutDiffers,
@@ -745,6 +1040,7 @@ KeyedFile::KeyedFile(const FileDecl& decl, const QString& name)
       m_buffer(decl), m_impl(std::make_unique<Impl>())
 {
     m_impl->file = this;
+    m_impl->keyTexts = keyTextFields(decl);
 }
 
 KeyedFile::~KeyedFile()
@@ -756,6 +1052,15 @@ int KeyedFile::fail(int code, const QString& text)
 {
     m_error = code;
     m_errorText = text;
+    m_driverCode = 0;
+    return code;
+}
+
+int KeyedFile::failSql(sqlite3* db, int code)
+{
+    const int driverCode = db ? sqlite3_extended_errcode(db) : 0;
+    fail(code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+    m_driverCode = driverCode;
     return code;
 }
 
@@ -805,16 +1110,29 @@ int KeyedFile::open(int mode)
         return fail(mapOpenError(rc), text);
     }
     sqlite3_extended_result_codes(db, 1);
+    // Only a file of the earlier layout needs the collation, to be converted.
     registerKeyCollation(db);
+    registerKeyTextFunction(db);
     const int waitMs = (m_impl->recoverSeconds > 0 ? m_impl->recoverSeconds : 2) * 1000;
     sqlite3_busy_timeout(db, waitMs);
     m_impl->own = db;
     m_impl->ownRoute.db = db;
     m_impl->route = &m_impl->ownRoute;
-    if (int err = m_impl->checkLayout(); err != NoError && err != KeysMustBeRebuilt) {
+    int err = m_impl->checkLayout();
+    if (err == EarlierLayout)
+        err = (mode & 0x0f) == ReadOnly
+                  ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
+                  : m_impl->convertEarlierLayout();
+    if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
+        err = fail(KeysMustBeRebuilt,
+                   QStringLiteral("the keys were built under another case folding"));
+    if (err != NoError && err != KeysMustBeRebuilt) {
         const QString text = m_errorText;
+        const int driverCode = m_driverCode;
         close();
-        return fail(err, text);
+        fail(err, text);
+        m_driverCode = driverCode;
+        return err;
     } else if (err == KeysMustBeRebuilt) {
         // The file is open so that build() can repair it.
         m_mode = mode;
@@ -871,7 +1189,7 @@ int KeyedFile::create()
     QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; ") + tableSql(*m_decl) + u';';
     for (const KeyDecl& k : m_decl->keys)
         sql += indexSql(*m_decl, k) + u';';
-    sql += QStringLiteral("COMMIT;");
+    sql += foldingVersionSql() + QStringLiteral("; COMMIT;");
     char* err = nullptr;
     rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     const QString text = err ? QString::fromUtf8(err) : QString();
@@ -886,6 +1204,11 @@ int KeyedFile::create()
         return fail(FileSystemError, QStringLiteral("cannot create %1").arg(file));
     }
     return fail(NoError);
+}
+
+void KeyedFile::setConversionProgress(ConversionProgress progress)
+{
+    g_conversionProgress = std::move(progress);
 }
 
 static int keyIndex(const FileDecl& decl, const QString& key)
@@ -952,21 +1275,18 @@ int KeyedFile::get(const QString& key)
     sqlite3_stmt* stmt = m_impl->shaped(
         0x90000000u | quint32(k),
         [&] {
-            QStringList where;
             QStringList order;
-            for (const char* c : m_decl->keys[k].components) {
-                where << quoted(c) + QStringLiteral(" = ?");
+            for (const QString& c : keyIndexColumns(*m_decl, m_decl->keys[size_t(k)]))
                 order << quoted(c);
-            }
             order << quoted(IdColumn);
             return QStringLiteral("SELECT ") + m_impl->columnList() + QStringLiteral(" FROM ") +
                    m_impl->table() + QStringLiteral(" WHERE ") +
-                   where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
-                   order.join(u',') + QStringLiteral(" LIMIT 1");
+                   m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
+                   QStringLiteral(" ORDER BY ") + order.join(u',') + QStringLiteral(" LIMIT 1");
         },
         &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     StatementUse use(stmt);
     int i = 1;
     for (const QVariant& v : m_impl->keyValuesOf(m_buffer, k))
@@ -975,7 +1295,7 @@ int KeyedFile::get(const QString& key)
     if (rc == SQLITE_DONE)
         return fail(RecordNotAvailable);
     if (rc != SQLITE_ROW)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     const CachedRow r = m_impl->readRow(stmt, k);
     const int savedKey = m_impl->seqKey;
     m_impl->seqKey = k;
@@ -1022,14 +1342,14 @@ int KeyedFile::reget(const Position& position)
     int rc = 0;
     sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     StatementUse use(stmt);
     sqlite3_bind_int64(stmt, 1, position.row);
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE)
         return fail(RecordNotAvailable);
     if (rc != SQLITE_ROW)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     const int savedKey = m_impl->seqKey;
     m_impl->seqKey = position.key;
     m_impl->loadRow(m_impl->readRow(stmt, position.key));
@@ -1065,40 +1385,68 @@ int KeyedFile::put()
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (!m_current.isValid())
         return fail(RecordNotAvailable, QStringLiteral("no current record"));
-    const bool watched = m_impl->watchedRow == m_current.row && m_impl->watchedRow != 0;
+    Impl& impl = *m_impl;
+    const bool watched = impl.watchedRow == m_current.row && impl.watchedRow != 0;
+    // Only the columns that differ from the record as read are written, so
+    // that a change of one field touches only the keys that hold it; the
+    // change counter is raised in every case.
+    const RecordBuffer* before =
+        impl.asRead && impl.asReadRow == m_current.row ? &*impl.asRead : nullptr;
+    std::vector<int> fields;
+    std::vector<int> memos;
+    for (size_t f = 0; f < m_decl->fields.size(); ++f)
+        if (!before || impl.storedValue(*before, int(f)) != impl.storedValue(m_buffer, int(f)))
+            fields.push_back(int(f));
+    for (size_t m = 0; m < m_decl->memos.size(); ++m)
+        if (!before || before->memo(int(m)) != m_buffer.memo(int(m)))
+            memos.push_back(int(m));
     QString sets;
-    for (const FieldDecl& f : m_decl->fields)
-        sets += quoted(f.name) + QStringLiteral("=?,");
-    for (const MemoDecl& m : m_decl->memos)
-        sets += quoted(m.name) + QStringLiteral("=?,");
+    for (int f : fields) {
+        sets += quoted(m_decl->fields[size_t(f)].name) + QStringLiteral("=?,");
+        if (std::find(impl.keyTexts.begin(), impl.keyTexts.end(), f) != impl.keyTexts.end())
+            sets += quoted(keyColumn(m_decl->fields[size_t(f)].name)) + QStringLiteral("=?,");
+    }
+    for (int m : memos)
+        sets += quoted(m_decl->memos[size_t(m)].name) + QStringLiteral("=?,");
     sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
-    QString sql = QStringLiteral("UPDATE ") + m_impl->table() + QStringLiteral(" SET ") + sets +
+    QString sql = QStringLiteral("UPDATE ") + impl.table() + QStringLiteral(" SET ") + sets +
                   QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
     if (watched)
         sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
     int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    sqlite3_stmt* stmt = impl.prepare(sql, &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(impl.db(), mapWriteError(rc));
     StatementUse use(stmt);
-    int i = m_impl->bindRecord(stmt, 1);
+    int i = 1;
+    for (int f : fields) {
+        Impl::bindValue(stmt, i++, impl.storedValue(m_buffer, f));
+        if (std::find(impl.keyTexts.begin(), impl.keyTexts.end(), f) != impl.keyTexts.end())
+            Impl::bindValue(stmt, i++, keyText(m_buffer.text(f)));
+    }
+    for (int m : memos)
+        Impl::bindValue(stmt, i++, m_buffer.memo(m));
     sqlite3_bind_int64(stmt, i++, m_current.row);
     if (watched)
-        sqlite3_bind_int64(stmt, i++, m_impl->watchedChange);
+        sqlite3_bind_int64(stmt, i++, impl.watchedChange);
     rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE)
-        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
-                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
-    const int changed = sqlite3_changes(m_impl->db());
-    m_impl->wrote();
-    m_impl->watchedRow = 0;
-    if (changed == 0)
+        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
+    const int changed = sqlite3_changes(impl.db());
+    impl.wrote();
+    if (changed == 0) {
+        // The row is never given to another record, so a record that is gone
+        // or was changed since it was watched is found here.
+        impl.asRead.reset();
         return fail(watched ? ChangedByOther : RecordNotAvailable,
                     watched ? QStringLiteral("the record was changed by another station")
                             : QStringLiteral("the record is gone"));
-    m_impl->currentChange = (watched ? m_impl->watchedChange : m_impl->currentChange) + 1;
+    }
+    impl.currentChange = (watched ? impl.watchedChange : impl.currentChange) + 1;
+    impl.useWatch(watched);
+    impl.keepAsRead();
     if (m_current.key >= 0)
-        m_current.values = m_impl->keyValuesOf(m_buffer, m_current.key);
+        m_current.values = impl.keyValuesOf(m_buffer, m_current.key);
     return fail(NoError);
 }
 
@@ -1108,21 +1456,31 @@ int KeyedFile::remove()
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (!m_current.isValid())
         return fail(RecordNotAvailable, QStringLiteral("no current record"));
-    const QString sql = QStringLiteral("DELETE FROM ") + m_impl->table() +
-                        QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
+    Impl& impl = *m_impl;
+    // A watched record is removed only as it was read, as a put writes it.
+    const bool watched = impl.watchedRow == m_current.row && impl.watchedRow != 0;
+    QString sql = QStringLiteral("DELETE FROM ") + impl.table() + QStringLiteral(" WHERE ") +
+                  quoted(IdColumn) + QStringLiteral("=?");
+    if (watched)
+        sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
     int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    sqlite3_stmt* stmt = impl.prepare(sql, &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(impl.db(), mapWriteError(rc));
     StatementUse use(stmt);
     sqlite3_bind_int64(stmt, 1, m_current.row);
+    if (watched)
+        sqlite3_bind_int64(stmt, 2, impl.watchedChange);
     rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE)
-        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
-                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
-    m_impl->wrote();
-    if (sqlite3_changes(m_impl->db()) == 0)
-        return fail(RecordNotAvailable, QStringLiteral("the record is gone"));
+        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
+    impl.wrote();
+    impl.asRead.reset();
+    if (sqlite3_changes(impl.db()) == 0)
+        return fail(watched ? ChangedByOther : RecordNotAvailable,
+                    watched ? QStringLiteral("the record was changed by another station")
+                            : QStringLiteral("the record is gone"));
+    impl.useWatch(watched);
     return fail(NoError);
 }
 
@@ -1133,13 +1491,10 @@ bool KeyedFile::duplicate(const QString& key)
     const int k = keyIndex(*m_decl, key);
     if (k < 0)
         return false;
-    QStringList where;
-    for (const char* c : m_decl->keys[k].components)
-        where << quoted(c) + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("SELECT 1 FROM ") + m_impl->table() +
-                        QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
-                        QStringLiteral(" AND ") + quoted(IdColumn) +
-                        QStringLiteral(" <> ? LIMIT 1");
+    const QString sql =
+        QStringLiteral("SELECT 1 FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
+        m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
+        QStringLiteral(" AND ") + quoted(IdColumn) + QStringLiteral(" <> ? LIMIT 1");
     int rc = 0;
     sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
     if (!stmt)
@@ -1160,7 +1515,7 @@ qint64 KeyedFile::records()
     sqlite3_stmt* stmt =
         m_impl->prepare(QStringLiteral("SELECT count(*) FROM ") + m_impl->table(), &rc);
     if (!stmt) {
-        fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        failSql(m_impl->db(), mapWriteError(rc));
         return 0;
     }
     StatementUse use(stmt);
@@ -1184,6 +1539,8 @@ int KeyedFile::build()
         if (int err = m_impl->exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
             return err;
     int err = m_impl->dropKeys();
+    if (err == NoError)
+        err = m_impl->refreshKeyColumns();
     if (err == NoError)
         err = m_impl->createKeys();
     if (ownBatch) {
@@ -1356,6 +1713,7 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     auto failed = [&](int code) {
         m_error = code;
         m_errorText = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        m_driverCode = m_db ? sqlite3_extended_errcode(m_db) : 0;
         sqlite3_close(m_db);
         m_db = nullptr;
         return m_error;
@@ -1363,7 +1721,7 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     if (rc != SQLITE_OK)
         return failed(mapOpenError(rc));
     sqlite3_extended_result_codes(m_db, 1);
-    registerKeyCollation(m_db);
+    registerKeyTextFunction(m_db);
     sqlite3_busy_timeout(m_db, std::max(1, timeoutSeconds) * 1000);
     std::vector<QString> schemas{QStringLiteral("main")};
     for (size_t i = 1; i < files.size(); ++i) {
@@ -1394,6 +1752,8 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
         impl.txRoute.schema = schemas[i];
         impl.route = &impl.txRoute;
         impl.dropAhead();
+        impl.inTransaction = true;
+        impl.txWatchUsed = false;
     }
     m_active = true;
     return NoError;
@@ -1407,11 +1767,12 @@ int Transaction::commit()
     if (rc != SQLITE_OK) {
         m_error = mapWriteError(sqlite3_extended_errcode(m_db));
         m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_driverCode = sqlite3_extended_errcode(m_db);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        release();
+        release(false);
         return m_error;
     }
-    release();
+    release(true);
     return NoError;
 }
 
@@ -1420,14 +1781,25 @@ int Transaction::rollback()
     if (!m_active)
         return NoError;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    release();
+    release(false);
     return NoError;
 }
 
-void Transaction::release()
+void Transaction::release(bool committed)
 {
     for (KeyedFile* f : m_files) {
         KeyedFile::Impl& impl = f->impl();
+        if (!committed) {
+            // Nothing written here happened: a watch used here is in force
+            // again, and the records as read may no longer be on file.
+            if (impl.txWatchUsed) {
+                impl.watchedRow = impl.txWatchedRow;
+                impl.watchedChange = impl.txWatchedChange;
+            }
+            impl.asRead.reset();
+        }
+        impl.inTransaction = false;
+        impl.txWatchUsed = false;
         impl.txRoute.finalize();
         impl.txRoute.db = nullptr;
         impl.route = &impl.ownRoute;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 struct sqlite3;
@@ -19,6 +20,26 @@ struct sqlite3;
 namespace koral {
 
 class KeyedFile;
+
+// The columns of a key's index: for a text component the key column that
+// holds the field's folded text, for a number the field itself.
+QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key);
+
+// How far the conversion of a file of the earlier key layout has come. It
+// runs once, on the file's first read/write open, on the opening thread.
+struct KeyConversionProgress
+{
+    enum Stage
+    {
+        Started,
+        Copying,      // percent of the records copied
+        BuildingKeys, // the keys are built
+        Finished,     // done, or given up (the file is then as it was)
+    };
+    Stage stage = Started;
+    QString name; // the file's name
+    int percent = 0;
+};
 
 // A record's place: its row and, for a key sequence, its key values.
 struct Position
@@ -91,7 +112,9 @@ public:
 
     void watch(); // the next read remembers the record's version for the following put
 
-    int build();                     // rebuilds every key
+    // Rebuilds every key, with the key columns refilled under the current case
+    // folding.
+    int build();
     int send(const QString& option); // "Recover=10"
     int stream();                    // begins a batch of writes
     int flush();                     // ends it
@@ -103,6 +126,9 @@ public:
 
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
+    // SQLite's own (extended) result code behind the last error; 0 when the
+    // error did not come from SQLite. errorText() is then SQLite's text.
+    int driverCode() const { return m_driverCode; }
 
     // The current record's row (0 when none has been read).
     qint64 currentRow() const { return m_current.row; }
@@ -110,6 +136,11 @@ public:
     // The file's own connection while it is open, for checks that read the
     // file as it stands (the counted open's key probe); nullptr when closed.
     sqlite3* connection() const;
+
+    // Where every handle of the process reports the conversion of a file of
+    // the earlier key layout (the upgrade's progress window shows it).
+    using ConversionProgress = std::function<void(const KeyConversionProgress&)>;
+    static void setConversionProgress(ConversionProgress progress);
 
     // For the transaction service and views.
     struct Impl;
@@ -123,9 +154,11 @@ private:
     int m_mode = 0;
     int m_error = 0;
     QString m_errorText;
+    int m_driverCode = 0;
     Position m_current;
     std::unique_ptr<Impl> m_impl;
     int fail(int code, const QString& text = {});
+    int failSql(sqlite3* db, int code); // code, with SQLite's code and text
 };
 
 // A transaction over a list of open files (logout, commit, rollback). All
@@ -146,14 +179,16 @@ public:
     bool isActive() const { return m_active; }
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
+    int driverCode() const { return m_driverCode; } // SQLite's code behind the error
 
 private:
     bool m_active = false;
     int m_error = 0;
     QString m_errorText;
+    int m_driverCode = 0;
     std::vector<KeyedFile*> m_files;
     sqlite3* m_db = nullptr;
-    void release();
+    void release(bool committed);
 };
 
 } // namespace koral
