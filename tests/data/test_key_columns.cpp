@@ -1,0 +1,334 @@
+// Keys held as folded text in columns of the program's own: files that any
+// SQLite tool reads, the folding version each file records, and the one-time
+// conversion of files whose text columns carried the earlier collation.
+#include "sample_files.h"
+#include "storage_fixture.h"
+
+#include "data/counted_open.h"
+#include "data/dictionary.h"
+#include "data/key_collation.h"
+#include "data/keyed_file.h"
+#include "data/message_presenter.h"
+
+#include <algorithm>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+// TERMS as the program wrote it before key columns: the keys collated in place.
+const char* const EarlierTermsSchema =
+    "CREATE TABLE \"TERMS\"(\"_id\" INTEGER PRIMARY KEY, \"_change\" INTEGER NOT NULL DEFAULT "
+    "0,\"TERM\" TEXT NOT NULL DEFAULT '' COLLATE KEYTEXT,\"WEIGHT\" INTEGER NOT NULL DEFAULT "
+    "0,\"NOTE\" TEXT NOT NULL DEFAULT '');"
+    "CREATE UNIQUE INDEX \"TermKey\" ON \"TERMS\"(\"TERM\");"
+    "CREATE INDEX \"WEIGHTKEY\" ON \"TERMS\"(\"WEIGHT\");";
+
+QString termOf(int i)
+{
+    static const char* const stems[] = {"Straße", "ärger", "Zebra", "apfel", "Éclair", "mango"};
+    return QString::fromUtf8(stems[i % 6]) + QString::number(i);
+}
+
+// An earlier-layout TERMS of count records, every third one deleted again so
+// that rows have gaps; _change is the record's number modulo 5.
+bool makeEarlierTerms(int count)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(KeyedFile::pathFor(QStringLiteral("TERMS")).toUtf8().constData(), &db) !=
+        SQLITE_OK)
+        return false;
+    registerKeyCollation(db);
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, EarlierTermsSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok &&
+         sqlite3_prepare_v2(db, "INSERT INTO TERMS(_change, TERM, WEIGHT, NOTE) VALUES(?,?,?,?)",
+                            -1, &insert, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < count * 3 / 2; ++i) {
+        const QByteArray term = termOf(i).toUtf8();
+        sqlite3_bind_int(insert, 1, i % 5);
+        sqlite3_bind_text(insert, 2, term.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, i);
+        sqlite3_bind_text(insert, 4, "note", -1, SQLITE_STATIC);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok &&
+         sqlite3_exec(db, "DELETE FROM TERMS WHERE _id % 3 = 0", nullptr, nullptr, nullptr) ==
+             SQLITE_OK &&
+         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The terms of the file in TermKey order, through the keyed file.
+QStringList termsInKeyOrder(KeyedFile& f)
+{
+    QStringList out;
+    f.set(QStringLiteral("TermKey"));
+    while (f.next() == 0)
+        out << f.buffer().text(0);
+    return out;
+}
+
+QStringList sortedAsKeys(QStringList terms)
+{
+    std::sort(terms.begin(), terms.end(),
+              [](const QString& a, const QString& b) { return compareKeyText(a, b) < 0; });
+    return terms;
+}
+
+// Runs Debian's sqlite3 on a file with SQL on its standard input; its output.
+QString runSqlite(const QString& program, const QString& file, const QString& sql)
+{
+    QProcess p;
+    p.start(program, {QStringLiteral("-batch"), file});
+    if (!p.waitForStarted(5000))
+        return QStringLiteral("not started");
+    p.write(sql.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+} // namespace
+
+class TestKeyColumns : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_previous;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_previous = enterTestFolder(m_dir.path());
+    }
+    void cleanup()
+    {
+        KeyedFile::setConversionProgress({});
+        QDir::setCurrent(m_previous);
+    }
+
+    void earlierLayoutConvertsOnFirstOpen()
+    {
+        QVERIFY(makeEarlierTerms(12000));
+        const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        const qint64 rows = sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS"));
+        const qint64 changes = sqliteValue(path, QStringLiteral("SELECT sum(_change) FROM TERMS"));
+        const qint64 lastRow = sqliteValue(path, QStringLiteral("SELECT max(_id) FROM TERMS"));
+        QStringList stages;
+        KeyedFile::setConversionProgress([&](const KeyConversionProgress& p) {
+            QCOMPARE(p.name, QStringLiteral("TERMS"));
+            stages << QStringLiteral("%1:%2").arg(int(p.stage)).arg(p.percent);
+        });
+        KeyedFile f(termsFile());
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(stages, (QStringList{"0:0", "1:41", "1:83", "1:100", "2:100", "3:100"}));
+        QCOMPARE(f.records(), rows);
+        QStringList expected;
+        for (int i = 0; i < 18000; ++i)
+            if ((i + 1) % 3 != 0)
+                expected << termOf(i);
+        QCOMPARE(termsInKeyOrder(f), sortedAsKeys(expected));
+        f.buffer().setText(0, QStringLiteral("STRASSE6 "));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.buffer().text(0), QStringLiteral("Straße6"));
+        QCOMPARE(f.buffer().memo(0), QStringLiteral("note"));
+        // The records keep their rows and change counters; new rows come after.
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT sum(_change) FROM TERMS")), changes);
+        f.buffer().clear();
+        f.buffer().setText(0, QStringLiteral("new"));
+        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.currentRow(), lastRow + 1);
+        f.close();
+        QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE sql "
+                                                  "LIKE '%KEYTEXT%' OR name = '_converting'")),
+                 0);
+        // Once only.
+        stages.clear();
+        QCOMPARE(f.open(), 0);
+        QVERIFY(stages.isEmpty());
+    }
+
+    // kill -9 of a process in the middle of converting: the file is the
+    // earlier one or the converted one, whole, and opens either way.
+    void killedConversionLeavesAllOrNothing_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("started") << int(KeyConversionProgress::Started) << false;
+        QTest::newRow("copying") << int(KeyConversionProgress::Copying) << false;
+        QTest::newRow("building keys") << int(KeyConversionProgress::BuildingKeys) << false;
+        QTest::newRow("finished") << int(KeyConversionProgress::Finished) << true;
+    }
+    void killedConversionLeavesAllOrNothing()
+    {
+        QFETCH(int, stage);
+        QFETCH(bool, converted);
+        QVERIFY(makeEarlierTerms(12000));
+        const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        const QStringList before = [&] {
+            QStringList terms;
+            for (int i = 0; i < 18000; ++i)
+                if ((i + 1) % 3 != 0)
+                    terms << termOf(i);
+            return sortedAsKeys(terms);
+        }();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_keyed_writer"),
+                {QDir::currentPath(), QStringLiteral("convert")});
+        QVERIFY(p.waitForStarted(5000));
+        for (;;) {
+            while (!p.canReadLine())
+                QVERIFY(p.waitForReadyRead(10000));
+            if (p.readLine().split(' ').value(0).toInt() == stage)
+                break;
+        }
+        killHelper(p);
+        QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS")), before.size());
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = "
+                                                  "'TERMS' AND sql NOT LIKE '%KEYTEXT%'")),
+                 converted ? 1 : 0);
+        QCOMPARE(
+            sqliteValue(path, QStringLiteral(
+                                  "SELECT count(*) FROM sqlite_schema WHERE name = '_converting'")),
+            0);
+        KeyedFile f(termsFile());
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(termsInKeyOrder(f), before);
+    }
+
+    // A file whose key columns were built under another case folding has its
+    // keys rebuilt on the counted open, and the key columns refilled.
+    void anotherFoldingVersionRebuildsTheKeys()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        for (const char* t : {"Straße", "apfel", "Zebra"}) {
+            f.buffer().clear();
+            f.buffer().setText(0, QString::fromUtf8(t));
+            QCOMPARE(f.add(), 0);
+        }
+        f.close();
+        const QString path = f.path();
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "UPDATE TERMS SET _key_TERM = lower(TERM); PRAGMA user_version = 1",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QCOMPARE(f.open(), int(KeysMustBeRebuilt));
+        f.close();
+
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        presenter.setNextAnswer(ButtonYes);
+        opener.open(f);
+        QCOMPARE(presenter.shown().size(), 1);
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
+        QCOMPARE(termsInKeyOrder(f), (QStringList{"apfel", "Straße", "Zebra"}));
+        f.buffer().setText(0, QStringLiteral("STRASSE"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        opener.close(f);
+        QCOMPARE(sqliteValue(path, QStringLiteral("PRAGMA user_version")), keyFoldingVersion());
+        QCOMPARE(f.open(), 0);
+    }
+
+    // Debian's own sqlite3, with nothing of ours loaded, checks, filters,
+    // sorts and joins a generated catalogue and gets the program's answers.
+    void stockSqliteReadsACatalogue()
+    {
+        const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (sqlite.isEmpty())
+            QSKIP("no sqlite3 program installed");
+        QCOMPARE(QProcess::execute(QStringLiteral(KORAL_TEST_HELPER_DIR "/../bench/generate_data"),
+                                   {QDir::currentPath(), "--items", "300", "--categories", "12",
+                                    "--keyterms", "20"}),
+                 0);
+        for (const char* file :
+             {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
+            QCOMPARE(runSqlite(sqlite, QString::fromLatin1(file) + QStringLiteral(".sqlite"),
+                               QStringLiteral("PRAGMA integrity_check;")),
+                     QStringLiteral("ok"));
+
+        // The program's own reading of the items: their categories and titles.
+        KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(items.open(), 0);
+        const int type = items.decl().fieldIndex(QStringLiteral("TYPE"));
+        const int title = items.decl().fieldIndex(QStringLiteral("TITLE"));
+        QStringList titles;
+        QMap<QString, int> perType;
+        items.set(QStringLiteral("NET:TITLEKEY"));
+        while (items.next() == 0) {
+            titles << items.buffer().text(title);
+            ++perType[items.buffer().text(type)];
+        }
+        QCOMPARE(titles.size(), 300);
+        const QString someType = perType.firstKey();
+        QString quotedType = someType;
+        quotedType.replace(u'\'', QStringLiteral("''"));
+
+        QCOMPARE(
+            runSqlite(
+                sqlite, QStringLiteral("NETADDR.sqlite"),
+                QStringLiteral("SELECT count(*) FROM NETADDR WHERE TYPE = '%1';").arg(quotedType)),
+            QString::number(perType.value(someType)));
+        // Ordered by the key column: the program's order of the title key.
+        QCOMPARE(runSqlite(sqlite, QStringLiteral("NETADDR.sqlite"),
+                           QStringLiteral("SELECT TITLE FROM NETADDR ORDER BY _key_TITLE, _id;"))
+                     .split(u'\n'),
+                 titles);
+        // Ordered by the field itself: SQLite's binary order of the text.
+        QStringList binary = titles;
+        std::sort(binary.begin(), binary.end(),
+                  [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+        QCOMPARE(runSqlite(sqlite, QStringLiteral("NETADDR.sqlite"),
+                           QStringLiteral("SELECT TITLE FROM NETADDR ORDER BY TITLE;"))
+                     .split(u'\n'),
+                 binary);
+
+        // Pages per item through an attached file, as the program counts them.
+        KeyedFile pages(*Dictionary::file(QStringLiteral("WEBPAGES")));
+        QCOMPARE(pages.open(), 0);
+        const int pageItem = pages.decl().fieldIndex(QStringLiteral("NETADDR_ID"));
+        QMap<QString, int> perItem;
+        pages.setPhysical();
+        while (pages.next() == 0)
+            ++perItem[pages.buffer().text(pageItem)];
+        QVERIFY(!perItem.isEmpty());
+        const QString item = perItem.lastKey();
+        QCOMPARE(
+            runSqlite(sqlite, QStringLiteral("NETADDR.sqlite"),
+                      QStringLiteral("ATTACH 'WEBPAGES.sqlite' AS w;"
+                                     "SELECT count(*) FROM NETADDR n JOIN w.WEBPAGES p "
+                                     "ON p.NETADDR_ID = n.NETADDR_ID WHERE n.NETADDR_ID = '%1';")
+                          .arg(item)),
+            QString::number(perItem.value(item)));
+        QCOMPARE(runSqlite(sqlite, QStringLiteral("NETADDR.sqlite"),
+                           QStringLiteral("ATTACH 'WEBPAGES.sqlite' AS w;"
+                                          "SELECT count(*) FROM NETADDR n JOIN w.WEBPAGES p "
+                                          "ON p.NETADDR_ID = n.NETADDR_ID;")),
+                 QString::number(pages.records()));
+    }
+};
+
+QTEST_MAIN(TestKeyColumns)
+#include "test_key_columns.moc"
