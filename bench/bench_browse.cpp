@@ -82,13 +82,15 @@ struct Direct
         for (const MemoDecl& m : d.memos)
             cols += u',' + QLatin1String(m.name);
         const QString all = QStringLiteral("SELECT %1 FROM NETADDR ").arg(cols);
-        first = prepare(all + QStringLiteral("ORDER BY TITLE, _id LIMIT %1").arg(PageRows));
-        last =
-            prepare(all + QStringLiteral("ORDER BY TITLE DESC, _id DESC LIMIT %1").arg(PageRows));
-        from = prepare(
-            all + QStringLiteral("WHERE TITLE >= ? ORDER BY TITLE, _id LIMIT %1").arg(PageRows));
-        after = prepare(all +
-                        QStringLiteral("WHERE (TITLE, _id) > (?, ?) ORDER BY TITLE, _id LIMIT ?"));
+        // In the title key's order: by its key column, the folded title.
+        first = prepare(all + QStringLiteral("ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows));
+        last = prepare(all +
+                       QStringLiteral("ORDER BY _key_TITLE DESC, _id DESC LIMIT %1").arg(PageRows));
+        from =
+            prepare(all + QStringLiteral("WHERE _key_TITLE >= ? ORDER BY _key_TITLE, _id LIMIT %1")
+                              .arg(PageRows));
+        after = prepare(all + QStringLiteral("WHERE (_key_TITLE, _id) > (?, ?) ORDER BY "
+                                             "_key_TITLE, _id LIMIT ?"));
     }
     ~Direct()
     {
@@ -113,7 +115,7 @@ struct Direct
         const int n = bench::readRowsAsQt(s, &row);
         if (n > 0) {
             lastId = row[0].toLongLong();
-            lastTitle = row[11].toString(); // TITLE: the eleventh field
+            lastTitle = keyText(row[11].toString()); // TITLE: the eleventh field
         }
         return n;
     }
@@ -127,7 +129,7 @@ struct Direct
     }
     int readFrom(const QString& title)
     {
-        const QByteArray t = title.toUtf8();
+        const QByteArray t = keyText(title).toUtf8();
         sqlite3_bind_text(from, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         return read(from);
     }
@@ -348,7 +350,7 @@ int main(int argc, char** argv)
         t.start();
         model->setQuery(
             QSqlQuery(QStringLiteral("SELECT NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, "
-                                     "SHORT_DESCRIPTION FROM NETADDR ORDER BY TITLE, _id"),
+                                     "SHORT_DESCRIPTION FROM NETADDR ORDER BY _key_TITLE, _id"),
                       db));
         app.processEvents();
         modelOpen = t.nsecsElapsed() / 1000.0;
