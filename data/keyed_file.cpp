@@ -36,6 +36,8 @@ const char* const ConvertingTable = "_converting";
 constexpr int EarlierLayout = -1;
 // Rows copied between two progress reports of a conversion.
 constexpr int ConversionStep = 5000;
+// How long a station waits for another one's conversion of a file.
+constexpr int ConversionWaitMillis = 300000;
 
 KeyedFile::ConversionProgress g_conversionProgress;
 
@@ -760,12 +762,23 @@ struct KeyedFile::Impl
                 g_conversionProgress({stage, file->name(), percent});
         };
         report(KeyConversionProgress::Started, 0);
+        // Another station may be converting the file: wait for it as long as
+        // a conversion takes, then find the file converted.
+        sqlite3_busy_timeout(own, ConversionWaitMillis);
         int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (err == NoError)
+        sqlite3_busy_timeout(own, 2000);
+        bool convertedElsewhere = false;
+        if (err == NoError && !schemaMatches(true)) {
+            convertedElsewhere = true;
+            err = exec(QStringLiteral("ROLLBACK"));
+        } else if (err == NoError) {
             err = convertInTransaction(report);
-        if (err == NoError)
+        }
+        if (err == NoError && !convertedElsewhere)
             err = exec(QStringLiteral("COMMIT"));
-        if (err != NoError) {
+        if (err == NoError && convertedElsewhere)
+            err = checkLayout();
+        if (err != NoError && !sqlite3_get_autocommit(own)) {
             const QString text = file->m_errorText;
             const int driverCode = file->m_driverCode;
             sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -87,6 +87,34 @@ QStringList sortedAsKeys(QStringList terms)
     return terms;
 }
 
+// The terms that makeEarlierTerms(12000) leaves, in key order.
+QStringList earlierTermsInKeyOrder()
+{
+    QStringList terms;
+    for (int i = 0; i < 18000; ++i)
+        if ((i + 1) % 3 != 0)
+            terms << termOf(i);
+    return sortedAsKeys(terms);
+}
+
+// Starts a second process that opens TERMS and so converts it, and waits
+// until it reports a stage of the conversion (it pauses after each report).
+bool convertElsewhereUntil(QProcess& p, int stage)
+{
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_keyed_writer"),
+            {QDir::currentPath(), QStringLiteral("convert")});
+    if (!p.waitForStarted(5000))
+        return false;
+    for (;;) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(10000))
+                return false;
+        if (p.readLine().split(' ').value(0).toInt() == stage)
+            return true;
+    }
+}
+
 // Runs Debian's sqlite3 on a file with SQL on its standard input; its output.
 QString runSqlite(const QString& program, const QString& file, const QString& sql)
 {
@@ -137,11 +165,7 @@ private slots:
         QCOMPARE(f.open(), 0);
         QCOMPARE(stages, (QStringList{"0:0", "1:41", "1:83", "1:100", "2:100", "3:100"}));
         QCOMPARE(f.records(), rows);
-        QStringList expected;
-        for (int i = 0; i < 18000; ++i)
-            if ((i + 1) % 3 != 0)
-                expected << termOf(i);
-        QCOMPARE(termsInKeyOrder(f), sortedAsKeys(expected));
+        QCOMPARE(termsInKeyOrder(f), earlierTermsInKeyOrder());
         f.buffer().setText(0, QStringLiteral("STRASSE6 "));
         QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
         QCOMPARE(f.buffer().text(0), QStringLiteral("Straße6"));
@@ -180,24 +204,9 @@ private slots:
         QFETCH(bool, converted);
         QVERIFY(makeEarlierTerms(12000));
         const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
-        const QStringList before = [&] {
-            QStringList terms;
-            for (int i = 0; i < 18000; ++i)
-                if ((i + 1) % 3 != 0)
-                    terms << termOf(i);
-            return sortedAsKeys(terms);
-        }();
+        const QStringList before = earlierTermsInKeyOrder();
         QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_keyed_writer"),
-                {QDir::currentPath(), QStringLiteral("convert")});
-        QVERIFY(p.waitForStarted(5000));
-        for (;;) {
-            while (!p.canReadLine())
-                QVERIFY(p.waitForReadyRead(10000));
-            if (p.readLine().split(' ').value(0).toInt() == stage)
-                break;
-        }
+        QVERIFY(convertElsewhereUntil(p, stage));
         killHelper(p);
         QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
         QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS")), before.size());
@@ -211,6 +220,26 @@ private slots:
         KeyedFile f(termsFile());
         QCOMPARE(f.open(), 0);
         QCOMPARE(termsInKeyOrder(f), before);
+    }
+
+    // A station that opens the file while another one converts it waits for
+    // the conversion and opens the converted file.
+    void aSecondStationWaitsForTheConversion()
+    {
+        QVERIFY(makeEarlierTerms(12000));
+        QProcess p; // copying, inside its transaction:
+        QVERIFY(convertElsewhereUntil(p, KeyConversionProgress::Copying));
+        QStringList stages;
+        KeyedFile::setConversionProgress(
+            [&](const KeyConversionProgress& c) { stages << QString::number(int(c.stage)); });
+        KeyedFile f(termsFile());
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(stages, (QStringList{"0", "3"})); // waited, copied nothing
+        QCOMPARE(f.records(), 12000);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        f.close();
+        QCOMPARE(sqliteCheck(f.path()), QStringLiteral("ok"));
     }
 
     // A file whose key columns were built under another case folding has its
