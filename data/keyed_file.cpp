@@ -184,6 +184,8 @@ struct Route
     QString schema = QStringLiteral("main");
     std::map<QString, sqlite3_stmt*> statements;
     std::map<quint32, sqlite3_stmt*> sequenceStatements; // by sequence shape
+    // Puts by the fields and memos they write: (field bits, memo bits and watch).
+    std::map<std::pair<quint64, quint64>, sqlite3_stmt*> putStatements;
 
     void finalize()
     {
@@ -191,6 +193,7 @@ struct Route
             sqlite3_finalize(stmt);
         statements.clear();
         sequenceStatements.clear(); // the same statements, finalized above
+        putStatements.clear();
     }
 };
 
@@ -1407,29 +1410,50 @@ int KeyedFile::put()
         impl.asRead && impl.asReadRow == m_current.row ? &*impl.asRead : nullptr;
     std::vector<int> fields;
     std::vector<int> memos;
-    for (size_t f = 0; f < m_decl->fields.size(); ++f)
-        if (!before || impl.storedValue(*before, int(f)) != impl.storedValue(m_buffer, int(f)))
+    quint64 fieldBits = 0;
+    quint64 memoBits = watched ? 1 : 0;
+    for (size_t f = 0; f < m_decl->fields.size(); ++f) {
+        const bool same =
+            before && (isTextField(m_decl->fields[f])
+                           ? before->text(int(f)) == m_buffer.text(int(f))
+                           : before->decimalUnits(int(f)) == m_buffer.decimalUnits(int(f)));
+        if (!same) {
             fields.push_back(int(f));
-    for (size_t m = 0; m < m_decl->memos.size(); ++m)
-        if (!before || before->memo(int(m)) != m_buffer.memo(int(m)))
-            memos.push_back(int(m));
-    QString sets;
-    for (int f : fields) {
-        sets += quoted(m_decl->fields[size_t(f)].name) + QStringLiteral("=?,");
-        if (std::find(impl.keyTexts.begin(), impl.keyTexts.end(), f) != impl.keyTexts.end())
-            sets += quoted(keyColumn(m_decl->fields[size_t(f)].name)) + QStringLiteral("=?,");
+            fieldBits |= quint64(1) << (f % 64);
+        }
     }
-    for (int m : memos)
-        sets += quoted(m_decl->memos[size_t(m)].name) + QStringLiteral("=?,");
-    sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
-    QString sql = QStringLiteral("UPDATE ") + impl.table() + QStringLiteral(" SET ") + sets +
-                  QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
-    if (watched)
-        sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
-    int rc = 0;
-    sqlite3_stmt* stmt = impl.prepare(sql, &rc);
-    if (!stmt)
+    for (size_t m = 0; m < m_decl->memos.size(); ++m)
+        if (!before || before->memo(int(m)) != m_buffer.memo(int(m))) {
+            memos.push_back(int(m));
+            memoBits |= quint64(2) << (m % 63);
+        }
+    auto buildSql = [&] {
+        QString sets;
+        for (int f : fields) {
+            sets += quoted(m_decl->fields[size_t(f)].name) + QStringLiteral("=?,");
+            if (std::find(impl.keyTexts.begin(), impl.keyTexts.end(), f) != impl.keyTexts.end())
+                sets += quoted(keyColumn(m_decl->fields[size_t(f)].name)) + QStringLiteral("=?,");
+        }
+        for (int m : memos)
+            sets += quoted(m_decl->memos[size_t(m)].name) + QStringLiteral("=?,");
+        sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
+        QString sql = QStringLiteral("UPDATE ") + impl.table() + QStringLiteral(" SET ") + sets +
+                      QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
+        if (watched)
+            sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
+        return sql;
+    };
+    int rc = SQLITE_OK;
+    // Prepared once per set of columns (the bits name them while they fit).
+    const bool byBits = m_decl->fields.size() <= 64 && m_decl->memos.size() < 63;
+    sqlite3_stmt*& cached = impl.route->putStatements[{fieldBits, memoBits}];
+    if (!byBits || !cached)
+        cached = impl.prepare(buildSql(), &rc);
+    sqlite3_stmt* stmt = cached;
+    if (!stmt) {
+        impl.route->putStatements.erase({fieldBits, memoBits});
         return failSql(impl.db(), mapWriteError(rc));
+    }
     StatementUse use(stmt);
     int i = 1;
     for (int f : fields) {
