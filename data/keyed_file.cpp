@@ -164,6 +164,14 @@ QString indexSql(const FileDecl& decl, const KeyDecl& key, bool earlierLayout = 
 
 } // namespace
 
+QStringList keyColumns(const FileDecl& decl)
+{
+    QStringList out;
+    for (int f : keyTextFields(decl))
+        out << keyColumn(decl.fields[size_t(f)].name);
+    return out;
+}
+
 QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key)
 {
     QStringList out;
@@ -918,7 +926,10 @@ struct KeyedFile::Impl
     {
         sqlite3_stmt* stmt = nullptr;
         int version = -1;
-        if (sqlite3_prepare_v2(own, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        const QByteArray sql =
+            (QStringLiteral("PRAGMA ") + quoted(route->schema) + QStringLiteral(".user_version"))
+                .toUtf8();
+        if (sqlite3_prepare_v2(db(), sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW)
             version = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
@@ -1576,7 +1587,9 @@ int KeyedFile::build()
         if (int err = m_impl->exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
             return err;
     int err = m_impl->dropKeys();
-    if (err == NoError)
+    // Key columns of another case folding are refilled; the current one's
+    // were filled with every write.
+    if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
         err = m_impl->refreshKeyColumns();
     if (err == NoError)
         err = m_impl->createKeys();
@@ -1592,6 +1605,15 @@ int KeyedFile::build()
     m_impl->wrote();
     if (err == NoError)
         m_impl->keysPending = false;
+    return err == NoError ? fail(NoError) : err;
+}
+
+int KeyedFile::refillKeyColumns()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const int err = m_impl->refreshKeyColumns();
+    m_impl->wrote();
     return err == NoError ? fail(NoError) : err;
 }
 

@@ -21,6 +21,9 @@ namespace koral {
 
 class KeyedFile;
 
+// The key columns of a file: "_key_" and the name of each text field that
+// a key holds, in field order.
+QStringList keyColumns(const FileDecl& decl);
 // The columns of a key's index: for a text component the key column that
 // holds the field's folded text, for a number the field itself.
 QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key);
@@ -115,6 +118,9 @@ public:
     // Rebuilds every key, with the key columns refilled under the current case
     // folding.
     int build();
+    // Fills every key column from its field, for records written without
+    // them (a copy made with SQLite alone).
+    int refillKeyColumns();
     int send(const QString& option); // "Recover=10"
     int stream();                    // begins a batch of writes
     int flush();                     // ends it

@@ -103,19 +103,18 @@ qint64 copyRecords(const QString& sourcePath, const QString& targetPath, const F
         if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(k.label)))
             return -1;
     const QString list = columns.join(u',');
-    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' +
-                        list + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
+    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' + list +
+                        QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
                         quoted(oldDecl.table) +
                         QStringLiteral(" WHERE _id > ?1 ORDER BY _id LIMIT ?2");
     sqlite3_stmt* copy = nullptr;
     sqlite3_stmt* last = nullptr;
     if (sqlite3_prepare_v2(c.db, sql.toUtf8().constData(), -1, &copy, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(
-            c.db,
-            (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
-                .toUtf8()
-                .constData(),
-            -1, &last, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(c.db,
+                           (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
+                               .toUtf8()
+                               .constData(),
+                           -1, &last, nullptr) != SQLITE_OK) {
         sqlite3_finalize(copy);
         return -1;
     }
@@ -328,6 +327,16 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     for (const MemoDecl& m : newDecl.memos)
         if (oldDecl.memoIndex(QLatin1String(m.name)) >= 0)
             columns << quoted(m.name);
+    // The folded key texts come along where both layouts hold them; the
+    // others are filled before the keys are built.
+    const QStringList oldKeyColumns = keyColumns(oldDecl);
+    bool refill = false;
+    for (const QString& k : keyColumns(newDecl)) {
+        if (oldKeyColumns.contains(k))
+            columns << quoted(k);
+        else
+            refill = true;
+    }
     const qint64 copied = copyRecords(
         source.path(), target.path(), oldDecl, newDecl, columns, total, [&](int percent) {
             report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, percent);
@@ -340,7 +349,8 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
         report(UpgradeProgress::BuildingKeys, fromVersion, toVersion,
                QStringLiteral("Building key(s)..."), 100);
         const int rc = target.open();
-        complete = (rc == NoError || rc == KeysMustBeRebuilt) && target.build() == NoError &&
+        complete = (rc == NoError || rc == KeysMustBeRebuilt) &&
+                   (!refill || target.refillKeyColumns() == NoError) && target.build() == NoError &&
                    target.records() == copied;
     }
     const QString sourcePath = source.path();

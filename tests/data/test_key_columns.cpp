@@ -3,12 +3,14 @@
 // conversion of files whose text columns carried the earlier collation.
 #include "sample_files.h"
 #include "storage_fixture.h"
+#include "upgrade_fixture.h"
 
 #include "data/counted_open.h"
 #include "data/dictionary.h"
 #include "data/key_collation.h"
 #include "data/keyed_file.h"
 #include "data/message_presenter.h"
+#include "data/upgrade.h"
 
 #include <algorithm>
 #include <QDir>
@@ -279,6 +281,27 @@ private slots:
         opener.close(f);
         QCOMPARE(sqliteValue(path, QStringLiteral("PRAGMA user_version")), keyFoldingVersion());
         QCOMPARE(f.open(), 0);
+    }
+
+    // The upgrade copies records with SQLite alone: the key columns come
+    // along, so the upgraded file is found by its keys.
+    void anUpgradedFileHasItsKeyColumns()
+    {
+        QVERIFY(makeNetFilesVersion1(50));
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        Upgrade upgrade(opener);
+        upgrade.install();
+        KeyedFile f(*Dictionary::file(QStringLiteral("NETFILES")));
+        opener.open(f);
+        QCOMPARE(f.records(), 50);
+        const QString path = f.path();
+        opener.close(f);
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM NETFILES WHERE "
+                                                  "_key_NETFILE_ID = upper(rtrim(NETFILE_ID)) AND "
+                                                  "_key_FILE_NAME = upper(rtrim(FILE_NAME))")),
+                 50);
     }
 
     // Debian's own sqlite3, with nothing of ours loaded, checks, filters,
