@@ -1,9 +1,15 @@
 #pragma once
 // Keyed file services over SQLite. Each data file is one SQLite database in the
 // current folder, named after its label ("NETADDR.sqlite"), holding one table
-// with a column per field and memo and an index per key. A KeyedFile is one
-// handle on such a file with its own record buffer and sequence state; every
-// window context has its own handles.
+// with a column per field and memo and an index per key. The program's own
+// columns begin with "_", which no field does: the record's row "_id" (never
+// given to another record), the change counter "_change", and for each text
+// field that a key holds its folded text "_key_<field>", which the key's index
+// orders in place of the field. So the file needs nothing of the program's to
+// be read, sorted or checked; PRAGMA user_version records the case folding
+// that filled the key columns. A KeyedFile is one handle on such a file with
+// its own record buffer and sequence state; every window context has its own
+// handles.
 
 #include "data/error_codes.h"
 #include "data/record_buffer.h"
@@ -108,12 +114,19 @@ public:
 
     int add();    // checks every key; 40 on a unique clash
     int append(); // as add, but key maintenance is left until build()
-    int put();    // rewrites the current record; 40 on a clash, 89 after watch() if changed
-    int remove(); // deletes the current record
+    // Writes the fields and memos of the current record that differ from the
+    // record as read, and raises its change counter; 40 on a clash. A record
+    // that is no longer there fails: 89 when watched, else 33. 89 also when
+    // the watched record was changed since it was read.
+    int put();
+    int remove();                       // deletes the current record; fails as put() does
     bool duplicate(const QString& key); // the buffer would clash on that key
     qint64 records();
 
-    void watch(); // the next read remembers the record's version for the following put
+    // The next read remembers the record's version for the following put or
+    // remove. Inside a transaction the watch ends with the commit: after a
+    // rollback it holds again for the retry.
+    void watch();
 
     // Rebuilds every key, with the key columns refilled under the current case
     // folding.
