@@ -1132,9 +1132,12 @@ int KeyedFile::open(int mode)
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
+        const int driverCode = db ? sqlite3_extended_errcode(db) : rc;
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
-        return fail(mapOpenError(rc), text);
+        fail(mapOpenError(rc), text);
+        m_driverCode = driverCode;
+        return m_error;
     }
     sqlite3_extended_result_codes(db, 1);
     // Only a file of the earlier layout needs the collation, to be converted.

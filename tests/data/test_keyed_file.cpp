@@ -2,8 +2,10 @@
 #include "sample_files.h"
 #include "storage_fixture.h"
 
+#include "data/counted_open.h"
 #include "data/key_collation.h"
 #include "data/keyed_file.h"
+#include "data/message_presenter.h"
 
 #include <algorithm>
 #include <QDir>
@@ -516,6 +518,21 @@ private slots:
         QCOMPARE(f.errorText(), QStringLiteral("attempt to write a readonly database"));
         QCOMPARE(f.set(QStringLiteral("TermKey")), 0); // and a success clears it
         QCOMPARE(f.driverCode(), 0);
+        f.close();
+
+        // The standard message shows them: a folder where the file should be.
+        QVERIFY(QDir().mkdir(QStringLiteral("BLOCKED.sqlite")));
+        KeyedFile blocked(termsFile(), QStringLiteral("BLOCKED"));
+        QCOMPARE(blocked.open(), int(FileSystemError));
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        QVERIFY_THROWS_EXCEPTION(ProgramHalt, opener.open(blocked));
+        QCOMPARE(presenter.shown().size(), 1);
+        QVERIFY2(presenter.shown()[0].text.contains(
+                     u"unable to open database file (%1)"_qs.arg(blocked.driverCode())),
+                 qPrintable(presenter.shown()[0].text));
+        QVERIFY(blocked.driverCode() != 0 && blocked.driverCode() != int(FileSystemError));
     }
 
     void transactionsAreAllOrNothing()
