@@ -224,7 +224,7 @@ struct CachedRow
     qint64 row;
     qint64 change;
     QVariantList keyValues;
-    RecordBuffer record;
+    std::shared_ptr<const RecordBuffer> record; // shared with the record as read
 };
 
 struct KeyedFile::Impl
@@ -259,7 +259,7 @@ struct KeyedFile::Impl
     // The current record as it was read or last written, so that a put
     // writes only the columns that changed; empty when not known (after a
     // rollback, or a put inside a transaction).
-    std::optional<RecordBuffer> asRead;
+    std::shared_ptr<const RecordBuffer> asRead;
     qint64 asReadRow = 0;
 
     // A write that used the watch ends it; inside a transaction only the
@@ -278,7 +278,7 @@ struct KeyedFile::Impl
 
     void keepAsRead()
     {
-        asRead = file->m_buffer;
+        asRead = std::make_shared<const RecordBuffer>(file->m_buffer);
         asReadRow = file->m_current.row;
     }
 
@@ -330,7 +330,9 @@ struct KeyedFile::Impl
         aheadBatch = 2;
     }
 
-    QString columnList() const
+    // The columns a read selects: row, change counter, fields, memos, and
+    // for a key the columns of its index (the key values as the key holds them).
+    QString columnList(int key) const
     {
         const FileDecl& d = file->decl();
         QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
@@ -338,6 +340,9 @@ struct KeyedFile::Impl
             cols += u',' + quoted(f.name);
         for (const MemoDecl& m : d.memos)
             cols += u',' + quoted(m.name);
+        if (key >= 0)
+            for (const QString& c : keyIndexColumns(d, d.keys[size_t(key)]))
+                cols += u',' + quoted(c);
         return cols;
     }
 
@@ -420,9 +425,9 @@ struct KeyedFile::Impl
     CachedRow readRow(sqlite3_stmt* stmt, int key) const
     {
         const FileDecl& d = file->decl();
-        CachedRow r{
-            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}, RecordBuffer(d)};
-        RecordBuffer& b = r.record;
+        auto record = std::make_shared<RecordBuffer>(d);
+        CachedRow r{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}, record};
+        RecordBuffer& b = *record;
         for (size_t i = 0; i < d.fields.size(); ++i) {
             const int col = int(i) + 2;
             const FieldDecl& f = d.fields[i];
@@ -442,14 +447,24 @@ struct KeyedFile::Impl
             if (text && *text)
                 b.setMemo(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
         }
-        if (key >= 0)
-            r.keyValues = keyValuesOf(b, key);
+        if (key >= 0) {
+            int col = int(d.fields.size() + d.memos.size()) + 2;
+            for (int f : keyFields(key)) {
+                if (isTextField(d.fields[size_t(f)]))
+                    r.keyValues.push_back(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                        sqlite3_column_bytes(stmt, col)));
+                else
+                    r.keyValues.push_back(qint64(sqlite3_column_int64(stmt, col)));
+                ++col;
+            }
+        }
         return r;
     }
 
     void loadRow(const CachedRow& r)
     {
-        file->m_buffer = r.record;
+        file->m_buffer = *r.record;
         asRead = r.record;
         asReadRow = r.row;
         file->m_current.key = seqKey >= 0 ? seqKey : -1;
@@ -541,8 +556,8 @@ struct KeyedFile::Impl
                 }
                 // The key's own index, named: SQLite then plans the statement
                 // without weighing every other key of the file.
-                QString sql =
-                    QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
+                QString sql = QStringLiteral("SELECT ") + columnList(seqKey) +
+                              QStringLiteral(" FROM ") + table();
                 if (keyed)
                     sql += QStringLiteral(" INDEXED BY ") + quoted(file->decl().keys[seqKey].label);
                 if (!where.isEmpty())
@@ -1309,7 +1324,7 @@ int KeyedFile::get(const QString& key)
             for (const QString& c : keyIndexColumns(*m_decl, m_decl->keys[size_t(k)]))
                 order << quoted(c);
             order << quoted(IdColumn);
-            return QStringLiteral("SELECT ") + m_impl->columnList() + QStringLiteral(" FROM ") +
+            return QStringLiteral("SELECT ") + m_impl->columnList(k) + QStringLiteral(" FROM ") +
                    m_impl->table() + QStringLiteral(" WHERE ") +
                    m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
                    QStringLiteral(" ORDER BY ") + order.join(u',') + QStringLiteral(" LIMIT 1");
@@ -1366,7 +1381,7 @@ int KeyedFile::reget(const Position& position)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
-    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList() +
+    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList(position.key) +
                         QStringLiteral(" FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
                         quoted(IdColumn) + QStringLiteral(" = ?");
     int rc = 0;
@@ -1421,7 +1436,7 @@ int KeyedFile::put()
     // that a change of one field touches only the keys that hold it; the
     // change counter is raised in every case.
     const RecordBuffer* before =
-        impl.asRead && impl.asReadRow == m_current.row ? &*impl.asRead : nullptr;
+        impl.asRead && impl.asReadRow == m_current.row ? impl.asRead.get() : nullptr;
     std::vector<int> fields;
     std::vector<int> memos;
     quint64 fieldBits = 0;
