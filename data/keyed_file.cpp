@@ -258,7 +258,7 @@ struct KeyedFile::Impl
 
     // The current record as it was read or last written, so that a put
     // writes only the columns that changed; empty when not known (after a
-    // rollback, or a put inside a transaction).
+    // rollback, or a write that found the record gone).
     std::shared_ptr<const RecordBuffer> asRead;
     qint64 asReadRow = 0;
 
