@@ -405,6 +405,28 @@ struct KeyedFile::Impl
         return where.join(QStringLiteral(" AND "));
     }
 
+    // A write of a field: its column and, where a key holds the field, its key
+    // column, so that the two never differ; bindAssign() binds the value as
+    // stored (a text, or a number in units). Every UPDATE of fields is built
+    // from these.
+    QString assignSql(int field) const
+    {
+        const char* name = file->decl().fields[size_t(field)].name;
+        QString sql = quoted(name) + QStringLiteral("=?");
+        if (std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end())
+            sql += u',' + quoted(keyColumn(name)) + QStringLiteral("=?");
+        return sql;
+    }
+
+    int bindAssign(sqlite3_stmt* stmt, int first, int field, const QVariant& stored) const
+    {
+        int i = first;
+        bindValue(stmt, i++, stored);
+        if (std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end())
+            bindValue(stmt, i++, keyText(stored.toString()));
+        return i;
+    }
+
     int bindKeyMatch(sqlite3_stmt* stmt, int first, int key, const QVariantList& values,
                      int count) const
     {
@@ -1458,11 +1480,8 @@ int KeyedFile::put()
         }
     auto buildSql = [&] {
         QString sets;
-        for (int f : fields) {
-            sets += quoted(m_decl->fields[size_t(f)].name) + QStringLiteral("=?,");
-            if (std::find(impl.keyTexts.begin(), impl.keyTexts.end(), f) != impl.keyTexts.end())
-                sets += quoted(keyColumn(m_decl->fields[size_t(f)].name)) + QStringLiteral("=?,");
-        }
+        for (int f : fields)
+            sets += impl.assignSql(f) + u',';
         for (int m : memos)
             sets += quoted(m_decl->memos[size_t(m)].name) + QStringLiteral("=?,");
         sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
@@ -1485,11 +1504,8 @@ int KeyedFile::put()
     }
     StatementUse use(stmt);
     int i = 1;
-    for (int f : fields) {
-        Impl::bindValue(stmt, i++, impl.storedValue(m_buffer, f));
-        if (std::find(impl.keyTexts.begin(), impl.keyTexts.end(), f) != impl.keyTexts.end())
-            Impl::bindValue(stmt, i++, keyText(m_buffer.text(f)));
-    }
+    for (int f : fields)
+        i = impl.bindAssign(stmt, i, f, impl.storedValue(m_buffer, f));
     for (int m : memos)
         Impl::bindValue(stmt, i++, m_buffer.memo(m));
     sqlite3_bind_int64(stmt, i++, m_current.row);
