@@ -269,11 +269,17 @@ private slots:
                                    {QDir::currentPath(), "--items", "300", "--categories", "12",
                                     "--keyterms", "20"}),
                  0);
-        for (const char* file :
-             {"NETADDR", "WEBPAGES", "NETFILES", "WEBTYPES", "KEYTERMS", "BROWSERS", "VIEWERS"})
-            QCOMPARE(runSqlite(sqlite, QString::fromLatin1(file) + QStringLiteral(".sqlite"),
-                               QStringLiteral("PRAGMA integrity_check;")),
-                     QStringLiteral("ok"));
+        // Every file of the dictionary, filled or made empty: checked, and
+        // no collation named in its schema.
+        for (const FileDecl* decl : Dictionary::files()) {
+            KeyedFile file(*decl);
+            if (!QFile::exists(file.path()))
+                QCOMPARE(file.create(), 0);
+            QCOMPARE(runSqlite(sqlite, file.path(),
+                               QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM "
+                                              "sqlite_schema WHERE sql LIKE '%COLLATE%';")),
+                     QStringLiteral("ok\n0"));
+        }
 
         // The program's own reading of the items: their categories and titles.
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
