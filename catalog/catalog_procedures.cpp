@@ -1,6 +1,7 @@
 #include "catalog/catalog_procedures.h"
 
 #include "catalog/browsers.h"
+#include "catalog/category_trees.h"
 #include "catalog/embedded_list_follower.h"
 #include "catalog/key_terms.h"
 #include "catalog/notes.h"
@@ -9,6 +10,7 @@
 #include "data/storage_services.h"
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/form_procedure_window.h"
+#include "engine/widgets/tree_window.h"
 
 namespace koral {
 
@@ -58,6 +60,15 @@ void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
             },
             options);
     }
+    // The category trees; the viewer edition shows titles only.
+    const Edition edition = services.edition();
+    std::vector<const TreeDecl*> trees{&treeByCategoryTitle(edition)};
+    if (edition == Edition::Full)
+        trees.push_back(&treeWebSitesByCategory());
+    for (const TreeDecl* t : trees)
+        services.registerProcedure(t->procedure, [t, &opener](const ProcedureStart& s) {
+            return new TreeWindow(s, *t, opener);
+        });
 }
 
 void registerCatalogProcedures(WindowServices& services)
@@ -80,6 +91,7 @@ QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
         names << b().procedure;
     for (FormOf f : forms)
         names << f().procedure;
+    names << treeByCategoryTitle().procedure << treeWebSitesByCategory().procedure;
     return names;
 }
 
