@@ -30,16 +30,26 @@ const std::vector<FormOf>& forms()
     return all;
 }
 
+// The category trees; the viewer edition shows titles only.
+std::vector<const TreeDecl*> trees(Edition edition)
+{
+    std::vector<const TreeDecl*> all{&treeByCategoryTitle(edition)};
+    if (edition == Edition::Full)
+        all.push_back(&treeWebSitesByCategory());
+    return all;
+}
+
 } // namespace
 
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
-    registerDeclaredProcedures(services, opener, browses(), forms());
+    registerDeclaredProcedures(services, opener, browses(), forms(), trees(services.edition()));
 }
 
 void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
                                 const std::vector<BrowseOf>& browses,
-                                const std::vector<FormOf>& forms)
+                                const std::vector<FormOf>& forms,
+                                const std::vector<const TreeDecl*>& trees)
 {
     for (BrowseOf b : browses) {
         const BrowseDecl& decl = b();
@@ -60,11 +70,6 @@ void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
             },
             options);
     }
-    // The category trees; the viewer edition shows titles only.
-    const Edition edition = services.edition();
-    std::vector<const TreeDecl*> trees{&treeByCategoryTitle(edition)};
-    if (edition == Edition::Full)
-        trees.push_back(&treeWebSitesByCategory());
     for (const TreeDecl* t : trees)
         services.registerProcedure(t->procedure, [t, &opener](const ProcedureStart& s) {
             return new TreeWindow(s, *t, opener);
@@ -80,18 +85,20 @@ void registerCatalogProcedures(WindowServices& services)
 
 QStringList catalogProcedureNames()
 {
-    return declaredProcedureNames(browses(), forms());
+    return declaredProcedureNames(browses(), forms(), trees(Edition::Full));
 }
 
 QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
-                                   const std::vector<FormOf>& forms)
+                                   const std::vector<FormOf>& forms,
+                                   const std::vector<const TreeDecl*>& trees)
 {
     QStringList names;
     for (BrowseOf b : browses)
         names << b().procedure;
     for (FormOf f : forms)
         names << f().procedure;
-    names << treeByCategoryTitle().procedure << treeWebSitesByCategory().procedure;
+    for (const TreeDecl* t : trees)
+        names << t->procedure;
     return names;
 }
 

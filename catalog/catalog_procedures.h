@@ -21,16 +21,19 @@ QStringList catalogProcedureNames();
 
 struct BrowseDecl;
 struct FormDecl;
+struct TreeDecl;
 using BrowseOf = const BrowseDecl& (*)();
 using FormOf = const FormDecl& (*)();
 
-// Registers each list and form declaration as a procedure of its own name,
-// its files opened through opener.
+// Registers each list, form and tree declaration as a procedure of its own
+// name, its files opened through opener.
 void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
                                 const std::vector<BrowseOf>& browses,
-                                const std::vector<FormOf>& forms);
+                                const std::vector<FormOf>& forms,
+                                const std::vector<const TreeDecl*>& trees = {});
 // The procedure names of those declarations.
 QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
-                                   const std::vector<FormOf>& forms);
+                                   const std::vector<FormOf>& forms,
+                                   const std::vector<const TreeDecl*>& trees = {});
 
 } // namespace koral

@@ -4,6 +4,7 @@
 #include "data/storage_services.h"
 #include "email/email_addresses.h"
 #include "email/email_categories.h"
+#include "email/email_tree.h"
 #include "email/mail_applications.h"
 
 namespace koral {
@@ -22,11 +23,17 @@ const std::vector<FormOf>& forms()
     return all;
 }
 
+const std::vector<const TreeDecl*>& trees()
+{
+    static const std::vector<const TreeDecl*> all{&treeEmailByCategory()};
+    return all;
+}
+
 } // namespace
 
 void registerEmailProcedures(WindowServices& services, CountedOpen& opener)
 {
-    registerDeclaredProcedures(services, opener, browses(), forms());
+    registerDeclaredProcedures(services, opener, browses(), forms(), trees());
 }
 
 void registerEmailProcedures(WindowServices& services)
@@ -38,7 +45,7 @@ void registerEmailProcedures(WindowServices& services)
 
 QStringList emailProcedureNames()
 {
-    return declaredProcedureNames(browses(), forms());
+    return declaredProcedureNames(browses(), forms(), trees());
 }
 
 } // namespace koral

@@ -3,6 +3,7 @@
 
 #include "app/main_frame.h"
 #include "email/email_fixture.h"
+#include "engine/widgets/tree_window.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -51,6 +52,9 @@ private slots:
         QTest::newRow("applications") << "Browse/Update:   E-&Mail Applications"
                                       << "BROWSEMAILAPP"
                                       << "E-Mail Applications";
+        QTest::newRow("tree") << "&Tree Display:        E-Mail Addresses (allocated to Categories)"
+                              << "TREEEMAILBYCATEGORY"
+                              << "E-Mail Addresses (allocated to Categories)";
     }
     void menuStartsLists()
     {
@@ -62,12 +66,11 @@ private slots:
         QAction* action = menuAction(frame, item);
         QVERIFY(action);
         action->trigger();
-        BrowseWindow* list = nullptr;
-        QTRY_VERIFY((list = files.list(qPrintable(procedure))));
-        QVERIFY(list->subWindow());
-        QCOMPARE(list->subWindow()->mdiArea(), frame.mdiArea());
-        QCOMPARE(list->subWindow()->windowTitle(), title);
-        QTRY_VERIFY(list->engine().isOpen());
+        ProcedureWindow* window = nullptr;
+        QTRY_VERIFY((window = files.services->instance(procedure)));
+        QVERIFY(window->subWindow());
+        QCOMPARE(window->subWindow()->mdiArea(), frame.mdiArea());
+        QCOMPARE(window->subWindow()->windowTitle(), title);
     }
 
     // The user adds a category from the categories list, then an address
@@ -110,6 +113,18 @@ private slots:
         QCOMPARE(storedValue(*files.data, "EMAIL", "EMA:EMAIL_ID", "ANNA", "EMA:EMAIL_ADDRESS"),
                  "anna@example.org");
         QCOMPARE(files.captions(), (QStringList{"Record Added", "Record Added"}));
+
+        // The tree shows the address under its category.
+        menuAction(frame, "&Tree Display:        E-Mail Addresses (allocated to Categories)")
+            ->trigger();
+        TreeWindow* tree = nullptr;
+        QTRY_VERIFY((tree = files.window<TreeWindow>("TREEEMAILBYCATEGORY")));
+        QTRY_COMPARE(tree->tree()->rowCount(), 2);
+        QCOMPARE(tree->engine().row(2).text, "Friends");
+        tree->button("Expand All")->click();
+        QTRY_COMPARE(tree->tree()->rowCount(), 3);
+        QCOMPARE(tree->engine().row(3).text, "anna@example.org");
+        QCOMPARE(tree->engine().row(3).depth(), 2);
     }
 };
 
