@@ -322,6 +322,22 @@ private slots:
         QCOMPARE(stored("B1", "EMA:MAIL_PATH"), "/bin/pine");
     }
 
+    // Deleting an application leaves the addresses that sent with it, with
+    // no application.
+    void deleteApplicationClearsAddresses()
+    {
+        addApplication("Mutt", "/bin/mutt");
+        addAddress("A1", "", "/bin/mutt");
+        BrowseWindow* list = files.startList("BROWSEMAILAPP", 1);
+        QVERIFY(list);
+        files.presenter.setNextAnswer(ButtonOk); // confirm the delete
+        list->button("Delete")->click();
+        QTRY_COMPARE(rows(list->engine()), QStringList{});
+        QCOMPARE(files.captions(), QStringList{"Confirm Delete"});
+        QCOMPARE(stored("A1", "EMA:MAIL_PATH"), "");
+        QCOMPARE(countWhere(*files.data, "EMAIL"), 1);
+    }
+
     // Each key the address book's forms name when an insert clashes.
     void duplicateKeys_data()
     {
