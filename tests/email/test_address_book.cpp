@@ -338,6 +338,47 @@ private slots:
         QCOMPARE(countWhere(*files.data, "EMAIL"), 1);
     }
 
+    // An address cannot be deleted while an external record uses its mail
+    // path; a blank path refers to nothing.
+    void deleteAddress_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("externalPath");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("path in use") << "/bin/mutt"
+                                     << "/BIN/MUTT" << true;
+        QTest::newRow("path unused") << "/bin/mutt"
+                                     << "/bin/pine" << false;
+        QTest::newRow("blank path") << ""
+                                    << "" << false;
+    }
+    void deleteAddress()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, externalPath);
+        QFETCH(bool, refused);
+        addAddress("A1", "", path);
+        QCOMPARE(
+            addRecord(*files.data, "EXTERN01",
+                      {{"EXT:EXTERN01_ID", "X1"}, {"EXT:MAIL_APPLICATION_PATH", externalPath}}),
+            0);
+        BrowseWindow* list = files.startList("BROWSEEMAIL", 1);
+        QVERIFY(list);
+        files.presenter.setNextAnswer(ButtonOk); // confirm the delete
+        files.presenter.setNextAnswer(ButtonNo); // do not try again
+        list->button("Delete")->click();
+        QTRY_VERIFY(!files.presenter.shown().isEmpty());
+        QTRY_VERIFY(!list->isWaiting());
+        if (!refused) {
+            QTRY_COMPARE(rows(list->engine()), QStringList{});
+            QCOMPARE(files.captions(), QStringList{"Confirm Delete"});
+            return;
+        }
+        QTRY_VERIFY(files.presenter.shown().size() >= 2);
+        QCOMPARE(files.presenter.shown().at(1).caption, "Referential Integrity Delete Error");
+        QCOMPARE(countWhere(*files.data, "EMAIL"), 1);
+    }
+
     // Each key the address book's forms name when an insert clashes.
     void duplicateKeys_data()
     {
