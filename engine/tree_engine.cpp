@@ -92,6 +92,10 @@ int TreeEngine::close()
 {
     if (!m_open)
         return m_localResponse ? m_localResponse : 2;
+    if (m_deferredFailure) {
+        const auto [name, state] = *std::exchange(m_deferredFailure, std::nullopt);
+        m_opener.messages().show(35, name, {}, state);
+    }
     m_open = false;
     for (auto it = m_levels.rbegin(); it != m_levels.rend(); ++it)
         m_opener.close(*it->file);
@@ -104,11 +108,17 @@ int TreeEngine::close()
 
 void TreeEngine::failRead(int k, int error)
 {
-    const QString name = level(k).file->name();
-    if (!m_failed)
-        m_opener.messages().show(35, name, {}, ErrorState(error, level(k).file->errorText()));
+    if (m_failed)
+        return;
     m_failed = true;
     m_closeRequested = true;
+    const ErrorState state(error, level(k).file->errorText());
+    if (m_painting) {
+        // Met while the control paints a row: told as the window closes.
+        m_deferredFailure = {level(k).file->name(), state};
+    } else {
+        m_opener.messages().show(35, level(k).file->name(), {}, state);
+    }
     m_host.requestClose();
 }
 
@@ -180,8 +190,11 @@ const TreeRow& TreeEngine::row(int r)
     TreeRow& row = m_queue[size_t(r - 1)];
     // Not while a form works on the files' buffers: the rebuild that
     // follows the form asks again.
-    if (!row.probed && !m_busy && !m_failed)
+    if (!row.probed && !m_busy && !m_failed) {
+        m_painting = true;
         probe(row);
+        m_painting = false;
+    }
     return row;
 }
 
@@ -265,7 +278,6 @@ void TreeEngine::build()
 {
     m_queue.clear();
     m_pendingFrom = 0;
-    m_failed = false;
     TreeRow root;
     root.text = m_decl.rootText;
     root.icon = 2;
@@ -752,6 +764,8 @@ void TreeEngine::popupChoice(int choice)
 
 void TreeEngine::gainFocus()
 {
+    if (m_busy)
+        m_focusPending = true; // handled once the form's action is done
     if (!m_open || m_busy || m_failed)
         return;
     const TreeRow& r = m_queue[size_t(highlighted())];
@@ -902,8 +916,11 @@ QCoro::Task<> TreeEngine::update(int action)
             }
             formLevel = k + 1;
             Level& l = level(formLevel);
-            if (k > 0)
-                reread(m_queue[size_t(index)]);
+            if (k > 0 && !reread(m_queue[size_t(index)])) {
+                // The parent went meanwhile (another window or station): show that.
+                rebuild({});
+                break;
+            }
             const QVariant parentKey =
                 k > 0 ? level(k).file->buffer().value(l.decl->parentField) : QVariant();
             l.file->clearCurrent();
@@ -916,8 +933,11 @@ QCoro::Task<> TreeEngine::update(int action)
             if (k == 0)
                 co_return; // the root is no record
             formLevel = k;
-            if (!reread(row))
-                level(k).file->clearCurrent();
+            if (!reread(row)) {
+                // Deleted meanwhile: nothing to change or delete; show the tree as it is.
+                rebuild({});
+                break;
+            }
         }
         Level& l = level(formLevel);
         m_busy = true;
@@ -947,6 +967,9 @@ QCoro::Task<> TreeEngine::update(int action)
     }
     m_localRequest = 0;
     m_host.stateChanged();
+    // The window regained the focus while the form ran.
+    if (std::exchange(m_focusPending, false))
+        gainFocus();
 }
 
 } // namespace koral
