@@ -15,8 +15,12 @@ class TreeControl
 {
 public:
     virtual ~TreeControl() = default;
-    // Rows numbered from 1 in the queue as it now stands.
+    // Rows numbered from 1. Each insert and removal is told twice: just before
+    // the queue changes (the rows it shows are still the old ones) and just
+    // after; a change of rows' looks once, after it.
+    virtual void aboutToInsertRows(int first, int count) { (void)first, (void)count; }
     virtual void rowsInserted(int first, int count) = 0;
+    virtual void aboutToRemoveRows(int first, int count) { (void)first, (void)count; }
     virtual void rowsRemoved(int first, int count) = 0; // as they were numbered
     virtual void rowsChanged(int first, int last) = 0;
     // The highlighted row, 1 to the number of rows; 0 when none.

@@ -75,12 +75,12 @@ void TreeEngine::open(int request)
     m_open = true;
     updateStatus();
     // The first build is a Contract All.
+    std::vector<TreeRow> none;
     m_notify = false;
     emptyAndBuild(true);
     m_notify = true;
-    m_control.rowsInserted(1, rowCount());
     m_currentRow = 1;
-    m_control.selectRow(1);
+    diffAndNotify(none);
 }
 
 void TreeEngine::windowOpened()
@@ -92,6 +92,10 @@ int TreeEngine::close()
 {
     if (!m_open)
         return m_localResponse ? m_localResponse : 2;
+    if (m_deferredFailure) {
+        const auto [name, state] = *std::exchange(m_deferredFailure, std::nullopt);
+        m_opener.messages().show(35, name, {}, state);
+    }
     m_open = false;
     for (auto it = m_levels.rbegin(); it != m_levels.rend(); ++it)
         m_opener.close(*it->file);
@@ -104,11 +108,17 @@ int TreeEngine::close()
 
 void TreeEngine::failRead(int k, int error)
 {
-    const QString name = level(k).file->name();
-    if (!m_failed)
-        m_opener.messages().show(35, name, {}, ErrorState(error, level(k).file->errorText()));
+    if (m_failed)
+        return;
     m_failed = true;
     m_closeRequested = true;
+    const ErrorState state(error, level(k).file->errorText());
+    if (m_painting) {
+        // Met while the control paints a row: told as the window closes.
+        m_deferredFailure = {level(k).file->name(), state};
+    } else {
+        m_opener.messages().show(35, level(k).file->name(), {}, state);
+    }
     m_host.requestClose();
 }
 
@@ -180,8 +190,11 @@ const TreeRow& TreeEngine::row(int r)
     TreeRow& row = m_queue[size_t(r - 1)];
     // Not while a form works on the files' buffers: the rebuild that
     // follows the form asks again.
-    if (!row.probed && !m_busy && !m_failed)
+    if (!row.probed && !m_busy && !m_failed) {
+        m_painting = true;
         probe(row);
+        m_painting = false;
+    }
     return row;
 }
 
@@ -265,7 +278,6 @@ void TreeEngine::build()
 {
     m_queue.clear();
     m_pendingFrom = 0;
-    m_failed = false;
     TreeRow root;
     root.text = m_decl.rootText;
     root.icon = 2;
@@ -317,10 +329,13 @@ void TreeEngine::insertBlock(size_t index, std::vector<TreeRow>& block, bool not
         m_queue[index].pending.reset();
     }
     const int count = int(block.size());
+    const bool tell = notify && m_notify && count > 0;
+    if (tell)
+        m_control.aboutToInsertRows(int(index) + 2, count);
     m_queue.insert(m_queue.begin() + qsizetype(index) + 1, std::make_move_iterator(block.begin()),
                    std::make_move_iterator(block.end()));
     m_pendingFrom = std::min(m_pendingFrom, index);
-    if (notify && m_notify && count > 0) {
+    if (tell) {
         if (m_currentRow > int(index) + 1)
             m_currentRow += count;
         m_control.rowsInserted(int(index) + 2, count);
@@ -448,6 +463,8 @@ void TreeEngine::contractAt(int index)
     while (end < m_queue.size() && m_queue[end].depth() > k)
         keep(m_queue[end++]);
     const int removed = int(end - size_t(index) - 1);
+    if (m_notify && removed > 0)
+        m_control.aboutToRemoveRows(index + 2, removed);
     m_queue.erase(m_queue.begin() + index + 1, m_queue.begin() + qsizetype(end));
     TreeRow& node = m_queue[size_t(index)];
     node.pending.reset();
@@ -459,9 +476,9 @@ void TreeEngine::contractAt(int index)
     else if (m_currentRow > index + 1)
         m_currentRow = index + 1;
     if (m_notify) {
-        m_control.rowsChanged(index + 1, index + 1);
         if (removed > 0)
             m_control.rowsRemoved(index + 2, removed);
+        m_control.rowsChanged(index + 1, index + 1);
     }
 }
 
@@ -544,39 +561,55 @@ void TreeEngine::rebuild(const Target& reselect)
 
 void TreeEngine::diffAndNotify(std::vector<TreeRow>& old)
 {
-    const size_t n = old.size(), m = m_queue.size();
+    // The control still shows the old rows: it is taken from them to the new
+    // ones through the rows both share, rows out and rows in, and changed rows.
+    std::vector<TreeRow> fresh = std::move(m_queue);
+    m_queue = std::move(old);
+    const size_t n = m_queue.size(), m = fresh.size();
     size_t prefix = 0;
-    while (prefix < n && prefix < m && sameRow(old[prefix], m_queue[prefix]))
+    while (prefix < n && prefix < m && sameRow(m_queue[prefix], fresh[prefix]))
         ++prefix;
     size_t suffix = 0;
     while (suffix < n - prefix && suffix < m - prefix &&
-           sameRow(old[n - 1 - suffix], m_queue[m - 1 - suffix]))
+           sameRow(m_queue[n - 1 - suffix], fresh[m - 1 - suffix]))
         ++suffix;
-    // Rows out and rows in between the rows both queues share.
-    if (n - prefix - suffix > 0)
-        m_control.rowsRemoved(int(prefix) + 1, int(n - prefix - suffix));
-    if (m - prefix - suffix > 0)
-        m_control.rowsInserted(int(prefix) + 1, int(m - prefix - suffix));
     // Shared rows whose look changed, or whose children are to be asked about again.
-    auto report = [&](size_t from, size_t to, size_t oldFrom) {
-        auto changed = [&](size_t i) {
-            const TreeRow& o = old[oldFrom + (i - from)];
-            return o.probed != m_queue[i].probed || !sameLook(o, m_queue[i]);
-        };
-        for (size_t i = from; i < to;) {
-            if (!changed(i)) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < to && changed(j))
-                ++j;
-            m_control.rowsChanged(int(i) + 1, int(j));
-            i = j;
+    std::vector<bool> changed(m, false);
+    for (size_t i = 0; i < m; ++i) {
+        if (i >= prefix && i < m - suffix)
+            continue;
+        const TreeRow& o = m_queue[i < prefix ? i : i + n - m];
+        changed[i] = o.probed != fresh[i].probed || !sameLook(o, fresh[i]);
+    }
+    const size_t out = n - prefix - suffix, in = m - prefix - suffix;
+    if (out > 0) {
+        m_control.aboutToRemoveRows(int(prefix) + 1, int(out));
+        m_queue.erase(m_queue.begin() + qsizetype(prefix),
+                      m_queue.begin() + qsizetype(prefix + out));
+        m_control.rowsRemoved(int(prefix) + 1, int(out));
+    }
+    if (in > 0) {
+        m_control.aboutToInsertRows(int(prefix) + 1, int(in));
+        m_queue.insert(m_queue.begin() + qsizetype(prefix),
+                       std::make_move_iterator(fresh.begin() + qsizetype(prefix)),
+                       std::make_move_iterator(fresh.begin() + qsizetype(prefix + in)));
+        m_control.rowsInserted(int(prefix) + 1, int(in));
+    }
+    for (size_t i = 0; i < m; ++i)
+        if (i < prefix || i >= m - suffix)
+            m_queue[i] = std::move(fresh[i]);
+    m_pendingFrom = 0;
+    for (size_t i = 0; i < m;) {
+        if (!changed[i]) {
+            ++i;
+            continue;
         }
-    };
-    report(0, prefix, 0);
-    report(m - suffix, m, n - suffix);
+        size_t j = i;
+        while (j < m && changed[j])
+            ++j;
+        m_control.rowsChanged(int(i) + 1, int(j));
+        i = j;
+    }
     m_currentRow = std::clamp(m_currentRow, 1, std::max(1, rowCount()));
     m_control.selectRow(m_currentRow);
 }
@@ -752,6 +785,8 @@ void TreeEngine::popupChoice(int choice)
 
 void TreeEngine::gainFocus()
 {
+    if (m_busy)
+        m_focusPending = true; // handled once the form's action is done
     if (!m_open || m_busy || m_failed)
         return;
     const TreeRow& r = m_queue[size_t(highlighted())];
@@ -902,8 +937,11 @@ QCoro::Task<> TreeEngine::update(int action)
             }
             formLevel = k + 1;
             Level& l = level(formLevel);
-            if (k > 0)
-                reread(m_queue[size_t(index)]);
+            if (k > 0 && !reread(m_queue[size_t(index)])) {
+                // The parent went meanwhile (another window or station): show that.
+                rebuild({});
+                break;
+            }
             const QVariant parentKey =
                 k > 0 ? level(k).file->buffer().value(l.decl->parentField) : QVariant();
             l.file->clearCurrent();
@@ -916,8 +954,11 @@ QCoro::Task<> TreeEngine::update(int action)
             if (k == 0)
                 co_return; // the root is no record
             formLevel = k;
-            if (!reread(row))
-                level(k).file->clearCurrent();
+            if (!reread(row)) {
+                // Deleted meanwhile: nothing to change or delete; show the tree as it is.
+                rebuild({});
+                break;
+            }
         }
         Level& l = level(formLevel);
         m_busy = true;
@@ -947,6 +988,9 @@ QCoro::Task<> TreeEngine::update(int action)
     }
     m_localRequest = 0;
     m_host.stateChanged();
+    // The window regained the focus while the form ran.
+    if (std::exchange(m_focusPending, false))
+        gainFocus();
 }
 
 } // namespace koral

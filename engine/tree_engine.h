@@ -18,6 +18,7 @@
 #include "engine/tree_decl.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -195,6 +196,9 @@ private:
     bool m_busy = false;
     bool m_notify = true;
     bool m_loadAll = false;
+    bool m_painting = false;     // a row is being read for the control
+    bool m_focusPending = false; // the window regained the focus while a form ran
+    std::optional<std::pair<QString, ErrorState>> m_deferredFailure;
     int m_localRequest = 0;
     int m_localResponse = 2;
     int m_currentRow = 0; // the highlighted row, from 1; 0 when none

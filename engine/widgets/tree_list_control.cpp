@@ -50,21 +50,21 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!engine || !index.isValid() || index.row() >= rows)
+        if (!engine || !index.isValid() || index.row() >= rows || index.row() >= engine->rowCount())
             return {};
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return engine->row(index.row() + 1).text;
         return {};
     }
-    void insert(int first, int count)
+    void aboutToInsert(int first, int count) { beginInsertRows({}, first - 1, first + count - 2); }
+    void inserted(int count)
     {
-        beginInsertRows({}, first - 1, first + count - 2);
         rows += count;
         endInsertRows();
     }
-    void remove(int first, int count)
+    void aboutToRemove(int first, int count) { beginRemoveRows({}, first - 1, first + count - 2); }
+    void removed(int count)
     {
-        beginRemoveRows({}, first - 1, first + count - 2);
         rows -= count;
         endRemoveRows();
     }
@@ -204,14 +204,24 @@ void TreeListControl::setListName(const QString& title)
     m_view->setAccessibleName(name.remove(u'&'));
 }
 
-void TreeListControl::rowsInserted(int first, int count)
+void TreeListControl::aboutToInsertRows(int first, int count)
 {
-    m_model->insert(first, count);
+    m_model->aboutToInsert(first, count);
 }
 
-void TreeListControl::rowsRemoved(int first, int count)
+void TreeListControl::rowsInserted(int, int count)
 {
-    m_model->remove(first, count);
+    m_model->inserted(count);
+}
+
+void TreeListControl::aboutToRemoveRows(int first, int count)
+{
+    m_model->aboutToRemove(first, count);
+}
+
+void TreeListControl::rowsRemoved(int, int count)
+{
+    m_model->removed(count);
 }
 
 void TreeListControl::rowsChanged(int first, int last)

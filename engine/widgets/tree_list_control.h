@@ -29,7 +29,9 @@ public:
     void setListName(const QString& title);
 
     // TreeControl
+    void aboutToInsertRows(int first, int count) override;
     void rowsInserted(int first, int count) override;
+    void aboutToRemoveRows(int first, int count) override;
     void rowsRemoved(int first, int count) override;
     void rowsChanged(int first, int last) override;
     int selectedRow() const override;

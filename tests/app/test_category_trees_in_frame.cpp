@@ -9,6 +9,7 @@
 #include "data/catalog_fixture.h"
 #include "engine/widgets/tree_window.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QListView>
@@ -136,6 +137,8 @@ private slots:
 
         // A click on Art's expander shows its sites; the one with a user ID in purple.
         QListView* view = w->tree()->view();
+        QAbstractItemModelTester tester(view->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_VERIFY(!w->tree()->expanderRect(2).isEmpty());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           w->tree()->expanderRect(2).center());

@@ -7,7 +7,10 @@
 #include "data/catalog_fixture.h"
 #include "engine/widgets/tree_window.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 
 using namespace koral;
 using namespace koral::test;
@@ -184,6 +187,48 @@ private slots:
         QTRY_COMPARE(shownRows(*w).mid(1), (QStringList{"Alpha|1", "Mid|1"}));
         // A new category is not reselected: the root stays highlighted.
         QCOMPARE(w->tree()->selectedRow(), 1);
+    }
+
+    void scrollingReadsOn()
+    {
+        // More items than the tree reads at a time; the view reads on as it scrolls.
+        const int count = TreeEngine::ChunkRows * 3;
+        add("WEBTYPES", {{"WEB:TYPE", "Big"}});
+        add("WEBTYPES", {{"WEB:TYPE", "Next"}});
+        KeyedFile& f = *files.data->file("NETADDR");
+        if (f.open() == FileNotFound)
+            f.create(), f.open();
+        f.stream();
+        for (int i = 0; i < count; ++i) {
+            f.buffer().clear();
+            f.buffer().setValue("NET:NETADDR_ID", QString::number(i));
+            f.buffer().setValue("NET:TYPE", "Big");
+            f.buffer().setValue("NET:TITLE", QStringLiteral("item %1").arg(i, 4, 10, QChar(u'0')));
+            QCOMPARE(f.add(), 0);
+        }
+        f.flush();
+        f.close();
+        TreeWindow* w = startTree("TREEBYCATEGORYTITLE");
+        QVERIFY(w);
+        QListView* view = w->tree()->view();
+        QAbstractItemModelTester tester(view->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+        QTRY_VERIFY(w->tree()->rowCount() > 3);
+        QVERIFY(w->tree()->rowCount() < count);
+        QCOMPARE(view->model()->index(2, 0).data().toString(), "item 0000");
+        // To the bottom, again and again, until the tree ends with the next category.
+        QScrollBar* bar = view->verticalScrollBar();
+        QTRY_VERIFY((bar->setValue(bar->maximum()),
+                     w->tree()->rowCount() == count + 3 &&
+                         view->model()->index(count + 2, 0).data().toString() == "Next"));
+        QCOMPARE(view->model()->index(count + 1, 0).data().toString(),
+                 QStringLiteral("item %1").arg(count - 1, 4, 10, QChar(u'0')));
+        // Contracting drops them all at once.
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+        QTRY_COMPARE(w->tree()->rowCount(), 3);
     }
 
     void deleteCategory_data()

@@ -493,6 +493,69 @@ private slots:
         QCOMPARE(t.highlighted(), QStringLiteral("Empty"));
     }
 
+    void readErrorsCloseTheWindow()
+    {
+        auto message35 = [](const Tree& t) {
+            QStringList texts;
+            for (const MessageRequest& m : t.presenter.shown())
+                for (const StandardMessage& s : StandardMessages::table())
+                    if (s.number == 35 && m.caption == QLatin1String(s.caption))
+                        texts << m.text;
+            return texts;
+        };
+        {
+            // Expanding a node whose child file cannot be read: told at once.
+            Tree t;
+            t.file("NETADDR").close();
+            t.engine.expandRow(2);
+            QCOMPARE(message35(t).size(), 1);
+            QVERIFY(message35(t).first().contains("NETADDR"));
+            QCOMPARE(t.host.closes, 1);
+            QVERIFY(t.engine.closeRequested());
+        }
+        {
+            // Met while a row is read for painting: told as the window closes,
+            // never from inside the paint.
+            Tree t;
+            t.file("NETADDR").close();
+            t.engine.gainFocus(); // the control repaints the rebuilt rows
+            QCOMPARE(t.engine.row(2).text, QStringLiteral("Art"));
+            QCOMPARE(t.host.closes, 1);
+            QVERIFY(message35(t).isEmpty());
+            t.engine.close();
+            QCOMPARE(message35(t).size(), 1);
+        }
+    }
+
+    void focusAndVanishedRecords()
+    {
+        Tree t;
+        t.engine.expandRow(t.find("Art"));
+        // The window regains the focus while a form runs (it closes, cancelled,
+        // after another window added an item): the tree rebuilds afterwards.
+        t.highlight("Gallery");
+        t.host.form = [&](const QString&, int) {
+            add("NETADDR", {{"NET:NETADDR_ID", "A3"}, {"NET:TYPE", "Art"}, {"NET:TITLE", "Zoo"}});
+            t.engine.gainFocus();
+            return FormResult{2, 0};
+        };
+        (void)t.engine.changeRecord();
+        QCOMPARE(t.rows().mid(1, 4), (QStringList{"Art|1", "Gallery|-2", "Museum|-2", "Zoo|2"}));
+        QCOMPARE(t.highlighted(), QStringLiteral("Gallery"));
+        QVERIFY(t.consistent());
+
+        // A record deleted by another window meanwhile: no form, the row goes.
+        KeyedFile& f = t.file("NETADDR");
+        QCOMPARE(test::getByPrimary(f, "NET:NETADDR_ID", "A3"), 0);
+        QCOMPARE(f.remove(), 0);
+        t.highlight("Zoo");
+        t.host.calls.clear();
+        t.engine.key(TreeKey::DoubleClick);
+        QVERIFY(t.host.calls.isEmpty());
+        QCOMPARE(t.find("Zoo"), 0);
+        QVERIFY(t.consistent());
+    }
+
     void largeNodeReadsAsUsed()
     {
         // More children than one read takes: the rows after the node come only
