@@ -146,15 +146,14 @@ struct FormButtonDecl
 
 struct FormDecl
 {
-    QString procedure;           // "UPDATEWEBTYPES": names the per-form memory
-    QString file;                // "WEBTYPES"
-    QString primaryKey;          // named in the duplicate-key message: "WEB:TypeKEY"
-    QString title;               // "Update Categories"
-    QString addingText;          // "Adding a Web Site Category"
-    QString changingText;        // "Changing a Web Site Category"
-    QString titleField;          // shown in the title on change and delete: "WEB:TYPE"
-    bool titleFullWidth = false; // that field in its full width, trailing blanks and all
-    QStringList files;           // further files the form uses (opened with it)
+    QString procedure;    // "UPDATEWEBTYPES": names the per-form memory
+    QString file;         // "WEBTYPES"
+    QString primaryKey;   // named in the duplicate-key message: "WEB:TypeKEY"
+    QString title;        // "Update Categories"
+    QString addingText;   // "Adding a Web Site Category"
+    QString changingText; // "Changing a Web Site Category"
+    QString titleField;   // shown in the title on change and delete: "WEB:TYPE"
+    QStringList files;    // further files the form uses (opened with it)
     std::vector<FormTabDecl> tabs;
     std::vector<FormFieldDecl> outside; // fields below the sheet
     std::vector<FormDropDecl> drops;
@@ -165,6 +164,8 @@ struct FormDecl
     std::function<void(FormEngine& form)> prime; // further priming
     bool singleInstance = true;
     bool hasHelp = true;
+    // The title shows titleField in its full width, trailing blanks and all.
+    bool titleFullWidth = false;
     // Selecting the first tab takes the frame toolbar back for the form;
     // selecting the tab of a list that takes the toolbar hands it to that list.
     bool retakeToolbarOnFirstTab = false;
