@@ -82,6 +82,27 @@ private:
         QTRY_VERIFY(!files.form(procedure));
     }
 
+    // Deletes the list's highlighted record as the user does (confirming,
+    // and not trying again after a refusal): it is gone, or the integrity
+    // rules refused it and the list still shows it.
+    void deleteFrom(BrowseWindow* list, bool refused)
+    {
+        files.presenter.setNextAnswer(ButtonOk);
+        files.presenter.setNextAnswer(ButtonNo);
+        const int shown = int(list->engine().queue().size());
+        list->button("Delete")->click();
+        QTRY_VERIFY(!files.presenter.shown().isEmpty());
+        QTRY_VERIFY(!list->isWaiting());
+        if (!refused) {
+            QTRY_COMPARE(int(list->engine().queue().size()), shown - 1);
+            QCOMPARE(files.captions(), QStringList{"Confirm Delete"});
+            return;
+        }
+        QTRY_VERIFY(files.presenter.shown().size() >= 2);
+        QCOMPARE(files.presenter.shown().at(1).caption, "Referential Integrity Delete Error");
+        QCOMPARE(int(list->engine().queue().size()), shown);
+    }
+
 private slots:
     void init() { files.setUp(); }
     void cleanup() { files.tearDown(); }
@@ -233,20 +254,10 @@ private slots:
             addAddress("A1", "work");
         BrowseWindow* list = files.startList("BROWSEEMAILCATEGORIES", 1);
         QVERIFY(list);
-        files.presenter.setNextAnswer(ButtonOk); // confirm the delete
-        files.presenter.setNextAnswer(ButtonNo); // do not try again
-        list->button("Delete")->click();
-        QTRY_VERIFY(!files.presenter.shown().isEmpty());
-        QTRY_VERIFY(!list->isWaiting());
-        if (!inUse) {
-            QTRY_COMPARE(rows(list->engine()), QStringList{});
-            QCOMPARE(files.captions(), QStringList{"Confirm Delete"});
+        deleteFrom(list, inUse);
+        if (QTest::currentTestFailed() || !inUse)
             return;
-        }
-        QTRY_VERIFY(files.presenter.shown().size() >= 2);
-        QCOMPARE(files.presenter.shown().at(1).caption, "Referential Integrity Delete Error");
         QVERIFY(files.presenter.shown().at(1).text.contains("EMAIL"));
-        QCOMPARE(rows(list->engine()), QStringList{"Work"});
         QCOMPARE(countWhere(*files.data, "EMCATEG"), 1);
         QCOMPARE(stored("A1", "EMA:EMAIL_CATEGORY"), "work");
     }
@@ -330,10 +341,7 @@ private slots:
         addAddress("A1", "", "/bin/mutt");
         BrowseWindow* list = files.startList("BROWSEMAILAPP", 1);
         QVERIFY(list);
-        files.presenter.setNextAnswer(ButtonOk); // confirm the delete
-        list->button("Delete")->click();
-        QTRY_COMPARE(rows(list->engine()), QStringList{});
-        QCOMPARE(files.captions(), QStringList{"Confirm Delete"});
+        deleteFrom(list, false);
         QCOMPARE(stored("A1", "EMA:MAIL_PATH"), "");
         QCOMPARE(countWhere(*files.data, "EMAIL"), 1);
     }
@@ -364,19 +372,8 @@ private slots:
             0);
         BrowseWindow* list = files.startList("BROWSEEMAIL", 1);
         QVERIFY(list);
-        files.presenter.setNextAnswer(ButtonOk); // confirm the delete
-        files.presenter.setNextAnswer(ButtonNo); // do not try again
-        list->button("Delete")->click();
-        QTRY_VERIFY(!files.presenter.shown().isEmpty());
-        QTRY_VERIFY(!list->isWaiting());
-        if (!refused) {
-            QTRY_COMPARE(rows(list->engine()), QStringList{});
-            QCOMPARE(files.captions(), QStringList{"Confirm Delete"});
-            return;
-        }
-        QTRY_VERIFY(files.presenter.shown().size() >= 2);
-        QCOMPARE(files.presenter.shown().at(1).caption, "Referential Integrity Delete Error");
-        QCOMPARE(countWhere(*files.data, "EMAIL"), 1);
+        deleteFrom(list, refused);
+        QCOMPARE(countWhere(*files.data, "EMAIL"), refused ? 1 : 0);
     }
 
     // Each key the address book's forms name when an insert clashes.
