@@ -14,7 +14,6 @@
 
 #include "catalog/category_trees.h"
 #include "data/counted_open.h"
-#include "data/key_collation.h"
 #include "data/standard_messages.h"
 #include "engine/widgets/tree_window.h"
 
@@ -112,7 +111,6 @@ struct PlainSide
     {
         sqlite3_open_v2(qPrintable(QDir::current().filePath("WEBTYPES.sqlite")), &db,
                         SQLITE_OPEN_READONLY, nullptr);
-        registerKeyCollation(db);
         for (const char* f : {"NETADDR", "WEBPAGES"}) {
             const QByteArray sql =
                 "ATTACH '" + QDir::current().filePath(f).toUtf8() + ".sqlite' AS " + QByteArray(f);
@@ -120,18 +118,19 @@ struct PlainSide
         }
         sqlite3_prepare_v2(db,
                            "SELECT w._id, w.TYPE, w.IMPORTANCE, EXISTS(SELECT 1 FROM "
-                           "NETADDR.NETADDR n WHERE n.TYPE = w.TYPE) FROM main.WEBTYPES w "
-                           "ORDER BY w.TYPE, w._id",
+                           "NETADDR.NETADDR n WHERE n._key_TYPE = w._key_TYPE), w._key_TYPE "
+                           "FROM main.WEBTYPES w ORDER BY w._key_TYPE, w._id",
                            -1, &categories, nullptr);
         sqlite3_prepare_v2(db,
                            "SELECT a._id, a.TITLE, a.USER_ID, a.PASSWORD, a.IMPORTANCE, "
-                           "a.NETADDR_ID, EXISTS(SELECT 1 FROM WEBPAGES.WEBPAGES p WHERE "
-                           "p.NETADDR_ID = a.NETADDR_ID) FROM NETADDR.NETADDR a WHERE a.TYPE = ? "
-                           "ORDER BY a.TYPE, a._id",
+                           "a._key_NETADDR_ID, EXISTS(SELECT 1 FROM WEBPAGES.WEBPAGES p WHERE "
+                           "p._key_NETADDR_ID = a._key_NETADDR_ID) FROM NETADDR.NETADDR a "
+                           "WHERE a._key_TYPE = ? ORDER BY a._key_TYPE, a._id",
                            -1, &items, nullptr);
         sqlite3_prepare_v2(db,
                            "SELECT _id, TITLE, USER_ID, PASSWORD, IMPORTANCE FROM "
-                           "WEBPAGES.WEBPAGES WHERE NETADDR_ID = ? ORDER BY NETADDR_ID, _id",
+                           "WEBPAGES.WEBPAGES WHERE _key_NETADDR_ID = ? ORDER BY "
+                           "_key_NETADDR_ID, _id",
                            -1, &pages, nullptr);
         view = std::make_unique<QTreeView>();
         model = new QStandardItemModel(view.get());
@@ -174,7 +173,8 @@ struct PlainSide
     void loadItems(QStandardItem* category, bool all)
     {
         category->removeRows(0, category->rowCount());
-        const QByteArray type = category->text().toUtf8();
+        // The key text the files keep beside the category, as read with it.
+        const QByteArray type = category->data(Qt::UserRole).toString().toUtf8();
         sqlite3_bind_text(items, 1, type.constData(), int(type.size()), SQLITE_TRANSIENT);
         QList<QStandardItem*> rows;
         std::vector<QByteArray> ids;
@@ -205,9 +205,11 @@ struct PlainSide
             row(QStringLiteral("Web Sites sorted by (Business) Category / Title + Web Pages"), 0,
                 false);
         QList<QStandardItem*> rows;
-        while (sqlite3_step(categories) == SQLITE_ROW)
+        while (sqlite3_step(categories) == SQLITE_ROW) {
             rows << row(text(categories, 1), text(categories, 2).trimmed().isEmpty() ? 32768 : 255,
                         sqlite3_column_int(categories, 3));
+            rows.back()->setData(text(categories, 4), Qt::UserRole);
+        }
         sqlite3_reset(categories);
         root->appendRows(rows);
         model->appendRow(root);

@@ -252,7 +252,7 @@ void TreeEngine::loadChildren(std::vector<TreeRow>& out, TreeRow* anchor, const 
         TreeRow row = makeRow(c, f.currentRow());
         --m_budget;
         if (c < depth()) {
-            const bool expanded = from.all || m_expanded.count({c, row.position});
+            const bool expanded = from.all || expandedNode(c, row.position);
             if (from.all)
                 m_expanded.insert({c, row.position});
             if (expanded) {
@@ -297,7 +297,7 @@ void TreeEngine::build()
         }
         // Level-1 rows hold their place in the read key.
         TreeRow row = makeRow(1, top.file->currentRow());
-        const bool expanded = m_loadAll || m_expanded.count({1, row.position});
+        const bool expanded = m_loadAll || expandedNode(1, row.position);
         if (m_loadAll)
             m_expanded.insert({1, row.position});
         if (expanded && depth() > 1) {
@@ -419,6 +419,7 @@ bool TreeEngine::expandAt(int index, bool notify)
     row.loaded = true;
     row.probed = true;
     m_expanded.insert({k, row.position});
+    m_contracted.erase({k, row.position});
     reread(row);
     if (notify && m_notify)
         m_control.rowsChanged(index + 1, index + 1);
@@ -449,6 +450,8 @@ void TreeEngine::contractAt(int index)
     row.level = -k;
     row.loaded = false;
     m_expanded.erase({k, row.position});
+    if (m_allExpanded)
+        m_contracted.insert({k, row.position});
     reread(row);
     // Children still to come of this node or below go; those of nodes above stay.
     std::vector<TreePending> kept;
@@ -501,8 +504,11 @@ void TreeEngine::contractRow(int r)
 
 void TreeEngine::emptyAndBuild(bool clearExpanded)
 {
-    if (clearExpanded)
+    if (clearExpanded) {
         m_expanded.clear();
+        m_contracted.clear();
+        m_allExpanded = false;
+    }
     build();
 }
 
@@ -513,6 +519,9 @@ void TreeEngine::expandAll()
     std::vector<TreeRow> old = std::move(m_queue);
     m_notify = false;
     m_expanded.clear();
+    m_contracted.clear();
+    // Nodes not read yet count as expanded too, until contracted.
+    m_allExpanded = true;
     m_loadAll = true;
     build();
     m_loadAll = false;

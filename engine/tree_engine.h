@@ -98,10 +98,7 @@ public:
     bool isLastRow(int r);
     bool hasChildrenShown(int r); // the next row is deeper
     int currentRow() const { return m_currentRow; }
-    bool isExpanded(int level, qint64 position) const
-    {
-        return m_expanded.count({level, position}) > 0;
-    }
+    bool isExpanded(int level, qint64 position) const { return expandedNode(level, position); }
     int expandedCount() const { return int(m_expanded.size()); }
 
     // Events of the control.
@@ -152,6 +149,11 @@ private:
     };
 
     int depth() const { return int(m_levels.size()); }
+    bool expandedNode(int level, qint64 position) const
+    {
+        return m_expanded.count({level, position}) > 0 ||
+               (m_allExpanded && m_contracted.count({level, position}) == 0);
+    }
     Level& level(int k) { return m_levels[size_t(k - 1)]; }
     void formatRow(int k, TreeRow& row);
     TreeRow makeRow(int k, qint64 position);
@@ -187,6 +189,10 @@ private:
     std::vector<Level> m_levels;
     std::vector<TreeRow> m_queue;
     std::set<std::pair<int, qint64>> m_expanded; // (level, position)
+    // After Expand All every node counts as expanded but those contracted
+    // since, whether or not it has been read yet.
+    bool m_allExpanded = false;
+    std::set<std::pair<int, qint64>> m_contracted;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     size_t m_pendingFrom = 0; // no row before this one has children still to read
     int m_budget = 0;         // rows the present read may still add

@@ -605,6 +605,23 @@ private slots:
         u.engine.contractRow(2);
         QCOMPARE(u.rows(),
                  (QStringList{"All|0", "Art|-1", "Empty|1", "News|1", "Daily|2", "Tech|1"}));
+
+        // Moves that step over rows not read yet read them on their way.
+        Tree w;
+        w.engine.expandAll();
+        QVERIFY(w.engine.rowCount() < count);
+        w.control.selected = 10;
+        QCOMPARE(w.highlighted(), QStringLiteral("big0"));
+        w.engine.nextParent();
+        QCOMPARE(w.highlighted(), QStringLiteral("Empty"));
+        QCOMPARE(w.control.selected, count + 10);
+        QVERIFY(w.consistent());
+        // A rebuild keeps every node expanded, those not read before it too.
+        Tree v;
+        v.engine.expandAll();
+        v.engine.gainFocus();
+        QCOMPARE(v.rows().mid(count + 9),
+                 (QStringList{"Empty|1", "News|1", "Daily|2", "Tech|1"}));
         QVERIFY(u.consistent());
     }
 };
