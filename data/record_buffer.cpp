@@ -1,6 +1,7 @@
 #include "data/record_buffer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace koral {
 
@@ -145,7 +146,21 @@ DecimalStatus RecordBuffer::setFieldValue(int field, const QVariant& value)
         return DecimalStatus::Ok;
     }
     if (f.type != FieldType::Decimal) {
-        setLong(field, value.toLongLong());
+        // A whole number the field cannot hold is refused, never wrapped.
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        if (!ok) {
+            // No value, or a blank text, is no number: 0, as a cleared field.
+            if (value.isValid() && !value.toString().trimmed().isEmpty())
+                return DecimalStatus::NotANumber;
+            setLong(field, 0);
+            return DecimalStatus::Ok;
+        }
+        const qint64 low = f.type == FieldType::Byte ? 0 : std::numeric_limits<qint32>::min();
+        const qint64 high = f.type == FieldType::Byte ? 255 : std::numeric_limits<qint32>::max();
+        if (n < low || n > high)
+            return DecimalStatus::OutOfRange;
+        setLong(field, n);
         return DecimalStatus::Ok;
     }
     return takeDecimal(field, Decimal::fromVariant(value, f.scale, f.size));

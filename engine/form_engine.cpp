@@ -601,6 +601,10 @@ int FormEngine::removeRecord()
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
     const int rc = m_file->remove();
+    if (rc == ChangedByOther) {
+        m_opener.messages().show(38);
+        return Integrity::ChangedElsewhere;
+    }
     if (rc != NoError)
         m_opener.messages().show(17, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
     return rc == NoError ? Integrity::Done : Integrity::Failed;
@@ -688,6 +692,11 @@ void FormEngine::deleteRecord()
                 m_localResponse = GlobalCodes::RequestCompleted;
                 break;
             }
+            // Another station changed or replaced the record since it was
+            // shown: the delete was for the version the user saw, so it ends
+            // here and the list shows the other station's version.
+            if (rc == Integrity::ChangedElsewhere)
+                break;
             if (messages.show(18) != ButtonYes)
                 break;
         }

@@ -150,6 +150,35 @@ private slots:
         QCOMPARE(b.setValue(QStringLiteral("TIT:AMOUNT"), input), status == DecimalStatus::Ok);
     }
 
+    // A whole number the field cannot hold is refused and the field keeps its
+    // value: never wrapped to another number.
+    void longsOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<DecimalStatus>("status");
+        QTest::addColumn<int>("stored");
+        const auto ok = DecimalStatus::Ok;
+        const auto range = DecimalStatus::OutOfRange;
+        QTest::newRow("largest") << QVariant(qint64(2147483647)) << ok << 2147483647;
+        QTest::newRow("smallest") << QVariant(qint64(-2147483647 - 1)) << ok << -2147483647 - 1;
+        QTest::newRow("one past") << QVariant(qint64(2147483648)) << range << 42;
+        QTest::newRow("one below") << QVariant(qint64(-2147483649)) << range << 42;
+        QTest::newRow("text past") << QVariant(QStringLiteral("4294967338")) << range << 42;
+        QTest::newRow("text not a number")
+            << QVariant(QStringLiteral("12abc")) << DecimalStatus::NotANumber << 42;
+        QTest::newRow("blank text is no date") << QVariant(QString()) << ok << 0;
+    }
+    void longsOutOfRangeAreRefused()
+    {
+        QFETCH(QVariant, input);
+        QFETCH(DecimalStatus, status);
+        QFETCH(int, stored);
+        RecordBuffer b(titlesFile());
+        QCOMPARE(b.setFieldValue(3, qint64(42)), DecimalStatus::Ok);
+        QCOMPARE(b.setFieldValue(3, input), status);
+        QCOMPARE(b.value(QStringLiteral("TIT:DATE")).toInt(), stored);
+    }
+
     // The decimal type itself, at its full 18 digits and across scales.
     void decimalReadAndRescale()
     {
