@@ -99,6 +99,10 @@ struct BrowseDecl
     bool embedded = false;                    // a list inside an update form
     std::vector<BrowseOwnButtonDecl> buttons; // after Select, Insert, Change and Delete
     int timer = 100;                          // hundredths of a second
+    // An image before the list showing the file this field of the highlighted
+    // row names ("NET1:FILE_NAME"), anew after every event of the list; a
+    // missing or unreadable file shows an empty box. Empty, none.
+    QString imageField;
 };
 
 // Events of the list control.

@@ -354,6 +354,7 @@ QString FormEngine::displayText(int index) const
     case FormControl::Entry:
         return f.picture.isEmpty() ? v.toString() : Picture::format(f.picture, v);
     case FormControl::Memo:
+    case FormControl::Image:
         return v.toString();
     case FormControl::Check:
         return isTicked(index) ? f.ticked : QString();
@@ -449,6 +450,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         setValue(d.target, entries[size_t(entry)].value);
         break;
     }
+    case FormControl::Image:
+        // Shows a file; takes nothing in.
+        return true;
     }
     // The record holds what the control showed: from now on the control
     // shows the record again, whatever a save or another station puts there.

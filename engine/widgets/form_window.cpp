@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -209,7 +210,9 @@ void FormWindow::build()
     // Outside fields sit in rows below the sheet, the buttons below them.
     int outsideRows = 0;
     for (const FormFieldDecl& f : decl.outside)
-        outsideRows += f.control == FormControl::Memo ? MemoHeight / RowHeight + 1 : 1;
+        outsideRows += f.control == FormControl::Memo || f.control == FormControl::Image
+                           ? MemoHeight / RowHeight + 1
+                           : 1;
     const int buttonsY = decl.height - Margin - ButtonHeight;
     const int outsideY = buttonsY - Margin - outsideRows * RowHeight;
     const int sheetHeight = outsideY - 2 * Margin;
@@ -228,7 +231,9 @@ void FormWindow::build()
         for (size_t i = 0; i < tab.fields.size(); ++i, ++field) {
             const FormFieldDecl& f = tab.fields[i];
             QWidget* c = makeControl(field, page);
-            const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+            int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+            if (f.control == FormControl::Image)
+                height = f.height > 0 ? f.height : std::max(EntryHeight, sheetHeight - y - 20);
             if (f.control == FormControl::Check) {
                 m_prompts << nullptr;
                 DialogUnits::place(c, controlX, y, controlWidth, EntryHeight);
@@ -269,7 +274,9 @@ void FormWindow::build()
     int y = outsideY;
     for (const FormFieldDecl& f : decl.outside) {
         QWidget* c = makeControl(field, this);
-        const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+        const int height = f.control == FormControl::Memo || f.control == FormControl::Image
+                               ? MemoHeight
+                               : EntryHeight;
         if (f.control == FormControl::Check) {
             m_prompts << nullptr;
             DialogUnits::place(c, Margin + PromptX, y, decl.width - 2 * Margin - PromptX,
@@ -353,6 +360,8 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     switch (f.control) {
     case FormControl::Entry: {
         auto* e = new QLineEdit(page);
+        if (f.masked)
+            e->setEchoMode(QLineEdit::Password);
         // No more is typed than the field holds.
         if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
             e->setMaxLength(capacity);
@@ -380,6 +389,12 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
                 m_engine.fieldAccepted(field);
         });
         c = b;
+        break;
+    }
+    case FormControl::Image: {
+        auto* box = new QFrame(page);
+        box->setFrameShape(QFrame::StyledPanel);
+        c = box;
         break;
     }
     case FormControl::Drop: {
