@@ -219,6 +219,9 @@ public:
     bool selectVisible() const { return m_decl.hasSelect && selectMode(); }
     bool locatorEntryEnabled() const { return m_entryEnabled; }
     QString locatorValue() const;
+    // The file the highlighted row's image field names (BrowseDecl::imageField);
+    // empty without a highlighted row.
+    QString imageFile() const;
     QString popupText() const;
     QString statusText(int part) const { return m_status[part == 2 ? 1 : 0]; }
     int timerInterval() const;
@@ -292,6 +295,7 @@ private:
     QList<ListColumn> m_columns;
     std::vector<FieldRef> m_columnRefs;
     std::vector<FieldRef> m_hotRefs;
+    int m_imageValue = -1; // the image field among a row's values
     std::unique_ptr<View> m_view;
 
     bool m_open = false;

@@ -230,6 +230,7 @@ void FormEngine::windowOpened()
         if (m_decl.lists[i].takesToolbar)
             giveToolbarToList(int(i));
     refresh();
+    m_view.recordShown();
     if (!m_fields.empty())
         m_view.focusField(0);
 }
@@ -467,6 +468,8 @@ bool FormEngine::fieldAccepted(int index)
     if (!readInput(index, false))
         return false;
     refresh();
+    if (field(index).refreshesImages)
+        m_view.showImages();
     return true;
 }
 
@@ -566,6 +569,7 @@ void FormEngine::saveInsert()
         prime();
         takeSavedCopies();
         stayOpen();
+        m_view.recordShown();
         return;
     }
     m_localResponse = GlobalCodes::RequestCompleted;
@@ -819,6 +823,7 @@ void FormEngine::fileButtonPressed(int index)
     setValue(name, *chosen);
     refresh();
     m_view.redisplayField(index);
+    m_view.showImages();
 }
 
 void FormEngine::buttonPressed(int button)
@@ -842,6 +847,7 @@ void FormEngine::tabSelected(int tab)
             giveToolbarToList(list);
     }
     refresh();
+    m_view.showImages();
 }
 
 void FormEngine::gainFocus()

@@ -4,14 +4,15 @@
 
 #include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFrame>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -361,7 +362,7 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     case FormControl::Entry: {
         auto* e = new QLineEdit(page);
         if (f.masked)
-            e->setEchoMode(QLineEdit::Password);
+            addRevealAction(e);
         // No more is typed than the field holds.
         if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
             e->setMaxLength(capacity);
@@ -391,12 +392,9 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         c = b;
         break;
     }
-    case FormControl::Image: {
-        auto* box = new QFrame(page);
-        box->setFrameShape(QFrame::StyledPanel);
-        c = box;
+    case FormControl::Image:
+        c = new ImageView(page);
         break;
-    }
     case FormControl::Drop: {
         auto* box = new QComboBox(page);
         connect(box, &QComboBox::activated, this, [this, field](int entry) {
@@ -438,6 +436,55 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         m_fileButtons.insert(field, b);
     }
     return c;
+}
+
+void FormWindow::addRevealAction(QLineEdit* entry)
+{
+    entry->setEchoMode(QLineEdit::Password);
+    auto* reveal = new QAction(QIcon(QStringLiteral(":/icons/reveal.svg")),
+                               QStringLiteral("Show the text"), entry);
+    reveal->setCheckable(true);
+    reveal->setToolTip(QStringLiteral("Show the text"));
+    reveal->setObjectName(QStringLiteral("reveal"));
+    entry->addAction(reveal, QLineEdit::TrailingPosition);
+    // The button the entry makes for the action, named for screen readers.
+    for (QToolButton* b : entry->findChildren<QToolButton*>())
+        if (b->defaultAction() == reveal)
+            b->setAccessibleName(QStringLiteral("Show the text"));
+    connect(reveal, &QAction::toggled, entry, [entry, reveal](bool shown) {
+        entry->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        const QString text =
+            shown ? QStringLiteral("Hide the text") : QStringLiteral("Show the text");
+        reveal->setText(text);
+        reveal->setToolTip(text);
+        for (QToolButton* b : entry->findChildren<QToolButton*>())
+            if (b->defaultAction() == reveal)
+                b->setAccessibleName(text);
+    });
+    m_revealActions << reveal;
+}
+
+QAction* FormWindow::revealAction(int field) const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(control(field)))
+        for (QAction* a : m_revealActions)
+            if (a->parent() == e)
+                return a;
+    return nullptr;
+}
+
+void FormWindow::showImages()
+{
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (auto* image = qobject_cast<ImageView*>(m_controls[i]))
+            image->showFile(m_engine.value(m_engine.field(i).field).toString());
+}
+
+void FormWindow::recordShown()
+{
+    for (QAction* a : m_revealActions)
+        a->setChecked(false);
+    showImages();
 }
 
 void FormWindow::startTask(QCoro::Task<> task)
