@@ -230,6 +230,7 @@ void FormEngine::windowOpened()
         if (m_decl.lists[i].takesToolbar)
             giveToolbarToList(int(i));
     refresh();
+    m_view.recordShown();
     if (!m_fields.empty())
         m_view.focusField(0);
 }
@@ -354,6 +355,7 @@ QString FormEngine::displayText(int index) const
     case FormControl::Entry:
         return f.picture.isEmpty() ? v.toString() : Picture::format(f.picture, v);
     case FormControl::Memo:
+    case FormControl::Image:
         return v.toString();
     case FormControl::Check:
         return isTicked(index) ? f.ticked : QString();
@@ -455,6 +457,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         setValue(d.target, entries[size_t(entry)].value);
         break;
     }
+    case FormControl::Image:
+        // Shows a file; takes nothing in.
+        return true;
     }
     // The record holds what the control showed: from now on the control
     // shows the record again, whatever a save or another station puts there.
@@ -469,6 +474,8 @@ bool FormEngine::fieldAccepted(int index)
     if (!readInput(index, false))
         return false;
     refresh();
+    if (field(index).refreshesImages)
+        m_view.showImages();
     return true;
 }
 
@@ -568,6 +575,7 @@ void FormEngine::saveInsert()
         prime();
         takeSavedCopies();
         stayOpen();
+        m_view.recordShown();
         return;
     }
     m_localResponse = GlobalCodes::RequestCompleted;
@@ -830,6 +838,7 @@ void FormEngine::fileButtonPressed(int index)
     setValue(name, *chosen);
     refresh();
     m_view.redisplayField(index);
+    m_view.showImages();
 }
 
 void FormEngine::buttonPressed(int button)
@@ -853,6 +862,7 @@ void FormEngine::tabSelected(int tab)
             giveToolbarToList(list);
     }
     refresh();
+    m_view.showImages();
 }
 
 void FormEngine::gainFocus()

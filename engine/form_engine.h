@@ -67,6 +67,11 @@ public:
     virtual void help() {}
     // The status-bar texts (statusText) have been rewritten.
     virtual void statusChanged() {}
+    // The image controls show the files their fields name now.
+    virtual void showImages() {}
+    // Another record is shown (the first on opening, or the next one added in
+    // the same window): masked entries are masked again, images shown anew.
+    virtual void recordShown() { showImages(); }
     virtual QPoint windowPosition() const { return {}; }
     virtual void moveWindow(const QPoint& position) {}
     // The popup calendar beside a date field; the date chosen (or date itself

@@ -18,6 +18,7 @@ PACKAGES=(
   libsqlite3-dev
   libsodium-dev
   qtkeychain-qt6-dev
+  libwmf-dev
   libqt6sql6-sqlite
   sqlite3
   libgl-dev
