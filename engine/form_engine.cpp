@@ -1,5 +1,6 @@
 #include "engine/form_engine.h"
 
+#include "data/field_cipher.h"
 #include "data/name_registry.h"
 #include "data/relations.h"
 #include "data/view.h"
@@ -387,6 +388,22 @@ int FormEngine::fieldCapacity(int index) const
     return std::max(capacity, 0);
 }
 
+QString FormEngine::lockedReason(int index) const
+{
+    const FormFieldDecl& f = field(index);
+    const std::optional<NameEntry> entry =
+        NameRegistry::global(m_context.edition()).resolve(f.field);
+    if (!entry || !entry->field() || !entry->field()->secret)
+        return {};
+    const RecordBuffer* b = bufferOf(f.field);
+    if (b && b->isLocked(entry->index))
+        return QStringLiteral("Locked: this password was stored with another key, or changed "
+                              "outside the program");
+    if (!FieldCipher::hasKey())
+        return QStringLiteral("Locked: the key for passwords is not on this computer");
+    return {};
+}
+
 bool FormEngine::isTicked(int index) const
 {
     return !value(field(index).field).toString().trimmed().isEmpty();
@@ -395,7 +412,8 @@ bool FormEngine::isTicked(int index) const
 bool FormEngine::readInput(int index, bool quiet, bool* changed)
 {
     const FormFieldDecl& f = field(index);
-    if (f.readOnly)
+    // A locked field takes nothing in: its record keeps the value it holds.
+    if (f.readOnly || isLocked(index))
         return true;
     const QVariant input = m_view.fieldInput(index);
     switch (f.control) {
@@ -417,6 +435,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
             parsed.ok = false;
             parsed.error = QStringLiteral("\"%1\" does not fit this field").arg(text.trimmed());
         }
+        // What is typed into a masked entry never shows in a message.
+        if (!parsed.ok && f.masked)
+            parsed.error = QStringLiteral("The entry does not fit this field");
         if (!parsed.ok) {
             if (changed)
                 *changed = true;
@@ -801,12 +822,16 @@ FormOutcome FormEngine::outcome() const
 void FormEngine::historyKey()
 {
     const int f = m_view.focusedField();
-    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly)
+    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly || isLocked(f))
         return;
     const FormFieldDecl& d = field(f);
     if (!m_file->buffer().value(d.field).isValid())
         return; // only the form's own record has a history
     const RecordBuffer& history = memory(m_decl.procedure, m_file->decl()).history;
+    // A locked value recalls nothing.
+    if (const int i = history.decl().fieldIndex(d.field.mid(d.field.indexOf(u':') + 1));
+        i >= 0 && history.isLocked(i))
+        return;
     setValue(d.field, history.value(d.field));
     refresh();
     m_view.redisplayField(f);

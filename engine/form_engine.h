@@ -178,6 +178,10 @@ public:
     // for entries no more than their picture shows. 0 when nothing limits it.
     int fieldCapacity(int field) const;
     bool isTicked(int field) const;
+    // Why a field of access details cannot be shown or changed (its value
+    // was sealed with another key, or there is no key); empty when it can.
+    QString lockedReason(int field) const;
+    bool isLocked(int field) const { return !lockedReason(field).isEmpty(); }
     const std::vector<FormDropEntry>& dropEntries(int drop) const
     {
         return m_dropEntries[size_t(drop)];
