@@ -1,7 +1,7 @@
 // Access details (site passwords) at rest: sealed in the file, read as text
 // with the key, locked without it, and the plain passwords of an earlier
 // version sealed once on the first open.
-#include "storage_fixture.h"
+#include "access_details_fixture.h"
 
 #include "data/dictionary.h"
 #include "data/field_cipher.h"
@@ -17,96 +17,6 @@
 
 using namespace koral;
 using namespace koral::test;
-
-namespace {
-
-const FileDecl& netaddr()
-{
-    return *Dictionary::file(QStringLiteral("NETADDR"));
-}
-
-int field(const char* name)
-{
-    return netaddr().fieldIndex(QLatin1String(name));
-}
-
-bool runSql(const QString& path, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == 0;
-    sqlite3_close(db);
-    return ok;
-}
-
-QString storedPassword(const QString& path, const QString& id)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    QString out = QStringLiteral("<none>");
-    sqlite3_prepare_v2(db, "SELECT PASSWORD FROM NETADDR WHERE NETADDR_ID = ?", -1, &stmt, nullptr);
-    const QByteArray utf8 = id.toUtf8();
-    sqlite3_bind_text(stmt, 1, utf8.constData(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Reads the record of the id into the file's buffer.
-int getRecord(KeyedFile& f, const QString& id)
-{
-    f.buffer().clear();
-    f.buffer().setText(field("NETADDR_ID"), id);
-    return f.get(QStringLiteral("NetAddrIDKey"));
-}
-
-int addRecord(KeyedFile& f, const QString& id, const QString& password)
-{
-    f.buffer().clear();
-    f.buffer().setText(field("NETADDR_ID"), id);
-    f.buffer().setText(field("TITLE"), QStringLiteral("Site ") + id);
-    f.buffer().setText(field("PASSWORD"), password);
-    return f.add();
-}
-
-// A NETADDR file of an earlier version: rows written with their passwords
-// as typed, and no sealed mark.
-bool makePlainCatalogue(int rows)
-{
-    FieldCipher::clearKey();
-    KeyedFile f(netaddr());
-    if (f.create() != 0)
-        return false;
-    QString sql = QStringLiteral("BEGIN;");
-    sql += QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-               "INSERT INTO NETADDR(NETADDR_ID, _key_NETADDR_ID, TITLE, PASSWORD) "
-               "SELECT i, i, 'Site ' || i, CASE WHEN i % 3 = 0 THEN '' ELSE 'pw-' || i END "
-               "FROM n;")
-               .arg(rows);
-    sql += QStringLiteral("COMMIT;");
-    if (!runSql(KeyedFile::pathFor(QStringLiteral("NETADDR")), sql))
-        return false;
-    // The key columns as that version filled them.
-    return f.open() == 0 && f.refillKeyColumns() == 0 && f.close() == 0;
-}
-
-qint64 plainPasswords(const QString& path)
-{
-    return sqliteValue(path, QStringLiteral("SELECT count(*) FROM NETADDR WHERE PASSWORD <> '' "
-                                            "AND PASSWORD NOT LIKE 's1:%'"));
-}
-
-} // namespace
 
 class TestAccessDetails : public QObject
 {
@@ -146,19 +56,19 @@ private slots:
         // The field holds 30 characters of the password itself.
         QCOMPARE(addRecord(f, QStringLiteral("3"), password + QStringLiteral("XYZ")), 0);
         QCOMPARE(getRecord(f, QStringLiteral("3")), 0);
-        QCOMPARE(f.buffer().text(field("PASSWORD")), password);
+        QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), password);
 
         QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
-        QCOMPARE(f.buffer().text(field("PASSWORD")), password);
-        QVERIFY(!f.buffer().isLocked(field("PASSWORD")));
+        QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), password);
+        QVERIFY(!f.buffer().isLocked(netaddrField("PASSWORD")));
         const QString stored = storedPassword(path(), QStringLiteral("1"));
         QVERIFY(FieldCipher::isSealed(stored));
         QCOMPARE(storedPassword(path(), QStringLiteral("2")), QString());
 
         // Another field changed, the password written back as read: its stored
         // value stays, though a new sealing would differ.
-        f.buffer().setText(field("TITLE"), QStringLiteral("Renamed"));
-        f.buffer().setText(field("PASSWORD"), password);
+        f.buffer().setText(netaddrField("TITLE"), QStringLiteral("Renamed"));
+        f.buffer().setText(netaddrField("PASSWORD"), password);
         QCOMPARE(f.put(), 0);
         QCOMPARE(storedPassword(path(), QStringLiteral("1")), stored);
         QVERIFY(FieldCipher::seal(password, "NET:PASSWORD") != stored);
@@ -172,18 +82,18 @@ private slots:
         QCOMPARE(addRecord(g, QStringLiteral("4"), password), 0);
         QCOMPARE(getRecord(g, QStringLiteral("4")), 0);
         RecordBuffer other = g.buffer();
-        other.setText(field("NETADDR_ID"), QStringLiteral("1"));
-        other.setText(field("TITLE"), QStringLiteral("Renamed"));
+        other.setText(netaddrField("NETADDR_ID"), QStringLiteral("1"));
+        other.setText(netaddrField("TITLE"), QStringLiteral("Renamed"));
         QVERIFY(storedPassword(path(), QStringLiteral("4")) != stored);
         QVERIFY(other == first);
 
         // A new password is sealed anew.
         QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
-        f.buffer().setText(field("PASSWORD"), QStringLiteral("changed"));
+        f.buffer().setText(netaddrField("PASSWORD"), QStringLiteral("changed"));
         QCOMPARE(f.put(), 0);
         QVERIFY(storedPassword(path(), QStringLiteral("1")) != stored);
         QCOMPARE(getRecord(g, QStringLiteral("1")), 0);
-        QCOMPARE(g.buffer().text(field("PASSWORD")), QStringLiteral("changed"));
+        QCOMPARE(g.buffer().text(netaddrField("PASSWORD")), QStringLiteral("changed"));
         g.close();
         f.close();
 
@@ -236,26 +146,27 @@ private slots:
         KeyedFile f(netaddr());
         QCOMPARE(f.open(), 0);
         QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
-        const int pw = field("PASSWORD");
+        const int pw = netaddrField("PASSWORD");
         QVERIFY(f.buffer().isLocked(pw));
         QCOMPARE(f.buffer().text(pw), QString());
         QCOMPARE(f.buffer().value(QStringLiteral("NET:PASSWORD")).toString(), QString());
-        QCOMPARE(f.buffer().text(field("TITLE")), QStringLiteral("Site 1"));
+        QCOMPARE(f.buffer().text(netaddrField("TITLE")), QStringLiteral("Site 1"));
 
         // A save of the form: every field written back as shown.
         RecordBuffer shown = f.buffer();
-        f.buffer().setText(field("TITLE"), QStringLiteral("Renamed"));
+        f.buffer().setText(netaddrField("TITLE"), QStringLiteral("Renamed"));
         for (int i = 0; i < int(netaddr().fields.size()); ++i)
-            f.buffer().setText(i, i == field("TITLE") ? QStringLiteral("Renamed") : shown.text(i));
+            f.buffer().setText(i, i == netaddrField("TITLE") ? QStringLiteral("Renamed")
+                                                             : shown.text(i));
         QVERIFY(f.buffer().isLocked(pw));
         QCOMPARE(f.put(), 0);
         QCOMPARE(storedPassword(path(), QStringLiteral("1")), stored);
         // A copy of the record carries the stored value as it is.
-        f.buffer().setText(field("NETADDR_ID"), QStringLiteral("2"));
+        f.buffer().setText(netaddrField("NETADDR_ID"), QStringLiteral("2"));
         QCOMPARE(f.add(), 0);
         QCOMPARE(storedPassword(path(), QStringLiteral("2")), stored);
         QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
-        QCOMPARE(f.buffer().text(field("TITLE")), QStringLiteral("Renamed"));
+        QCOMPARE(f.buffer().text(netaddrField("TITLE")), QStringLiteral("Renamed"));
         QVERIFY(f.buffer().isLocked(pw));
     }
 
@@ -270,7 +181,7 @@ private slots:
         const QString stored = storedPassword(path(), QStringLiteral("1"));
         FieldCipher::clearKey();
         QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
-        f.buffer().setText(field("PASSWORD"), QStringLiteral("typed"));
+        f.buffer().setText(netaddrField("PASSWORD"), QStringLiteral("typed"));
         QCOMPARE(f.put(), int(FileSystemError));
         QCOMPARE(storedPassword(path(), QStringLiteral("1")), stored);
         QCOMPARE(addRecord(f, QStringLiteral("2"), QStringLiteral("typed")), int(FileSystemError));
@@ -291,16 +202,16 @@ private slots:
             KeyedFile f(netaddr());
             QCOMPARE(f.open(ReadOnly), 0);
             QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
-            QCOMPARE(f.buffer().text(field("PASSWORD")), QStringLiteral("pw-7"));
+            QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
         }
         FieldCipher::clearKey();
         {
             KeyedFile f(netaddr());
             QCOMPARE(f.open(), 0);
             QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
-            QCOMPARE(f.buffer().text(field("PASSWORD")), QStringLiteral("pw-7"));
+            QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
             // Written back unchanged it stays as it was.
-            f.buffer().setText(field("TITLE"), QStringLiteral("Seven"));
+            f.buffer().setText(netaddrField("TITLE"), QStringLiteral("Seven"));
             QCOMPARE(f.put(), 0);
         }
         QCOMPARE(plainPasswords(path()), 8000);
@@ -326,11 +237,12 @@ private slots:
         QCOMPARE(sqliteCheck(path()), QStringLiteral("ok"));
         for (const char* id : {"7", "11999"}) {
             QCOMPARE(getRecord(f, QString::fromLatin1(id)), 0);
-            QCOMPARE(f.buffer().text(field("PASSWORD")), QStringLiteral("pw-") + QLatin1String(id));
+            QCOMPARE(f.buffer().text(netaddrField("PASSWORD")),
+                     QStringLiteral("pw-") + QLatin1String(id));
         }
         QCOMPARE(getRecord(f, QStringLiteral("9")), 0);
-        QCOMPARE(f.buffer().text(field("PASSWORD")), QString());
-        QCOMPARE(f.buffer().text(field("TITLE")), QStringLiteral("Site 9"));
+        QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QString());
+        QCOMPARE(f.buffer().text(netaddrField("TITLE")), QStringLiteral("Site 9"));
         f.close();
         QVERIFY(!fileBytes(path()).contains("pw-7"));
 
@@ -341,7 +253,7 @@ private slots:
         QCOMPARE(f.open(), 0);
         QVERIFY(stages.isEmpty());
         QCOMPARE(getRecord(f, QStringLiteral("8")), 0);
-        QVERIFY(f.buffer().isLocked(field("PASSWORD")));
+        QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
     }
 
     // kill -9 of a process in the middle of sealing: the file is as it was,
@@ -376,7 +288,7 @@ private slots:
         QCOMPARE(plainPasswords(path()), 0);
         QCOMPARE(f.records(), 12000);
         QCOMPARE(getRecord(f, QStringLiteral("5000")), 0);
-        QCOMPARE(f.buffer().text(field("PASSWORD")), QStringLiteral("pw-5000"));
+        QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-5000"));
     }
 
     // The key file: made with a new key, for its owner only, read back the

@@ -2,10 +2,14 @@
 // revealed and copied with the key; locked, and saved without touching the
 // stored value, without it. And where the program finds the key.
 
+#include "../data/access_details_fixture.h"
+
 #include "data/field_cipher.h"
+#include "data/upgrade.h"
 #include "engine/profile.h"
 #include "engine/secrets_key.h"
 #include "engine/widgets/form_window.h"
+#include "engine/widgets/upgrade_progress_window.h"
 #include "test_form_fixture.h"
 
 #include <QAction>
@@ -16,7 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
+#include <QTimer>
 
 using namespace koral;
 using namespace koral::test;
@@ -42,20 +46,6 @@ FormDecl sitesForm()
 }
 
 constexpr int TitleField = 0, PasswordField = 1;
-
-QString storedPassword(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    QString out;
-    if (sqlite3_prepare_v2(db, "SELECT PASSWORD FROM NETADDR", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
 
 } // namespace
 
@@ -169,7 +159,7 @@ private slots:
         QTRY_VERIFY(run->done);
         for (const MessageRequest& r : m_files.presenter->shown())
             QVERIFY(!r.text.contains(QStringLiteral("sesame")));
-        QVERIFY(FieldCipher::isSealed(storedPassword(m_sites->path())));
+        QVERIFY(FieldCipher::isSealed(storedPassword(m_sites->path(), QStringLiteral("1"))));
         readSite();
         QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
                  QStringLiteral("newsesame"));
@@ -188,7 +178,7 @@ private slots:
     {
         QFETCH(bool, anotherKey);
         addSite(QStringLiteral("opensesame"));
-        const QString stored = storedPassword(m_sites->path());
+        const QString stored = storedPassword(m_sites->path(), QStringLiteral("1"));
         if (anotherKey)
             FieldCipher::setKey(FieldCipher::newKey());
         else
@@ -212,10 +202,42 @@ private slots:
         entry(TitleField)->setText(QStringLiteral("City library"));
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
         QTRY_VERIFY(run->done);
-        QCOMPARE(storedPassword(m_sites->path()), stored);
+        QCOMPARE(storedPassword(m_sites->path(), QStringLiteral("1")), stored);
         readSite();
         QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:TITLE")).toString(),
                  QStringLiteral("City library"));
+    }
+
+    // The passwords of a catalogue of an earlier version are sealed on its
+    // first open under the upgrade's process window.
+    void sealingShownInTheUpgradeWindow()
+    {
+        m_files.opener->close(*m_sites);
+        QVERIFY(QFile::remove(m_sites->path()));
+        QByteArray key;
+        QCOMPARE(readKeyFile(SecretsKey::configuredKeyFile(), &key), int(NoError));
+        QVERIFY(makePlainCatalogue(12000)); // leaves no key
+        FieldCipher::setKey(key);
+        Upgrade upgrade(*m_files.opener);
+        UpgradeProgressWindow window;
+        window.attach(upgrade);
+        bool seen = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (window.isVisible() && window.lineText() == u"netaddr" && window.percent() > 0)
+                seen = true;
+        });
+        look.start(0);
+        m_files.opener->open(*m_sites);
+        look.stop();
+        QVERIFY(seen);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(plainPasswords(m_sites->path()), 0);
+        m_sites->buffer().clear();
+        m_sites->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("11"));
+        QCOMPARE(m_sites->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+        QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
+                 QStringLiteral("pw-11"));
     }
 
     // The key file named by the setting is made for its owner only and
