@@ -24,6 +24,8 @@ PACKAGES=(
   xauth
   fonts-dejavu-core
   clang-format
+  clang
+  libclang-rt-dev
 )
 
 missing=()
