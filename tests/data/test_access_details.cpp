@@ -86,6 +86,11 @@ private slots:
         other.setText(netaddrField("TITLE"), QStringLiteral("Renamed"));
         QVERIFY(storedPassword(path(), QStringLiteral("4")) != stored);
         QVERIFY(other == first);
+        // The same holds for a write of it that does not know the record as read:
+        // a copy of the record stores the same value.
+        f.buffer().setText(netaddrField("NETADDR_ID"), QStringLiteral("5"));
+        QCOMPARE(f.add(), 0);
+        QCOMPARE(storedPassword(path(), QStringLiteral("5")), stored);
 
         // A new password is sealed anew.
         QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
