@@ -7,8 +7,9 @@
 // kept outside the data folder: in the platform's secret store, or in a key
 // file of the user's own (see the key file functions below). Everything above
 // the keyed file services sees the text only while the key is present; a
-// value that cannot be opened (no key, another key, damaged, or stored without
-// the prefix) leaves the field locked and is written back as it was.
+// value that cannot be opened (no key, another key, damaged, or, once a file's
+// passwords have been sealed, stored without the prefix) leaves the field
+// locked and is written back as it was.
 
 #include <optional>
 #include <QByteArray>
