@@ -2122,6 +2122,14 @@ int KeyedFile::copyTo(const QString& targetName)
     const QString target = pathFor(targetName);
     if (QFileInfo(target) == QFileInfo(path()))
         return fail(FileSystemError, QStringLiteral("cannot copy a file onto itself"));
+    // A copy (a backup, the viewer set to give away) never carries the
+    // passwords of an earlier version as typed: the file's first open with
+    // the key seals them, so a file not opened yet is opened once first.
+    if (!m_impl->secrets.empty() && !isOpen() && FieldCipher::hasKey()) {
+        open(SharedReadWrite);
+        if (isOpen())
+            close();
+    }
     const QString temp = target + QStringLiteral(".copying");
     QFile::remove(temp);
     sqlite3* db = nullptr;

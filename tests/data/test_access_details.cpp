@@ -261,6 +261,24 @@ private slots:
         QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
     }
 
+    // A copy of a file never opened by this version (a backup, the viewer
+    // set) carries its passwords sealed.
+    void copiesCarryThemSealed()
+    {
+        QVERIFY(makePlainCatalogue(30));
+        FieldCipher::setKey(m_key);
+        KeyedFile f(netaddr());
+        QCOMPARE(f.copyTo(QStringLiteral("COPY")), 0);
+        const QString copy = KeyedFile::pathFor(QStringLiteral("COPY"));
+        QCOMPARE(plainPasswords(copy), 0);
+        QCOMPARE(plainPasswords(path()), 0);
+        QVERIFY(!fileBytes(copy).contains("pw-7"));
+        KeyedFile c(netaddr(), QStringLiteral("COPY"));
+        QCOMPARE(c.open(), 0);
+        QCOMPARE(getRecord(c, QStringLiteral("7")), 0);
+        QCOMPARE(c.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
+    }
+
     // kill -9 of a process in the middle of sealing: the file is as it was,
     // and the next open seals it whole.
     void killedSealingLosesNothing()
