@@ -1103,7 +1103,8 @@ struct KeyedFile::Impl
         if (secrets.empty())
             return NoError;
         secretsSealed = applicationId() == SecretsSealedMark;
-        if (secretsSealed || !FieldCipher::hasKey())
+        // A file that cannot be written (read-only media) is read as it is.
+        if (secretsSealed || !FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
             return NoError;
         const FileDecl& d = file->decl();
         QStringList plain;
