@@ -28,6 +28,29 @@ class TestAccessDetails : public QObject
 
     QString path() const { return KeyedFile::pathFor(QStringLiteral("NETADDR")); }
 
+    // A plain catalogue, and a second process sealing it under a key file
+    // shared with this one, pausing inside its transaction.
+    bool sealElsewhereUntilCopying(QProcess& p, QByteArray* key)
+    {
+        const QString keyFile = m_dir.path() + u'/' +
+                                QString::fromLatin1(QTest::currentTestFunction()) +
+                                QStringLiteral(".key");
+        if (!makePlainCatalogue(12000) || createKeyFile(keyFile, key) != 0)
+            return false;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_sealing"),
+                {QDir::currentPath(), keyFile});
+        if (!p.waitForStarted(5000))
+            return false;
+        for (;;) {
+            while (!p.canReadLine())
+                if (!p.waitForReadyRead(10000))
+                    return false;
+            if (p.readLine().split(' ').value(0).toInt() == KeyConversionProgress::Copying)
+                return true;
+        }
+    }
+
 private slots:
     void init()
     {
@@ -283,23 +306,9 @@ private slots:
     // and the next open seals it whole.
     void killedSealingLosesNothing()
     {
-        QVERIFY(makePlainCatalogue(12000));
-        const QString keyFile = m_dir.path() + u'/' +
-                                QString::fromLatin1(QTest::currentTestFunction()) +
-                                QStringLiteral(".key");
-        QByteArray key;
-        QCOMPARE(createKeyFile(keyFile, &key), 0);
         QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_sealing"),
-                {QDir::currentPath(), keyFile});
-        QVERIFY(p.waitForStarted(5000));
-        bool copying = false;
-        while (!copying) {
-            while (!p.canReadLine())
-                QVERIFY(p.waitForReadyRead(10000));
-            copying = p.readLine().split(' ').value(0).toInt() == KeyConversionProgress::Copying;
-        }
+        QByteArray key;
+        QVERIFY(sealElsewhereUntilCopying(p, &key));
         killHelper(p);
         QCOMPARE(sqliteCheck(path()), QStringLiteral("ok"));
         QCOMPARE(plainPasswords(path()), 8000);
@@ -310,6 +319,28 @@ private slots:
         QCOMPARE(f.open(), 0);
         QCOMPARE(plainPasswords(path()), 0);
         QCOMPARE(f.records(), 12000);
+        QCOMPARE(getRecord(f, QStringLiteral("5000")), 0);
+        QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-5000"));
+    }
+
+    // A station that opens the file while another one seals it waits, and
+    // finds it sealed: nothing is sealed twice.
+    void aSecondStationWaitsForTheSealing()
+    {
+        QProcess p;
+        QByteArray key;
+        QVERIFY(sealElsewhereUntilCopying(p, &key));
+        FieldCipher::setKey(key);
+        QStringList stages;
+        KeyedFile::setConversionProgress(
+            [&](const KeyConversionProgress& c) { stages << QString::number(int(c.stage)); });
+        KeyedFile f(netaddr());
+        QCOMPARE(f.open(), 0);
+        QVERIFY(stages.isEmpty());
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(plainPasswords(path()), 0);
+        QCOMPARE(sqliteValue(path(), QStringLiteral("SELECT sum(_change) FROM NETADDR")), 8000);
         QCOMPARE(getRecord(f, QStringLiteral("5000")), 0);
         QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-5000"));
     }
