@@ -410,6 +410,8 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     }
     // A control without a prompt is named by its tip.
     c->setAccessibleName(accessibleText(f.prompt.isEmpty() ? f.tip : f.prompt));
+    if (f.control == FormControl::Image && c->accessibleName().isEmpty())
+        c->setAccessibleName(QStringLiteral("Image"));
     c->setToolTip(f.tip);
     // Shown values stay readable and can be copied; only choices are disabled.
     if (auto* line = qobject_cast<QLineEdit*>(c); line && f.readOnly)
