@@ -1,5 +1,6 @@
 #include "engine/form_engine.h"
 
+#include "data/field_cipher.h"
 #include "data/name_registry.h"
 #include "data/relations.h"
 #include "data/view.h"
@@ -235,6 +236,7 @@ void FormEngine::windowOpened()
         if (m_decl.lists[i].takesToolbar)
             giveToolbarToList(int(i));
     refresh();
+    m_view.recordShown();
     if (!m_fields.empty())
         m_view.focusField(0);
 }
@@ -369,6 +371,7 @@ QString FormEngine::displayText(int index) const
     case FormControl::Entry:
         return f.picture.isEmpty() ? v.toString() : Picture::format(f.picture, v);
     case FormControl::Memo:
+    case FormControl::Image:
         return v.toString();
     case FormControl::Check:
         return isTicked(index) ? f.ticked : QString();
@@ -400,6 +403,22 @@ int FormEngine::fieldCapacity(int index) const
     return std::max(capacity, 0);
 }
 
+QString FormEngine::lockedReason(int index) const
+{
+    const FormFieldDecl& f = field(index);
+    const std::optional<NameEntry> entry =
+        NameRegistry::global(m_context.edition()).resolve(f.field);
+    if (!entry || !entry->field() || !entry->field()->secret)
+        return {};
+    const RecordBuffer* b = bufferOf(f.field);
+    if (b && b->isLocked(entry->index))
+        return QStringLiteral("Locked: this password was stored with another key, or changed "
+                              "outside the program");
+    if (!FieldCipher::hasKey())
+        return QStringLiteral("Locked: the key for passwords is not on this computer");
+    return {};
+}
+
 bool FormEngine::isTicked(int index) const
 {
     return !value(field(index).field).toString().trimmed().isEmpty();
@@ -408,7 +427,8 @@ bool FormEngine::isTicked(int index) const
 bool FormEngine::readInput(int index, bool quiet, bool* changed)
 {
     const FormFieldDecl& f = field(index);
-    if (f.readOnly)
+    // A locked field takes nothing in: its record keeps the value it holds.
+    if (f.readOnly || isLocked(index))
         return true;
     const QVariant input = m_view.fieldInput(index);
     switch (f.control) {
@@ -430,6 +450,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
             parsed.ok = false;
             parsed.error = QStringLiteral("\"%1\" does not fit this field").arg(text.trimmed());
         }
+        // What is typed into a masked entry never shows in a message.
+        if (!parsed.ok && f.masked)
+            parsed.error = QStringLiteral("The entry does not fit this field");
         if (!parsed.ok) {
             if (changed)
                 *changed = true;
@@ -470,6 +493,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         setValue(d.target, entries[size_t(entry)].value);
         break;
     }
+    case FormControl::Image:
+        // Shows a file; takes nothing in.
+        return true;
     }
     // The record holds what the control showed: from now on the control
     // shows the record again, whatever a save or another station puts there.
@@ -484,6 +510,8 @@ bool FormEngine::fieldAccepted(int index)
     if (!readInput(index, false))
         return false;
     refresh();
+    if (field(index).refreshesImages)
+        m_view.showImages();
     return true;
 }
 
@@ -586,6 +614,7 @@ void FormEngine::saveInsert()
         prime();
         takeSavedCopies();
         stayOpen();
+        m_view.recordShown();
         return;
     }
     m_localResponse = GlobalCodes::RequestCompleted;
@@ -811,12 +840,16 @@ FormOutcome FormEngine::outcome() const
 void FormEngine::historyKey()
 {
     const int f = m_view.focusedField();
-    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly)
+    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly || isLocked(f))
         return;
     const FormFieldDecl& d = field(f);
     if (!m_file->buffer().value(d.field).isValid())
         return; // only the form's own record has a history
     const RecordBuffer& history = memory(m_decl.procedure, m_file->decl()).history;
+    // A locked value recalls nothing.
+    if (const int i = history.decl().fieldIndex(d.field.mid(d.field.indexOf(u':') + 1));
+        i >= 0 && history.isLocked(i))
+        return;
     setValue(d.field, history.value(d.field));
     refresh();
     m_view.redisplayField(f);
@@ -848,6 +881,7 @@ void FormEngine::fileButtonPressed(int index)
     setValue(name, *chosen);
     refresh();
     m_view.redisplayField(index);
+    m_view.showImages();
 }
 
 void FormEngine::buttonPressed(int button)
@@ -871,6 +905,7 @@ void FormEngine::tabSelected(int tab)
             giveToolbarToList(list);
     }
     refresh();
+    m_view.showImages();
 }
 
 void FormEngine::gainFocus()

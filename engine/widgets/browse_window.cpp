@@ -2,6 +2,7 @@
 
 #include "engine/ask.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
 
 #include <QCursor>
@@ -71,7 +72,19 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     }
     const int statusHeight = decl.embedded ? 0 : 16;
     const int buttonsY = HeightUnits - 18 - statusHeight;
-    DialogUnits::place(m_list, 4, y, WidthUnits - 8, buttonsY - 4 - y);
+    if (decl.imageField.isEmpty()) {
+        DialogUnits::place(m_list, 4, y, WidthUnits - 8, buttonsY - 4 - y);
+    } else {
+        // The picture of the highlighted row's file: before the list in a
+        // window of its own, beside it in a form.
+        constexpr int ImageWidth = 100;
+        m_image = new ImageView(this);
+        m_image->setAccessibleName(tr("Image"));
+        const int listWidth = WidthUnits - 8 - ImageWidth - 4;
+        const int height = buttonsY - 4 - y;
+        DialogUnits::place(m_image, decl.embedded ? 4 + listWidth + 4 : 4, y, ImageWidth, height);
+        DialogUnits::place(m_list, decl.embedded ? 4 : 4 + ImageWidth + 4, y, listWidth, height);
+    }
     setControl(ListControlNumber, m_list);
 
     auto add = [&](bool offered, const QString& text, int control) {
@@ -313,6 +326,12 @@ void BrowseWindow::stateChanged()
         if (m_status[i])
             m_status[i]->setText(m_engine.statusText(i + 1));
     notifyBrowseButtonsChanged();
+}
+
+void BrowseWindow::rowShown()
+{
+    if (m_image)
+        m_image->showFile(m_engine.imageFile());
 }
 
 void BrowseWindow::showBusy(bool busy)
