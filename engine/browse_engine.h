@@ -76,6 +76,7 @@ struct BrowseOwnButtonDecl
     QString text;
     QString tip;
     std::function<void(BrowseEngine& list)> action;
+    QString icon = {}; // a resource (":/icons/mail.svg"), or empty
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector

@@ -5,6 +5,8 @@
 // catalogue are such declarations; the form engine (engine/form_engine.h)
 // and the Qt form window (engine/widgets/form_window.h) do the rest.
 
+#include "engine/browse_row.h"
+
 #include <functional>
 #include <QString>
 #include <QStringList>
@@ -114,6 +116,13 @@ struct FormDropDecl
     // A filter that cannot be applied is reported and the list goes on
     // without it.
     QString filter;
+    // A list that shows a name but serves a path field: the variable (a name
+    // of the form's own) starts as the target's value when an entry stores
+    // it, and the target takes only an entry the user picks, never the one
+    // merely shown.
+    bool showsTarget = false;
+    // The colours of an entry, from its record as read; empty, the control's own.
+    std::function<BrowseColours(const RecordBuffer& record)> colours = {};
 };
 
 // A related record shown beside a coded field.
@@ -163,6 +172,7 @@ struct FormButtonDecl
     QString text;
     QString tip;
     std::function<void(FormEngine& form)> action;
+    QString icon = {}; // a resource (":/icons/mail.svg"), or empty
 };
 
 struct FormDecl
@@ -185,6 +195,8 @@ struct FormDecl
     std::function<void(FormEngine& form)> prime; // further priming
     bool singleInstance = true;
     bool hasHelp = true;
+    // The title shows titleField in its full width, trailing blanks and all.
+    bool titleFullWidth = false;
     // Selecting the first tab takes the frame toolbar back for the form;
     // selecting the tab of a list that takes the toolbar hands it to that list.
     bool retakeToolbarOnFirstTab = false;

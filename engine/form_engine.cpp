@@ -215,8 +215,13 @@ void FormEngine::setTitle()
         m_title = m_decl.title + QStringLiteral("  (New)");
     } else {
         m_action = m_decl.changingText;
-        m_title = m_decl.title + QStringLiteral("  (") +
-                  value(m_decl.titleField).toString().trimmed() + u')';
+        QString shown = value(m_decl.titleField).toString().trimmed();
+        if (m_decl.titleFullWidth)
+            if (const std::optional<NameEntry> entry =
+                    NameRegistry::global(m_context.edition()).resolve(m_decl.titleField);
+                entry && entry->field())
+                shown = shown.leftJustified(entry->field()->size);
+        m_title = m_decl.title + QStringLiteral("  (") + shown + u')';
     }
 }
 
@@ -305,6 +310,8 @@ void FormEngine::fillDropLists()
                 for (const QString& c : d.columns)
                     e.columns << f->buffer().value(c).toString();
                 e.value = f->buffer().value(d.value);
+                if (d.colours)
+                    e.colours = d.colours(f->buffer());
                 entries.push_back(std::move(e));
             }
             if (rc != KeysMustBeRebuilt || repaired)
@@ -324,6 +331,14 @@ void FormEngine::fillDropLists()
                 entries.begin(), entries.end(), [](const FormDropEntry& a, const FormDropEntry& b) {
                     return a.columns.value(0).compare(b.columns.value(0), Qt::CaseInsensitive) < 0;
                 });
+        if (d.showsTarget && value(d.variable).toString().trimmed().isEmpty()) {
+            const QString target = value(d.target).toString().trimmed();
+            for (const FormDropEntry& e : entries)
+                if (!target.isEmpty() && e.value.toString().trimmed() == target) {
+                    setValue(d.variable, e.value);
+                    break;
+                }
+        }
         if (entries.empty())
             setValue(d.variable, QString());
         else if (value(d.variable).toString().trimmed().isEmpty())
@@ -448,10 +463,10 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         const auto& entries = m_dropEntries[size_t(f.drop)];
         if (entry < 0 || entry >= int(entries.size()))
             break;
-        if (quiet && entry == m_dropSelection[size_t(f.drop)])
+        const FormDropDecl& d = m_decl.drops[size_t(f.drop)];
+        if (entry == m_dropSelection[size_t(f.drop)] && (quiet || (d.showsTarget && !m_dropPicked)))
             break;
         // Choosing an entry copies its value into the field the list serves.
-        const FormDropDecl& d = m_decl.drops[size_t(f.drop)];
         m_dropSelection[size_t(f.drop)] = entry;
         setValue(d.variable, entries[size_t(entry)].value);
         setValue(d.target, entries[size_t(entry)].value);
@@ -482,7 +497,10 @@ bool FormEngine::fieldAccepted(int index)
 void FormEngine::dropChosen(int index, int entry)
 {
     Q_UNUSED(entry);
+    // A pick stores its entry even when the list showed it already.
+    m_dropPicked = true;
     fieldAccepted(index);
+    m_dropPicked = false;
 }
 
 bool FormEngine::recordChanged() const

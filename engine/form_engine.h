@@ -107,6 +107,7 @@ struct FormDropEntry
 {
     QStringList columns; // as displayed
     QVariant value;      // what choosing it stores
+    BrowseColours colours;
 };
 
 class FormEngine : public QObject, public BrowseTarget
@@ -256,7 +257,8 @@ private:
     Position m_added;
     bool m_stayOpen = false;
     bool m_accepting = false;
-    bool m_closing = false; // saving because the window closes
+    bool m_dropPicked = false; // the user picks a drop-list entry
+    bool m_closing = false;    // saving because the window closes
     bool m_windowOpen = false;
     bool m_closed = false;
     bool m_ownsMarker = false;

@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,6 +104,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         QPushButton* b = add(true, decl.buttons[i].text, OwnButtonControl + int(i));
         b->setToolTip(decl.buttons[i].tip);
         b->setAccessibleName(decl.buttons[i].tip);
+        if (!decl.buttons[i].icon.isEmpty())
+            b->setIcon(QIcon(decl.buttons[i].icon));
         m_own << b;
     }
 

@@ -3,6 +3,7 @@
 #include "engine/ask.h"
 
 #include "engine/picture.h"
+#include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHash>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -302,6 +304,8 @@ void FormWindow::build()
         button->setToolTip(decl.buttons[b].tip);
         if (button->text().isEmpty())
             button->setAccessibleName(decl.buttons[b].tip);
+        if (!decl.buttons[b].icon.isEmpty())
+            button->setIcon(QIcon(decl.buttons[b].icon));
         DialogUnits::place(button, x, buttonsY, ButtonWidth, ButtonHeight);
         x += ButtonWidth + 2;
         connect(button, &QPushButton::clicked, this, [this, b] { m_engine.buttonPressed(int(b)); });
@@ -599,6 +603,10 @@ void FormWindow::showField(int field, bool force)
             if (shown != items) {
                 box->clear();
                 box->addItems(items);
+                const auto& entries = m_engine.dropEntries(drop);
+                for (int i = 0; i < int(entries.size()); ++i)
+                    box->setItemData(i, colourOf(entries[size_t(i)].colours.text),
+                                     Qt::ForegroundRole);
             }
             box->setCurrentIndex(m_engine.dropSelection(drop));
         }
