@@ -589,6 +589,7 @@ void BrowseEngine::publish()
     m_list.selectRow(m_currentRow);
     m_list.setThumb(m_thumb);
     m_list.setScrollBarVisible(m_scrollBarVisible);
+    m_host.rowsShown();
 }
 
 // ---------------------------------------------------------------------------
@@ -1001,6 +1002,14 @@ void BrowseEngine::entryCompleted(const QString& text)
     QString value = text.left(30);
     while (value.endsWith(u' '))
         value.chop(1);
+    if (activeSort().range && locatorField(activeSort()).isEmpty()) {
+        // The range bounds the whole key: the value typed bounds it now.
+        m_locators[size_t(sortIndex())] = value;
+        setValueOf(resolve(activeSort().range->boundField), value);
+        refreshWindow();
+        postSelection();
+        return;
+    }
     m_locators[size_t(sortIndex())] = value;
     storeLocator();
     locate(2);
@@ -1169,6 +1178,23 @@ QCoro::Task<> BrowseEngine::changeRecord()
 QCoro::Task<> BrowseEngine::deleteRecord()
 {
     return update(GlobalCodes::DeleteRecord);
+}
+
+void BrowseEngine::beforeOwnCall()
+{
+    readHighlighted();
+}
+
+void BrowseEngine::afterOwnCall()
+{
+    m_localRequest = m_entryRequest;
+    refreshWindow();
+}
+
+QVariant BrowseEngine::fieldValue(const QString& fullName) const
+{
+    const FieldRef ref = resolve(fullName);
+    return ref.file ? valueOf(ref) : QVariant();
 }
 
 void BrowseEngine::primeRange()

@@ -24,6 +24,8 @@ public:
     // The cursor takes the wait shape while a page refresh reads the file
     // (busy true) and its own again afterwards (busy false); calls pair up.
     virtual void showBusy(bool busy) { (void)busy; }
+    // The rows shown or the highlighted row have changed.
+    virtual void rowsShown() {}
     // "Get Help": F1 on the window's behalf.
     virtual void help() {}
 };
