@@ -130,8 +130,9 @@ const FormDecl& updateNetAddr()
         f.outside = {formCheck(" Flag (I&mportant)", "NET:IMPORTANCE"),
                      formCheck(" Flag (all purpo&se)", "NET:TICK")};
 
-        // The drop lists show what the item holds without reading their files
-        // into buffers a calling window may be editing.
+        // The browser list shows the browser of the item, or the first one
+        // without changing the item; the category and key-term lists show
+        // their display copies, which every refresh reads for the item.
         FormDropDecl browsers{"BROWSERS",
                               "BRO:APPLICATNAMEKEY",
                               {"BRO:APPLICAT_NAME"},
@@ -141,13 +142,13 @@ const FormDecl& updateNetAddr()
                               true};
         browsers.follows = "NET:EXE_PATH";
         browsers.firstWhenUnmatched = true;
-        FormDropDecl categories{"WEBTYPES",      "WEB:TypeKEY", {"WEB:TYPE"}, "WEB:TYPE",
-                                "CategoryShown", "NET:TYPE",    true};
-        categories.follows = "NET:TYPE";
+        FormDropDecl categories{"WEBTYPES", "WEB:TypeKEY", {"WEB:TYPE"}, "WEB:TYPE",
+                                "WEB:TYPE", "NET:TYPE",    true};
         FormDropDecl keyTerms{"KEYTERMS",    "KEY:KeytermKEY", {"KEY:KEYTERM"},
-                              "KEY:KEYTERM", "KeyTermShown",   "NET:KEYTERM",
+                              "KEY:KEYTERM", "KEY:KEYTERM",    "NET:KEYTERM",
                               true};
-        keyTerms.follows = "NET:KEYTERM";
+        f.lookups = {{"NET:TYPE", "WEBTYPES", "WEB:TYPE", "WEB:TypeKEY"},
+                     {"NET:KEYTERM", "KEYTERMS", "KEY:KEYTERM", "KEY:KeytermKEY"}};
         f.drops = {browsers, categories, keyTerms};
 
         f.lists = {

@@ -528,7 +528,9 @@ void BrowseEngine::refreshPage()
         loadRow(m_queue[size_t(m_currentRow - 1)]);
     } else {
         clearRecord();
-        m_entryEnabled = false;
+        // An entry that names the bounding value stays open on an empty page.
+        m_entryEnabled = activeSort().locator == LocatorKind::Entry && activeSort().range &&
+                         locatorField(activeSort()).isEmpty();
         m_currentRow = 0;
         selectInList();
     }
