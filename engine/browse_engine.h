@@ -123,6 +123,10 @@ struct BrowseDecl
     std::vector<BrowseDetailDecl> details;    // boxes for the highlighted row
     QStringList texts;                        // fixed texts (a colour legend)
     int timer = 100;                          // hundredths of a second
+    // An image before the list showing the file this field of the highlighted
+    // row names ("NET1:FILE_NAME"), anew after every event of the list; a
+    // missing or unreadable file shows an empty box. Empty, none.
+    QString imageField;
 };
 
 // Events of the list control.
@@ -244,6 +248,9 @@ public:
     bool selectVisible() const { return m_decl.hasSelect && selectMode(); }
     bool locatorEntryEnabled() const { return m_entryEnabled; }
     QString locatorValue() const;
+    // The file the highlighted row's image field names (BrowseDecl::imageField);
+    // empty without a highlighted row.
+    QString imageFile() const;
     QString popupText() const;
     QString statusText(int part) const { return m_status[part == 2 ? 1 : 0]; }
     int timerInterval() const;
@@ -320,6 +327,7 @@ private:
     QList<ListColumn> m_columns;
     std::vector<FieldRef> m_columnRefs;
     std::vector<FieldRef> m_hotRefs;
+    int m_imageValue = -1; // the image field among a row's values
     std::unique_ptr<View> m_view;
 
     bool m_open = false;

@@ -20,6 +20,11 @@ enum class FormControl
     Memo,  // a multi-line text box over a memo (or a long text field)
     Check, // a check box over a one-character flag: blank is not ticked
     Drop,  // a drop-down list filled from a file (FormDropDecl)
+    // A picture: the file named by the field's value, scaled to fit. A
+    // missing, unreadable or oversized file shows an empty box. Shown anew
+    // when the form opens, when the sheet changes tab and when a field that
+    // refreshesImages is completed.
+    Image,
 };
 
 struct FormFieldDecl
@@ -35,6 +40,12 @@ struct FormFieldDecl
     QString tip;                          // tooltip of the control
     int drop = -1;                        // Drop: index into FormDecl::drops
     QString ticked = QStringLiteral("X"); // Check: the character a ticked box stores
+    // Entries: typed and shown masked, with a control in the entry that
+    // reveals the text on request; masked again with every other record.
+    bool masked = false;
+    // Completing this field shows the form's images anew.
+    bool refreshesImages = false;
+    int height = 0; // Image: in dialog units; 0, the rest of the tab
 };
 
 // Fields as declarations write them.
@@ -62,6 +73,22 @@ inline FormFieldDecl formCheck(const QString& text, const QString& field)
 {
     FormFieldDecl f = formEntry(text, field, {});
     f.control = FormControl::Check;
+    return f;
+}
+inline FormFieldDecl formPassword(const QString& prompt, const QString& field,
+                                  const QString& picture)
+{
+    FormFieldDecl f = formEntry(prompt, field, picture);
+    f.masked = true;
+    return f;
+}
+// An image of the file the field names; the prompt may be empty.
+inline FormFieldDecl formImage(const QString& prompt, const QString& field, int height = 0)
+{
+    FormFieldDecl f = formEntry(prompt, field, {});
+    f.control = FormControl::Image;
+    f.history = false;
+    f.height = height;
     return f;
 }
 inline FormFieldDecl formDrop(const QString& prompt, const QString& field, int drop)
@@ -124,6 +151,10 @@ struct FormListDecl
     bool updates = false;      // Insert, Change and Delete buttons, popup
     QString form;              // the form its updates call ("UPDATENETADDR")
     bool takesToolbar = false; // takes the frame toolbar right after the form does
+    // An image beside the list showing the file this field of the highlighted
+    // row names ("NET1:FILE_NAME"), anew after every event of the list and
+    // whenever the sheet changes tab; empty, none.
+    QString imageField;
 };
 
 struct FormTabDecl

@@ -119,12 +119,12 @@ QVariant FormEngine::value(const QString& name) const
     return m_names.value(name.toUpper());
 }
 
-void FormEngine::setValue(const QString& name, const QVariant& v)
+bool FormEngine::setValue(const QString& name, const QVariant& v)
 {
     if (RecordBuffer* b = bufferOf(name))
-        b->setValue(name, v);
-    else
-        m_names.insert(name.toUpper(), v);
+        return b->setValue(name, v);
+    m_names.insert(name.toUpper(), v);
+    return true;
 }
 
 void FormEngine::setEmbeddedList(int list, FormEmbeddedList* embedded)
@@ -230,6 +230,7 @@ void FormEngine::windowOpened()
         if (m_decl.lists[i].takesToolbar)
             giveToolbarToList(int(i));
     refresh();
+    m_view.recordShown();
     if (!m_fields.empty())
         m_view.focusField(0);
 }
@@ -361,6 +362,7 @@ QString FormEngine::displayText(int index) const
     case FormControl::Entry:
         return f.picture.isEmpty() ? v.toString() : Picture::format(f.picture, v);
     case FormControl::Memo:
+    case FormControl::Image:
         return v.toString();
     case FormControl::Check:
         return isTicked(index) ? f.ticked : QString();
@@ -410,11 +412,18 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         // an edit is read back through the picture.
         if (text == displayText(index))
             break;
+        PictureParse parsed;
         if (f.picture.isEmpty()) {
-            setValue(f.field, text);
-            break;
+            parsed.ok = true;
+            parsed.value = text;
+        } else {
+            parsed = Picture::parse(f.picture, text);
         }
-        const PictureParse parsed = Picture::parse(f.picture, text);
+        // A number the picture takes may still have more digits than its field.
+        if (parsed.ok && !setValue(f.field, parsed.value)) {
+            parsed.ok = false;
+            parsed.error = QStringLiteral("\"%1\" does not fit this field").arg(text.trimmed());
+        }
         if (!parsed.ok) {
             if (changed)
                 *changed = true;
@@ -429,7 +438,6 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
             }
             return false;
         }
-        setValue(f.field, parsed.value);
         break;
     }
     case FormControl::Memo:
@@ -456,6 +464,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         setValue(d.target, entries[size_t(entry)].value);
         break;
     }
+    case FormControl::Image:
+        // Shows a file; takes nothing in.
+        return true;
     }
     // The record holds what the control showed: from now on the control
     // shows the record again, whatever a save or another station puts there.
@@ -470,6 +481,8 @@ bool FormEngine::fieldAccepted(int index)
     if (!readInput(index, false))
         return false;
     refresh();
+    if (field(index).refreshesImages)
+        m_view.showImages();
     return true;
 }
 
@@ -569,6 +582,7 @@ void FormEngine::saveInsert()
         prime();
         takeSavedCopies();
         stayOpen();
+        m_view.recordShown();
         return;
     }
     m_localResponse = GlobalCodes::RequestCompleted;
@@ -602,6 +616,10 @@ int FormEngine::removeRecord()
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
     const int rc = m_file->remove();
+    if (rc == ChangedByOther) {
+        m_opener.messages().show(38);
+        return Integrity::ChangedElsewhere;
+    }
     if (rc != NoError)
         m_opener.messages().show(17, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
     return rc == NoError ? Integrity::Done : Integrity::Failed;
@@ -689,6 +707,11 @@ void FormEngine::deleteRecord()
                 m_localResponse = GlobalCodes::RequestCompleted;
                 break;
             }
+            // Another station changed or replaced the record since it was
+            // shown: the delete was for the version the user saw, so it ends
+            // here and the list shows the other station's version.
+            if (rc == Integrity::ChangedElsewhere)
+                break;
             if (messages.show(18) != ButtonYes)
                 break;
         }
@@ -822,6 +845,7 @@ void FormEngine::fileButtonPressed(int index)
     setValue(name, *chosen);
     refresh();
     m_view.redisplayField(index);
+    m_view.showImages();
 }
 
 void FormEngine::buttonPressed(int button)
@@ -852,6 +876,7 @@ void FormEngine::tabSelected(int tab)
             giveToolbarToList(list);
     }
     refresh();
+    m_view.showImages();
 }
 
 void FormEngine::gainFocus()

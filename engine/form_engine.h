@@ -67,6 +67,11 @@ public:
     virtual void help() {}
     // The status-bar texts (statusText) have been rewritten.
     virtual void statusChanged() {}
+    // The image controls show the files their fields name now.
+    virtual void showImages() {}
+    // Another record is shown (the first on opening, or the next one added in
+    // the same window): masked entries are masked again, images shown anew.
+    virtual void recordShown() { showImages(); }
     virtual QPoint windowPosition() const { return {}; }
     virtual void moveWindow(const QPoint& position) {}
     // The popup calendar beside a date field; the date chosen (or date itself
@@ -186,8 +191,9 @@ public:
     Position addedPosition() const { return m_added; }
 
     // Values by full name in any buffer of the context, and the form's own names.
+    // False when a field refuses the value (a number it cannot hold) and keeps its own.
     QVariant value(const QString& name) const;
-    void setValue(const QString& name, const QVariant& value);
+    bool setValue(const QString& name, const QVariant& value);
 
     // Names bound for the filters of the embedded lists (their reset names).
     const ExpressionScope& bindings() const { return m_bindings; }

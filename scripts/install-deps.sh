@@ -16,6 +16,7 @@ PACKAGES=(
   libqt6svg6
   qcoro-qt6-dev
   libsqlite3-dev
+  libwmf-dev
   libqt6sql6-sqlite
   sqlite3
   libgl-dev
@@ -23,6 +24,8 @@ PACKAGES=(
   xauth
   fonts-dejavu-core
   clang-format
+  clang
+  libclang-rt-dev
 )
 
 missing=()

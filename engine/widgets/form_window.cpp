@@ -4,8 +4,10 @@
 
 #include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -210,7 +212,9 @@ void FormWindow::build()
     // Outside fields sit in rows below the sheet, the buttons below them.
     int outsideRows = 0;
     for (const FormFieldDecl& f : decl.outside)
-        outsideRows += f.control == FormControl::Memo ? MemoHeight / RowHeight + 1 : 1;
+        outsideRows += f.control == FormControl::Memo || f.control == FormControl::Image
+                           ? MemoHeight / RowHeight + 1
+                           : 1;
     const int buttonsY = decl.height - Margin - ButtonHeight;
     const int outsideY = buttonsY - Margin - outsideRows * RowHeight;
     const int sheetHeight = outsideY - 2 * Margin;
@@ -229,7 +233,9 @@ void FormWindow::build()
         for (size_t i = 0; i < tab.fields.size(); ++i, ++field) {
             const FormFieldDecl& f = tab.fields[i];
             QWidget* c = makeControl(field, page);
-            const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+            int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+            if (f.control == FormControl::Image)
+                height = f.height > 0 ? f.height : std::max(EntryHeight, sheetHeight - y - 20);
             if (f.control == FormControl::Check) {
                 m_prompts << nullptr;
                 DialogUnits::place(c, controlX, y, controlWidth, EntryHeight);
@@ -270,7 +276,9 @@ void FormWindow::build()
     int y = outsideY;
     for (const FormFieldDecl& f : decl.outside) {
         QWidget* c = makeControl(field, this);
-        const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+        const int height = f.control == FormControl::Memo || f.control == FormControl::Image
+                               ? MemoHeight
+                               : EntryHeight;
         if (f.control == FormControl::Check) {
             m_prompts << nullptr;
             DialogUnits::place(c, Margin + PromptX, y, decl.width - 2 * Margin - PromptX,
@@ -356,6 +364,8 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     switch (f.control) {
     case FormControl::Entry: {
         auto* e = new QLineEdit(page);
+        if (f.masked)
+            addRevealAction(e);
         // No more is typed than the field holds.
         if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
             e->setMaxLength(capacity);
@@ -385,6 +395,9 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         c = b;
         break;
     }
+    case FormControl::Image:
+        c = new ImageView(page);
+        break;
     case FormControl::Drop: {
         auto* box = new QComboBox(page);
         connect(box, &QComboBox::activated, this, [this, field](int entry) {
@@ -426,6 +439,55 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         m_fileButtons.insert(field, b);
     }
     return c;
+}
+
+void FormWindow::addRevealAction(QLineEdit* entry)
+{
+    entry->setEchoMode(QLineEdit::Password);
+    auto* reveal = new QAction(QIcon(QStringLiteral(":/icons/reveal.svg")),
+                               QStringLiteral("Show the text"), entry);
+    reveal->setCheckable(true);
+    reveal->setToolTip(QStringLiteral("Show the text"));
+    reveal->setObjectName(QStringLiteral("reveal"));
+    entry->addAction(reveal, QLineEdit::TrailingPosition);
+    // The button the entry makes for the action, named for screen readers.
+    for (QToolButton* b : entry->findChildren<QToolButton*>())
+        if (b->defaultAction() == reveal)
+            b->setAccessibleName(QStringLiteral("Show the text"));
+    connect(reveal, &QAction::toggled, entry, [entry, reveal](bool shown) {
+        entry->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        const QString text =
+            shown ? QStringLiteral("Hide the text") : QStringLiteral("Show the text");
+        reveal->setText(text);
+        reveal->setToolTip(text);
+        for (QToolButton* b : entry->findChildren<QToolButton*>())
+            if (b->defaultAction() == reveal)
+                b->setAccessibleName(text);
+    });
+    m_revealActions << reveal;
+}
+
+QAction* FormWindow::revealAction(int field) const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(control(field)))
+        for (QAction* a : m_revealActions)
+            if (a->parent() == e)
+                return a;
+    return nullptr;
+}
+
+void FormWindow::showImages()
+{
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (auto* image = qobject_cast<ImageView*>(m_controls[i]))
+            image->showFile(m_engine.value(m_engine.field(i).field).toString());
+}
+
+void FormWindow::recordShown()
+{
+    for (QAction* a : m_revealActions)
+        a->setChecked(false);
+    showImages();
 }
 
 void FormWindow::startTask(QCoro::Task<> task)
