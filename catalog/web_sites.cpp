@@ -119,7 +119,7 @@ const FormDecl& updateNetAddr()
             generalTab(
                 "&Kontakt / Accessdetails",
                 {formEntry("U&ser ID :", "NET:USER_ID", "@s30"),
-                 formEntry("&Password :", "NET:PASSWORD", "@s30"),
+                 formPassword("&Password :", "NET:PASSWORD", "@s30"),
                  noHistory(formMemo("&Web Master :", "NET:WEBMASTER")),
                  formEntry("&Contact :", "NET:CONTACTPERSON", "@s40"),
                  withTip(formEntry("P&osition :", "NET:POSITION", "@s60"), "Position, function"),
@@ -163,6 +163,7 @@ const FormDecl& updateNetAddr()
                       {"NET1:NETFILE_ID", "NET1:TITLE", "NET1:FILE_NAME", "NET1:NETADDR_ID",
                        "NET1:WEBPAGE_ID"},
                       {"NET1:DESCRIPTION", "NET1:VIEWER_PATH"})};
+        f.lists[1].imageField = "NET1:FILE_NAME";
 
         FormButtonDecl globe = formRunButton({}, "Access Web Site on the Internet (Home Page)",
                                              "NET:EXE_PATH", "NET:URL");
@@ -181,8 +182,8 @@ const FormDecl& updateNetAddr()
             // to do with its files.
             formStartButton("&Browse/update Files (additional documents, downloaded files ...)",
                             "BROWSENETFILES")};
-        f.width = 480;
-        f.height = 300;
+        f.width = 420;
+        f.height = 340;
         return f;
     }();
     return d;
