@@ -429,6 +429,87 @@ private slots:
         QTRY_COMPARE(rows(list->engine()), (QStringList{"Go", "Rust"}));
         QCOMPARE(countWhere(*files.data, "NETADDR", "NET:KEYTERM", "Rust"), 1);
     }
+
+    // The browser list shows the item's browser by its path; an item whose
+    // path names none shows the first browser and keeps its path until
+    // another is chosen.
+    void browserDropList()
+    {
+        for (auto [name, path] : {std::pair{"Zeta", "/bin/zeta"}, {"Alpha", "/bin/alpha"}})
+            QCOMPARE(addRecord(*files.data, "BROWSERS",
+                               {{"BRO:APPLICAT_NAME", name}, {"BRO:EXE_PATH", path}}),
+                     0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"}, {"NET:EXE_PATH", "/bin/zeta"}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "B1"}, {"NET:EXE_PATH", "/bin/gone"}}),
+                 0);
+        BrowseWindow* list = startList("BROWSENETADDR", 2);
+        QVERIFY(list);
+        struct Case
+        {
+            const char* id;
+            const char* shown;
+        };
+        for (const Case c : {Case{"A1", "Zeta"}, Case{"B1", "Alpha"}}) {
+            QTest::keyClicks(list->list()->table(), c.id);
+            QTRY_COMPARE(highlighted(list->engine()), c.id);
+            list->button("Change")->click();
+            FormWindow* form = files.openForm("UPDATENETADDR");
+            QVERIFY(form);
+            auto* browsers = qobject_cast<QComboBox*>(form->control(4));
+            QVERIFY(browsers);
+            QCOMPARE(browsers->count(), 2);
+            QCOMPARE(browsers->itemText(0).trimmed(), "Alpha");
+            QTRY_COMPARE(browsers->currentText().trimmed(), c.shown);
+            QVERIFY(!form->engine().recordChanged());
+            form->cancelButton()->click();
+            QTRY_VERIFY(!files.form("UPDATENETADDR"));
+            QVERIFY(files.presenter.shown().isEmpty());
+        }
+
+        list->button("Change")->click();
+        FormWindow* form = files.openForm("UPDATENETADDR");
+        QVERIFY(form);
+        auto* browsers = qobject_cast<QComboBox*>(form->control(4));
+        browsers->setCurrentIndex(1);
+        form->engine().dropChosen(4, 1);
+        QCOMPARE(form->engine().value("NET:EXE_PATH").toString().trimmed(), "/bin/zeta");
+        form->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:EXE_PATH", "/bin/zeta"), 2);
+    }
+
+    // The quick-list buttons of the forms and lists start their procedure in
+    // a window of its own and leave the caller as it was.
+    void quickListButtons()
+    {
+        QStringList started;
+        for (const char* p : {"LISTBOXHOMEPAGES", "LISTBOXWEBPAGES"})
+            files.services->registerProcedure(p, [&started](const ProcedureStart& s) {
+                started << s.procedure;
+                return new HostWindow(s);
+            });
+        QCOMPARE(addRecord(*files.data, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P1"}}), 0);
+        BrowseWindow* list = startList("BROWSEWEBPAGES", 1);
+        QVERIFY(list);
+        list->button("Pop-Up Item List")->click();
+        QTRY_COMPARE(started, QStringList{"LISTBOXHOMEPAGES"});
+        QVERIFY(!list->isWaiting());
+        QCOMPARE(highlighted(list->engine()), "P1");
+
+        list->button("Change")->click();
+        FormWindow* form = files.openForm("UPDATEWEBPAGES");
+        QVERIFY(form);
+        const std::vector<FormButtonDecl>& buttons = form->engine().decl().buttons;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].text == "Pop-Up Web Pages")
+                form->engine().buttonPressed(int(i));
+        QTRY_COMPARE(started, (QStringList{"LISTBOXHOMEPAGES", "LISTBOXWEBPAGES"}));
+        QVERIFY(form->engine().isOpen());
+        QVERIFY(!form->engine().recordChanged());
+    }
 };
 
 QTEST_MAIN(TestWebCatalogue)
