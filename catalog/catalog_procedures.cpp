@@ -29,8 +29,14 @@ const std::vector<BrowseOf>& browses()
     return all;
 }
 
-const std::vector<FormOf>& forms()
+const std::vector<FormOf>& forms(Edition edition = Edition::Full)
 {
+    // The viewer edition's own variants of the item and page forms.
+    static const std::vector<FormOf> viewer{
+        &updateWebTypes, &updateBrowsers,      &updateKeyTerms,       &updateNotes,
+        &updateViewers,  &updateNetAddrViewer, &updateWebPagesViewer, &updateNetFiles};
+    if (edition == Edition::Viewer)
+        return viewer;
     static const std::vector<FormOf> all{&updateWebTypes, &updateBrowsers, &updateKeyTerms,
                                          &updateNotes,    &updateViewers,  &updateNetAddr,
                                          &updateWebPages, &updateNetFiles};
@@ -47,7 +53,7 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
             return new BrowseWindow(s, decl, opener);
         });
     }
-    for (FormOf f : forms()) {
+    for (FormOf f : forms(services.edition())) {
         const FormDecl& decl = f();
         WindowServices::Options options;
         options.singleInstance = decl.singleInstance;

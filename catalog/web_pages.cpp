@@ -156,6 +156,17 @@ const FormDecl& updateWebPages()
     return d;
 }
 
+const FormDecl& updateWebPagesViewer()
+{
+    static const FormDecl d = [] {
+        FormDecl f = updateWebPages();
+        dropTabs(f, {"&Access Details"});
+        f.outside[0].prompt = "Flag (impor&tant)";
+        return f;
+    }();
+    return d;
+}
+
 const BrowseDecl& selectWebPages()
 {
     static const BrowseDecl p = [] {

@@ -189,6 +189,19 @@ const FormDecl& updateNetAddr()
     return d;
 }
 
+const FormDecl& updateNetAddrViewer()
+{
+    static const FormDecl d = [] {
+        FormDecl f = updateNetAddr();
+        f.addingText = "Adding a Web Site";
+        f.changingText = "Changing a Web Site";
+        dropTabs(f, {"&User defined fields", "&Kontakt / Accessdetails"});
+        f.buttons[0].tip = "Access this Web Site on the Internet (Home Page)";
+        return f;
+    }();
+    return d;
+}
+
 const BrowseDecl& selectNetAddr()
 {
     static const BrowseDecl p = [] {

@@ -510,6 +510,57 @@ private slots:
         QVERIFY(form->engine().isOpen());
         QVERIFY(!form->engine().recordChanged());
     }
+
+    // The viewer edition's item and page forms: their own texts, no tabs for
+    // user-defined fields, contacts or access details, and a save keeps the
+    // fields those tabs would show.
+    void viewerEditionForms()
+    {
+        files.tearDown();
+        files.setUp(Edition::Viewer);
+        QCOMPARE(
+            addRecord(*files.data, "NETADDR",
+                      {{"NET:NETADDR_ID", "A1"}, {"NET:USER_ID", "me"}, {"NET:USERDEF01", "kept"}}),
+            0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:PASSWORD", "pw"}}),
+                 0);
+        struct Case
+        {
+            const char* list;
+            const char* form;
+            QStringList tabs;
+            const char* changing;
+        };
+        const std::vector<Case> cases{{"BROWSENETADDR",
+                                       "UPDATENETADDR",
+                                       {"General", "Details", "Web Pages", "Files"},
+                                       "Changing a Web Site"},
+                                      {"BROWSEWEBPAGES",
+                                       "UPDATEWEBPAGES",
+                                       {"General", "Details", "Files allocated to this page"},
+                                       "Changing a Web Page Record"}};
+        for (const Case& c : cases) {
+            BrowseWindow* list = startList(c.list, 1);
+            QVERIFY(list);
+            list->button("Change")->click();
+            FormWindow* form = files.openForm(c.form);
+            QVERIFY(form);
+            QStringList tabs;
+            for (int i = 0; i < form->sheet()->count(); ++i)
+                tabs << form->sheet()->tabText(i).remove(u'&');
+            QCOMPARE(tabs, c.tabs);
+            QCOMPARE(form->engine().actionMessage(), c.changing);
+            typeInto(form->control(5), "Renamed");
+            form->okButton()->click();
+            QTRY_VERIFY(!files.form(c.form));
+        }
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:USERDEF01", "kept"), 1);
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:USER_ID", "me"), 1);
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TITLE", "Renamed"), 1);
+        QCOMPARE(countWhere(*files.data, "WEBPAGES", "WEB1:PASSWORD", "pw"), 1);
+        QCOMPARE(countWhere(*files.data, "WEBPAGES", "WEB1:TITLE", "Renamed"), 1);
+    }
 };
 
 QTEST_MAIN(TestWebCatalogue)
