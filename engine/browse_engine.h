@@ -51,17 +51,17 @@ struct BrowseRange
 
 struct BrowseSort
 {
-    QString tab;    // the tab's text
-    QString key;    // "NET:TITLEKEY"
-    QString filter; // as written, or empty
+    QString tab = {};    // the tab's text
+    QString key = {};    // "NET:TITLEKEY"
+    QString filter = {}; // as written, or empty
     LocatorKind locator = LocatorKind::Incremental;
-    QString locatorField; // empty: the key's first component that no range bounds
+    QString locatorField = {}; // empty: the key's first component that no range bounds
     ThumbMode thumb = ThumbMode::Fixed;
-    std::optional<BrowseRange> range;
+    std::optional<BrowseRange> range = {};
     // An entry locator's prompt ("Item ID:"). On an order whose range bounds
     // every key component, a completed entry names the bounding value: the
     // list then shows the records of the value typed.
-    QString entryPrompt;
+    QString entryPrompt = {};
 };
 
 enum class BrowsePopup
@@ -80,24 +80,24 @@ struct BrowseOwnButtonDecl
     QString text;
     QString tip;
     std::function<void(BrowseEngine& list)> action;
+    QString icon = {}; // a resource (":/icons/globe.svg") shown on the button
     // A procedure the button starts on a new context (a quick list, another
     // browse); the list refreshes afterwards.
-    QString starts;
+    QString starts = {};
     // A lookup the button calls with the select request after reading the
     // highlighted record; the list refreshes afterwards, so that a range
     // follows the record chosen.
-    QString looksUp;
-    int tab = 0;  // 1-based: the button shows on that tab only; 0 on every tab
-    QString icon; // a resource (":/icons/globe.svg") shown on the button
+    QString looksUp = {};
+    int tab = 0; // 1-based: the button shows on that tab only; 0 on every tab
 };
 
 // A box showing a field of the highlighted row (a hot field or a column).
 struct BrowseDetailDecl
 {
-    QString prompt; // may be empty
-    QString field;
-    bool memo = false; // several lines
-    QList<int> tabs;   // 1-based tabs it shows on; empty: every tab
+    QString prompt = {}; // may be empty
+    QString field = {};
+    bool memo = false;    // several lines
+    QList<int> tabs = {}; // 1-based tabs it shows on; empty: every tab
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector

@@ -107,6 +107,7 @@ struct FormDropEntry
 {
     QStringList columns; // as displayed
     QVariant value;      // what choosing it stores
+    BrowseColours colours;
 };
 
 class FormEngine : public QObject, public BrowseTarget
@@ -178,6 +179,10 @@ public:
     // for entries no more than their picture shows. 0 when nothing limits it.
     int fieldCapacity(int field) const;
     bool isTicked(int field) const;
+    // Why a field of access details cannot be shown or changed (its value
+    // was sealed with another key, or there is no key); empty when it can.
+    QString lockedReason(int field) const;
+    bool isLocked(int field) const { return !lockedReason(field).isEmpty(); }
     const std::vector<FormDropEntry>& dropEntries(int drop) const
     {
         return m_dropEntries[size_t(drop)];
@@ -258,7 +263,8 @@ private:
     Position m_added;
     bool m_stayOpen = false;
     bool m_accepting = false;
-    bool m_closing = false; // saving because the window closes
+    bool m_dropPicked = false; // the user picks a drop-list entry
+    bool m_closing = false;    // saving because the window closes
     bool m_windowOpen = false;
     bool m_closed = false;
     bool m_ownsMarker = false;

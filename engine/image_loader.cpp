@@ -64,8 +64,13 @@ QImage ImageLoader::decode(const QByteArray& data, const ImageLimits& limits)
         return {};
     // A reader that cannot tell the size beforehand is held by the
     // allocation limit.
-    if (const QSize declared = reader.size(); declared.isValid() && !withinLimits(declared, limits))
+    const QSize declared = reader.size();
+    if (declared.isValid() && !withinLimits(declared, limits))
         return {};
+    // A reader that can (JPEG) decodes a large picture straight to the size kept.
+    if (declared.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+        (declared.width() > limits.keep.width() || declared.height() > limits.keep.height()))
+        reader.setScaledSize(declared.scaled(limits.keep, Qt::KeepAspectRatio));
     const QImage image = reader.read();
     return withinLimits(image.size(), limits) ? kept(image, limits) : QImage();
 }

@@ -16,6 +16,8 @@ PACKAGES=(
   libqt6svg6
   qcoro-qt6-dev
   libsqlite3-dev
+  libsodium-dev
+  qtkeychain-qt6-dev
   libwmf-dev
   libqt6sql6-sqlite
   sqlite3

@@ -3,6 +3,7 @@
 #include "engine/ask.h"
 
 #include "engine/picture.h"
+#include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -387,8 +389,10 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     switch (f.control) {
     case FormControl::Entry: {
         auto* e = new QLineEdit(page);
-        if (f.masked)
+        if (f.masked) {
             addRevealAction(e);
+            addCopyAction(e, field);
+        }
         // No more is typed than the field holds.
         if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
             e->setMaxLength(capacity);
@@ -433,6 +437,8 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     }
     // A control without a prompt is named by its tip.
     c->setAccessibleName(accessibleText(f.prompt.isEmpty() ? f.tip : f.prompt));
+    if (f.control == FormControl::Image && c->accessibleName().isEmpty())
+        c->setAccessibleName(QStringLiteral("Image"));
     c->setToolTip(f.tip);
     // Shown values stay readable and can be copied; only choices are disabled.
     if (auto* line = qobject_cast<QLineEdit*>(c); line && f.readOnly)
@@ -464,6 +470,14 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     return c;
 }
 
+// The button an entry makes for one of its actions, named for screen readers.
+static void nameActionButton(QLineEdit* entry, QAction* action, const QString& name)
+{
+    for (QToolButton* b : entry->findChildren<QToolButton*>())
+        if (b->defaultAction() == action)
+            b->setAccessibleName(name);
+}
+
 void FormWindow::addRevealAction(QLineEdit* entry)
 {
     entry->setEchoMode(QLineEdit::Password);
@@ -473,30 +487,82 @@ void FormWindow::addRevealAction(QLineEdit* entry)
     reveal->setToolTip(QStringLiteral("Show the text"));
     reveal->setObjectName(QStringLiteral("reveal"));
     entry->addAction(reveal, QLineEdit::TrailingPosition);
-    // The button the entry makes for the action, named for screen readers.
-    for (QToolButton* b : entry->findChildren<QToolButton*>())
-        if (b->defaultAction() == reveal)
-            b->setAccessibleName(QStringLiteral("Show the text"));
+    nameActionButton(entry, reveal, QStringLiteral("Show the text"));
     connect(reveal, &QAction::toggled, entry, [entry, reveal](bool shown) {
         entry->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         const QString text =
             shown ? QStringLiteral("Hide the text") : QStringLiteral("Show the text");
         reveal->setText(text);
         reveal->setToolTip(text);
-        for (QToolButton* b : entry->findChildren<QToolButton*>())
-            if (b->defaultAction() == reveal)
-                b->setAccessibleName(text);
+        nameActionButton(entry, reveal, text);
     });
     m_revealActions << reveal;
 }
 
+void FormWindow::addCopyAction(QLineEdit* entry, int field)
+{
+    auto* copy = new QAction(QIcon(QStringLiteral(":/icons/copy.svg")),
+                             QStringLiteral("Copy password"), entry);
+    copy->setToolTip(QStringLiteral("Copy password"));
+    copy->setObjectName(QStringLiteral("copy password"));
+    entry->addAction(copy, QLineEdit::TrailingPosition);
+    nameActionButton(entry, copy, QStringLiteral("Copy password"));
+    connect(copy, &QAction::triggered, this, [this, field] { copyPassword(field); });
+}
+
+int FormWindow::s_clipboardClearMillis = 10000;
+
+void FormWindow::setClipboardClearMillis(int millis)
+{
+    s_clipboardClearMillis = millis;
+}
+
+QAction* FormWindow::copyAction(int field) const
+{
+    auto* e = qobject_cast<QLineEdit*>(control(field));
+    return e ? e->findChild<QAction*>(QStringLiteral("copy password"), Qt::FindDirectChildrenOnly)
+             : nullptr;
+}
+
+void FormWindow::copyPassword(int field)
+{
+    if (m_engine.isLocked(field))
+        return;
+    const QString text = m_engine.value(m_engine.field(field).field).toString();
+    if (text.isEmpty())
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    // Cleared after a while, even when the window has closed by then, unless
+    // something else has been copied meanwhile.
+    QTimer::singleShot(s_clipboardClearMillis, clipboard, [clipboard, text] {
+        if (clipboard->text() == text)
+            clipboard->clear();
+    });
+}
+
 QAction* FormWindow::revealAction(int field) const
 {
-    if (auto* e = qobject_cast<QLineEdit*>(control(field)))
-        for (QAction* a : m_revealActions)
-            if (a->parent() == e)
-                return a;
-    return nullptr;
+    auto* e = qobject_cast<QLineEdit*>(control(field));
+    return e ? e->findChild<QAction*>(QStringLiteral("reveal"), Qt::FindDirectChildrenOnly)
+             : nullptr;
+}
+
+// A locked entry shows why, takes nothing in and neither reveals nor copies.
+void FormWindow::showLock(int field, QLineEdit* entry)
+{
+    const QString reason = m_engine.lockedReason(field);
+    const FormFieldDecl& f = m_engine.field(field);
+    entry->setReadOnly(f.readOnly || !reason.isEmpty());
+    entry->setPlaceholderText(reason);
+    entry->setToolTip(reason.isEmpty() ? f.tip : reason);
+    entry->setAccessibleDescription(reason);
+    for (QAction* a : {revealAction(field), copyAction(field)})
+        if (a)
+            a->setEnabled(reason.isEmpty());
+    if (!reason.isEmpty())
+        if (QAction* reveal = revealAction(field))
+            reveal->setChecked(false);
 }
 
 void FormWindow::showImages()
@@ -599,6 +665,8 @@ void FormWindow::showField(int field, bool force)
         return;
     m_displaying = true;
     // A control the user is editing keeps its text until the engine reads it.
+    if (auto* e = qobject_cast<QLineEdit*>(c); e && m_engine.field(field).masked)
+        showLock(field, e);
     if (auto* e = qobject_cast<QLineEdit*>(c)) {
         const QString text = m_engine.displayText(field);
         if ((force || !e->isModified()) && e->text() != text)
@@ -625,6 +693,10 @@ void FormWindow::showField(int field, bool force)
             if (shown != items) {
                 box->clear();
                 box->addItems(items);
+                const auto& entries = m_engine.dropEntries(drop);
+                for (int i = 0; i < int(entries.size()); ++i)
+                    box->setItemData(i, colourOf(entries[size_t(i)].colours.text),
+                                     Qt::ForegroundRole);
             }
             box->setCurrentIndex(m_engine.dropSelection(drop));
         }

@@ -2,9 +2,11 @@
 
 #include "engine/image_loader.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPainter>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -12,14 +14,15 @@ namespace koral {
 
 namespace {
 
-// Pictures are decoded here, a few at a time, never on the GUI thread.
+// Pictures are decoded here, a few at a time, never on the GUI thread. The
+// pool goes with the application, once the decodes under way are done.
 QThreadPool& decoders()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
     return *pool;
 }
 

@@ -65,7 +65,7 @@ private:
     BrowseWindow* lookup(const char* procedure)
     {
         BrowseWindow* found = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (ProcedureWindow* w : files.services->windows())
                 if (w->procedure() == QLatin1String(procedure))
                     found = qobject_cast<BrowseWindow*>(w);

@@ -228,6 +228,7 @@ private slots:
         QTest::newRow("pcx") << pcxFile(image, 8, 1);
         QTest::newRow("gif") << gifFile(image);
         QTest::newRow("bmp") << written(image.convertToFormat(QImage::Format_RGB32), "bmp");
+        QTest::newRow("jpeg") << written(image.convertToFormat(QImage::Format_RGB32), "jpeg");
     }
     void limits()
     {
