@@ -4,8 +4,11 @@
 #include "catalog/category_trees.h"
 #include "catalog/embedded_list_follower.h"
 #include "catalog/key_terms.h"
+#include "catalog/net_files.h"
 #include "catalog/notes.h"
 #include "catalog/viewers.h"
+#include "catalog/web_pages.h"
+#include "catalog/web_sites.h"
 #include "catalog/web_types.h"
 #include "data/storage_services.h"
 #include "engine/widgets/browse_window.h"
@@ -19,14 +22,23 @@ namespace {
 const std::vector<BrowseOf>& browses()
 {
     static const std::vector<BrowseOf> all{&selectWebTypes, &browseWebTypes, &browseBrowsers,
-                                           &browseKeyTerms, &browseNotes,    &browseViewers};
+                                           &browseKeyTerms, &browseNotes,    &browseViewers,
+                                           &browseNetAddr,  &selectNetAddr,  &browseWebPages,
+                                           &selectWebPages, &browseNetFiles};
     return all;
 }
 
-const std::vector<FormOf>& forms()
+const std::vector<FormOf>& forms(Edition edition = Edition::Full)
 {
+    // The viewer edition's own variants of the item and page forms.
+    static const std::vector<FormOf> viewer{
+        &updateWebTypes, &updateBrowsers,      &updateKeyTerms,       &updateNotes,
+        &updateViewers,  &updateNetAddrViewer, &updateWebPagesViewer, &updateNetFiles};
+    if (edition == Edition::Viewer)
+        return viewer;
     static const std::vector<FormOf> all{&updateWebTypes, &updateBrowsers, &updateKeyTerms,
-                                         &updateNotes, &updateViewers};
+                                         &updateNotes,    &updateViewers,  &updateNetAddr,
+                                         &updateWebPages, &updateNetFiles};
     return all;
 }
 
@@ -43,7 +55,8 @@ std::vector<const TreeDecl*> trees(Edition edition)
 
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
-    registerDeclaredProcedures(services, opener, browses(), forms(), trees(services.edition()));
+    registerDeclaredProcedures(services, opener, browses(), forms(services.edition()),
+                               trees(services.edition()));
 }
 
 void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,

@@ -544,7 +544,9 @@ void BrowseEngine::refreshPage()
         loadRow(m_queue[size_t(m_currentRow - 1)]);
     } else {
         clearRecord();
-        m_entryEnabled = false;
+        // An entry that names the bounding value stays open on an empty page.
+        m_entryEnabled = activeSort().locator == LocatorKind::Entry && activeSort().range &&
+                         locatorField(activeSort()).isEmpty();
         m_currentRow = 0;
         selectInList();
     }
@@ -1025,6 +1027,14 @@ void BrowseEngine::entryCompleted(const QString& text)
     QString value = text.left(30);
     while (value.endsWith(u' '))
         value.chop(1);
+    if (activeSort().range && locatorField(activeSort()).isEmpty()) {
+        // The range bounds the whole key: the value typed bounds it now.
+        m_locators[size_t(sortIndex())] = value;
+        setValueOf(resolve(activeSort().range->boundField), value);
+        refreshWindow();
+        postSelection();
+        return;
+    }
     m_locators[size_t(sortIndex())] = value;
     storeLocator();
     locate(2);
@@ -1193,6 +1203,23 @@ QCoro::Task<> BrowseEngine::changeRecord()
 QCoro::Task<> BrowseEngine::deleteRecord()
 {
     return update(GlobalCodes::DeleteRecord);
+}
+
+void BrowseEngine::beforeOwnCall()
+{
+    readHighlighted();
+}
+
+void BrowseEngine::afterOwnCall()
+{
+    m_localRequest = m_entryRequest;
+    refreshWindow();
+}
+
+QVariant BrowseEngine::fieldValue(const QString& fullName) const
+{
+    const FieldRef ref = resolve(fullName);
+    return ref.file ? valueOf(ref) : QVariant();
 }
 
 void BrowseEngine::primeRange()

@@ -104,18 +104,26 @@ inline FormFieldDecl formDrop(const QString& prompt, const QString& field, int d
 // A drop-down list whose entries are all records of a small file.
 struct FormDropDecl
 {
-    QString file;                   // "WEBTYPES"
-    QString key;                    // the order the entries are read in: "WEB:TypeKEY"
-    QStringList columns;            // fields shown in each entry, first column first
-    QString value;                  // the field whose value an entry stores: "WEB:TYPE"
-    QString variable;               // what the list shows: a record field, a display copy
+    QString file = {};              // "WEBTYPES"
+    QString key = {};               // the order the entries are read in: "WEB:TypeKEY"
+    QStringList columns = {};       // fields shown in each entry, first column first
+    QString value = {};             // the field whose value an entry stores: "WEB:TYPE"
+    QString variable = {};          // what the list shows: a record field, a display copy
                                     // ("WEB:TYPE") or a name of the form's own
-    QString target;                 // the record field a chosen entry is copied into
+    QString target = {};            // the record field a chosen entry is copied into
     bool sortByFirstColumn = false; // else the key's order
     // Limits the entries ("UPPER(NET1:TYPE) = 'DOC'"); empty, all records.
     // A filter that cannot be applied is reported and the list goes on
     // without it.
-    QString filter;
+    QString filter = {};
+    // A display copy of its own: the variable (a name of the form) takes this
+    // record field's value when the window opens and at every refresh, without
+    // reading the listed file, so that no buffer of a caller on the same
+    // context is overwritten.
+    QString follows = {};
+    // A followed value that matches no entry shows the first entry (and
+    // changes nothing).
+    bool firstWhenUnmatched = false;
     // A list that shows a name but serves a path field: the variable (a name
     // of the form's own) starts as the target's value when an entry stores
     // it, and the target takes only an entry the user picks, never the one
@@ -172,7 +180,8 @@ struct FormButtonDecl
     QString text;
     QString tip;
     std::function<void(FormEngine& form)> action;
-    QString icon = {}; // a resource (":/icons/mail.svg"), or empty
+    QString icon = {};   // a resource (":/icons/globe.svg") shown on the button
+    QString starts = {}; // a procedure started on a new context after the action
 };
 
 struct FormDecl

@@ -68,6 +68,10 @@ public:
     QPushButton* button(const QString& text) const; // by its text without "&"
     QPushButton* ownButton(int index) const { return m_own.value(index); } // BrowseDecl::buttons
     QString statusText(int part) const;
+    // The box of BrowseDecl::details[index]: a QLineEdit or a QPlainTextEdit.
+    QWidget* detail(int index) const { return m_details.value(index); }
+    QString detailText(int index) const;
+    QLabel* entryLabel() const { return m_entryLabel; }
     const WidgetResizer* resizer() const { return m_resizer; }
     // The opening size: the controls are placed for it.
     QSize sizeHint() const override;
@@ -99,6 +103,8 @@ protected:
 private:
     QCoro::Task<FormResult> callForm(int request) override;
     void accepted(int control);
+    QCoro::Task<> ownButton(const BrowseOwnButtonDecl& button);
+    void showDetails();
 
     BrowseListControl* m_list;
     BrowseEngine m_engine;
@@ -113,6 +119,8 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_help = nullptr;
     QList<QPushButton*> m_own;
+    QList<QWidget*> m_details;
+    int m_heightUnits = HeightUnits;
     QLabel* m_status[2] = {nullptr, nullptr}; // none in a list embedded in a form
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;

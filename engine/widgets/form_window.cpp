@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
@@ -218,7 +219,31 @@ void FormWindow::build()
                            ? MemoHeight / RowHeight + 1
                            : 1;
     const int buttonsY = decl.height - Margin - ButtonHeight;
-    const int outsideY = buttonsY - Margin - outsideRows * RowHeight;
+    // The form's own buttons as wide as their texts, from the left of OK in
+    // the bottom row and in rows above it where they do not fit.
+    std::vector<QPoint> ownPlaces;
+    std::vector<int> ownWidths;
+    int ownRows = 0;
+    {
+        const int rowEnd = decl.width - Margin - 3 * ButtonWidth - 4 - 2;
+        int x = Margin;
+        for (const FormButtonDecl& b : decl.buttons) {
+            const int text = QFontMetrics(font()).horizontalAdvance(QString(b.text).remove(u'&'));
+            const int w = std::max(ButtonWidth, (text * 4 + du.baseWidth() - 1) / du.baseWidth() +
+                                                    8 + (b.icon.isEmpty() ? 0 : 10));
+            const int end = ownRows == 0 ? rowEnd : decl.width - Margin;
+            if (x > Margin && x + w > end) {
+                ++ownRows;
+                x = Margin;
+            }
+            ownPlaces.push_back({x, ownRows});
+            ownWidths.push_back(w);
+            x += w + 2;
+        }
+        for (QPoint& p : ownPlaces)
+            p.setY(buttonsY - p.y() * (ButtonHeight + 2));
+    }
+    const int outsideY = buttonsY - ownRows * (ButtonHeight + 2) - Margin - outsideRows * RowHeight;
     const int sheetHeight = outsideY - 2 * Margin;
 
     m_sheet = new QTabWidget(this);
@@ -299,16 +324,14 @@ void FormWindow::build()
     }
 
     // The form's own buttons from the left, OK, Cancel and Help from the right.
-    int x = Margin;
     for (size_t b = 0; b < decl.buttons.size(); ++b) {
         auto* button = new QPushButton(decl.buttons[b].text, this);
         button->setToolTip(decl.buttons[b].tip);
-        if (button->text().isEmpty())
-            button->setAccessibleName(decl.buttons[b].tip);
         if (!decl.buttons[b].icon.isEmpty())
             button->setIcon(QIcon(decl.buttons[b].icon));
-        DialogUnits::place(button, x, buttonsY, ButtonWidth, ButtonHeight);
-        x += ButtonWidth + 2;
+        if (button->text().isEmpty())
+            button->setAccessibleName(decl.buttons[b].tip);
+        DialogUnits::place(button, ownPlaces[b].x(), ownPlaces[b].y(), ownWidths[b], ButtonHeight);
         connect(button, &QPushButton::clicked, this, [this, b] { m_engine.buttonPressed(int(b)); });
         m_buttons << button;
     }

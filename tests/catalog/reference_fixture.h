@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +67,8 @@ struct ReferenceFiles
         QDir().mkpath(sub);
         QDir::setCurrent(sub);
         clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(21, 5)));
+        // Starting or calling a procedure that is not there fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^No procedure answers to ")));
         // Access details are sealed with a key, as the program loads one at
         // start-up; a test of the locked state clears it itself.
         if (!FieldCipher::hasKey())
