@@ -182,6 +182,12 @@ private slots:
         QTRY_VERIFY((w = files.window<TreeWindow>("TREEWEBSITESBYCATEGORY")));
         QVERIFY(w->legend()->text().contains("\"purple\""));
         QCOMPARE(w->button("Change")->text(), "&Change ");
+        // The toolbar's Tree button starts the tree by title beside it.
+        auto* tree = frame.findChild<QAction*>("Tree");
+        QVERIFY(tree);
+        tree->trigger();
+        QTRY_VERIFY(files.window<TreeWindow>("TREEBYCATEGORYTITLE"));
+        w->bringForward();
         w->button("Expand All")->click();
         QTRY_COMPARE(shownRows(*w).mid(1),
                      (QStringList{"Art|1", "http://gallery.example|2",
