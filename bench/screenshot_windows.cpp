@@ -23,6 +23,7 @@
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data_generator.h"
+#include "email/email_procedures.h"
 #include "engine/clock.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/message_box_presenter.h"
@@ -159,6 +160,9 @@ int main(int argc, char** argv)
     counts.items = 300;
     counts.pagesPerItem = 1;
     counts.filesPerPage = 1;
+    counts.emailCategories = 7;
+    counts.mailApplications = 3;
+    counts.addresses = 60;
     if (!data.isEmpty()) {
         if (!copyCatalogue(data, folder.path())) {
             std::fprintf(stderr, "no catalogue in %s\n", qPrintable(data));
@@ -176,6 +180,7 @@ int main(int argc, char** argv)
         [](QWidget* anchor, qint32 date) { return popupCalendar(anchor, date); });
     WindowServices services(Edition::Full);
     registerCatalogProcedures(services);
+    registerEmailProcedures(services);
     MainFrame frame;
     frame.useWindowServices(services);
     frame.resize(1000, 720);

@@ -51,13 +51,17 @@ struct BrowseRange
 
 struct BrowseSort
 {
-    QString tab;    // the tab's text
-    QString key;    // "NET:TITLEKEY"
-    QString filter; // as written, or empty
+    QString tab = {};    // the tab's text
+    QString key = {};    // "NET:TITLEKEY"
+    QString filter = {}; // as written, or empty
     LocatorKind locator = LocatorKind::Incremental;
-    QString locatorField; // empty: the key's first component that no range bounds
+    QString locatorField = {}; // empty: the key's first component that no range bounds
     ThumbMode thumb = ThumbMode::Fixed;
-    std::optional<BrowseRange> range;
+    std::optional<BrowseRange> range = {};
+    // An entry locator's prompt ("Item ID:"). On an order whose range bounds
+    // every key component, a completed entry names the bounding value: the
+    // list then shows the records of the value typed.
+    QString entryPrompt = {};
 };
 
 enum class BrowsePopup
@@ -76,6 +80,24 @@ struct BrowseOwnButtonDecl
     QString text;
     QString tip;
     std::function<void(BrowseEngine& list)> action;
+    QString icon = {}; // a resource (":/icons/globe.svg") shown on the button
+    // A procedure the button starts on a new context (a quick list, another
+    // browse); the list refreshes afterwards.
+    QString starts = {};
+    // A lookup the button calls with the select request after reading the
+    // highlighted record; the list refreshes afterwards, so that a range
+    // follows the record chosen.
+    QString looksUp = {};
+    int tab = 0; // 1-based: the button shows on that tab only; 0 on every tab
+};
+
+// A box showing a field of the highlighted row (a hot field or a column).
+struct BrowseDetailDecl
+{
+    QString prompt = {}; // may be empty
+    QString field = {};
+    bool memo = false;    // several lines
+    QList<int> tabs = {}; // 1-based tabs it shows on; empty: every tab
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector
@@ -98,7 +120,13 @@ struct BrowseDecl
     bool hasInsert = true, hasChange = true, hasDelete = true, hasSelect = true, hasHelp = true;
     bool embedded = false;                    // a list inside an update form
     std::vector<BrowseOwnButtonDecl> buttons; // after Select, Insert, Change and Delete
+    std::vector<BrowseDetailDecl> details;    // boxes for the highlighted row
+    QStringList texts;                        // fixed texts (a colour legend)
     int timer = 100;                          // hundredths of a second
+    // An image before the list showing the file this field of the highlighted
+    // row names ("NET1:FILE_NAME"), anew after every event of the list; a
+    // missing or unreadable file shows an empty box. Empty, none.
+    QString imageField;
 };
 
 // Events of the list control.
@@ -194,6 +222,11 @@ public:
     QCoro::Task<> deleteRecord();
     void selectRecord(); // response 1, close
     void closeButton();  // response 2, close
+    // Around a call or start made by one of the procedure's own buttons: the
+    // highlighted record is read first; afterwards the local request is
+    // restored and the window refreshed.
+    void beforeOwnCall();
+    void afterOwnCall();
 
     // The frame toolbar while this browse owns it (toolbar mode 2).
     std::vector<ToolbarButtonState> toolbarStates() const;
@@ -215,12 +248,18 @@ public:
     bool selectVisible() const { return m_decl.hasSelect && selectMode(); }
     bool locatorEntryEnabled() const { return m_entryEnabled; }
     QString locatorValue() const;
+    // The file the highlighted row's image field names (BrowseDecl::imageField);
+    // empty without a highlighted row.
+    QString imageFile() const;
     QString popupText() const;
     QString statusText(int part) const { return m_status[part == 2 ? 1 : 0]; }
     int timerInterval() const;
     QStringList stepTable(int sort) const; // 1-based order
     // A range copy by its bound name ("BRW1::Sort3:Reset:WEB:TYPE").
     QVariant boundValue(const QString& name) const;
+    // A field of the listed file or of a file bounding a range, by full name,
+    // as its buffer holds it (the highlighted row's after a highlight).
+    QVariant fieldValue(const QString& fullName) const;
 
     // The names filters refer to: the fields and memos of the listed file and
     // of the files that bound ranges, and each range copy.
@@ -288,6 +327,7 @@ private:
     QList<ListColumn> m_columns;
     std::vector<FieldRef> m_columnRefs;
     std::vector<FieldRef> m_hotRefs;
+    int m_imageValue = -1; // the image field among a row's values
     std::unique_ptr<View> m_view;
 
     bool m_open = false;

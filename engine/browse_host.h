@@ -26,6 +26,9 @@ public:
     virtual void showBusy(bool busy) { (void)busy; }
     // "Get Help": F1 on the window's behalf.
     virtual void help() {}
+    // The list has shown its rows and highlighted row anew (after each of its
+    // events): what follows the highlighted row follows now.
+    virtual void rowShown() {}
 };
 
 } // namespace koral

@@ -22,6 +22,7 @@ class QTimer;
 
 namespace koral {
 
+class ImageView;
 class WidgetResizer;
 
 class BrowseWindow : public ProcedureWindow,
@@ -62,9 +63,15 @@ public:
     BrowseListControl* list() { return m_list; }
     QTabBar* tabs() { return m_tabs; }
     QLineEdit* locatorEntry() { return m_entry; }
+    // The image of the highlighted row's file (BrowseDecl::imageField), or nullptr.
+    ImageView* image() const { return m_image; }
     QPushButton* button(const QString& text) const; // by its text without "&"
     QPushButton* ownButton(int index) const { return m_own.value(index); } // BrowseDecl::buttons
     QString statusText(int part) const;
+    // The box of BrowseDecl::details[index]: a QLineEdit or a QPlainTextEdit.
+    QWidget* detail(int index) const { return m_details.value(index); }
+    QString detailText(int index) const;
+    QLabel* entryLabel() const { return m_entryLabel; }
     const WidgetResizer* resizer() const { return m_resizer; }
     // The opening size: the controls are placed for it.
     QSize sizeHint() const override;
@@ -76,6 +83,7 @@ public:
     void stateChanged() override;
     void showBusy(bool busy) override;
     void help() override;
+    void rowShown() override;
 
     // BrowseTarget
     bool isBrowseButtonEnabled(int id) const override;
@@ -95,12 +103,15 @@ protected:
 private:
     QCoro::Task<FormResult> callForm(int request) override;
     void accepted(int control);
+    QCoro::Task<> ownButton(const BrowseOwnButtonDecl& button);
+    void showDetails();
 
     BrowseListControl* m_list;
     BrowseEngine m_engine;
     QTabBar* m_tabs;
     QLabel* m_entryLabel = nullptr;
     QLineEdit* m_entry = nullptr;
+    ImageView* m_image = nullptr;
     QPushButton* m_insert = nullptr;
     QPushButton* m_change = nullptr;
     QPushButton* m_delete = nullptr;
@@ -108,6 +119,8 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_help = nullptr;
     QList<QPushButton*> m_own;
+    QList<QWidget*> m_details;
+    int m_heightUnits = HeightUnits;
     QLabel* m_status[2] = {nullptr, nullptr}; // none in a list embedded in a form
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;

@@ -16,6 +16,7 @@ BrowseDecl embeddedBrowseDecl(const FormListDecl& list, const QString& tab)
     d.format = list.format;
     d.columnFields = list.columns;
     d.hotFields = list.hotFields;
+    d.imageField = list.imageField;
     BrowseSort sort;
     sort.tab = tab;
     sort.key = list.key;
@@ -118,6 +119,8 @@ FormProcedureWindow::FormProcedureWindow(const ProcedureStart& start, const Form
     }
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     connect(&m_form->engine(), &FormEngine::closed, this, [this] { formClosed(); });
+    connect(&m_form->engine(), &FormEngine::startRequested, this,
+            [this](const QString& procedure) { this->start(procedure); });
     connect(&m_form->engine(), &FormEngine::toolbarChanged, this,
             [this] { notifyBrowseButtonsChanged(); });
     m_openingSize = m_form->size();

@@ -393,10 +393,23 @@ QMdiArea* WindowServices::mdiArea() const
     return m_mdiArea;
 }
 
+namespace {
+
+// A name no procedure answers to is a slip of the program, never dropped
+// without a word.
+void unknownProcedure(const QString& name)
+{
+    qWarning("No procedure answers to %s", qPrintable(name));
+}
+
+} // namespace
+
 ProcedureWindow* WindowServices::start(const QString& procedure, ProcedureWindow* starter)
 {
-    if (!m_procedures.contains(procedure))
+    if (!m_procedures.contains(procedure)) {
+        unknownProcedure(procedure);
         return nullptr;
+    }
     const WindowContextPtr& from = starter ? starter->contextPtr() : m_frameContext;
     WindowContextPtr context = WindowContext::create(m_edition);
     context->setKey(from->keyCode(), from->keyChar());
@@ -433,8 +446,10 @@ ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPt
                                       int request, ProcedureWindow* caller, bool* broughtForward)
 {
     const auto it = m_procedures.constFind(name);
-    if (it == m_procedures.cend())
+    if (it == m_procedures.cend()) {
+        unknownProcedure(name);
         return nullptr;
+    }
     const bool marked = it->options.singleInstance && request != GlobalCodes::SelectRecord;
     if (marked) {
         if (ProcedureWindow* open = m_markers.value(name); open && !open->m_finished) {
