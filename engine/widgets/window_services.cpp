@@ -393,9 +393,19 @@ QMdiArea* WindowServices::mdiArea() const
     return m_mdiArea;
 }
 
+bool WindowServices::answers(const QString& procedure) const
+{
+    if (m_procedures.contains(procedure))
+        return true;
+    // A name that nothing answers to is a fault of the program, never the
+    // user's: it is logged, and tests fail on it.
+    qCritical("%s: %s", UnknownProcedureMessage, qPrintable(procedure));
+    return false;
+}
+
 ProcedureWindow* WindowServices::start(const QString& procedure, ProcedureWindow* starter)
 {
-    if (!m_procedures.contains(procedure))
+    if (!answers(procedure))
         return nullptr;
     const WindowContextPtr& from = starter ? starter->contextPtr() : m_frameContext;
     WindowContextPtr context = WindowContext::create(m_edition);
@@ -432,9 +442,9 @@ QList<ProcedureWindow*> WindowServices::windows() const
 ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPtr& context,
                                       int request, ProcedureWindow* caller, bool* broughtForward)
 {
-    const auto it = m_procedures.constFind(name);
-    if (it == m_procedures.cend())
+    if (!answers(name))
         return nullptr;
+    const auto it = m_procedures.constFind(name);
     const bool marked = it->options.singleInstance && request != GlobalCodes::SelectRecord;
     if (marked) {
         if (ProcedureWindow* open = m_markers.value(name); open && !open->m_finished) {

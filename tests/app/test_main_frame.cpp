@@ -272,8 +272,27 @@ class TestMainFrame : public QObject
 {
     Q_OBJECT
 
+    UnknownProcedureGuard m_unknownProcedures;
+
 private slots:
-    void cleanup() { clock::clearFixedNow(); }
+    void initTestCase() { m_unknownProcedures.install(); }
+    void cleanup()
+    {
+        clock::clearFixedNow();
+        m_unknownProcedures.check();
+    }
+
+    void everyStartedProcedureIsRegistered()
+    {
+        // Built by later work: the e-mail address book, the trees, the
+        // report writer, the viewer set, backup and floppy, and the item,
+        // page and file lists.
+        checkStartedProceduresRegistered<MainFrame>(
+            Edition::Full, {"BROWSEEMAIL", "BROWSEEMAILCATEGORIES", "BROWSEMAILAPP",
+                            "TREEEMAILBYCATEGORY", "TREEBYCATEGORYTITLE", "TREEWEBSITESBYCATEGORY",
+                            "REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP",
+                            "BROWSENETADDR", "BROWSEWEBPAGES", "BROWSENETFILES"});
+    }
 
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }

@@ -118,6 +118,7 @@ private slots:
         RecordingWindow* again = started("BROWSEA");
         QVERIFY(again && again != a);
         QCOMPARE(m_area->subWindowList().size(), 2);
+        QTest::ignoreMessage(QtCriticalMsg, "No procedure answers to the name: NOSUCHPROCEDURE");
         QVERIFY(!m_services->start("NOSUCHPROCEDURE"));
     }
 

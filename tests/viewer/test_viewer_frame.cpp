@@ -115,7 +115,20 @@ class TestViewerFrame : public QObject
 {
     Q_OBJECT
 
+    UnknownProcedureGuard m_unknownProcedures;
+
 private slots:
+    void initTestCase() { m_unknownProcedures.install(); }
+    void cleanup() { m_unknownProcedures.check(); }
+
+    void everyStartedProcedureIsRegistered()
+    {
+        // Built by later work: the trees, the report writer, and the item,
+        // page and file lists.
+        checkStartedProceduresRegistered<ViewerFrame>(
+            Edition::Viewer, {"TREEBYCATEGORYTITLE", "REPORTWRITER", "BROWSENETADDR",
+                              "BROWSEWEBPAGES", "BROWSENETFILES"});
+    }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
     void menuItem() { checkMenuRow<ViewerFrame>(); }
