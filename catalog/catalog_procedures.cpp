@@ -4,6 +4,7 @@
 #include "catalog/embedded_list_follower.h"
 #include "catalog/key_terms.h"
 #include "catalog/notes.h"
+#include "catalog/quick_lists.h"
 #include "catalog/viewers.h"
 #include "catalog/web_types.h"
 #include "data/storage_services.h"
@@ -19,8 +20,16 @@ using FormOf = const FormDecl& (*)();
 
 const std::vector<BrowseOf>& browses()
 {
-    static const std::vector<BrowseOf> all{&selectWebTypes, &browseWebTypes, &browseBrowsers,
-                                           &browseKeyTerms, &browseNotes,    &browseViewers};
+    static const std::vector<BrowseOf> all{&selectWebTypes,
+                                           &browseWebTypes,
+                                           &browseBrowsers,
+                                           &browseKeyTerms,
+                                           &browseNotes,
+                                           &browseViewers,
+                                           &listBoxInternetCategories,
+                                           &listBoxWebPages,
+                                           &listBoxHomePages,
+                                           &listBoxNetFiles};
     return all;
 }
 

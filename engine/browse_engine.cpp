@@ -245,6 +245,10 @@ void BrowseEngine::open(int request)
     // The listed file, then the files whose fields bound a range. The counted
     // open repairs what it can and ends the program where nothing helps.
     std::vector<KeyedFile*> files{m_file};
+    for (const QString& label : m_decl.otherFiles)
+        if (KeyedFile* f = m_context.file(label);
+            f && std::find(files.begin(), files.end(), f) == files.end())
+            files.push_back(f);
     for (const BrowseSort& sort : m_decl.sorts)
         if (sort.range)
             if (const FieldRef ref = resolve(sort.range->boundField);
@@ -286,6 +290,10 @@ void BrowseEngine::bindNames()
 {
     m_bindings.push();
     std::vector<KeyedFile*> files{m_file};
+    for (const QString& label : m_decl.otherFiles)
+        if (KeyedFile* f = m_context.file(label);
+            f && std::find(files.begin(), files.end(), f) == files.end())
+            files.push_back(f);
     for (const BrowseSort& sort : m_decl.sorts)
         if (sort.range)
             if (const FieldRef ref = resolve(sort.range->boundField); ref.file)
@@ -401,6 +409,7 @@ void BrowseEngine::loadRow(const BrowseRow& row)
     i = int(m_columns.size());
     for (const FieldRef& ref : m_hotRefs)
         setValueOf(ref, row.values.value(i++));
+    m_host.recordLoaded();
 }
 
 void BrowseEngine::fill(Direction direction, int count)
@@ -472,6 +481,7 @@ void BrowseEngine::clearRecord()
 {
     m_file->clearCurrent();
     m_file->buffer().clear();
+    m_host.recordLoaded();
 }
 
 void BrowseEngine::refreshPage()
@@ -567,15 +577,31 @@ void BrowseEngine::locate(int mode)
 
 void BrowseEngine::readHighlighted()
 {
+    (void)rereadHighlighted();
+}
+
+bool BrowseEngine::rereadHighlighted()
+{
     if (m_queue.empty())
-        return;
+        return false;
     const int r = m_list.selectedRow();
     if (r >= 1 && r <= int(m_queue.size()))
         m_currentRow = r;
     if (m_currentRow < 1 || m_currentRow > int(m_queue.size()))
-        return;
+        return false;
     m_file->watch();
     m_file->reget(m_queue[size_t(m_currentRow - 1)].position);
+    m_host.recordLoaded();
+    return true;
+}
+
+QString BrowseEngine::detailText(int i) const
+{
+    if (i < 0 || i >= int(m_decl.details.size()))
+        return {};
+    const BrowseDetailDecl& d = m_decl.details[size_t(i)];
+    const QVariant v = valueOf(resolve(d.field));
+    return v.isValid() ? Picture::format(d.picture, v).trimmed() : QString();
 }
 
 void BrowseEngine::selectInList()
@@ -867,12 +893,16 @@ QString BrowseEngine::popupText() const
                     : QStringLiteral("&Insert|~&Change|~&Delete");
     case BrowsePopup::SelectOnly:
         return select;
+    case BrowsePopup::None:
+        return {};
     }
     return select;
 }
 
 void BrowseEngine::rightClick()
 {
+    if (m_decl.popup == BrowsePopup::None)
+        return;
     const int choice = m_host.popup(popupText());
     popupChoice(choice);
 }

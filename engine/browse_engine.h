@@ -65,6 +65,7 @@ enum class BrowsePopup
     Update,     // "&Insert|&Change|&Delete|-|&Select"
     Embedded,   // lists in forms without a Select button: "&Insert|&Change|&Delete"
     SelectOnly, // "&Select"
+    None,       // read-only lists without record buttons: no popup menu
 };
 
 class BrowseEngine;
@@ -73,9 +74,19 @@ class BrowseEngine;
 // The record buffer holds the highlighted row when its action runs.
 struct BrowseOwnButtonDecl
 {
-    QString text;
+    QString text; // the button's text, or with an icon the prompt beside it
     QString tip;
     std::function<void(BrowseEngine& list)> action;
+    QString icon; // resource path of an icon button, or empty
+};
+
+// A read-only field below the list showing the highlighted record, as the
+// record buffer holds it after every new selection.
+struct BrowseDetailDecl
+{
+    QString prompt;  // "URL:"
+    QString field;   // "WEB1:URL"
+    QString picture; // "s255"
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector
@@ -92,12 +103,15 @@ struct BrowseDecl
     QString format;                // the list format string
     QStringList columnFields;      // the field shown in each column of the format
     QStringList hotFields;         // further fields carried in every row (memos too)
+    QStringList otherFiles;        // further files opened with the listed one ("NETADDR")
     std::vector<BrowseSort> sorts; // one per tab
     BrowseColourRule colours;
     BrowsePopup popup = BrowsePopup::Update;
     bool hasInsert = true, hasChange = true, hasDelete = true, hasSelect = true, hasHelp = true;
     bool embedded = false;                    // a list inside an update form
     std::vector<BrowseOwnButtonDecl> buttons; // after Select, Insert, Change and Delete
+    std::vector<BrowseDetailDecl> details;    // below the list
+    QString listHelp;                         // the list's status-bar help, or empty
     int timer = 100;                          // hundredths of a second
 };
 
@@ -217,6 +231,10 @@ public:
     QString locatorValue() const;
     QString popupText() const;
     QString statusText(int part) const { return m_status[part == 2 ? 1 : 0]; }
+    // The detail field i (BrowseDecl::details) as its picture shows the buffer.
+    QString detailText(int i) const;
+    // Reads the highlighted record again with watching; false on an empty list.
+    bool rereadHighlighted();
     int timerInterval() const;
     QStringList stepTable(int sort) const; // 1-based order
     // A range copy by its bound name ("BRW1::Sort3:Reset:WEB:TYPE").

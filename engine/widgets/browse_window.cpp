@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,7 +45,9 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         return (pixels * 8 + units.baseHeight() - 1) / units.baseHeight();
     };
     int y = 4;
-    if (decl.embedded) {
+    // A single order without a name (a quick list) has no sheet of tabs.
+    const bool unnamedOrder = decl.sorts.size() == 1 && decl.sorts.front().tab.isEmpty();
+    if (decl.embedded || unnamedOrder) {
         // The form's own tab names the list already.
         m_tabs->hide();
     } else {
@@ -70,8 +73,24 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     }
     const int statusHeight = decl.embedded ? 0 : 16;
     const int buttonsY = HeightUnits - 18 - statusHeight;
-    DialogUnits::place(m_list, 4, y, WidthUnits - 8, buttonsY - 4 - y);
+    // The detail fields of the highlighted record between list and buttons.
+    constexpr int DetailHeight = 14, PromptWidth = 40;
+    const int detailsY = buttonsY - 4 - DetailHeight * int(decl.details.size());
+    DialogUnits::place(m_list, 4, y, WidthUnits - 8, detailsY - y);
     setControl(ListControlNumber, m_list);
+    if (!decl.listHelp.isEmpty())
+        m_list->setStatusTip(decl.listHelp);
+    for (size_t i = 0; i < decl.details.size(); ++i) {
+        const int rowY = detailsY + 2 + DetailHeight * int(i);
+        auto* prompt = new QLabel(decl.details[i].prompt, this);
+        auto* value = new QLineEdit(this);
+        value->setReadOnly(true);
+        value->setAccessibleName(decl.details[i].prompt.trimmed());
+        prompt->setBuddy(value);
+        DialogUnits::place(prompt, 4, rowY + 2, PromptWidth, 10);
+        DialogUnits::place(value, 4 + PromptWidth, rowY, WidthUnits - 8 - PromptWidth, 12);
+        m_details << value;
+    }
 
     auto add = [&](bool offered, const QString& text, int control) {
         if (!offered)
@@ -87,10 +106,19 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     m_close = add(!decl.embedded, tr("Close"), CloseControl);
     m_help = add(decl.hasHelp, tr("Help"), HelpControl);
     for (size_t i = 0; i < decl.buttons.size(); ++i) {
-        QPushButton* b = add(true, decl.buttons[i].text, OwnButtonControl + int(i));
-        b->setToolTip(decl.buttons[i].tip);
-        b->setAccessibleName(decl.buttons[i].tip);
+        const BrowseOwnButtonDecl& own = decl.buttons[i];
+        const bool iconButton = !own.icon.isEmpty();
+        QPushButton* b = add(true, iconButton ? QString() : own.text, OwnButtonControl + int(i));
+        b->setToolTip(own.tip);
+        b->setAccessibleName(own.tip);
+        QLabel* prompt = nullptr;
+        if (iconButton) {
+            b->setIcon(QIcon(own.icon));
+            prompt = new QLabel(own.text, this);
+            prompt->setBuddy(b);
+        }
         m_own << b;
+        m_ownPrompts << prompt;
     }
 
     if (!decl.embedded) {
@@ -121,8 +149,20 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
             x += ButtonWidth + Spacing;
         }
     }
-    for (QPushButton* b : std::as_const(m_own)) {
-        DialogUnits::place(b, x, buttonsY, ButtonWidth, ButtonHeight);
+    for (qsizetype i = 0; i < m_own.size(); ++i) {
+        if (QLabel* prompt = m_ownPrompts[i]) {
+            // An icon button: its prompt, then a square button.
+            const int promptWidth = (prompt->fontMetrics().horizontalAdvance(prompt->text()) * 4 +
+                                     units.baseWidth() - 1) /
+                                        units.baseWidth() +
+                                    2;
+            DialogUnits::place(prompt, x, buttonsY + 2, promptWidth, 10);
+            x += promptWidth;
+            DialogUnits::place(m_own[i], x, buttonsY, ButtonHeight + 4, ButtonHeight);
+            x += ButtonHeight + 4 + Spacing;
+            continue;
+        }
+        DialogUnits::place(m_own[i], x, buttonsY, ButtonWidth, ButtonHeight);
         x += ButtonWidth + Spacing;
     }
     int right = WidthUnits - 4;
@@ -157,10 +197,29 @@ QPushButton* BrowseWindow::button(const QString& text) const
     for (QPushButton* b : {m_select, m_insert, m_change, m_delete, m_close, m_help})
         if (b && b->text().remove(u'&') == text)
             return b;
-    for (QPushButton* b : m_own)
-        if (b->text().remove(u'&') == text)
-            return b;
+    for (qsizetype i = 0; i < m_own.size(); ++i) {
+        const QLabel* prompt = m_ownPrompts[i];
+        if ((prompt ? prompt->text() : m_own[i]->text()).remove(u'&') == text)
+            return m_own[i];
+    }
     return nullptr;
+}
+
+QString BrowseWindow::detailText(int i) const
+{
+    const QLineEdit* d = m_details.value(i);
+    return d ? d->text() : QString();
+}
+
+void BrowseWindow::recordLoaded()
+{
+    for (qsizetype i = 0; i < m_details.size(); ++i) {
+        const QString text = m_engine.detailText(int(i));
+        if (m_details[i]->text() != text) {
+            m_details[i]->setText(text);
+            m_details[i]->setCursorPosition(0);
+        }
+    }
 }
 
 QString BrowseWindow::statusText(int part) const

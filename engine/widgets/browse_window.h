@@ -62,8 +62,12 @@ public:
     BrowseListControl* list() { return m_list; }
     QTabBar* tabs() { return m_tabs; }
     QLineEdit* locatorEntry() { return m_entry; }
-    QPushButton* button(const QString& text) const; // by its text without "&"
+    // By its text without "&", or an icon button by its prompt.
+    QPushButton* button(const QString& text) const;
     QPushButton* ownButton(int index) const { return m_own.value(index); } // BrowseDecl::buttons
+    // The detail field i (BrowseDecl::details) as shown.
+    QString detailText(int i) const;
+    QLineEdit* detailField(int i) const { return m_details.value(i); }
     QString statusText(int part) const;
     const WidgetResizer* resizer() const { return m_resizer; }
     // The opening size: the controls are placed for it.
@@ -74,6 +78,7 @@ public:
     void requestClose() override;
     void postNewSelection() override;
     void stateChanged() override;
+    void recordLoaded() override;
     void showBusy(bool busy) override;
     void help() override;
 
@@ -108,6 +113,8 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_help = nullptr;
     QList<QPushButton*> m_own;
+    QList<QLabel*> m_ownPrompts; // the prompt of each icon button, nullptr for the others
+    QList<QLineEdit*> m_details;
     QLabel* m_status[2] = {nullptr, nullptr}; // none in a list embedded in a form
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;
