@@ -176,8 +176,9 @@ struct ModelSide
     // The columns the browse shows, then the ones it carries in every row.
     static QString select()
     {
-        return QStringLiteral("SELECT _id, NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, "
-                              "SHORT_DESCRIPTION, IMPORTANCE, USER_ID, PASSWORD FROM NETADDR ");
+        return QStringLiteral(
+            "SELECT _id, NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, "
+            "SHORT_DESCRIPTION, IMPORTANCE, USER_ID, PASSWORD, _key_TITLE FROM NETADDR ");
     }
     void open()
     {
@@ -185,7 +186,6 @@ struct ModelSide
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(KeyedFile::pathFor(QStringLiteral("NETADDR")));
         db.open();
-        registerKeyCollation(*static_cast<sqlite3**>(db.driver()->handle().data()));
         view = std::make_unique<QTableView>();
         model = new QSqlQueryModel(view.get());
         view->setModel(model);
@@ -195,8 +195,8 @@ struct ModelSide
         view->verticalHeader()->hide();
         view->viewport()->installEventFilter(&paints);
         view->resize(1000, 40 * PageRows);
-        page(QStringLiteral("ORDER BY TITLE, _id LIMIT %1").arg(PageRows), {}, 0);
-        for (int c : {0, 5, 6, 7, 8, 9, 10})
+        page(QStringLiteral("ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows), {}, 0);
+        for (int c : {0, 5, 6, 7, 8, 9, 10, 11})
             view->setColumnHidden(c, true);
         const int rowHeight = view->verticalHeader()->defaultSectionSize();
         view->resize(1000, view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
@@ -228,29 +228,31 @@ struct ModelSide
     QVariantList keyOf(int row) const
     {
         const QSqlRecord r = model->record(row);
-        return {r.value(QStringLiteral("TITLE")), r.value(QStringLiteral("_id"))};
+        return {r.value(QStringLiteral("_key_TITLE")), r.value(QStringLiteral("_id"))};
     }
     QString highlighted() const
     {
         return model->record(current()).value(QStringLiteral("NETADDR_ID")).toString().trimmed();
     }
 
-    void toTop() { page(QStringLiteral("ORDER BY TITLE, _id LIMIT %1").arg(PageRows), {}, 0); }
+    void toTop() { page(QStringLiteral("ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows), {}, 0); }
     void toBottom()
     {
-        page(QStringLiteral("WHERE _id IN (SELECT _id FROM NETADDR ORDER BY TITLE DESC, _id DESC "
-                            "LIMIT %1) ORDER BY TITLE, _id")
+        page(QStringLiteral(
+                 "WHERE _id IN (SELECT _id FROM NETADDR ORDER BY _key_TITLE DESC, _id DESC "
+                 "LIMIT %1) ORDER BY _key_TITLE, _id")
                  .arg(PageRows),
              {}, -1);
     }
     void locate(const QString& title)
     {
-        page(QStringLiteral("WHERE TITLE >= ? ORDER BY TITLE, _id LIMIT %1").arg(PageRows), {title},
-             0);
+        page(
+            QStringLiteral("WHERE _key_TITLE >= ? ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows),
+            {keyText(title)}, 0);
     }
     void after(const QVariantList& key, int current)
     {
-        page(QStringLiteral("WHERE (TITLE, _id) > (?, ?) ORDER BY TITLE, _id LIMIT %1")
+        page(QStringLiteral("WHERE (_key_TITLE, _id) > (?, ?) ORDER BY _key_TITLE, _id LIMIT %1")
                  .arg(PageRows),
              key, current);
     }

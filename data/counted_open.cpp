@@ -88,8 +88,10 @@ CountedOpen::~CountedOpen() = default;
 ErrorState CountedOpen::errorOf(const KeyedFile& file) const
 {
     ErrorState e(file.errorCode(), file.errorText());
-    if (e.code == FileSystemError)
+    if (e.code == FileSystemError) {
         e.driverText = file.errorText();
+        e.driverCode = file.driverCode();
+    }
     return e;
 }
 
@@ -308,9 +310,9 @@ bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
     // The key columns of every key, and the union of them for the samples.
     QStringList sampleColumns;
     for (const KeyDecl& k : decl.keys)
-        for (const char* c : k.components)
-            if (!sampleColumns.contains(QLatin1String(c)))
-                sampleColumns << QLatin1String(c);
+        for (const QString& c : keyIndexColumns(decl, k))
+            if (!sampleColumns.contains(c))
+                sampleColumns << c;
 
     // Read one transaction's snapshot throughout, and end it on every way
     // out: the connection may be the file's own, which must hold no lock.
@@ -332,9 +334,10 @@ bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
         for (const KeyDecl& k : decl.keys)
             for (const char* order : {" ASC", " DESC"}) {
                 QStringList ordered;
-                for (const char* c : k.components)
+                const QStringList columns = keyIndexColumns(decl, k);
+                for (const QString& c : columns)
                     ordered << quoted(c) + QLatin1String(order);
-                edges << QStringLiteral("(SELECT ") + quoted(k.components.front()) +
+                edges << QStringLiteral("(SELECT ") + quoted(columns.front()) +
                              QStringLiteral(" FROM ") + table + QStringLiteral(" INDEXED BY ") +
                              quoted(k.label) + QStringLiteral(" ORDER BY ") + ordered.join(u',') +
                              QStringLiteral(" LIMIT 1)");
@@ -380,7 +383,7 @@ bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
     QStringList seekParts;
     for (const KeyDecl& k : decl.keys) {
         QStringList where;
-        for (const char* c : k.components)
+        for (const QString& c : keyIndexColumns(decl, k))
             where << quoted(c) + QStringLiteral(" = ?");
         where << QStringLiteral("_id = ?");
         seekParts << QStringLiteral("EXISTS (SELECT 1 FROM ") + table +
@@ -404,10 +407,10 @@ bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
         sqlite3_reset(seek.stmt);
         int param = 1;
         for (const KeyDecl& k : decl.keys) {
-            for (const char* c : k.components)
-                sqlite3_bind_value(seek.stmt, param++,
-                                   sqlite3_column_value(
-                                       row.stmt, 1 + int(sampleColumns.indexOf(QLatin1String(c)))));
+            for (const QString& c : keyIndexColumns(decl, k))
+                sqlite3_bind_value(
+                    seek.stmt, param++,
+                    sqlite3_column_value(row.stmt, 1 + int(sampleColumns.indexOf(c))));
             sqlite3_bind_int64(seek.stmt, param++, id);
         }
         const int step = sqlite3_step(seek.stmt);

@@ -1,5 +1,6 @@
 #include "data/expression.h"
 
+#include "data/key_collation.h"
 #include "data/record_buffer.h"
 
 #include <cmath>
@@ -869,10 +870,12 @@ private:
             args.push_back(std::move(*v));
         }
         switch (n.function) {
+        // Case as the keys fold it, so that a filter over upper-cased fields
+        // accepts what a seek in their key finds ("Straße" and "STRASSE").
         case Function::Upper:
-            return Value::ofText(textOf(args[0]).toUpper());
+            return Value::ofText(foldCase(textOf(args[0])));
         case Function::Lower:
-            return Value::ofText(textOf(args[0]).toLower());
+            return Value::ofText(foldCase(textOf(args[0])).toLower());
         case Function::Clip:
             return Value::ofText(clipped(textOf(args[0])));
         case Function::Len:

@@ -1,5 +1,9 @@
 #include "data/key_collation.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include <QChar>
 #include <sqlite3.h>
 
 namespace koral {
@@ -72,11 +76,56 @@ void registerKeyCollation(sqlite3* db)
     sqlite3_create_collation_v2(db, KeyCollationName, SQLITE_UTF8, nullptr, collate, nullptr);
 }
 
+QString foldCase(const QString& text)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    return ascii ? text.toUpper() : text.toLower().toUpper();
+}
+
+QString keyText(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return foldCase(n == text.size() ? text : text.left(n));
+}
+
 int compareKeyText(const QString& a, const QString& b)
 {
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    return collate(nullptr, int(x.size()), x.constData(), int(y.size()), y.constData());
+    // Key columns compare their UTF-8 bytes, which is code point order.
+    const QByteArray x = keyText(a).toUtf8();
+    const QByteArray y = keyText(b).toUtf8();
+    const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+}
+
+int keyFoldingVersion()
+{
+    constexpr int Rules = 1; // raise when keyText() changes
+    return Rules << 8 | int(QChar::currentUnicodeVersion());
+}
+
+namespace {
+void keyTextFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray folded =
+        keyText(QString::fromUtf8(text, text ? sqlite3_value_bytes(argv[0]) : 0)).toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+} // namespace
+
+void registerKeyTextFunction(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, KeyTextFunctionName, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               nullptr, keyTextFunction, nullptr, nullptr, nullptr);
 }
 
 } // namespace koral

@@ -1,6 +1,10 @@
 #pragma once
-// The collation of every text column: letters compare without regard to case
-// (every letter, not only ASCII ones) and trailing blanks are not significant.
+// How keys compare texts: without regard to case (every letter, not only ASCII
+// ones) and without trailing blanks. A file holds the folded text of each text
+// key component in a key column of its own, indexed with SQLite's built-in
+// binary collation, so that any SQLite tool reads, sorts and checks the file.
+// The expression functions UPPER and LOWER fold through the same mapping, so
+// that a filter over an upper-cased field agrees with the keys.
 
 #include <QString>
 
@@ -8,10 +12,27 @@ struct sqlite3;
 
 namespace koral {
 
-inline constexpr const char* KeyCollationName = "KEYTEXT";
-
-void registerKeyCollation(sqlite3* db);
-// The same comparison for texts held in memory (negative, 0, positive).
+// Letters in one case: the upper case of the lower case, so that a letter
+// whose lower case has a longer upper case ("ẞ", "ß") folds like it.
+QString foldCase(const QString& text);
+// The text a key column holds: foldCase() without trailing blanks.
+QString keyText(const QString& text);
+// The keys' comparison of texts held in memory (negative, 0, positive).
 int compareKeyText(const QString& a, const QString& b);
+
+// The version of keyText() that a file's key columns were built with: the
+// folding rules above and the Unicode tables that they apply. A file built
+// under another version has its keys rebuilt.
+int keyFoldingVersion();
+
+// Registers keyText() on a connection as the SQL function of this name, for
+// the program's own statements that fill key columns (never in a schema).
+inline constexpr const char* KeyTextFunctionName = "koral_key_text";
+void registerKeyTextFunction(sqlite3* db);
+
+// The collation that files of the earlier layout carry on every text column;
+// registered only so that such files can be read and converted.
+inline constexpr const char* KeyCollationName = "KEYTEXT";
+void registerKeyCollation(sqlite3* db);
 
 } // namespace koral

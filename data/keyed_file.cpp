@@ -32,12 +32,55 @@ std::atomic<quint64> g_writeGeneration{1};
 constexpr qint64 ReadAheadMillis = 50;
 constexpr int ReadAheadMax = 32;
 
-const char* const IdColumn = "_id";         // the record's row: INTEGER PRIMARY KEY
+// The program's own columns begin with "_", which no field name does.
+const char* const IdColumn = "_id";         // the record's row, never reused (AUTOINCREMENT)
 const char* const ChangeColumn = "_change"; // raised on every write; watch compares it
+// The folded text of a text field that a key holds: "_key_" and the field's name.
+const char* const KeyColumnPrefix = "_key_";
+// The earlier layout's table, renamed while it is converted.
+const char* const ConvertingTable = "_converting";
+// What the layout check says of a file of the earlier layout, which open converts.
+constexpr int EarlierLayout = -1;
+// Rows copied between two progress reports of a conversion.
+constexpr int ConversionStep = 5000;
+// How long a station waits for another one's conversion of a file.
+constexpr int ConversionWaitMillis = 300000;
+
+KeyedFile::ConversionProgress g_conversionProgress;
 
 bool isTextField(const FieldDecl& f)
 {
     return f.type == FieldType::String || f.type == FieldType::CString;
+}
+
+QString keyColumn(const char* field)
+{
+    return QLatin1String(KeyColumnPrefix) + QLatin1String(field);
+}
+
+// The text fields that some key holds, in field order: each has a key column.
+std::vector<int> keyTextFields(const FileDecl& decl)
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < decl.fields.size(); ++i) {
+        if (!isTextField(decl.fields[i]))
+            continue;
+        const bool inKey = std::any_of(decl.keys.begin(), decl.keys.end(), [&](const KeyDecl& k) {
+            return std::any_of(k.components.begin(), k.components.end(), [&](const char* c) {
+                return QLatin1String(c).compare(QLatin1String(decl.fields[i].name),
+                                                Qt::CaseInsensitive) == 0;
+            });
+        });
+        if (inKey)
+            out.push_back(int(i));
+    }
+    return out;
+}
+
+QString foldingVersionSql(const QString& schema = QStringLiteral("main"))
+{
+    return QStringLiteral("PRAGMA ") + quoted(schema) + QStringLiteral(".user_version=") +
+           QString::number(keyFoldingVersion());
 }
 
 // Damage that a statement meets in a file's pages (a page that does not parse,
@@ -141,31 +184,64 @@ struct StatementUse
 // The statements that make a file's table and keys, as SQLite keeps them in
 // its schema: opening compares them with the schema to confirm the layout in
 // one read.
-QString tableSql(const FileDecl& decl)
+// Fields hold the text as written; the key columns after the memos hold the
+// folded text that the keys' indexes order.
+QString tableSql(const FileDecl& decl, bool earlierLayout = false)
 {
-    QString cols = quoted(IdColumn) + QStringLiteral(" INTEGER PRIMARY KEY, ") +
+    QString cols = quoted(IdColumn) +
+                   (earlierLayout ? QStringLiteral(" INTEGER PRIMARY KEY, ")
+                                  : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT, ")) +
                    quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
     for (const FieldDecl& f : decl.fields)
         cols += u',' + quoted(f.name) +
-                (isTextField(f) ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
-                                      QLatin1String(KeyCollationName)
-                                : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
+                (!isTextField(f) ? QStringLiteral(" INTEGER NOT NULL DEFAULT 0")
+                 : earlierLayout ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
+                                       QLatin1String(KeyCollationName)
+                                 : QStringLiteral(" TEXT NOT NULL DEFAULT ''"));
     for (const MemoDecl& m : decl.memos)
         cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+    if (!earlierLayout)
+        for (int f : keyTextFields(decl))
+            cols += u',' + quoted(keyColumn(decl.fields[size_t(f)].name)) +
+                    QStringLiteral(" TEXT NOT NULL DEFAULT ''");
     return QStringLiteral("CREATE TABLE ") + quoted(decl.table) + u'(' + cols + u')';
 }
 
-QString indexSql(const FileDecl& decl, const KeyDecl& key)
+QString indexSql(const FileDecl& decl, const KeyDecl& key, bool earlierLayout = false)
 {
     QStringList kc;
-    for (const char* c : key.components)
-        kc << quoted(c);
+    if (earlierLayout)
+        for (const char* c : key.components)
+            kc << quoted(c);
+    else
+        for (const QString& c : keyIndexColumns(decl, key))
+            kc << quoted(c);
     return QStringLiteral("CREATE ") + (key.unique ? QStringLiteral("UNIQUE ") : QString()) +
            QStringLiteral("INDEX ") + quoted(key.label) + QStringLiteral(" ON ") +
            quoted(decl.table) + u'(' + kc.join(u',') + u')';
 }
 
 } // namespace
+
+QStringList keyColumns(const FileDecl& decl)
+{
+    QStringList out;
+    for (int f : keyTextFields(decl))
+        out << keyColumn(decl.fields[size_t(f)].name);
+    return out;
+}
+
+QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key)
+{
+    QStringList out;
+    for (const char* c : key.components) {
+        const int f = decl.fieldIndex(QLatin1String(c));
+        out << (f >= 0 && isTextField(decl.fields[size_t(f)])
+                    ? keyColumn(decl.fields[size_t(f)].name)
+                    : QString::fromLatin1(c));
+    }
+    return out;
+}
 
 // Where a file's statements go: its own connection, or the connection of the
 // transaction that holds it (with the file attached under a schema name).
@@ -175,6 +251,8 @@ struct Route
     QString schema = QStringLiteral("main");
     std::map<QString, sqlite3_stmt*> statements;
     std::map<quint32, sqlite3_stmt*> sequenceStatements; // by sequence shape
+    // Puts by the fields and memos they write: (field bits, memo bits and watch).
+    std::map<std::pair<quint64, quint64>, sqlite3_stmt*> putStatements;
 
     void finalize()
     {
@@ -182,6 +260,7 @@ struct Route
             sqlite3_finalize(stmt);
         statements.clear();
         sequenceStatements.clear(); // the same statements, finalized above
+        putStatements.clear();
     }
 };
 
@@ -204,7 +283,7 @@ struct CachedRow
     qint64 row;
     qint64 change;
     QVariantList keyValues;
-    RecordBuffer record;
+    std::shared_ptr<const RecordBuffer> record; // shared with the record as read
 };
 
 struct KeyedFile::Impl
@@ -223,11 +302,44 @@ struct KeyedFile::Impl
     QVariantList seqPrefix; // equality on the first components (views)
     SequenceBound bound;
 
-    // Watch.
+    std::vector<int> keyTexts; // the fields that have key columns
+
+    // Watch. Inside a transaction a put that uses the watch keeps it until
+    // the commit: a rollback gives it back, so that a retry checks again.
     bool watchPending = false;
     qint64 watchedRow = 0;
     qint64 watchedChange = 0;
     qint64 currentChange = 0;
+    bool inTransaction = false;
+    bool txWatchUsed = false;
+    qint64 txWatchedRow = 0; // the watch to give back on rollback
+    qint64 txWatchedChange = 0;
+
+    // The current record as it was read or last written, so that a put
+    // writes only the columns that changed; empty when not known (after a
+    // rollback, or a write that found the record gone).
+    std::shared_ptr<const RecordBuffer> asRead;
+    qint64 asReadRow = 0;
+
+    // A write that used the watch ends it; inside a transaction only the
+    // commit does, so the first watch used there is given back on rollback.
+    void useWatch(bool watched)
+    {
+        if (!watched)
+            return;
+        if (inTransaction && !txWatchUsed) {
+            txWatchUsed = true;
+            txWatchedRow = watchedRow;
+            txWatchedChange = watchedChange;
+        }
+        watchedRow = 0;
+    }
+
+    void keepAsRead()
+    {
+        asRead = std::make_shared<const RecordBuffer>(file->m_buffer);
+        asReadRow = file->m_current.row;
+    }
 
     // Read-ahead of the current sequence, in the direction it was read.
     std::vector<CachedRow> ahead;
@@ -277,7 +389,9 @@ struct KeyedFile::Impl
         aheadBatch = 2;
     }
 
-    QString columnList() const
+    // The columns a read selects: row, change counter, fields, memos, and
+    // for a key the columns of its index (the key values as the key holds them).
+    QString columnList(int key) const
     {
         const FileDecl& d = file->decl();
         QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
@@ -285,6 +399,9 @@ struct KeyedFile::Impl
             cols += u',' + quoted(f.name);
         for (const MemoDecl& m : d.memos)
             cols += u',' + quoted(m.name);
+        if (key >= 0)
+            for (const QString& c : keyIndexColumns(d, d.keys[size_t(key)]))
+                cols += u',' + quoted(c);
         return cols;
     }
 
@@ -319,20 +436,79 @@ struct KeyedFile::Impl
         return qint64(b.longValue(field));
     }
 
+    // A field's value as its key column holds it: texts folded.
+    QVariant keyValue(const RecordBuffer& b, int field) const
+    {
+        return isTextField(file->decl().fields[size_t(field)]) ? QVariant(keyText(b.text(field)))
+                                                               : storedValue(b, field);
+    }
+
     QVariantList keyValuesOf(const RecordBuffer& b, int key) const
     {
         QVariantList values;
         for (int f : keyFields(key))
-            values.push_back(storedValue(b, f));
+            values.push_back(keyValue(b, f));
         return values;
+    }
+
+    // Records whose first components of a key equal given values, as keys
+    // compare them: the one condition that every match on a key prefix is
+    // built from (sequences within a prefix, set-based changes). The values
+    // are bound by bindKeyMatch(), which folds the texts.
+    QString keyMatchSql(int key, int count) const
+    {
+        const QStringList cols = keyIndexColumns(file->decl(), file->decl().keys[size_t(key)]);
+        QStringList where;
+        for (int i = 0; i < count && i < cols.size(); ++i)
+            where << quoted(cols[i]) + QStringLiteral(" = ?");
+        return where.join(QStringLiteral(" AND "));
+    }
+
+    // A write of a field: its column and, where a key holds the field, its key
+    // column, so that the two never differ; bindAssign() binds the value as
+    // stored (a text, or a number in units). Every UPDATE of fields is built
+    // from these.
+    QString assignSql(int field) const
+    {
+        const char* name = file->decl().fields[size_t(field)].name;
+        QString sql = quoted(name) + QStringLiteral("=?");
+        if (std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end())
+            sql += u',' + quoted(keyColumn(name)) + QStringLiteral("=?");
+        return sql;
+    }
+
+    int bindAssign(sqlite3_stmt* stmt, int first, int field, const QVariant& stored) const
+    {
+        int i = first;
+        bindValue(stmt, i++, stored);
+        if (std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end())
+            bindValue(stmt, i++, keyText(stored.toString()));
+        return i;
+    }
+
+    int bindKeyMatch(sqlite3_stmt* stmt, int first, int key, const QVariantList& values,
+                     int count) const
+    {
+        if (count <= 0)
+            return first;
+        const std::vector<int> fields = keyFields(key);
+        int i = first;
+        for (int c = 0; c < count && c < int(fields.size()); ++c) {
+            const QVariant& v = values[c];
+            bindValue(stmt, i++,
+                      isTextField(file->decl().fields[size_t(fields[size_t(c)])])
+                          ? QVariant(keyText(v.toString()))
+                          : v);
+        }
+        return i;
     }
 
     CachedRow readRow(sqlite3_stmt* stmt, int key) const
     {
         const FileDecl& d = file->decl();
-        CachedRow r{
-            sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}, RecordBuffer(d)};
-        RecordBuffer& b = r.record;
+        auto record = std::make_shared<RecordBuffer>(d);
+        CachedRow r{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}, record};
+        RecordBuffer& b = *record;
         for (size_t i = 0; i < d.fields.size(); ++i) {
             const int col = int(i) + 2;
             const FieldDecl& f = d.fields[i];
@@ -352,14 +528,26 @@ struct KeyedFile::Impl
             if (text && *text)
                 b.setMemo(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
         }
-        if (key >= 0)
-            r.keyValues = keyValuesOf(b, key);
+        if (key >= 0) {
+            int col = int(d.fields.size() + d.memos.size()) + 2;
+            for (int f : keyFields(key)) {
+                if (isTextField(d.fields[size_t(f)]))
+                    r.keyValues.push_back(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                        sqlite3_column_bytes(stmt, col)));
+                else
+                    r.keyValues.push_back(qint64(sqlite3_column_int64(stmt, col)));
+                ++col;
+            }
+        }
         return r;
     }
 
     void loadRow(const CachedRow& r)
     {
-        file->m_buffer = r.record;
+        file->m_buffer = *r.record;
+        asRead = r.record;
+        asReadRow = r.row;
         file->m_current.key = seqKey >= 0 ? seqKey : -1;
         file->m_current.row = r.row;
         file->m_current.values = r.keyValues;
@@ -371,26 +559,6 @@ struct KeyedFile::Impl
         }
     }
 
-    // How records match a key prefix, for sequences restricted by setWithin()
-    // and for putWithin(): equality on each of the key's first count
-    // components, bound by bindPrefix().
-    QStringList prefixTerms(int key, int count) const
-    {
-        QStringList terms;
-        if (key < 0)
-            return terms;
-        const auto& comps = file->decl().keys[size_t(key)].components;
-        for (size_t i = 0; i < size_t(count) && i < comps.size(); ++i)
-            terms << quoted(comps[i]) + QStringLiteral(" = ?");
-        return terms;
-    }
-    static int bindPrefix(sqlite3_stmt* stmt, int first, const QVariantList& prefix, int count)
-    {
-        for (int p = 0; p < count; ++p)
-            bindValue(stmt, first++, prefix[p]);
-        return first;
-    }
-
     static QString placeholders(int n)
     {
         QStringList p;
@@ -399,10 +567,10 @@ struct KeyedFile::Impl
         return n == 1 ? p[0] : u'(' + p.join(u',') + u')';
     }
 
-    static QString columns(const std::vector<const char*>& comps, size_t from)
+    static QString columns(const QStringList& comps, int from)
     {
         QStringList cols;
-        for (size_t i = from; i < comps.size(); ++i)
+        for (int i = from; i < comps.size(); ++i)
             cols << quoted(comps[i]);
         return cols.size() == 1 ? cols[0] : u'(' + cols.join(u',') + u')';
     }
@@ -428,11 +596,14 @@ struct KeyedFile::Impl
         return shaped(
             shape,
             [&] {
-                static const std::vector<const char*> none;
-                const auto& comps = keyed ? file->decl().keys[seqKey].components : none;
-                const size_t rest = size_t(prefixCount);
-                QStringList where = prefixTerms(seqKey, prefixCount);
-                const int restCount = int(comps.size() - rest);
+                const QStringList comps =
+                    keyed ? keyIndexColumns(file->decl(), file->decl().keys[size_t(seqKey)])
+                          : QStringList{};
+                const int rest = prefixCount;
+                QStringList where;
+                if (rest > 0)
+                    where << keyMatchSql(seqKey, rest);
+                const int restCount = int(comps.size()) - rest;
                 const QString rowOp =
                     forward ? (bound.kind == SequenceBound::ResetAt ? QStringLiteral(" >= ")
                                                                     : QStringLiteral(" > "))
@@ -459,15 +630,15 @@ struct KeyedFile::Impl
                                      (forward ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) +
                                      placeholders(restCount);
                     QStringList by;
-                    for (const char* c : comps)
+                    for (const QString& c : comps)
                         by << quoted(c) + (forward ? QString() : QStringLiteral(" DESC"));
                     by << quoted(IdColumn) + (forward ? QString() : QStringLiteral(" DESC"));
                     order = by.join(u',');
                 }
                 // The key's own index, named: SQLite then plans the statement
                 // without weighing every other key of the file.
-                QString sql =
-                    QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + table();
+                QString sql = QStringLiteral("SELECT ") + columnList(seqKey) +
+                              QStringLiteral(" FROM ") + table();
                 if (keyed)
                     sql += QStringLiteral(" INDEXED BY ") + quoted(file->decl().keys[seqKey].label);
                 if (!where.isEmpty())
@@ -482,9 +653,9 @@ struct KeyedFile::Impl
         int rc = SQLITE_OK;
         sqlite3_stmt* stmt = sequenceStatement(part, forward, prefixCount, &rc);
         if (!stmt)
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(rc));
         StatementUse use(stmt);
-        int i = bindPrefix(stmt, 1, seqPrefix, prefixCount);
+        int i = bindKeyMatch(stmt, 1, seqKey, seqPrefix, prefixCount);
         const bool keyed = seqKey >= 0;
         const bool atRow = bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt;
         const bool keyValues = keyed && (part == Part::Group || part == Part::Beyond ||
@@ -498,7 +669,7 @@ struct KeyedFile::Impl
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             out.push_back(readRow(stmt, seqKey));
         if (rc != SQLITE_DONE)
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(rc));
         return NoError;
     }
 
@@ -565,13 +736,9 @@ struct KeyedFile::Impl
 
     int exec(const QString& sql)
     {
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, &err);
-        if (rc != SQLITE_OK) {
-            const QString text = err ? QString::fromUtf8(err) : QString();
-            sqlite3_free(err);
-            return file->fail(mapWriteError(rc), text);
-        }
+        const int rc = sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return file->failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
         return NoError;
     }
 
@@ -590,6 +757,8 @@ struct KeyedFile::Impl
             bindValue(stmt, i++, storedValue(b, int(f)));
         for (size_t m = 0; m < d.memos.size(); ++m)
             bindValue(stmt, i++, b.memo(int(m)));
+        for (int f : keyTexts)
+            bindValue(stmt, i++, keyText(b.text(f)));
         return i;
     }
 
@@ -610,6 +779,10 @@ struct KeyedFile::Impl
                     cols += quoted(m.name) + u',';
                     marks += QStringLiteral("?,");
                 }
+                for (int f : keyTexts) {
+                    cols += quoted(keyColumn(d.fields[size_t(f)].name)) + u',';
+                    marks += QStringLiteral("?,");
+                }
                 cols.chop(1);
                 marks.chop(1);
                 return QStringLiteral("INSERT INTO ") + table() + u'(' + cols +
@@ -617,18 +790,18 @@ struct KeyedFile::Impl
             },
             &rc);
         if (!stmt)
-            return file->fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(rc));
         StatementUse use(stmt);
         bindRecord(stmt, 1);
         rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE)
-            return file->fail(mapWriteError(sqlite3_extended_errcode(db())),
-                              QString::fromUtf8(sqlite3_errmsg(db())));
+            return file->failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
         wrote();
         file->m_current.row = sqlite3_last_insert_rowid(db());
         file->m_current.key = seqKey >= 0 ? seqKey : -1;
         file->m_current.values = seqKey >= 0 ? keyValuesOf(file->m_buffer, seqKey) : QVariantList{};
         currentChange = 0;
+        keepAsRead();
         return file->fail(NoError);
     }
 
@@ -647,7 +820,7 @@ struct KeyedFile::Impl
     {
         for (const KeyDecl& k : file->decl().keys) {
             QStringList cols;
-            for (const char* c : k.components)
+            for (const QString& c : keyIndexColumns(file->decl(), k))
                 cols << quoted(c);
             const QString sql = QStringLiteral("CREATE ") +
                                 (k.unique ? QStringLiteral("UNIQUE ") : QString()) +
@@ -660,12 +833,164 @@ struct KeyedFile::Impl
         return NoError;
     }
 
-    // Reads the whole schema once: true when it holds exactly the statements of
-    // the declaration. Beside them only what SQLite keeps for itself may be
-    // there (its autoindexes, sequence and statistics tables, all named
-    // "sqlite_..."); anything else, a trigger, a view, another table or an
-    // index of one, was not made by the program and is named in *foreign.
-    bool schemaMatches(QString* foreign)
+    // Fills every key column from its field where it differs, as the current
+    // case folding has it, and records that folding in the file.
+    int refreshKeyColumns()
+    {
+        const FileDecl& d = file->decl();
+        if (!keyTexts.empty()) {
+            registerKeyTextFunction(db());
+            QStringList sets;
+            QStringList differs;
+            for (int f : keyTexts) {
+                const QString fold = QLatin1String(KeyTextFunctionName) + u'(' +
+                                     quoted(d.fields[size_t(f)].name) + u')';
+                sets << quoted(keyColumn(d.fields[size_t(f)].name)) + u'=' + fold;
+                differs << quoted(keyColumn(d.fields[size_t(f)].name)) +
+                               QStringLiteral(" IS NOT ") + fold;
+            }
+            if (int err = exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET ") +
+                               sets.join(u',') + QStringLiteral(" WHERE ") +
+                               differs.join(QStringLiteral(" OR ")));
+                err != NoError)
+                return err;
+        }
+        return exec(foldingVersionSql(route->schema));
+    }
+
+    // Converts a file of the earlier layout in place, in one transaction, so
+    // that a crash at any point leaves the file as it was (and the next open
+    // converts it again): the table moves aside, a table of the current
+    // layout is filled from it in steps of rows, and the keys are built.
+    int convertEarlierLayout()
+    {
+        auto report = [&](KeyConversionProgress::Stage stage, int percent) {
+            if (g_conversionProgress)
+                g_conversionProgress({stage, file->name(), percent});
+        };
+        report(KeyConversionProgress::Started, 0);
+        // Another station may be converting the file: wait for it as long as
+        // a conversion takes, then find the file converted.
+        sqlite3_busy_timeout(own, ConversionWaitMillis);
+        int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        sqlite3_busy_timeout(own, 2000);
+        bool convertedElsewhere = false;
+        if (err == NoError && !schemaMatches(nullptr, true)) {
+            convertedElsewhere = true;
+            err = exec(QStringLiteral("ROLLBACK"));
+        } else if (err == NoError) {
+            err = convertInTransaction(report);
+        }
+        if (err == NoError && !convertedElsewhere)
+            err = exec(QStringLiteral("COMMIT"));
+        if (err == NoError && convertedElsewhere)
+            err = checkLayout();
+        if (err != NoError && !sqlite3_get_autocommit(own)) {
+            const QString text = file->m_errorText;
+            const int driverCode = file->m_driverCode;
+            sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr);
+            file->m_errorText = text;
+            file->m_driverCode = driverCode;
+        }
+        report(KeyConversionProgress::Finished, 100);
+        return err;
+    }
+
+    template <typename Report> int convertInTransaction(Report& report)
+    {
+        const FileDecl& d = file->decl();
+        const QString converting = quoted(ConvertingTable);
+        QStringList indexes;
+        {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(own,
+                                   "SELECT name FROM sqlite_schema WHERE type = 'index' AND "
+                                   "tbl_name = ? AND sql IS NOT NULL",
+                                   -1, &stmt, nullptr) != SQLITE_OK)
+                return file->failSql(own, InvalidFile);
+            sqlite3_bind_text(stmt, 1, d.table, -1, SQLITE_STATIC);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                indexes << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            sqlite3_finalize(stmt);
+        }
+        for (const QString& ix : indexes)
+            if (int err = exec(QStringLiteral("DROP INDEX main.") + quoted(ix)); err != NoError)
+                return err;
+        if (int err = exec(QStringLiteral("ALTER TABLE main.") + quoted(d.table) +
+                           QStringLiteral(" RENAME TO ") + converting);
+            err != NoError)
+            return err;
+        if (int err = exec(tableSql(d)); err != NoError)
+            return err;
+        registerKeyTextFunction(own);
+        QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
+        for (const FieldDecl& f : d.fields)
+            cols += u',' + quoted(f.name);
+        for (const MemoDecl& m : d.memos)
+            cols += u',' + quoted(m.name);
+        QString values = cols;
+        for (int f : keyTexts) {
+            cols += u',' + quoted(keyColumn(d.fields[size_t(f)].name));
+            values += u',' + QLatin1String(KeyTextFunctionName) + u'(' +
+                      quoted(d.fields[size_t(f)].name) + u')';
+        }
+        qint64 total = 0;
+        {
+            sqlite3_stmt* stmt = nullptr;
+            const QByteArray sql = (QStringLiteral("SELECT count(*) FROM ") + converting).toUtf8();
+            if (sqlite3_prepare_v2(own, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+                return file->failSql(own, InvalidFile);
+            const int rc = sqlite3_step(stmt);
+            total = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_ROW)
+                return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
+        }
+        sqlite3_stmt* copy = nullptr;
+        const QByteArray copySql =
+            (QStringLiteral("INSERT INTO main.") + quoted(d.table) + u'(' + cols +
+             QStringLiteral(") SELECT ") + values + QStringLiteral(" FROM ") + converting +
+             QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral(" > ? ORDER BY ") +
+             quoted(IdColumn) + QStringLiteral(" LIMIT ") + QString::number(ConversionStep))
+                .toUtf8();
+        if (sqlite3_prepare_v2(own, copySql.constData(), -1, &copy, nullptr) != SQLITE_OK)
+            return file->failSql(own, InvalidFile);
+        qint64 copied = 0;
+        qint64 last = 0; // the last row copied
+        for (;;) {
+            sqlite3_bind_int64(copy, 1, last);
+            const int rc = sqlite3_step(copy);
+            sqlite3_reset(copy);
+            if (rc != SQLITE_DONE) {
+                sqlite3_finalize(copy);
+                return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
+            }
+            const int n = sqlite3_changes(own);
+            if (n == 0)
+                break;
+            last = sqlite3_last_insert_rowid(own);
+            copied += n;
+            report(KeyConversionProgress::Copying, int(total > 0 ? copied * 100 / total : 100));
+        }
+        sqlite3_finalize(copy);
+        if (int err = exec(QStringLiteral("DROP TABLE ") + converting); err != NoError)
+            return err;
+        report(KeyConversionProgress::BuildingKeys, 100);
+        if (int err = createKeys(); err != NoError)
+            return err;
+        return exec(foldingVersionSql());
+    }
+
+    // Compares the file's table and indexes with the declaration: the schema
+    // holds exactly the statements of the declaration. A file of the earlier
+    // layout (the keys collated in place, before key columns) matches its own
+    // statements, with any of its keys missing (an append left them to build).
+    // Beside them only what SQLite keeps for itself may be there (its
+    // autoindexes, sequence and statistics tables, all named "sqlite_...");
+    // anything else, a trigger, a view, another table or an index of one, was
+    // not made by the program and is named in *foreign.
+    bool schemaMatches(QString* foreign, bool earlierLayout = false)
     {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(own, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1,
@@ -673,10 +998,11 @@ struct KeyedFile::Impl
             return false;
         const FileDecl& d = file->decl();
         const QString table = QString::fromLatin1(d.table);
-        std::map<QString, QString> want{{QStringLiteral("table:") + table.toUpper(), tableSql(d)}};
+        std::map<QString, QString> want{
+            {QStringLiteral("table:") + table.toUpper(), tableSql(d, earlierLayout)}};
         for (const KeyDecl& k : d.keys)
             want.emplace(QStringLiteral("index:") + QString::fromLatin1(k.label).toUpper(),
-                         indexSql(d, k));
+                         indexSql(d, k, earlierLayout));
         auto text = [&](int col) {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)));
         };
@@ -689,7 +1015,8 @@ struct KeyedFile::Impl
                 continue;
             if ((type != u"table" && type != u"index") ||
                 text(2).compare(table, Qt::CaseInsensitive) != 0) {
-                *foreign = type + u' ' + name;
+                if (foreign)
+                    *foreign = type + u' ' + name;
                 same = false;
                 break;
             }
@@ -699,7 +1026,22 @@ struct KeyedFile::Impl
             ++seen;
         }
         sqlite3_finalize(stmt);
-        return same && seen == want.size();
+        return same && (seen == want.size() || (earlierLayout && seen > 0));
+    }
+
+    // The folding version that built the key columns.
+    int foldingVersion()
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int version = -1;
+        const QByteArray sql =
+            (QStringLiteral("PRAGMA ") + quoted(route->schema) + QStringLiteral(".user_version"))
+                .toUtf8();
+        if (sqlite3_prepare_v2(db(), sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            version = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        return version;
     }
 
     int checkLayout()
@@ -712,6 +1054,8 @@ struct KeyedFile::Impl
             return file->fail(
                 LayoutDiffers,
                 QStringLiteral("the file holds the %1, which is not of its layout").arg(foreign));
+        if (schemaMatches(nullptr, true))
+            return EarlierLayout;
         int rc = 0;
         // Reading the schema is the first access to the file: it tells a file
         // that is not a database (36) and a lock (32) apart from a layout.
@@ -721,7 +1065,7 @@ struct KeyedFile::Impl
         rc = sqlite3_prepare_v2(own, sql.toUtf8().constData(), -1, &stmt, nullptr);
         if (rc != SQLITE_OK) {
             const int ext = sqlite3_extended_errcode(own);
-            return file->fail(mapOpenError(ext), QString::fromUtf8(sqlite3_errmsg(own)));
+            return file->failSql(own, mapOpenError(ext));
         }
         const QByteArray tableName = QByteArray(d.table);
         sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
@@ -734,8 +1078,7 @@ struct KeyedFile::Impl
         }
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
-            return file->fail(mapOpenError(sqlite3_extended_errcode(own)),
-                              QString::fromUtf8(sqlite3_errmsg(own)));
+            return file->failSql(own, mapOpenError(sqlite3_extended_errcode(own)));
         if (names.isEmpty())
             return file->fail(
                 InvalidFile,
@@ -748,6 +1091,10 @@ struct KeyedFile::Impl
         }
         for (const MemoDecl& m : d.memos) {
             wantNames << QLatin1String(m.name);
+            wantTypes << QStringLiteral("TEXT");
+        }
+        for (int f : keyTexts) {
+            wantNames << keyColumn(d.fields[size_t(f)].name);
             wantTypes << QStringLiteral("TEXT");
         }
         if (names.size() != wantNames.size())
@@ -775,7 +1122,7 @@ struct KeyedFile::Impl
         rc = sqlite3_prepare_v2(own, "SELECT name, \"unique\", origin FROM pragma_index_list(?)",
                                 -1, &stmt, nullptr);
         if (rc != SQLITE_OK)
-            return file->fail(mapOpenError(rc), QString::fromUtf8(sqlite3_errmsg(own)));
+            return file->failSql(own, mapOpenError(rc));
         sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const QString origin =
@@ -792,7 +1139,7 @@ struct KeyedFile::Impl
             rc = sqlite3_prepare_v2(own, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1,
                                     &stmt, nullptr);
             if (rc != SQLITE_OK)
-                return file->fail(mapOpenError(rc), QString::fromUtf8(sqlite3_errmsg(own)));
+                return file->failSql(own, mapOpenError(rc));
             const QByteArray n = ix.name.toUtf8();
             sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
             while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -809,9 +1156,7 @@ struct KeyedFile::Impl
                 missing = true;
                 continue;
             }
-            QStringList want;
-            for (const char* c : k.components)
-                want << QLatin1String(c);
+            const QStringList want = keyIndexColumns(d, k);
             if (it->unique != k.unique ||
                 it->columns.join(u',').compare(want.join(u','), Qt::CaseInsensitive) != 0)
                 return file->fail(LayoutDiffers,
@@ -835,6 +1180,7 @@ KeyedFile::KeyedFile(const FileDecl& decl, const QString& name)
       m_buffer(decl), m_impl(std::make_unique<Impl>())
 {
     m_impl->file = this;
+    m_impl->keyTexts = keyTextFields(decl);
 }
 
 KeyedFile::~KeyedFile()
@@ -846,10 +1192,19 @@ int KeyedFile::fail(int code, const QString& text)
 {
     m_error = code;
     m_errorText = text;
+    m_driverCode = 0;
     if (code == KeysMustBeRebuilt) {
         std::lock_guard lock(g_damageMutex);
         g_damaged.insert(path());
     }
+    return code;
+}
+
+int KeyedFile::failSql(sqlite3* db, int code)
+{
+    const int driverCode = db ? sqlite3_extended_errcode(db) : 0;
+    fail(code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+    m_driverCode = driverCode;
     return code;
 }
 
@@ -906,25 +1261,41 @@ int KeyedFile::open(int mode)
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
+        const int driverCode = db ? sqlite3_extended_errcode(db) : rc;
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
-        return fail(mapOpenError(rc), text);
+        fail(mapOpenError(rc), text);
+        m_driverCode = driverCode;
+        return m_error;
     }
     sqlite3_extended_result_codes(db, 1);
     // A file holds no code to run: were a trigger or a view slipped into it
     // after the layout check, it still does nothing on this connection.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    // Only a file of the earlier layout needs the collation, to be converted.
     registerKeyCollation(db);
+    registerKeyTextFunction(db);
     const int waitMs = (m_impl->recoverSeconds > 0 ? m_impl->recoverSeconds : 2) * 1000;
     sqlite3_busy_timeout(db, waitMs);
     m_impl->own = db;
     m_impl->ownRoute.db = db;
     m_impl->route = &m_impl->ownRoute;
-    if (int err = m_impl->checkLayout(); err != NoError && err != KeysMustBeRebuilt) {
+    int err = m_impl->checkLayout();
+    if (err == EarlierLayout)
+        err = (mode & 0x0f) == ReadOnly
+                  ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
+                  : m_impl->convertEarlierLayout();
+    if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
+        err = fail(KeysMustBeRebuilt,
+                   QStringLiteral("the keys were built under another case folding"));
+    if (err != NoError && err != KeysMustBeRebuilt) {
         const QString text = m_errorText;
+        const int driverCode = m_driverCode;
         close();
-        return fail(err, text);
+        fail(err, text);
+        m_driverCode = driverCode;
+        return err;
     } else if (err == KeysMustBeRebuilt) {
         // The file is open so that build() can repair it.
         m_mode = mode;
@@ -986,7 +1357,7 @@ int KeyedFile::create()
     QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; ") + tableSql(*m_decl) + u';';
     for (const KeyDecl& k : m_decl->keys)
         sql += indexSql(*m_decl, k) + u';';
-    sql += QStringLiteral("COMMIT;");
+    sql += foldingVersionSql() + QStringLiteral("; COMMIT;");
     char* err = nullptr;
     rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     const QString text = err ? QString::fromUtf8(err) : QString();
@@ -1005,6 +1376,11 @@ int KeyedFile::create()
                                                .arg(file, QString::fromLocal8Bit(strerror(why))));
     }
     return fail(NoError);
+}
+
+void KeyedFile::setConversionProgress(ConversionProgress progress)
+{
+    g_conversionProgress = std::move(progress);
 }
 
 static int keyIndex(const FileDecl& decl, const QString& key)
@@ -1071,21 +1447,18 @@ int KeyedFile::get(const QString& key)
     sqlite3_stmt* stmt = m_impl->shaped(
         0x90000000u | quint32(k),
         [&] {
-            QStringList where;
             QStringList order;
-            for (const char* c : m_decl->keys[k].components) {
-                where << quoted(c) + QStringLiteral(" = ?");
+            for (const QString& c : keyIndexColumns(*m_decl, m_decl->keys[size_t(k)]))
                 order << quoted(c);
-            }
             order << quoted(IdColumn);
-            return QStringLiteral("SELECT ") + m_impl->columnList() + QStringLiteral(" FROM ") +
+            return QStringLiteral("SELECT ") + m_impl->columnList(k) + QStringLiteral(" FROM ") +
                    m_impl->table() + QStringLiteral(" WHERE ") +
-                   where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
-                   order.join(u',') + QStringLiteral(" LIMIT 1");
+                   m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
+                   QStringLiteral(" ORDER BY ") + order.join(u',') + QStringLiteral(" LIMIT 1");
         },
         &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     StatementUse use(stmt);
     int i = 1;
     for (const QVariant& v : m_impl->keyValuesOf(m_buffer, k))
@@ -1094,7 +1467,7 @@ int KeyedFile::get(const QString& key)
     if (rc == SQLITE_DONE)
         return fail(RecordNotAvailable);
     if (rc != SQLITE_ROW)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     const CachedRow r = m_impl->readRow(stmt, k);
     const int savedKey = m_impl->seqKey;
     m_impl->seqKey = k;
@@ -1135,20 +1508,20 @@ int KeyedFile::reget(const Position& position)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
-    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList() +
+    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList(position.key) +
                         QStringLiteral(" FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
                         quoted(IdColumn) + QStringLiteral(" = ?");
     int rc = 0;
     sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     StatementUse use(stmt);
     sqlite3_bind_int64(stmt, 1, position.row);
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE)
         return fail(RecordNotAvailable);
     if (rc != SQLITE_ROW)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     const int savedKey = m_impl->seqKey;
     m_impl->seqKey = position.key;
     m_impl->loadRow(m_impl->readRow(stmt, position.key));
@@ -1184,40 +1557,83 @@ int KeyedFile::put()
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (!m_current.isValid())
         return fail(RecordNotAvailable, QStringLiteral("no current record"));
-    const bool watched = m_impl->watchedRow == m_current.row && m_impl->watchedRow != 0;
-    QString sets;
-    for (const FieldDecl& f : m_decl->fields)
-        sets += quoted(f.name) + QStringLiteral("=?,");
-    for (const MemoDecl& m : m_decl->memos)
-        sets += quoted(m.name) + QStringLiteral("=?,");
-    sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
-    QString sql = QStringLiteral("UPDATE ") + m_impl->table() + QStringLiteral(" SET ") + sets +
-                  QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
-    if (watched)
-        sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
-    int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
-    if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+    Impl& impl = *m_impl;
+    const bool watched = impl.watchedRow == m_current.row && impl.watchedRow != 0;
+    // Only the columns that differ from the record as read are written, so
+    // that a change of one field touches only the keys that hold it; the
+    // change counter is raised in every case.
+    const RecordBuffer* before =
+        impl.asRead && impl.asReadRow == m_current.row ? impl.asRead.get() : nullptr;
+    std::vector<int> fields;
+    std::vector<int> memos;
+    quint64 fieldBits = 0;
+    quint64 memoBits = watched ? 1 : 0;
+    for (size_t f = 0; f < m_decl->fields.size(); ++f) {
+        const bool same =
+            before && (isTextField(m_decl->fields[f])
+                           ? before->text(int(f)) == m_buffer.text(int(f))
+                           : before->decimalUnits(int(f)) == m_buffer.decimalUnits(int(f)));
+        if (!same) {
+            fields.push_back(int(f));
+            fieldBits |= quint64(1) << (f % 64);
+        }
+    }
+    for (size_t m = 0; m < m_decl->memos.size(); ++m)
+        if (!before || before->memo(int(m)) != m_buffer.memo(int(m))) {
+            memos.push_back(int(m));
+            memoBits |= quint64(2) << (m % 63);
+        }
+    auto buildSql = [&] {
+        QString sets;
+        for (int f : fields)
+            sets += impl.assignSql(f) + u',';
+        for (int m : memos)
+            sets += quoted(m_decl->memos[size_t(m)].name) + QStringLiteral("=?,");
+        sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
+        QString sql = QStringLiteral("UPDATE ") + impl.table() + QStringLiteral(" SET ") + sets +
+                      QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
+        if (watched)
+            sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
+        return sql;
+    };
+    int rc = SQLITE_OK;
+    // Prepared once per set of columns (the bits name them while they fit).
+    const bool byBits = m_decl->fields.size() <= 64 && m_decl->memos.size() < 63;
+    sqlite3_stmt*& cached = impl.route->putStatements[{fieldBits, memoBits}];
+    if (!byBits || !cached)
+        cached = impl.prepare(buildSql(), &rc);
+    sqlite3_stmt* stmt = cached;
+    if (!stmt) {
+        impl.route->putStatements.erase({fieldBits, memoBits});
+        return failSql(impl.db(), mapWriteError(rc));
+    }
     StatementUse use(stmt);
-    int i = m_impl->bindRecord(stmt, 1);
+    int i = 1;
+    for (int f : fields)
+        i = impl.bindAssign(stmt, i, f, impl.storedValue(m_buffer, f));
+    for (int m : memos)
+        Impl::bindValue(stmt, i++, m_buffer.memo(m));
     sqlite3_bind_int64(stmt, i++, m_current.row);
     if (watched)
-        sqlite3_bind_int64(stmt, i++, m_impl->watchedChange);
+        sqlite3_bind_int64(stmt, i++, impl.watchedChange);
     rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE)
-        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
-                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
-    const int changed = sqlite3_changes(m_impl->db());
-    m_impl->wrote();
-    m_impl->watchedRow = 0;
-    if (changed == 0)
+        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
+    const int changed = sqlite3_changes(impl.db());
+    impl.wrote();
+    if (changed == 0) {
+        // The row is never given to another record, so a record that is gone
+        // or was changed since it was watched is found here.
+        impl.asRead.reset();
         return fail(watched ? ChangedByOther : RecordNotAvailable,
                     watched ? QStringLiteral("the record was changed by another station")
                             : QStringLiteral("the record is gone"));
-    m_impl->currentChange = (watched ? m_impl->watchedChange : m_impl->currentChange) + 1;
+    }
+    impl.currentChange = (watched ? impl.watchedChange : impl.currentChange) + 1;
+    impl.useWatch(watched);
+    impl.keepAsRead();
     if (m_current.key >= 0)
-        m_current.values = m_impl->keyValuesOf(m_buffer, m_current.key);
+        m_current.values = impl.keyValuesOf(m_buffer, m_current.key);
     return fail(NoError);
 }
 
@@ -1227,21 +1643,31 @@ int KeyedFile::remove()
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (!m_current.isValid())
         return fail(RecordNotAvailable, QStringLiteral("no current record"));
-    const QString sql = QStringLiteral("DELETE FROM ") + m_impl->table() +
-                        QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
+    Impl& impl = *m_impl;
+    // A watched record is removed only as it was read, as a put writes it.
+    const bool watched = impl.watchedRow == m_current.row && impl.watchedRow != 0;
+    QString sql = QStringLiteral("DELETE FROM ") + impl.table() + QStringLiteral(" WHERE ") +
+                  quoted(IdColumn) + QStringLiteral("=?");
+    if (watched)
+        sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
     int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
+    sqlite3_stmt* stmt = impl.prepare(sql, &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(impl.db(), mapWriteError(rc));
     StatementUse use(stmt);
     sqlite3_bind_int64(stmt, 1, m_current.row);
+    if (watched)
+        sqlite3_bind_int64(stmt, 2, impl.watchedChange);
     rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE)
-        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
-                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
-    m_impl->wrote();
-    if (sqlite3_changes(m_impl->db()) == 0)
-        return fail(RecordNotAvailable, QStringLiteral("the record is gone"));
+        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
+    impl.wrote();
+    impl.asRead.reset();
+    if (sqlite3_changes(impl.db()) == 0)
+        return fail(watched ? ChangedByOther : RecordNotAvailable,
+                    watched ? QStringLiteral("the record was changed by another station")
+                            : QStringLiteral("the record is gone"));
+    impl.useWatch(watched);
     return fail(NoError);
 }
 
@@ -1264,21 +1690,19 @@ int KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const Q
         return fail(FileSystemError, QStringLiteral("no field %1").arg(field));
     const QString sql = QStringLiteral("UPDATE ") + m_impl->table() +
                         QStringLiteral(" INDEXED BY ") + quoted(m_decl->keys[size_t(k)].label) +
-                        QStringLiteral(" SET ") + quoted(m_decl->fields[size_t(f)].name) +
-                        QStringLiteral("=?,") + quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) +
-                        QStringLiteral("+1 WHERE ") +
-                        m_impl->prefixTerms(k, int(prefix.size())).join(QStringLiteral(" AND "));
+                        QStringLiteral(" SET ") + m_impl->assignSql(f) + u',' +
+                        quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) +
+                        QStringLiteral("+1 WHERE ") + m_impl->keyMatchSql(k, int(prefix.size()));
     int rc = 0;
     sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
     if (!stmt)
-        return fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(rc));
     StatementUse use(stmt);
-    Impl::bindValue(stmt, 1, m_impl->storedValue(b, f));
-    Impl::bindPrefix(stmt, 2, prefix, int(prefix.size()));
+    const int next = m_impl->bindAssign(stmt, 1, f, m_impl->storedValue(b, f));
+    m_impl->bindKeyMatch(stmt, next, k, prefix, int(prefix.size()));
     rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE)
-        return fail(mapWriteError(sqlite3_extended_errcode(m_impl->db())),
-                    QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        return failSql(m_impl->db(), mapWriteError(sqlite3_extended_errcode(m_impl->db())));
     if (changed)
         *changed = sqlite3_changes(m_impl->db());
     m_impl->wrote();
@@ -1292,13 +1716,10 @@ bool KeyedFile::duplicate(const QString& key)
     const int k = keyIndex(*m_decl, key);
     if (k < 0)
         return false;
-    QStringList where;
-    for (const char* c : m_decl->keys[k].components)
-        where << quoted(c) + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("SELECT 1 FROM ") + m_impl->table() +
-                        QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
-                        QStringLiteral(" AND ") + quoted(IdColumn) +
-                        QStringLiteral(" <> ? LIMIT 1");
+    const QString sql =
+        QStringLiteral("SELECT 1 FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
+        m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
+        QStringLiteral(" AND ") + quoted(IdColumn) + QStringLiteral(" <> ? LIMIT 1");
     int rc = 0;
     sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
     if (!stmt)
@@ -1319,7 +1740,7 @@ qint64 KeyedFile::records()
     sqlite3_stmt* stmt =
         m_impl->prepare(QStringLiteral("SELECT count(*) FROM ") + m_impl->table(), &rc);
     if (!stmt) {
-        fail(mapWriteError(rc), QString::fromUtf8(sqlite3_errmsg(m_impl->db())));
+        failSql(m_impl->db(), mapWriteError(rc));
         return 0;
     }
     StatementUse use(stmt);
@@ -1343,6 +1764,10 @@ int KeyedFile::build()
         if (int err = m_impl->exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
             return err;
     int err = m_impl->dropKeys();
+    // Key columns of another case folding are refilled; the current one's
+    // were filled with every write.
+    if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
+        err = m_impl->refreshKeyColumns();
     if (err == NoError)
         err = m_impl->createKeys();
     if (ownBatch) {
@@ -1357,6 +1782,15 @@ int KeyedFile::build()
     m_impl->wrote();
     if (err == NoError)
         m_impl->keysPending = false;
+    return err == NoError ? fail(NoError) : err;
+}
+
+int KeyedFile::refillKeyColumns()
+{
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const int err = m_impl->refreshKeyColumns();
+    m_impl->wrote();
     return err == NoError ? fail(NoError) : err;
 }
 
@@ -1529,6 +1963,7 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     auto failed = [&](int code) {
         m_error = code;
         m_errorText = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        m_driverCode = m_db ? sqlite3_extended_errcode(m_db) : 0;
         sqlite3_close(m_db);
         m_db = nullptr;
         return m_error;
@@ -1536,7 +1971,7 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     if (rc != SQLITE_OK)
         return failed(mapOpenError(rc));
     sqlite3_extended_result_codes(m_db, 1);
-    registerKeyCollation(m_db);
+    registerKeyTextFunction(m_db);
     sqlite3_busy_timeout(m_db, std::max(1, timeoutSeconds) * 1000);
     std::vector<QString> schemas{QStringLiteral("main")};
     for (size_t i = 1; i < ordered.size(); ++i) {
@@ -1567,6 +2002,8 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
         impl.txRoute.schema = schemas[i];
         impl.route = &impl.txRoute;
         impl.dropAhead();
+        impl.inTransaction = true;
+        impl.txWatchUsed = false;
     }
     m_active = true;
     return NoError;
@@ -1580,11 +2017,12 @@ int Transaction::commit()
     if (rc != SQLITE_OK) {
         m_error = mapWriteError(sqlite3_extended_errcode(m_db));
         m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_driverCode = sqlite3_extended_errcode(m_db);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        release();
+        release(false);
         return m_error;
     }
-    release();
+    release(true);
     return NoError;
 }
 
@@ -1593,14 +2031,25 @@ int Transaction::rollback()
     if (!m_active)
         return NoError;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    release();
+    release(false);
     return NoError;
 }
 
-void Transaction::release()
+void Transaction::release(bool committed)
 {
     for (KeyedFile* f : m_files) {
         KeyedFile::Impl& impl = f->impl();
+        if (!committed) {
+            // Nothing written here happened: a watch used here is in force
+            // again, and the records as read may no longer be on file.
+            if (impl.txWatchUsed) {
+                impl.watchedRow = impl.txWatchedRow;
+                impl.watchedChange = impl.txWatchedChange;
+            }
+            impl.asRead.reset();
+        }
+        impl.inTransaction = false;
+        impl.txWatchUsed = false;
         impl.txRoute.finalize();
         impl.txRoute.db = nullptr;
         impl.route = &impl.ownRoute;

@@ -1,9 +1,15 @@
 #pragma once
 // Keyed file services over SQLite. Each data file is one SQLite database in the
 // current folder, named after its label ("NETADDR.sqlite"), holding one table
-// with a column per field and memo and an index per key. A KeyedFile is one
-// handle on such a file with its own record buffer and sequence state; every
-// window context has its own handles.
+// with a column per field and memo and an index per key. The program's own
+// columns begin with "_", which no field does: the record's row "_id" (never
+// given to another record), the change counter "_change", and for each text
+// field that a key holds its folded text "_key_<field>", which the key's index
+// orders in place of the field. So the file needs nothing of the program's to
+// be read, sorted or checked; PRAGMA user_version records the case folding
+// that filled the key columns. A KeyedFile is one handle on such a file with
+// its own record buffer and sequence state; every window context has its own
+// handles.
 
 #include "data/error_codes.h"
 #include "data/record_buffer.h"
@@ -12,6 +18,7 @@
 #include <memory>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 struct sqlite3;
@@ -19,6 +26,29 @@ struct sqlite3;
 namespace koral {
 
 class KeyedFile;
+
+// The key columns of a file: "_key_" and the name of each text field that
+// a key holds, in field order.
+QStringList keyColumns(const FileDecl& decl);
+// The columns of a key's index: for a text component the key column that
+// holds the field's folded text, for a number the field itself.
+QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key);
+
+// How far the conversion of a file of the earlier key layout has come. It
+// runs once, on the file's first read/write open, on the opening thread.
+struct KeyConversionProgress
+{
+    enum Stage
+    {
+        Started,
+        Copying,      // percent of the records copied
+        BuildingKeys, // the keys are built
+        Finished,     // done, or given up (the file is then as it was)
+    };
+    Stage stage = Started;
+    QString name; // the file's name
+    int percent = 0;
+};
 
 // A record's place: its row and, for a key sequence, its key values.
 struct Position
@@ -84,8 +114,12 @@ public:
 
     int add();    // checks every key; 40 on a unique clash
     int append(); // as add, but key maintenance is left until build()
-    int put();    // rewrites the current record; 40 on a clash, 89 after watch() if changed
-    int remove(); // deletes the current record
+    // Writes the fields and memos of the current record that differ from the
+    // record as read, and raises its change counter; 40 on a clash. A record
+    // that is no longer there fails: 89 when watched, else 33. 89 also when
+    // the watched record was changed since it was read.
+    int put();
+    int remove(); // deletes the current record; fails as put() does
     // One change of many records: sets field to value in every record whose
     // first components of key equal prefix (matched as setWithin() matches)
     // and raises the change counter of each, so that a watched put of any of
@@ -95,9 +129,17 @@ public:
     bool duplicate(const QString& key); // the buffer would clash on that key
     qint64 records();
 
-    void watch(); // the next read remembers the record's version for the following put
+    // The next read remembers the record's version for the following put or
+    // remove. Inside a transaction the watch ends with the commit: after a
+    // rollback it holds again for the retry.
+    void watch();
 
-    int build();                     // rebuilds every key
+    // Rebuilds every key, with the key columns refilled under the current case
+    // folding.
+    int build();
+    // Fills every key column from its field, for records written without
+    // them (a copy made with SQLite alone).
+    int refillKeyColumns();
     int send(const QString& option); // "Recover=10"
     int stream();                    // begins a batch of writes
     int flush();                     // ends it
@@ -109,6 +151,9 @@ public:
 
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
+    // SQLite's own (extended) result code behind the last error; 0 when the
+    // error did not come from SQLite. errorText() is then SQLite's text.
+    int driverCode() const { return m_driverCode; }
 
     // Whether a read or write of this process met damage in the file at path
     // (46) since its last repair; the counted open takes such a file to its
@@ -123,6 +168,11 @@ public:
     // file as it stands (the counted open's key probe); nullptr when closed.
     sqlite3* connection() const;
 
+    // Where every handle of the process reports the conversion of a file of
+    // the earlier key layout (the upgrade's progress window shows it).
+    using ConversionProgress = std::function<void(const KeyConversionProgress&)>;
+    static void setConversionProgress(ConversionProgress progress);
+
     // For the transaction service and views.
     struct Impl;
     Impl& impl() { return *m_impl; }
@@ -135,9 +185,11 @@ private:
     int m_mode = 0;
     int m_error = 0;
     QString m_errorText;
+    int m_driverCode = 0;
     Position m_current;
     std::unique_ptr<Impl> m_impl;
     int fail(int code, const QString& text = {});
+    int failSql(sqlite3* db, int code); // code, with SQLite's code and text
 };
 
 // A transaction over a list of open files (logout, commit, rollback). All
@@ -158,14 +210,16 @@ public:
     bool isActive() const { return m_active; }
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
+    int driverCode() const { return m_driverCode; } // SQLite's code behind the error
 
 private:
     bool m_active = false;
     int m_error = 0;
     QString m_errorText;
+    int m_driverCode = 0;
     std::vector<KeyedFile*> m_files;
     sqlite3* m_db = nullptr;
-    void release();
+    void release(bool committed);
 };
 
 } // namespace koral

@@ -1,5 +1,7 @@
 #include "data/record_buffer.h"
 
+#include <limits>
+
 namespace koral {
 
 QString fitText(const QString& value, int width)
@@ -62,15 +64,17 @@ Decimal RecordBuffer::decimal(int field) const
     return {m_number[field], m_decl->fields[field].scale};
 }
 
-void RecordBuffer::setDecimal(int field, const Decimal& value)
+DecimalStatus RecordBuffer::setDecimal(int field, const Decimal& value)
 {
-    setDecimalUnits(field, value.rescaled(m_decl->fields[field].scale).units);
+    const FieldDecl& f = m_decl->fields[field];
+    return takeDecimal(field, value.rescaled(f.scale, f.size));
 }
 
-void RecordBuffer::setDecimalUnits(int field, qint64 units)
+DecimalStatus RecordBuffer::takeDecimal(int field, const DecimalResult& converted)
 {
-    const qint64 limit = Decimal::maxUnits(m_decl->fields[field].size);
-    m_number[field] = std::clamp(units, -limit, limit);
+    if (converted.ok())
+        m_number[field] = converted.value.units;
+    return converted.status;
 }
 
 void RecordBuffer::setMemo(int memo, const QString& value)
@@ -89,23 +93,32 @@ QVariant RecordBuffer::fieldValue(int field) const
     return qint32(m_number[field]);
 }
 
-void RecordBuffer::setFieldValue(int field, const QVariant& value)
+DecimalStatus RecordBuffer::setFieldValue(int field, const QVariant& value)
 {
     const FieldDecl& f = m_decl->fields[field];
     if (isText(f.type)) {
         setText(field, value.toString());
-    } else if (f.type == FieldType::Decimal) {
-        if (value.userType() == QMetaType::QString) {
-            setDecimal(field, Decimal::fromString(value.toString(), f.scale));
-        } else if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
-            setDecimal(field, Decimal::fromString(QString::number(value.toDouble(), 'f', f.scale),
-                                                  f.scale));
-        } else {
-            setDecimal(field, Decimal{value.toLongLong(), 0});
-        }
-    } else {
-        setLong(field, value.toLongLong());
+        return DecimalStatus::Ok;
     }
+    if (f.type != FieldType::Decimal) {
+        // A whole number the field cannot hold is refused, never wrapped.
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        if (!ok) {
+            // No value, or a blank text, is no number: 0, as a cleared field.
+            if (value.isValid() && !value.toString().trimmed().isEmpty())
+                return DecimalStatus::NotANumber;
+            setLong(field, 0);
+            return DecimalStatus::Ok;
+        }
+        const qint64 low = f.type == FieldType::Byte ? 0 : std::numeric_limits<qint32>::min();
+        const qint64 high = f.type == FieldType::Byte ? 255 : std::numeric_limits<qint32>::max();
+        if (n < low || n > high)
+            return DecimalStatus::OutOfRange;
+        setLong(field, n);
+        return DecimalStatus::Ok;
+    }
+    return takeDecimal(field, Decimal::fromVariant(value, f.scale, f.size));
 }
 
 static QString bareName(const FileDecl& decl, const QString& fullName, bool* ok)
@@ -135,10 +148,8 @@ bool RecordBuffer::setValue(const QString& fullName, const QVariant& value)
     const QString name = bareName(*m_decl, fullName, &ok);
     if (!ok)
         return false;
-    if (int f = m_decl->fieldIndex(name); f >= 0) {
-        setFieldValue(f, value);
-        return true;
-    }
+    if (int f = m_decl->fieldIndex(name); f >= 0)
+        return setFieldValue(f, value) == DecimalStatus::Ok;
     if (int m = m_decl->memoIndex(name); m >= 0) {
         setMemo(m, value.toString());
         return true;

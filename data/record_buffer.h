@@ -31,11 +31,14 @@ public:
     qint32 longValue(int field) const { return qint32(m_number[field]); }
     void setLong(int field, qint64 value);
 
-    // DECIMAL fields, in the field's own scale.
+    // DECIMAL fields, in the field's own scale. A value is rounded half away
+    // from zero to the field's places; one that needs more digits than the
+    // field holds is refused (OutOfRange) and the field keeps its value.
     Decimal decimal(int field) const;
-    void setDecimal(int field, const Decimal& value);
+    DecimalStatus setDecimal(int field, const Decimal& value);
     qint64 decimalUnits(int field) const { return m_number[field]; }
-    void setDecimalUnits(int field, qint64 units);
+    // The units as the file holds them, taken as they are.
+    void setDecimalUnits(int field, qint64 units) { m_number[field] = units; }
 
     QString memo(int memo) const { return m_memo[memo]; }
     void setMemo(int memo, const QString& value); // cut to the memo's maximum length
@@ -43,11 +46,17 @@ public:
     // By full name ("NET:URL", "NET:TITLE"); fields and memos alike.
     // Texts and memos are QString, LONG and BYTE qint32/int, DECIMAL a QString
     // in its exact decimal form. An unknown name yields an invalid QVariant.
+    // False for an unknown name, and for a value that a DECIMAL field refuses
+    // (see setFieldValue).
     QVariant value(const QString& fullName) const;
     bool setValue(const QString& fullName, const QVariant& value);
-    // By field index (not memo): the same representation as value().
+    // By field index (not memo): the same representation as value(). A DECIMAL
+    // takes a text (a blank one is 0), a double or an integer; a text that is
+    // not a number, a double that is none, and a value with more digits than
+    // the field holds are refused and leave the field as it was. Other fields
+    // always take the value (Ok).
     QVariant fieldValue(int field) const;
-    void setFieldValue(int field, const QVariant& value);
+    DecimalStatus setFieldValue(int field, const QVariant& value);
 
     // Whole record with its memos; trailing blanks are not significant.
     bool operator==(const RecordBuffer& other) const;
@@ -58,6 +67,9 @@ private:
     std::vector<QString> m_text;  // per field; unused for numbers
     std::vector<qint64> m_number; // per field; unused for texts
     std::vector<QString> m_memo;
+
+    // Takes a value already in the field's scale and digits, or its refusal.
+    DecimalStatus takeDecimal(int field, const DecimalResult& converted);
 };
 
 // Cuts text to at most width characters and drops trailing blanks.

@@ -391,6 +391,16 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     for (const MemoDecl& m : newDecl.memos)
         if (oldDecl.memoIndex(QLatin1String(m.name)) >= 0)
             columns << quoted(m.name);
+    // The folded key texts come along where both layouts hold them; the
+    // others are filled before the keys are built.
+    const QStringList oldKeyColumns = keyColumns(oldDecl);
+    bool refill = false;
+    for (const QString& k : keyColumns(newDecl)) {
+        if (oldKeyColumns.contains(k))
+            columns << quoted(k);
+        else
+            refill = true;
+    }
     const qint64 copied = copyRecords(
         source.path(), target.path(), oldDecl, newDecl, columns, total, [&](int percent) {
             report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, percent);
@@ -403,7 +413,8 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
         report(UpgradeProgress::BuildingKeys, fromVersion, toVersion,
                QStringLiteral("Building key(s)..."), 100);
         const int rc = target.open();
-        complete = (rc == NoError || rc == KeysMustBeRebuilt) && target.build() == NoError &&
+        complete = (rc == NoError || rc == KeysMustBeRebuilt) &&
+                   (!refill || target.refillKeyColumns() == NoError) && target.build() == NoError &&
                    target.records() == copied;
     }
     const QString sourcePath = source.path();

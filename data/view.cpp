@@ -39,15 +39,21 @@ bool View::setFilter(const QString& text, const ExpressionScope* bindings, QStri
     return true;
 }
 
-// The seek value of the filter's equality, in the form the key column holds.
-static QVariant storedForm(const FieldDecl& field, const QVariant& value)
+// The seek value of the filter's equality, in the form the key column holds;
+// nothing when the field cannot hold the value, so that no seek stands in
+// for the filter.
+static std::optional<QVariant> storedForm(const FieldDecl& field, const QVariant& value)
 {
     switch (field.type) {
     case FieldType::String:
     case FieldType::CString:
         return fitText(value.toString(), field.size);
-    case FieldType::Decimal:
-        return Decimal::fromString(value.toString(), field.scale).units;
+    case FieldType::Decimal: {
+        const DecimalResult d = Decimal::fromVariant(value, field.scale, field.size);
+        if (!d.ok())
+            return std::nullopt;
+        return d.value.units;
+    }
     default:
         return value.toLongLong();
     }
@@ -61,7 +67,8 @@ int View::start(bool fromBuffer)
         if (m_seekTerm->otherIsName())
             value = m_bindings ? m_bindings->lookup(m_seekTerm->otherName) : std::nullopt;
         const FieldDecl& field = m_file.decl().fields[size_t(m_seekTerm->entry.index)];
-        m_seek = value ? QVariantList{storedForm(field, *value)} : QVariantList{};
+        const std::optional<QVariant> stored = value ? storedForm(field, *value) : std::nullopt;
+        m_seek = stored ? QVariantList{*stored} : QVariantList{};
     }
     m_fromBuffer = fromBuffer;
     m_startKey = m_file.buffer();

@@ -119,12 +119,12 @@ QVariant FormEngine::value(const QString& name) const
     return m_names.value(name.toUpper());
 }
 
-void FormEngine::setValue(const QString& name, const QVariant& v)
+bool FormEngine::setValue(const QString& name, const QVariant& v)
 {
     if (RecordBuffer* b = bufferOf(name))
-        b->setValue(name, v);
-    else
-        m_names.insert(name.toUpper(), v);
+        return b->setValue(name, v);
+    m_names.insert(name.toUpper(), v);
+    return true;
 }
 
 void FormEngine::setEmbeddedList(int list, FormEmbeddedList* embedded)
@@ -403,11 +403,18 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         // an edit is read back through the picture.
         if (text == displayText(index))
             break;
+        PictureParse parsed;
         if (f.picture.isEmpty()) {
-            setValue(f.field, text);
-            break;
+            parsed.ok = true;
+            parsed.value = text;
+        } else {
+            parsed = Picture::parse(f.picture, text);
         }
-        const PictureParse parsed = Picture::parse(f.picture, text);
+        // A number the picture takes may still have more digits than its field.
+        if (parsed.ok && !setValue(f.field, parsed.value)) {
+            parsed.ok = false;
+            parsed.error = QStringLiteral("\"%1\" does not fit this field").arg(text.trimmed());
+        }
         if (!parsed.ok) {
             if (changed)
                 *changed = true;
@@ -422,7 +429,6 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
             }
             return false;
         }
-        setValue(f.field, parsed.value);
         break;
     }
     case FormControl::Memo:
@@ -595,6 +601,10 @@ int FormEngine::removeRecord()
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
     const int rc = m_file->remove();
+    if (rc == ChangedByOther) {
+        m_opener.messages().show(38);
+        return Integrity::ChangedElsewhere;
+    }
     if (rc != NoError)
         m_opener.messages().show(17, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
     return rc == NoError ? Integrity::Done : Integrity::Failed;
@@ -682,6 +692,11 @@ void FormEngine::deleteRecord()
                 m_localResponse = GlobalCodes::RequestCompleted;
                 break;
             }
+            // Another station changed or replaced the record since it was
+            // shown: the delete was for the version the user saw, so it ends
+            // here and the list shows the other station's version.
+            if (rc == Integrity::ChangedElsewhere)
+                break;
             if (messages.show(18) != ButtonYes)
                 break;
         }

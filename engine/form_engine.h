@@ -186,8 +186,9 @@ public:
     Position addedPosition() const { return m_added; }
 
     // Values by full name in any buffer of the context, and the form's own names.
+    // False when a field refuses the value (a number it cannot hold) and keeps its own.
     QVariant value(const QString& name) const;
-    void setValue(const QString& name, const QVariant& value);
+    bool setValue(const QString& name, const QVariant& value);
 
     // Names bound for the filters of the embedded lists (their reset names).
     const ExpressionScope& bindings() const { return m_bindings; }

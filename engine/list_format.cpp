@@ -6,6 +6,10 @@ namespace koral {
 
 namespace {
 
+// Widths and numbers larger than this are refused, so that no sum of them
+// overflows.
+constexpr int MaxTotalWidth = 1000000;
+
 class Reader
 {
 public:
@@ -23,7 +27,7 @@ public:
         qint64 v = 0;
         while (!atEnd() && peek().isDigit() && peek().unicode() < 128) {
             v = v * 10 + (peek().unicode() - '0');
-            if (v > 1000000)
+            if (v > MaxTotalWidth)
                 return fail(start, QStringLiteral("number too large"));
             ++m_pos;
         }
@@ -231,9 +235,14 @@ ListFormat ListFormatParser::parse(const QString& format)
         return result;
     }
     int nextField = 1;
+    int width = 0;
     while (!in.atEnd()) {
         ListColumn col;
-        if (!readColumn(in, col)) {
+        const int start = in.pos();
+        if (readColumn(in, col) && col.width > MaxTotalWidth - width)
+            in.fail(start, QStringLiteral("columns wider than %1 in all").arg(MaxTotalWidth));
+        width += col.width;
+        if (!in.error().isEmpty()) {
             result.error = in.error();
             result.errorAt = in.errorAt();
             result.columns.clear();

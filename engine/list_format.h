@@ -7,7 +7,8 @@
 //   "160L|MIT~Report~L(20)@s64@#6#60L(1)|M~File~C(0)@s12@#1#"
 //
 // Each column is, in this order:
-//   width        decimal digits, in dialog units (required)
+//   width        decimal digits, in dialog units (required); the widths of
+//                all columns add up to at most 1000000
 //   alignment    L left, R right, C centred, D decimal; an optional "(n)"
 //                offset follows (from the left edge for L, the right edge for
 //                R and D, the centre for C)

@@ -126,7 +126,7 @@ ReadError readExact(QStringView text, Exact& out)
 Exact fromDecimal(const Decimal& d)
 {
     Exact e;
-    readExact((d.scale < 0 ? d.rescaled(0) : d).toString(), e);
+    readExact(d.toString(), e);
     return e;
 }
 

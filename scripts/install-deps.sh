@@ -23,6 +23,8 @@ PACKAGES=(
   xauth
   fonts-dejavu-core
   clang-format
+  clang
+  libclang-rt-dev
 )
 
 missing=()

@@ -27,9 +27,38 @@ UpgradeProgressWindow::UpgradeProgressWindow(QWidget* parent)
     m_line->setAccessibleName(tr("File"));
 }
 
+UpgradeProgressWindow::~UpgradeProgressWindow()
+{
+    if (m_followsConversions)
+        KeyedFile::setConversionProgress({});
+}
+
 void UpgradeProgressWindow::attach(Upgrade& upgrade)
 {
     upgrade.setProgress([this](const UpgradeProgress& p) { show(p); });
+    // A file of the earlier key layout converts on its first open: the same
+    // window follows it, at the file's own version.
+    m_followsConversions = true;
+    KeyedFile::setConversionProgress([this](const KeyConversionProgress& c) {
+        const int version = Upgrade::currentVersion(c.name);
+        switch (c.stage) {
+        case KeyConversionProgress::Started:
+            show({UpgradeProgress::Started, version, version, {}, 0});
+            show({UpgradeProgress::Opened, version, version, c.name.toLower(), 0});
+            break;
+        case KeyConversionProgress::Copying:
+            show({UpgradeProgress::Copying, version, version, c.name.toLower(), c.percent});
+            break;
+        case KeyConversionProgress::BuildingKeys:
+            show({UpgradeProgress::BuildingKeys, version, version,
+                  QStringLiteral("Building key(s)..."), 100});
+            break;
+        case KeyConversionProgress::Finished:
+            show({UpgradeProgress::Closed, version, version, {}, 100});
+            show({UpgradeProgress::Finished, version, version, {}, 100});
+            break;
+        }
+    });
 }
 
 void UpgradeProgressWindow::show(const UpgradeProgress& p)

@@ -18,9 +18,11 @@ class UpgradeProgressWindow : public QWidget
 
 public:
     explicit UpgradeProgressWindow(QWidget* parent = nullptr);
+    ~UpgradeProgressWindow() override;
 
     // Connects the window to an upgrade: it opens with a conversion, follows
-    // it, and closes at its end.
+    // it, and closes at its end. It follows the conversion of files of the
+    // earlier key layout in the same way.
     void attach(Upgrade& upgrade);
     void show(const UpgradeProgress& progress);
 
@@ -35,6 +37,7 @@ private:
     QLabel* m_line;
     QProgressBar* m_bar;
     bool m_busy = false;
+    bool m_followsConversions = false;
 };
 
 } // namespace koral

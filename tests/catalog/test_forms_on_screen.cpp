@@ -204,6 +204,30 @@ private slots:
         QCOMPARE(countWhere(*files.data, "WEBTYPES"), 0);
     }
 
+    // Another station changes the record while the user confirms its
+    // delete: the record stays, with the other station's values, and the
+    // delete is not offered again on a version the user has not seen.
+    void deleteAfterAnotherStationChanged()
+    {
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        BrowseWindow* list = files.startList("BROWSEWEBTYPES", 1);
+        QVERIFY(list);
+        files.presenter.onShow = [&](const MessageRequest& m) {
+            if (m.caption == u"Confirm Delete")
+                QCOMPARE(otherStation({"note", "News", "theirs"}), 0);
+        };
+        files.presenter.setNextAnswer(ButtonOk);
+        files.presenter.setNextAnswer(ButtonOk);
+        files.presenter.setNextAnswer(ButtonYes); // were a retry offered
+        list->button("Delete")->click();
+        QTRY_COMPARE(files.captions(), (QStringList{"Confirm Delete", "Record Was Not Updated"}));
+        QTRY_VERIFY(!files.form("UPDATEWEBTYPES"));
+        QTest::qWait(50);
+        QCOMPARE(files.captions(), (QStringList{"Confirm Delete", "Record Was Not Updated"}));
+        QCOMPARE(storedNote(*files.data, "News"), "theirs");
+        QTRY_COMPARE(rows(list->engine()), QStringList{"News"});
+    }
+
     // Another station changes the record while the user edits it: the form
     // shows that version in every control, and the user's own is recalled
     // with Ctrl+'. OK saves what the form shows.

@@ -3,6 +3,10 @@
 //   commit-loop              endless transactions: record N into TERMS, TITLES and TERMS2,
 //                            printing N after each commit
 //   batch-loop               endless transactions adding ten TERMS records each
+//   replace-last TERM WEIGHT deletes the last record of TERMS (physical order) and
+//                            adds TERM with WEIGHT
+//   convert                  opens TERMS, printing each step of a conversion of its
+//                            keys and pausing after it
 #include "sample_files.h"
 
 #include "data/keyed_file.h"
@@ -22,6 +26,15 @@ int main(int argc, char** argv)
         return 2;
     QDir::setCurrent(args[1]);
     const QString command = args[2];
+    if (command == u"convert") {
+        KeyedFile::setConversionProgress([](const KeyConversionProgress& p) {
+            std::printf("%d %d\n", int(p.stage), p.percent);
+            std::fflush(stdout);
+            QThread::msleep(300);
+        });
+        KeyedFile converted(test::termsFile());
+        return converted.open() == 0 ? 0 : 3;
+    }
     KeyedFile terms(test::termsFile());
     if (terms.open() != 0)
         return 3;
@@ -31,6 +44,15 @@ int main(int argc, char** argv)
             return 4;
         terms.buffer().setLong(1, args.value(4).toInt());
         return terms.put() == 0 ? 0 : 5;
+    }
+    if (command == u"replace-last") {
+        terms.setPhysical();
+        if (terms.previous() != 0 || terms.remove() != 0)
+            return 4;
+        terms.buffer().clear();
+        terms.buffer().setText(0, args.value(3));
+        terms.buffer().setLong(1, args.value(4).toInt());
+        return terms.add() == 0 ? 0 : 5;
     }
     if (command == u"commit-loop") {
         KeyedFile titles(test::titlesFile());

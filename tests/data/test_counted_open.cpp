@@ -152,7 +152,9 @@ private slots:
             QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
             QVERIFY(sqliteCheck(path) != u"ok");
         } else {
-            QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema")), 3);
+            QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
+                                                      "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")),
+                     3);
             sqlite3* db = nullptr;
             sqlite3_open(path.toUtf8().constData(), &db);
             QCOMPARE(sqlite3_exec(db, "DROP INDEX WEIGHTKEY", nullptr, nullptr, nullptr),

@@ -2,8 +2,10 @@
 #include "sample_files.h"
 #include "storage_fixture.h"
 
+#include "data/counted_open.h"
 #include "data/key_collation.h"
 #include "data/keyed_file.h"
+#include "data/message_presenter.h"
 
 #include <algorithm>
 #include <QDir>
@@ -101,6 +103,10 @@ private slots:
                                      << "äRGER" << int(DuplicateKey);
         QTest::newRow("greek case") << "Λόγος"
                                     << "λόγος" << int(DuplicateKey);
+        QTest::newRow("sharp s") << "Straße"
+                                 << "STRASSE" << int(DuplicateKey);
+        QTest::newRow("capital sharp s") << "GROẞ"
+                                         << "groß" << int(DuplicateKey);
         QTest::newRow("trailing blanks") << "news"
                                          << "news   " << int(DuplicateKey);
         QTest::newRow("different") << "news"
@@ -383,6 +389,150 @@ private slots:
         QCOMPARE(f.put(), 0);
         f.buffer().setLong(1, 5);
         QCOMPARE(f.put(), 0);
+    }
+
+    // Another station deletes the last record and adds one: the new record
+    // must never take the old one's row, so the save of the old one fails
+    // and the new one stays as it was added.
+    void aRecordDeletedElsewhereIsNeverReplacedByANewOne()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        for (int i = 0; i < 3; ++i)
+            addTerm(f, QStringLiteral("first%1").arg(i), i);
+        for (int round = 0; round < 20; ++round) {
+            const int action = round % 3; // watched put, unwatched put, remove
+            if (action == 0)
+                f.watch();
+            QCOMPARE(f.setPhysical(), 0);
+            QCOMPARE(f.previous(), 0);
+            const QString added = QStringLiteral("added%1").arg(round);
+            QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "replace-last", added,
+                                                      QString::number(100 + round)}),
+                     0);
+            f.buffer().setLong(1, -1);
+            f.buffer().setMemo(0, QStringLiteral("stale"));
+            const int expected = action == 0 ? int(ChangedByOther) : int(RecordNotAvailable);
+            QCOMPARE(action == 2 ? f.remove() : f.put(), expected);
+            QCOMPARE(f.records(), 3);
+            f.buffer().clear();
+            f.buffer().setText(0, added);
+            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            QCOMPARE(f.buffer().longValue(1), 100 + round);
+            QVERIFY(f.buffer().memo(0).isEmpty());
+        }
+        QCOMPARE(readAll(f, QStringLiteral("WEIGHTKEY"), 1).first(), QStringLiteral("0"));
+    }
+
+    // A watch holds until its transaction commits: after a rollback the
+    // retry still finds another station's change in between.
+    void aWatchOutlivesARollback()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        addTerm(f, QStringLiteral("shared"), 1);
+        f.watch();
+        f.buffer().setText(0, QStringLiteral("shared"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        {
+            Transaction tx;
+            QCOMPARE(tx.logout(2, {&f}), 0);
+            f.buffer().setLong(1, 2);
+            QCOMPARE(f.put(), 0);
+            QCOMPARE(tx.rollback(), 0);
+        }
+        QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "7"}),
+                 0);
+        {
+            Transaction tx;
+            QCOMPARE(tx.logout(2, {&f}), 0);
+            QCOMPARE(f.put(), int(ChangedByOther));
+            QCOMPARE(tx.rollback(), 0);
+        }
+        QCOMPARE(f.reget(f.position()), 0);
+        QCOMPARE(f.buffer().longValue(1), 7);
+
+        // A watch taken and used inside the transaction comes back as well,
+        // and a commit ends it.
+        for (const bool commit : {false, true}) {
+            Transaction tx;
+            QCOMPARE(tx.logout(2, {&f}), 0);
+            f.watch();
+            QCOMPARE(f.reget(f.position()), 0);
+            f.buffer().setLong(1, 8);
+            QCOMPARE(f.put(), 0);
+            QCOMPARE(commit ? tx.commit() : tx.rollback(), 0);
+        }
+        QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "9"}),
+                 0);
+        f.buffer().setLong(1, 10);
+        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.reget(f.position()), 0);
+        QCOMPARE(f.buffer().longValue(1), 10);
+    }
+
+    // A put writes the fields that changed since the record was read, and
+    // always raises the change counter; another station's change of another
+    // field stays.
+    void aPutWritesOnlyWhatChanged()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), 0);
+        addTerm(f, QStringLiteral("shared"), 1, QStringLiteral("note"));
+        const QString path = f.path();
+        const QString change = QStringLiteral("SELECT _change FROM TERMS");
+        f.buffer().setText(0, QStringLiteral("shared"));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "7"}),
+                 0);
+        QCOMPARE(sqliteValue(path, change), 1);
+        f.buffer().setMemo(0, QStringLiteral("other note"));
+        QCOMPARE(f.put(), 0);
+        QCOMPARE(sqliteValue(path, change), 2);
+        QCOMPARE(f.put(), 0); // nothing changed: only the counter moves
+        QCOMPARE(sqliteValue(path, change), 3);
+        // The key column follows its field.
+        f.buffer().setText(0, QStringLiteral("Renamed"));
+        QCOMPARE(f.put(), 0);
+        f.buffer().setText(0, QStringLiteral("RENAMED "));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.buffer().longValue(1), 7);
+        QCOMPARE(f.buffer().memo(0), QStringLiteral("other note"));
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS WHERE _key_TERM = "
+                                                  "'RENAMED' AND TERM = 'Renamed'")),
+                 1);
+    }
+
+    // A failure inside SQLite keeps SQLite's own code and text.
+    void sqliteErrorsKeepTheDriversCode()
+    {
+        KeyedFile f(termsFile());
+        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(ReadOnly), 0);
+        f.buffer().setText(0, QStringLiteral("x"));
+        QCOMPARE(f.add(), int(FileSystemError));
+        QCOMPARE(f.driverCode(), SQLITE_READONLY);
+        QCOMPARE(f.errorText(), QStringLiteral("attempt to write a readonly database"));
+        QCOMPARE(f.set(QStringLiteral("TermKey")), 0); // and a success clears it
+        QCOMPARE(f.driverCode(), 0);
+        f.close();
+
+        // The standard message shows them: a folder where the file should be.
+        QVERIFY(QDir().mkdir(QStringLiteral("BLOCKED.sqlite")));
+        KeyedFile blocked(termsFile(), QStringLiteral("BLOCKED"));
+        QCOMPARE(blocked.open(), int(FileSystemError));
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        QVERIFY_THROWS_EXCEPTION(ProgramHalt, opener.open(blocked));
+        QCOMPARE(presenter.shown().size(), 1);
+        QVERIFY2(presenter.shown()[0].text.contains(
+                     u"unable to open database file (%1)"_qs.arg(blocked.driverCode())),
+                 qPrintable(presenter.shown()[0].text));
+        QVERIFY(blocked.driverCode() != 0 && blocked.driverCode() != int(FileSystemError));
     }
 
     void transactionsAreAllOrNothing()

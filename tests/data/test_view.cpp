@@ -129,6 +129,50 @@ private slots:
         QCOMPARE(ids(v), expected);
     }
 
+    // The seek in the key and the filter's UPPER must agree on every letter,
+    // or the list drops records that the filter accepts.
+    void seekFindsWhatTheUpperCasedFilterAccepts_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("bound");
+        QTest::newRow("seek, capital bound") << "OWNERKEY"
+                                             << "STRASSE";
+        QTest::newRow("seek, sharp s bound") << "OWNERKEY"
+                                             << "straße";
+        QTest::newRow("seek, capital sharp s") << "OWNERKEY"
+                                               << "STRAẞE";
+        QTest::newRow("scan") << "IdKey"
+                              << "STRASSE";
+    }
+    void seekFindsWhatTheUpperCasedFilterAccepts()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, bound);
+        KeyedFile streets(titlesFile(), QStringLiteral("STREETS"));
+        if (streets.open() != 0) {
+            QCOMPARE(streets.create(), 0);
+            QCOMPARE(streets.open(), 0);
+            int id = 0;
+            for (const char* owner : {"Straße", "STRASSE", "Strase", "strasse", "Strassen"}) {
+                streets.buffer().clear();
+                streets.buffer().setText(0, QString::number(++id));
+                streets.buffer().setText(1, QString::fromUtf8(owner));
+                QCOMPARE(streets.add(), 0);
+            }
+        }
+        Bindings bindings;
+        bindings.bind(QStringLiteral("X"), bound);
+        View v(streets, key);
+        QVERIFY(v.setFilter(QStringLiteral("UPPER(TIT:OWNER) = UPPER(X)"), &bindings));
+        QCOMPARE(v.seeksByFilter(), key == u"OWNERKEY");
+        QCOMPARE(v.set(), 0);
+        QStringList found;
+        while (v.next() == 0)
+            found << streets.buffer().text(0);
+        found.sort();
+        QCOMPARE(found, (QStringList{"1", "2", "4"}));
+    }
+
     void filterThatDoesNotParse()
     {
         View v(*m_file, QStringLiteral("OWNERKEY"));

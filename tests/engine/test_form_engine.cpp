@@ -548,6 +548,62 @@ private slots:
                  clock::dayNumber(1, 3, 2001));
     }
 
+    // A number its picture takes but its DECIMAL(11,2) field cannot hold is
+    // refused as a bad date is, never stored as another number.
+    void entryTooLargeForItsField()
+    {
+        KeyedFile* income = m_context->file(QStringLiteral("INCOME"));
+        m_opener->open(*income);
+        income->buffer().clear();
+        FormDecl d;
+        d.procedure = QStringLiteral("TESTINCOME");
+        d.file = QStringLiteral("INCOME");
+        d.primaryKey = QStringLiteral("INC:INCOMEIDKEY");
+        d.title = QStringLiteral("Update Income");
+        d.titleField = QStringLiteral("INC:INCOME_ID");
+        FormTabDecl general;
+        general.text = QStringLiteral("&General");
+        general.fields = {
+            formEntry(QStringLiteral("&Income :"), QStringLiteral("INC:INCOME_ID"),
+                      QStringLiteral("@s10")),
+            formEntry(QStringLiteral("&Amount :"), QStringLiteral("INC:AMOUNT"),
+                      QStringLiteral("@n-17.2")),
+            formEntry(QStringLiteral("&Tax :"), QStringLiteral("INC:TAX"), QString())};
+        d.tabs.push_back(general);
+        FormEngine& form = newForm(d);
+        QVERIFY(form.open(GlobalCodes::InsertRecord));
+        form.windowOpened();
+        m_view->typed[0] = QStringLiteral("I1");
+        m_view->typed[1] = QStringLiteral("1,000,000,000.00");
+        form.okPressed();
+        QCOMPARE(m_files.captions(), QStringList{"Invalid Entry"});
+        QVERIFY(m_presenter->shown().first().text.startsWith(QStringLiteral("Amount :|")));
+        QVERIFY(!form.isClosed());
+        QCOMPARE(m_view->focused, 1);
+        QCOMPARE(income->buffer().decimalUnits(6), 0);
+        m_view->typed[1] = QStringLiteral("999,999,999.99");
+        m_view->typed[2] = QStringLiteral("100000"); // TAX is DECIMAL(7,2), no picture
+        form.okPressed();
+        QCOMPARE(m_files.captions(), (QStringList{"Invalid Entry", "Invalid Entry"}));
+        QVERIFY(m_presenter->shown().last().text.startsWith(QStringLiteral("Tax :|")));
+        QCOMPARE(m_view->focused, 2);
+        m_view->typed[2] = QStringLiteral("99999.99");
+        m_presenter->setNextAnswer(ButtonNo); // no further record
+        form.okPressed();
+        QCOMPARE(m_files.captions().last(), QStringLiteral("Record Added"));
+        QVERIFY(form.isClosed());
+        KeyedFile stored(income->decl());
+        QCOMPARE(stored.open(), 0);
+        stored.buffer().setValue(QStringLiteral("INC:INCOME_ID"), QStringLiteral("I1"));
+        QCOMPARE(stored.get(QStringLiteral("INC:INCOMEIDKEY")), 0);
+        QCOMPARE(stored.buffer().value(QStringLiteral("INC:AMOUNT")).toString(),
+                 QStringLiteral("999999999.99"));
+        QCOMPARE(stored.buffer().value(QStringLiteral("INC:TAX")).toString(),
+                 QStringLiteral("99999.99"));
+        m_form.reset();
+        m_opener->close(*income);
+    }
+
     // The form-mode toolbar by request.
     void toolbarStates_data()
     {

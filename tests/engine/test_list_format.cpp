@@ -207,6 +207,7 @@ private slots:
         QTest::newRow("bad heading offset") << "60L~ID~C()@s10@" << 8;
         QTest::newRow("bad field number") << "60L~ID~@s10@#0#" << 12;
         QTest::newRow("second column faulty") << "60L~ID~@s10@?70X~T~@s5@" << 15;
+        QTest::newRow("widths past the total") << "999999L@s1@1R@s1@60L@s1@" << 17;
     }
     void refused()
     {
