@@ -88,6 +88,7 @@ const BrowseDecl& listBoxHomePages()
         p.hotFields = {"NET:FILENAME"};
         onlineAndLocally(p, "NET", "View Homepage online",
                          "View Home Page offline (stored locally)");
+        p.buttons.front().help = QStringLiteral("View Homepage ONLINE");
         return p;
     }();
     return d;

@@ -78,6 +78,7 @@ struct BrowseOwnButtonDecl
     QString tip;
     std::function<void(BrowseEngine& list)> action;
     QString icon; // resource path of an icon button, or empty
+    QString help; // the status-bar help where it differs from the tip
 };
 
 // A read-only field below the list showing the highlighted record, as the

@@ -111,6 +111,7 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         QPushButton* b = add(true, iconButton ? QString() : own.text, OwnButtonControl + int(i));
         b->setToolTip(own.tip);
         b->setAccessibleName(own.tip);
+        b->setStatusTip(own.help.isEmpty() ? own.tip : own.help);
         QLabel* prompt = nullptr;
         if (iconButton) {
             b->setIcon(QIcon(own.icon));

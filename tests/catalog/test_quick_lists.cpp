@@ -180,6 +180,7 @@ private slots:
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("tip");
         QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("help"); // the status-bar help; empty: the tip
 
         const Fields page{{"WEB1:WEBPAGE_ID", "P1"},
                           {"WEB1:EXE_PATH", "/opt/web/browser"},
@@ -188,11 +189,11 @@ private slots:
         QTest::newRow("page online, URL whole") << "LISTBOXWEBPAGES"
                                                 << "WEBPAGES" << page << "View online:"
                                                 << "Access page online"
-                                                << "/opt/web/browser|" + LongUrl;
+                                                << "/opt/web/browser|" + LongUrl << QString();
         QTest::newRow("page locally") << "LISTBOXWEBPAGES"
                                       << "WEBPAGES" << page << "View locally:"
                                       << "View locally stored page"
-                                      << "/opt/web/browser|/pages/with blank.htm";
+                                      << "/opt/web/browser|/pages/with blank.htm" << QString();
         const Fields item{{"NET:NETADDR_ID", "I1"},
                           {"NET:EXE_PATH", "/opt/web/other browser"},
                           {"NET:URL", "https://museum.example/a?b=1&c=2;x"},
@@ -200,11 +201,12 @@ private slots:
         QTest::newRow("item online") << "LISTBOXHOMEPAGES"
                                      << "NETADDR" << item << "View online:"
                                      << "View Homepage online"
-                                     << "/opt/web/other browser|https://museum.example/a?b=1&c=2;x";
+                                     << "/opt/web/other browser|https://museum.example/a?b=1&c=2;x"
+                                     << "View Homepage ONLINE";
         QTest::newRow("item locally") << "LISTBOXHOMEPAGES"
                                       << "NETADDR" << item << "View locally:"
                                       << "View Home Page offline (stored locally)"
-                                      << "/opt/web/other browser|/pages/museum.htm";
+                                      << "/opt/web/other browser|/pages/museum.htm" << QString();
         QTest::newRow("file") << "LISTBOXNETFILES"
                               << "NETFILES"
                               << Fields{{"NET1:NETFILE_ID", "F1"},
@@ -212,7 +214,7 @@ private slots:
                                         {"NET1:FILE_NAME", "/files/poster $(x).png"}}
                               << "View file:"
                               << "View selected file"
-                              << "/opt/view/viewer|/files/poster $(x).png";
+                              << "/opt/view/viewer|/files/poster $(x).png" << QString();
     }
     // Each launch is the record's program field with its argument field,
     // both whole and passed apart, from the record as stored; the window
@@ -225,6 +227,7 @@ private slots:
         QFETCH(QString, prompt);
         QFETCH(QString, tip);
         QFETCH(QString, run);
+        QFETCH(QString, help);
         QCOMPARE(addRecord(*files.data, file, record), 0);
         // A record after it in key order, read last as the page fills.
         Fields later;
@@ -239,6 +242,7 @@ private slots:
         QPushButton* b = w->button(prompt);
         QVERIFY(b);
         QCOMPARE(b->toolTip(), tip);
+        QCOMPARE(b->statusTip(), help.isEmpty() ? tip : help);
         QVERIFY(!b->icon().isNull());
         QVERIFY(b->isVisible() && b->isEnabled());
         b->click();
