@@ -8,6 +8,7 @@
 // checked on both sides (the same item's ID, and the one the action must
 // reach).
 #include "data_generator.h"
+#include "list_timing.h"
 
 #include "data/dictionary.h"
 #include "data/key_collation.h"
@@ -31,66 +32,13 @@
 #include <vector>
 
 using namespace koral;
+using namespace koral::bench;
 
 namespace {
 
 constexpr quint32 Seed = 7;
 constexpr int PageRows = 20;
 constexpr int Rounds = 31;
-
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Messages go to the standard error output.
-struct PrintedMessages : MessagePresenter
-{
-    int present(const MessageRequest& r) override
-    {
-        std::fprintf(stderr, "message %s: %s\n", qPrintable(r.caption), qPrintable(r.text));
-        return r.defaultButton;
-    }
-    void halt(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-};
-
-// Counts the paints of a list's rows.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Microseconds from the start of action until the event loop has painted
-// the list (negative when nothing was painted within two seconds); what the
-// action posted beyond the paint is handled afterwards, untimed.
-double toPaint(PaintCounter& counter, const std::function<void()>& action)
-{
-    QCoreApplication::processEvents();
-    const int before = counter.paints;
-    QElapsedTimer t;
-    t.start();
-    action();
-    while (counter.paints == before && t.elapsed() < 2000)
-        QCoreApplication::processEvents();
-    const double us = t.nsecsElapsed() / 1000.0;
-    QCoreApplication::processEvents();
-    return counter.paints == before ? -us : us;
-}
 
 BrowseDecl itemsDecl()
 {
