@@ -3,9 +3,12 @@
 #include "catalog/browsers.h"
 #include "catalog/embedded_list_follower.h"
 #include "catalog/key_terms.h"
+#include "catalog/net_files.h"
 #include "catalog/notes.h"
 #include "catalog/quick_lists.h"
 #include "catalog/viewers.h"
+#include "catalog/web_pages.h"
+#include "catalog/web_sites.h"
 #include "catalog/web_types.h"
 #include "data/storage_services.h"
 #include "engine/widgets/browse_window.h"
@@ -20,23 +23,19 @@ using FormOf = const FormDecl& (*)();
 
 const std::vector<BrowseOf>& browses()
 {
-    static const std::vector<BrowseOf> all{&selectWebTypes,
-                                           &browseWebTypes,
-                                           &browseBrowsers,
-                                           &browseKeyTerms,
-                                           &browseNotes,
-                                           &browseViewers,
-                                           &listBoxInternetCategories,
-                                           &listBoxWebPages,
-                                           &listBoxHomePages,
-                                           &listBoxNetFiles};
+    static const std::vector<BrowseOf> all{
+        &selectWebTypes,  &browseWebTypes,   &browseBrowsers, &browseKeyTerms,
+        &browseNotes,     &browseViewers,    &browseNetAddr,  &selectNetAddr,
+        &browseWebPages,  &selectWebPages,   &browseNetFiles, &listBoxInternetCategories,
+        &listBoxWebPages, &listBoxHomePages, &listBoxNetFiles};
     return all;
 }
 
 const std::vector<FormOf>& forms()
 {
     static const std::vector<FormOf> all{&updateWebTypes, &updateBrowsers, &updateKeyTerms,
-                                         &updateNotes, &updateViewers};
+                                         &updateNotes,    &updateViewers,  &updateNetAddr,
+                                         &updateWebPages, &updateNetFiles};
     return all;
 }
 

@@ -9,7 +9,8 @@ namespace koral {
 class CountedOpen;
 class WindowServices;
 
-// The procedures of the reference tables, for both editions. Files are opened
+// The catalogue's procedures (items, pages, files and the reference tables),
+// for both editions. Files are opened
 // through opener.
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener);
 // As above with the program's counted open (StorageServices).

@@ -12,38 +12,10 @@ FormListDecl usersOfKeyTerm(const QString& list, const QString& file, const QStr
                             const QString& field, const QString& format, const QStringList& columns,
                             const QStringList& shown, const QString& form)
 {
-    FormListDecl l;
-    l.procedure = list;
-    l.file = file;
-    l.key = key;
-    l.resetName = list + "::Sort1:Reset:KEY:KEYTERM";
-    l.filter = "UPPER(" + field + ") = UPPER(" + l.resetName + ")";
-    l.resetField = "KEY:KEYTERM";
-    l.rangeField = field;
-    l.format = format;
-    l.columns = columns;
-    l.hotFields = shown;
+    FormListDecl l = childList(list, file, key, field, "KEY:KEYTERM", format, columns, shown);
     l.updates = true;
     l.form = form;
     return l;
-}
-
-// An area above a list that shows a field of the list's highlighted row.
-FormFieldDecl rowDisplay(const QString& prompt, const QString& field, bool memo = false)
-{
-    FormFieldDecl f = memo ? formMemo(prompt, field) : formEntry(prompt, field, {});
-    f.readOnly = true;
-    f.history = false;
-    return f;
-}
-
-FormTabDecl listTab(const QString& text, int list, std::vector<FormFieldDecl> shown)
-{
-    FormTabDecl t;
-    t.text = text;
-    t.list = list;
-    t.fields = std::move(shown);
-    return t;
 }
 
 } // namespace

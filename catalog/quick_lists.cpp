@@ -1,7 +1,7 @@
 #include "catalog/quick_lists.h"
 
+#include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
-#include "engine/launcher.h"
 
 namespace koral {
 
@@ -19,21 +19,23 @@ BrowseDecl quickList(const QString& procedure, const QString& title, const QStri
     return d;
 }
 
-// Runs programField with argumentField of the highlighted record, each in
-// full and passed separately. The record is read again first, so that the
-// buffer holds all of it (the program field is no column of the list) as it
-// stands now; on an empty list the cleared buffer's blanks start nothing.
+// Runs programField with argumentField of the highlighted record (see
+// runHighlightedWith); on an empty list nothing starts.
 BrowseOwnButtonDecl launchButton(const QString& prompt, const QString& tip, const QString& icon,
                                  const QString& programField, const QString& argumentField)
 {
-    return {prompt, tip,
-            [programField, argumentField](BrowseEngine& list) {
-                list.rereadHighlighted();
-                const RecordBuffer& record = list.file().buffer();
-                Launcher::runWithArgument(record.value(programField).toString(),
-                                          record.value(argumentField).toString());
-            },
-            icon};
+    BrowseOwnButtonDecl b = listRunButton(prompt, tip, programField, argumentField);
+    b.icon = icon;
+    return b;
+}
+
+BrowseDetailDecl detail(const QString& prompt, const QString& field, const QString& picture)
+{
+    BrowseDetailDecl d;
+    d.prompt = prompt;
+    d.field = field;
+    d.picture = picture;
+    return d;
 }
 
 const QString WebIcon = QStringLiteral(":/icons/globe.svg");
@@ -47,7 +49,7 @@ void onlineAndLocally(BrowseDecl& d, const QString& prefix, const QString& onlin
     const QString program = prefix + QStringLiteral(":EXE_PATH");
     const QString url = prefix + QStringLiteral(":URL");
     const QString local = prefix + QStringLiteral(":FILENAME");
-    d.details = {{"URL:", url, "s255"}, {"Local:", local, "s200"}};
+    d.details = {detail("URL:", url, "s255"), detail("Local:", local, "s200")};
     d.buttons = {launchButton("View online:", onlineTip, WebIcon, program, url),
                  launchButton("View locally:", localTip, MagnifierIcon, program, local)};
 }
@@ -103,7 +105,7 @@ const BrowseDecl& listBoxNetFiles()
                       "60L(2)|M~Item ID~C@s10@60L(2)|M~Web Page ID~C@s10@",
                       {"NET1:NETFILE_ID", "NET1:TITLE", "NET1:NETADDR_ID", "NET1:WEBPAGE_ID"});
         p.hotFields = {"NET1:FILE_NAME", "NET1:VIEWER_PATH"};
-        p.details = {{"Stored at: ", "NET1:FILE_NAME", "s200"}};
+        p.details = {detail("Stored at: ", "NET1:FILE_NAME", "s200")};
         p.listHelp = QStringLiteral("Browsing Records");
         p.buttons = {launchButton("View file:", "View selected file", MagnifierIcon,
                                   "NET1:VIEWER_PATH", "NET1:FILE_NAME")};

@@ -12,15 +12,20 @@ BrowseDecl referenceList(const QString& procedure, const QString& title, const Q
     p.file = file;
     p.format = format;
     p.columnFields = columns;
-    for (const SortTab& s : sorts) {
-        BrowseSort sort;
-        sort.tab = s.tab;
-        sort.key = s.key;
-        sort.locator = LocatorKind::Incremental;
-        p.sorts.push_back(sort);
-    }
+    for (const SortTab& s : sorts)
+        p.sorts.push_back(sortOrder(s.tab, s.key));
     p.form = form;
     return p;
+}
+
+BrowseSort sortOrder(const QString& tab, const QString& key, ThumbMode thumb)
+{
+    BrowseSort s;
+    s.tab = tab;
+    s.key = key;
+    s.locator = LocatorKind::Incremental;
+    s.thumb = thumb;
+    return s;
 }
 
 FormDecl referenceForm(const QString& procedure, const QString& file, const QString& primaryKey,
@@ -43,6 +48,43 @@ FormTabDecl generalTab(const QString& text, std::vector<FormFieldDecl> fields)
     FormTabDecl t;
     t.text = text;
     t.fields = std::move(fields);
+    return t;
+}
+
+FormListDecl childList(const QString& list, const QString& file, const QString& key,
+                       const QString& field, const QString& resetField, const QString& format,
+                       const QStringList& columns, const QStringList& shown)
+{
+    FormListDecl l;
+    l.procedure = list;
+    l.file = file;
+    l.key = key;
+    l.resetName = list + "::Sort1:Reset:" + resetField;
+    l.filter = "UPPER(" + field + ") = UPPER(" + l.resetName + ")";
+    l.resetField = resetField;
+    l.rangeField = field;
+    l.format = format;
+    l.columns = columns;
+    l.hotFields = shown;
+    return l;
+}
+
+FormFieldDecl rowDisplay(const QString& prompt, const QString& field, bool memo)
+{
+    FormFieldDecl f = memo ? formMemo(prompt, field) : formEntry(prompt, field, {});
+    f.readOnly = true;
+    f.history = false;
+    return f;
+}
+
+FormTabDecl listTab(const QString& text, int list, std::vector<FormFieldDecl> shown,
+                    const QStringList& hints)
+{
+    FormTabDecl t;
+    t.text = text;
+    t.list = list;
+    t.fields = std::move(shown);
+    t.hints = hints;
     return t;
 }
 

@@ -409,7 +409,6 @@ void BrowseEngine::loadRow(const BrowseRow& row)
     i = int(m_columns.size());
     for (const FieldRef& ref : m_hotRefs)
         setValueOf(ref, row.values.value(i++));
-    m_host.recordLoaded();
 }
 
 void BrowseEngine::fill(Direction direction, int count)
@@ -481,7 +480,6 @@ void BrowseEngine::clearRecord()
 {
     m_file->clearCurrent();
     m_file->buffer().clear();
-    m_host.recordLoaded();
 }
 
 void BrowseEngine::refreshPage()
@@ -577,31 +575,15 @@ void BrowseEngine::locate(int mode)
 
 void BrowseEngine::readHighlighted()
 {
-    (void)rereadHighlighted();
-}
-
-bool BrowseEngine::rereadHighlighted()
-{
     if (m_queue.empty())
-        return false;
+        return;
     const int r = m_list.selectedRow();
     if (r >= 1 && r <= int(m_queue.size()))
         m_currentRow = r;
     if (m_currentRow < 1 || m_currentRow > int(m_queue.size()))
-        return false;
+        return;
     m_file->watch();
     m_file->reget(m_queue[size_t(m_currentRow - 1)].position);
-    m_host.recordLoaded();
-    return true;
-}
-
-QString BrowseEngine::detailText(int i) const
-{
-    if (i < 0 || i >= int(m_decl.details.size()))
-        return {};
-    const BrowseDetailDecl& d = m_decl.details[size_t(i)];
-    const QVariant v = valueOf(resolve(d.field));
-    return v.isValid() ? Picture::format(d.picture, v).trimmed() : QString();
 }
 
 void BrowseEngine::selectInList()
@@ -615,6 +597,7 @@ void BrowseEngine::publish()
     m_list.selectRow(m_currentRow);
     m_list.setThumb(m_thumb);
     m_list.setScrollBarVisible(m_scrollBarVisible);
+    m_host.rowsShown();
 }
 
 // ---------------------------------------------------------------------------
@@ -1031,6 +1014,14 @@ void BrowseEngine::entryCompleted(const QString& text)
     QString value = text.left(30);
     while (value.endsWith(u' '))
         value.chop(1);
+    if (activeSort().range && locatorField(activeSort()).isEmpty()) {
+        // The range bounds the whole key: the value typed bounds it now.
+        m_locators[size_t(sortIndex())] = value;
+        setValueOf(resolve(activeSort().range->boundField), value);
+        refreshWindow();
+        postSelection();
+        return;
+    }
     m_locators[size_t(sortIndex())] = value;
     storeLocator();
     locate(2);
@@ -1199,6 +1190,23 @@ QCoro::Task<> BrowseEngine::changeRecord()
 QCoro::Task<> BrowseEngine::deleteRecord()
 {
     return update(GlobalCodes::DeleteRecord);
+}
+
+void BrowseEngine::beforeOwnCall()
+{
+    readHighlighted();
+}
+
+void BrowseEngine::afterOwnCall()
+{
+    m_localRequest = m_entryRequest;
+    refreshWindow();
+}
+
+QVariant BrowseEngine::fieldValue(const QString& fullName) const
+{
+    const FieldRef ref = resolve(fullName);
+    return ref.file ? valueOf(ref) : QVariant();
 }
 
 void BrowseEngine::primeRange()

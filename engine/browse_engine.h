@@ -58,6 +58,10 @@ struct BrowseSort
     QString locatorField; // empty: the key's first component that no range bounds
     ThumbMode thumb = ThumbMode::Fixed;
     std::optional<BrowseRange> range;
+    // An entry locator's prompt ("Item ID:"). On an order whose range bounds
+    // every key component, a completed entry names the bounding value: the
+    // list then shows the records of the value typed.
+    QString entryPrompt;
 };
 
 enum class BrowsePopup
@@ -74,20 +78,29 @@ class BrowseEngine;
 // The record buffer holds the highlighted row when its action runs.
 struct BrowseOwnButtonDecl
 {
-    QString text; // the button's text, or with an icon the prompt beside it
+    QString text;
     QString tip;
     std::function<void(BrowseEngine& list)> action;
-    QString icon; // resource path of an icon button, or empty
+    // A procedure the button starts on a new context (a quick list, another
+    // browse); the list refreshes afterwards.
+    QString starts;
+    // A lookup the button calls with the select request after reading the
+    // highlighted record; the list refreshes afterwards, so that a range
+    // follows the record chosen.
+    QString looksUp;
+    int tab = 0;  // 1-based: the button shows on that tab only; 0 on every tab
+    QString icon; // a resource (":/icons/globe.svg") shown on the button
     QString help; // the status-bar help where it differs from the tip
 };
 
-// A read-only field below the list showing the highlighted record, as the
-// record buffer holds it after every new selection.
+// A box showing a field of the highlighted row (a hot field or a column).
 struct BrowseDetailDecl
 {
-    QString prompt;  // "URL:"
-    QString field;   // "WEB1:URL"
-    QString picture; // "s255"
+    QString prompt; // may be empty
+    QString field;
+    bool memo = false; // several lines
+    QList<int> tabs;   // 1-based tabs it shows on; empty: every tab
+    QString picture;   // the display picture ("s255"); empty: the value as stored
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector
@@ -111,7 +124,8 @@ struct BrowseDecl
     bool hasInsert = true, hasChange = true, hasDelete = true, hasSelect = true, hasHelp = true;
     bool embedded = false;                    // a list inside an update form
     std::vector<BrowseOwnButtonDecl> buttons; // after Select, Insert, Change and Delete
-    std::vector<BrowseDetailDecl> details;    // below the list
+    std::vector<BrowseDetailDecl> details;    // boxes for the highlighted row
+    QStringList texts;                        // fixed texts (a colour legend)
     QString listHelp;                         // the list's status-bar help, or empty
     int timer = 100;                          // hundredths of a second
 };
@@ -209,6 +223,11 @@ public:
     QCoro::Task<> deleteRecord();
     void selectRecord(); // response 1, close
     void closeButton();  // response 2, close
+    // Around a call or start made by one of the procedure's own buttons: the
+    // highlighted record is read first; afterwards the local request is
+    // restored and the window refreshed.
+    void beforeOwnCall();
+    void afterOwnCall();
 
     // The frame toolbar while this browse owns it (toolbar mode 2).
     std::vector<ToolbarButtonState> toolbarStates() const;
@@ -232,14 +251,13 @@ public:
     QString locatorValue() const;
     QString popupText() const;
     QString statusText(int part) const { return m_status[part == 2 ? 1 : 0]; }
-    // The detail field i (BrowseDecl::details) as its picture shows the buffer.
-    QString detailText(int i) const;
-    // Reads the highlighted record again with watching; false on an empty list.
-    bool rereadHighlighted();
     int timerInterval() const;
     QStringList stepTable(int sort) const; // 1-based order
     // A range copy by its bound name ("BRW1::Sort3:Reset:WEB:TYPE").
     QVariant boundValue(const QString& name) const;
+    // A field of the listed file or of a file bounding a range, by full name,
+    // as its buffer holds it (the highlighted row's after a highlight).
+    QVariant fieldValue(const QString& fullName) const;
 
     // The names filters refer to: the fields and memos of the listed file and
     // of the files that bound ranges, and each range copy.

@@ -21,12 +21,11 @@ public:
     virtual void postNewSelection() = 0;
     // Buttons, locator entry, status bar or toolbar states have changed.
     virtual void stateChanged() = 0;
-    // The record buffer holds another record (a new selection, a cleared
-    // buffer): the detail fields follow it.
-    virtual void recordLoaded() {}
     // The cursor takes the wait shape while a page refresh reads the file
     // (busy true) and its own again afterwards (busy false); calls pair up.
     virtual void showBusy(bool busy) { (void)busy; }
+    // The rows shown or the highlighted row have changed.
+    virtual void rowsShown() {}
     // "Get Help": F1 on the window's behalf.
     virtual void help() {}
 };

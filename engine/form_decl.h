@@ -87,6 +87,14 @@ struct FormDropDecl
     // A filter that cannot be applied is reported and the list goes on
     // without it.
     QString filter;
+    // A display copy of its own: the variable (a name of the form) takes this
+    // record field's value when the window opens and at every refresh, without
+    // reading the listed file, so that no buffer of a caller on the same
+    // context is overwritten.
+    QString follows;
+    // A followed value that matches no entry shows the first entry (and
+    // changes nothing).
+    bool firstWhenUnmatched = false;
 };
 
 // A related record shown beside a coded field.
@@ -132,6 +140,8 @@ struct FormButtonDecl
     QString text;
     QString tip;
     std::function<void(FormEngine& form)> action;
+    QString starts; // a procedure started on a new context after the action
+    QString icon;   // a resource (":/icons/globe.svg") shown on the button
 };
 
 struct FormDecl

@@ -323,6 +323,8 @@ void FormEngine::fillDropLists()
                 entries.begin(), entries.end(), [](const FormDropEntry& a, const FormDropEntry& b) {
                     return a.columns.value(0).compare(b.columns.value(0), Qt::CaseInsensitive) < 0;
                 });
+        if (!d.follows.isEmpty())
+            setValue(d.variable, value(d.follows));
         if (entries.empty())
             setValue(d.variable, QString());
         else if (value(d.variable).toString().trimmed().isEmpty())
@@ -334,12 +336,17 @@ void FormEngine::fillDropLists()
 void FormEngine::selectDropEntries()
 {
     for (size_t i = 0; i < m_decl.drops.size(); ++i) {
-        const QString v = value(m_decl.drops[i].variable).toString().trimmed();
+        const FormDropDecl& d = m_decl.drops[i];
+        if (!d.follows.isEmpty())
+            setValue(d.variable, value(d.follows));
+        const QString v = value(d.variable).toString().trimmed();
         const auto& entries = m_dropEntries[i];
         int found = -1;
         for (size_t e = 0; e < entries.size() && found < 0; ++e)
             if (entries[e].value.toString().trimmed() == v)
                 found = int(e);
+        if (found < 0 && d.firstWhenUnmatched && !entries.empty())
+            found = 0;
         m_dropSelection[i] = found;
     }
 }
@@ -836,8 +843,15 @@ void FormEngine::buttonPressed(int button)
 {
     if (m_closed || button < 0 || button >= int(m_decl.buttons.size()))
         return;
-    if (m_decl.buttons[size_t(button)].action)
-        m_decl.buttons[size_t(button)].action(*this);
+    // The action sees the highlighted row of every embedded list.
+    for (FormEmbeddedList* l : m_lists)
+        if (l)
+            l->updateBuffers();
+    const FormButtonDecl& b = m_decl.buttons[size_t(button)];
+    if (b.action)
+        b.action(*this);
+    if (!b.starts.isEmpty())
+        emit startRequested(b.starts);
     refresh();
 }
 

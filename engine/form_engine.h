@@ -202,6 +202,8 @@ public:
 
 signals:
     void closed();
+    // A button asks for a procedure on a new context (FormButtonDecl::starts).
+    void startRequested(const QString& procedure);
     void toolbarChanged();
 
 private:

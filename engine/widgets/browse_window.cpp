@@ -1,14 +1,17 @@
 #include "engine/widgets/browse_window.h"
 
 #include "engine/ask.h"
+#include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/widget_resizer.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -24,6 +27,50 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
       m_tabs(new QTabBar(this)), m_timer(new QTimer(this)), m_hasServices(start.services)
 {
     setWindowTitle(decl.title);
+    // Boxes for the highlighted row and fixed texts lie between the list and
+    // the buttons; a row of the procedure's own buttons above the record
+    // buttons. The window is taller by what they take.
+    constexpr int DetailHeight = 12, MemoHeight = 24, TextHeight = 10, OwnRowHeight = 16;
+    constexpr int ButtonWidth = 44, ButtonHeight = 14, Spacing = 4;
+    const DialogUnits units(font());
+    // Each own button as wide as its text needs; those of one tab only take
+    // the places of those of another.
+    std::vector<int> ownWidths, ownOffsets;
+    int ownRowWidth = 0;
+    {
+        int common = 0;
+        std::map<int, int> perTab;
+        for (const BrowseOwnButtonDecl& b : decl.buttons) {
+            const int text = QFontMetrics(font()).horizontalAdvance(QString(b.text).remove(u'&'));
+            const int w =
+                std::max(ButtonWidth, (text * 4 + units.baseWidth() - 1) / units.baseWidth() + 8);
+            ownWidths.push_back(w);
+            int& at = b.tab == 0 ? common : perTab[b.tab];
+            ownOffsets.push_back(b.tab == 0 ? at : -1 - at);
+            at += w + Spacing;
+        }
+        int widestTab = 0;
+        for (const auto& [tab, width] : perTab)
+            widestTab = std::max(widestTab, width);
+        for (int& o : ownOffsets)
+            if (o < 0)
+                o = common + (-1 - o);
+        ownRowWidth = common + widestTab;
+    }
+    const int recordButtons =
+        int(decl.hasSelect) + int(decl.hasInsert) + int(decl.hasChange) + int(decl.hasDelete);
+    const int closeButtons = int(!decl.embedded) + int(decl.hasHelp);
+    // The own buttons follow the record buttons in their row where they fit,
+    // otherwise they have a row of their own above it.
+    const bool ownRow =
+        !decl.buttons.empty() && 4 + recordButtons * (ButtonWidth + Spacing) + ownRowWidth >
+                                     WidthUnits - 4 - closeButtons * (ButtonWidth + Spacing);
+    int extra = ownRow ? OwnRowHeight : 0;
+    for (const BrowseDetailDecl& d : decl.details)
+        extra += (d.memo ? MemoHeight : DetailHeight) + 2;
+    if (!decl.texts.isEmpty())
+        extra += TextHeight + 2;
+    m_heightUnits = HeightUnits + extra;
     resize(sizeHint());
 
     m_list->setEngine(&m_engine);
@@ -40,7 +87,6 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     // single order too, which names what the list shows), locator entry,
     // list, buttons, status bar. Lists embedded in a form leave the tab and
     // the status bar to the form around them.
-    const DialogUnits units(font());
     const auto unitsY = [&](int pixels) {
         return (pixels * 8 + units.baseHeight() - 1) / units.baseHeight();
     };
@@ -63,8 +109,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         m_entry = new QLineEdit(this);
         m_entry->setAccessibleName(tr("Locate"));
         m_entryLabel->setBuddy(m_entry);
-        DialogUnits::place(m_entryLabel, 4, y + 2, 32, 10);
-        DialogUnits::place(m_entry, 38, y, 160, 12);
+        DialogUnits::place(m_entryLabel, 4, y + 2, 48, 10);
+        DialogUnits::place(m_entry, 54, y, 160, 12);
         y += 16;
         connect(m_entry, &QLineEdit::returnPressed, this, [this] {
             m_engine.entryCompleted(m_entry->text());
@@ -72,24 +118,41 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         });
     }
     const int statusHeight = decl.embedded ? 0 : 16;
-    const int buttonsY = HeightUnits - 18 - statusHeight;
-    // The detail fields of the highlighted record between list and buttons.
-    constexpr int DetailHeight = 14, PromptWidth = 40;
-    const int detailsY = buttonsY - 4 - DetailHeight * int(decl.details.size());
-    DialogUnits::place(m_list, 4, y, WidthUnits - 8, detailsY - y);
+    const int buttonsY = m_heightUnits - 18 - statusHeight;
+    const int ownY = buttonsY - (ownRow ? OwnRowHeight : 0);
+    const int listBottom = ownY - (extra - (ownRow ? OwnRowHeight : 0));
+    DialogUnits::place(m_list, 4, y, WidthUnits - 8, listBottom - 4 - y);
     setControl(ListControlNumber, m_list);
     if (!decl.listHelp.isEmpty())
         m_list->setStatusTip(decl.listHelp);
-    for (size_t i = 0; i < decl.details.size(); ++i) {
-        const int rowY = detailsY + 2 + DetailHeight * int(i);
-        auto* prompt = new QLabel(decl.details[i].prompt, this);
-        auto* value = new QLineEdit(this);
-        value->setReadOnly(true);
-        value->setAccessibleName(decl.details[i].prompt.trimmed());
-        prompt->setBuddy(value);
-        DialogUnits::place(prompt, 4, rowY + 2, PromptWidth, 10);
-        DialogUnits::place(value, 4 + PromptWidth, rowY, WidthUnits - 8 - PromptWidth, 12);
-        m_details << value;
+    int detailY = listBottom;
+    if (!decl.texts.isEmpty()) {
+        auto* legend = new QLabel(decl.texts.join(QStringLiteral("   ")), this);
+        DialogUnits::place(legend, 4, detailY, WidthUnits - 8, TextHeight);
+        detailY += TextHeight + 2;
+    }
+    for (const BrowseDetailDecl& d : decl.details) {
+        const int h = d.memo ? MemoHeight : DetailHeight;
+        int x = 4;
+        if (!d.prompt.isEmpty()) {
+            auto* prompt = new QLabel(d.prompt, this);
+            DialogUnits::place(prompt, 4, detailY + 2, 40, 10);
+            x = 46;
+        }
+        QWidget* box;
+        if (d.memo) {
+            auto* memo = new QPlainTextEdit(this);
+            memo->setReadOnly(true);
+            box = memo;
+        } else {
+            auto* line = new QLineEdit(this);
+            line->setReadOnly(true);
+            box = line;
+        }
+        box->setAccessibleName(d.prompt.isEmpty() ? d.field : d.prompt);
+        DialogUnits::place(box, x, detailY, WidthUnits - 4 - x, h);
+        m_details << box;
+        detailY += h + 2;
     }
 
     auto add = [&](bool offered, const QString& text, int control) {
@@ -106,27 +169,21 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     m_close = add(!decl.embedded, tr("Close"), CloseControl);
     m_help = add(decl.hasHelp, tr("Help"), HelpControl);
     for (size_t i = 0; i < decl.buttons.size(); ++i) {
-        const BrowseOwnButtonDecl& own = decl.buttons[i];
-        const bool iconButton = !own.icon.isEmpty();
-        QPushButton* b = add(true, iconButton ? QString() : own.text, OwnButtonControl + int(i));
-        b->setToolTip(own.tip);
-        b->setAccessibleName(own.tip);
-        b->setStatusTip(own.help.isEmpty() ? own.tip : own.help);
-        QLabel* prompt = nullptr;
-        if (iconButton) {
-            b->setIcon(QIcon(own.icon));
-            prompt = new QLabel(own.text, this);
-            prompt->setBuddy(b);
-        }
+        QPushButton* b = add(true, decl.buttons[i].text, OwnButtonControl + int(i));
+        b->setToolTip(decl.buttons[i].tip);
+        if (!decl.buttons[i].icon.isEmpty())
+            b->setIcon(QIcon(decl.buttons[i].icon));
+        b->setAccessibleName(decl.buttons[i].tip);
+        b->setStatusTip(decl.buttons[i].help.isEmpty() ? decl.buttons[i].tip
+                                                       : decl.buttons[i].help);
         m_own << b;
-        m_ownPrompts << prompt;
     }
 
     if (!decl.embedded) {
         for (int i = 0; i < 2; ++i) {
             m_status[i] = new QLabel(this);
             m_status[i]->setFrameShape(QFrame::StyledPanel);
-            DialogUnits::place(m_status[i], i == 0 ? 4 : WidthUnits / 2, HeightUnits - 16,
+            DialogUnits::place(m_status[i], i == 0 ? 4 : WidthUnits / 2, m_heightUnits - 16,
                                WidthUnits / 2 - 4, 12);
         }
         m_status[0]->setAccessibleName(tr("Date"));
@@ -142,7 +199,6 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     // The button row: the record buttons and the procedure's own from the
     // left, Close and Help at the right, with the usual spacing and no gap
     // where a hidden button would be.
-    constexpr int ButtonWidth = 44, ButtonHeight = 14, Spacing = 4;
     int x = 4;
     for (QPushButton* b : {m_select, m_insert, m_change, m_delete}) {
         if (b && !b->isHidden()) {
@@ -150,22 +206,10 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
             x += ButtonWidth + Spacing;
         }
     }
-    for (qsizetype i = 0; i < m_own.size(); ++i) {
-        if (QLabel* prompt = m_ownPrompts[i]) {
-            // An icon button: its prompt, then a square button.
-            const int promptWidth = (prompt->fontMetrics().horizontalAdvance(prompt->text()) * 4 +
-                                     units.baseWidth() - 1) /
-                                        units.baseWidth() +
-                                    2;
-            DialogUnits::place(prompt, x, buttonsY + 2, promptWidth, 10);
-            x += promptWidth;
-            DialogUnits::place(m_own[i], x, buttonsY, ButtonHeight + 4, ButtonHeight);
-            x += ButtonHeight + 4 + Spacing;
-            continue;
-        }
-        DialogUnits::place(m_own[i], x, buttonsY, ButtonWidth, ButtonHeight);
-        x += ButtonWidth + Spacing;
-    }
+    const int ownX = ownRow ? 4 : x;
+    for (int i = 0; i < m_own.size(); ++i)
+        DialogUnits::place(m_own[i], ownX + ownOffsets[size_t(i)], ownY, ownWidths[size_t(i)],
+                           ButtonHeight);
     int right = WidthUnits - 4;
     for (QPushButton* b : {m_help, m_close}) {
         if (b) {
@@ -190,7 +234,7 @@ BrowseWindow::~BrowseWindow()
 QSize BrowseWindow::sizeHint() const
 {
     const DialogUnits units(font());
-    return {units.toPixelsX(WidthUnits), units.toPixelsY(HeightUnits)};
+    return {units.toPixelsX(WidthUnits), units.toPixelsY(m_heightUnits)};
 }
 
 QPushButton* BrowseWindow::button(const QString& text) const
@@ -198,29 +242,10 @@ QPushButton* BrowseWindow::button(const QString& text) const
     for (QPushButton* b : {m_select, m_insert, m_change, m_delete, m_close, m_help})
         if (b && b->text().remove(u'&') == text)
             return b;
-    for (qsizetype i = 0; i < m_own.size(); ++i) {
-        const QLabel* prompt = m_ownPrompts[i];
-        if ((prompt ? prompt->text() : m_own[i]->text()).remove(u'&') == text)
-            return m_own[i];
-    }
+    for (QPushButton* b : m_own)
+        if (b->text().remove(u'&') == text)
+            return b;
     return nullptr;
-}
-
-QString BrowseWindow::detailText(int i) const
-{
-    const QLineEdit* d = m_details.value(i);
-    return d ? d->text() : QString();
-}
-
-void BrowseWindow::recordLoaded()
-{
-    for (qsizetype i = 0; i < m_details.size(); ++i) {
-        const QString text = m_engine.detailText(int(i));
-        if (m_details[i]->text() != text) {
-            m_details[i]->setText(text);
-            m_details[i]->setCursorPosition(0);
-        }
-    }
 }
 
 QString BrowseWindow::statusText(int part) const
@@ -307,10 +332,62 @@ void BrowseWindow::accepted(int control)
         } else if (control >= OwnButtonControl && control < OwnButtonControl + m_own.size()) {
             const BrowseOwnButtonDecl& b =
                 m_engine.decl().buttons[size_t(control - OwnButtonControl)];
-            if (!isWaiting() && b.action)
-                b.action(m_engine);
+            if (!isWaiting())
+                (void)ownButton(b);
         }
         break;
+    }
+}
+
+QCoro::Task<> BrowseWindow::ownButton(const BrowseOwnButtonDecl& b)
+{
+    if (b.action)
+        b.action(m_engine);
+    if (b.starts.isEmpty() && b.looksUp.isEmpty())
+        co_return;
+    m_engine.beforeOwnCall();
+    if (!b.starts.isEmpty() && m_hasServices)
+        start(b.starts);
+    if (!b.looksUp.isEmpty() && m_hasServices) {
+        QPointer<BrowseWindow> self(this);
+        co_await call(b.looksUp, GlobalCodes::SelectRecord);
+        if (!self || !m_engine.isOpen())
+            co_return;
+    }
+    m_engine.afterOwnCall();
+}
+
+QString BrowseWindow::detailText(int index) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_details.value(index)))
+        return line->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details.value(index)))
+        return memo->toPlainText();
+    return {};
+}
+
+void BrowseWindow::rowsShown()
+{
+    showDetails();
+}
+
+void BrowseWindow::showDetails()
+{
+    const int tab = m_engine.sortOrder();
+    const auto& details = m_engine.decl().details;
+    for (int i = 0; i < m_details.size(); ++i) {
+        const BrowseDetailDecl& d = details[size_t(i)];
+        m_details[i]->setVisible(d.tabs.isEmpty() || d.tabs.contains(tab));
+        const QVariant value = m_engine.queue().empty() ? QVariant() : m_engine.fieldValue(d.field);
+        const QString text = !value.isValid()      ? QString()
+                             : d.picture.isEmpty() ? value.toString().trimmed()
+                                                   : Picture::format(d.picture, value).trimmed();
+        if (detailText(i) == text)
+            continue;
+        if (auto* line = qobject_cast<QLineEdit*>(m_details[i]))
+            line->setText(text);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details[i]))
+            memo->setPlainText(text);
     }
 }
 
@@ -357,7 +434,17 @@ void BrowseWindow::stateChanged()
         m_delete->setEnabled(m_engine.deleteEnabled());
     if (m_insert)
         m_insert->setEnabled(m_engine.insertEnabled());
+    for (int i = 0; i < m_own.size(); ++i) {
+        const int tab = m_engine.decl().buttons[size_t(i)].tab;
+        m_own[i]->setVisible(tab == 0 || tab == m_engine.sortOrder());
+    }
+    showDetails();
     if (m_entry) {
+        if (m_engine.sortOrder() > 0) {
+            const QString prompt =
+                m_engine.decl().sorts[size_t(m_engine.sortOrder() - 1)].entryPrompt;
+            m_entryLabel->setText(prompt.isEmpty() ? tr("&Locate:") : prompt);
+        }
         const bool entryOrder =
             m_engine.sortOrder() > 0 &&
             m_engine.decl().sorts[size_t(m_engine.sortOrder() - 1)].locator == LocatorKind::Entry;

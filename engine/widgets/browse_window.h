@@ -62,13 +62,13 @@ public:
     BrowseListControl* list() { return m_list; }
     QTabBar* tabs() { return m_tabs; }
     QLineEdit* locatorEntry() { return m_entry; }
-    // By its text without "&", or an icon button by its prompt.
-    QPushButton* button(const QString& text) const;
+    QPushButton* button(const QString& text) const; // by its text without "&"
     QPushButton* ownButton(int index) const { return m_own.value(index); } // BrowseDecl::buttons
-    // The detail field i (BrowseDecl::details) as shown.
-    QString detailText(int i) const;
-    QLineEdit* detailField(int i) const { return m_details.value(i); }
     QString statusText(int part) const;
+    // The box of BrowseDecl::details[index]: a QLineEdit or a QPlainTextEdit.
+    QWidget* detail(int index) const { return m_details.value(index); }
+    QString detailText(int index) const;
+    QLabel* entryLabel() const { return m_entryLabel; }
     const WidgetResizer* resizer() const { return m_resizer; }
     // The opening size: the controls are placed for it.
     QSize sizeHint() const override;
@@ -78,9 +78,9 @@ public:
     void requestClose() override;
     void postNewSelection() override;
     void stateChanged() override;
-    void recordLoaded() override;
     void showBusy(bool busy) override;
     void help() override;
+    void rowsShown() override;
 
     // BrowseTarget
     bool isBrowseButtonEnabled(int id) const override;
@@ -100,6 +100,8 @@ protected:
 private:
     QCoro::Task<FormResult> callForm(int request) override;
     void accepted(int control);
+    QCoro::Task<> ownButton(const BrowseOwnButtonDecl& button);
+    void showDetails();
 
     BrowseListControl* m_list;
     BrowseEngine m_engine;
@@ -113,8 +115,8 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_help = nullptr;
     QList<QPushButton*> m_own;
-    QList<QLabel*> m_ownPrompts; // the prompt of each icon button, nullptr for the others
-    QList<QLineEdit*> m_details;
+    QList<QWidget*> m_details;
+    int m_heightUnits = HeightUnits;
     QLabel* m_status[2] = {nullptr, nullptr}; // none in a list embedded in a form
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;

@@ -118,6 +118,8 @@ FormProcedureWindow::FormProcedureWindow(const ProcedureStart& start, const Form
     }
     connect(m_form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
     connect(&m_form->engine(), &FormEngine::closed, this, [this] { formClosed(); });
+    connect(&m_form->engine(), &FormEngine::startRequested, this,
+            [this](const QString& procedure) { this->start(procedure); });
     connect(&m_form->engine(), &FormEngine::toolbarChanged, this,
             [this] { notifyBrowseButtonsChanged(); });
     m_openingSize = m_form->size();

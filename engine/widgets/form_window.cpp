@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHash>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +293,8 @@ void FormWindow::build()
     for (size_t b = 0; b < decl.buttons.size(); ++b) {
         auto* button = new QPushButton(decl.buttons[b].text, this);
         button->setToolTip(decl.buttons[b].tip);
+        if (!decl.buttons[b].icon.isEmpty())
+            button->setIcon(QIcon(decl.buttons[b].icon));
         if (button->text().isEmpty())
             button->setAccessibleName(decl.buttons[b].tip);
         DialogUnits::place(button, x, buttonsY, ButtonWidth, ButtonHeight);

@@ -285,13 +285,11 @@ private slots:
     void everyStartedProcedureIsRegistered()
     {
         // Built by later work: the e-mail address book, the trees, the
-        // report writer, the viewer set, backup and floppy, and the item,
-        // page and file lists.
+        // report writer, the viewer set, backup and floppy.
         checkStartedProceduresRegistered<MainFrame>(
             Edition::Full, {"BROWSEEMAIL", "BROWSEEMAILCATEGORIES", "BROWSEMAILAPP",
                             "TREEEMAILBYCATEGORY", "TREEBYCATEGORYTITLE", "TREEWEBSITESBYCATEGORY",
-                            "REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP",
-                            "BROWSENETADDR", "BROWSEWEBPAGES", "BROWSENETFILES"});
+                            "REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"});
     }
 
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }

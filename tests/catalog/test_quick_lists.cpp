@@ -73,13 +73,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("headers");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<QStringList>("details"); // of the second row, "prompt text"
+        QTest::addColumn<QStringList>("firstDetails"); // of the first row, "prompt text"
+        QTest::addColumn<QStringList>("details");      // of the second row
 
         QTest::newRow("categories")
             << "LISTBOXINTERNETCATEGORIES"
             << "WEBTYPES" << Fields{{"WEB:TYPE", "Science"}} << Fields{{"WEB:TYPE", "Art"}}
             << "Categories" << QStringList{"Category"} << QStringList{"Art", "Science"}
-            << QStringList{};
+            << QStringList{} << QStringList{};
         QTest::newRow("web pages")
             << "LISTBOXWEBPAGES"
             << "WEBPAGES"
@@ -96,6 +97,7 @@ private slots:
             << QStringList{"Web Page ID", "Title / Name", "URL", "File name / path", "Item ID"}
             << QStringList{"P1|First page|https://example.org/p1||I1",
                            "P2|Second page|" + LongUrl.left(255) + "|/pages/p2.htm|I1"}
+            << QStringList{"URL: https://example.org/p1", "Local:"}
             << QStringList{"URL: " + LongUrl.left(255), "Local: /pages/p2.htm"};
         QTest::newRow("items")
             << "LISTBOXHOMEPAGES"
@@ -108,6 +110,7 @@ private slots:
             << Fields{{"NET:NETADDR_ID", "I1"}, {"NET:TITLE", "Lab"}, {"NET:TYPE", "Science"}}
             << "Pop-Up Item List" << QStringList{"Item ID", "Title / Name", "URL", "Category"}
             << QStringList{"I1|Lab||Science", "I2|Museum|https://museum.example|Art"}
+            << QStringList{"URL:", "Local:"}
             << QStringList{"URL: https://museum.example", "Local: /pages/museum.htm"};
         QTest::newRow("files") << "LISTBOXNETFILES"
                                << "NETFILES"
@@ -122,6 +125,7 @@ private slots:
                                << "Pop-Up Files"
                                << QStringList{"File ID", "Title / Name", "Item ID", "Web Page ID"}
                                << QStringList{"F1|Leaflet|I1|", "F2|Poster|I2|P2"}
+                               << QStringList{"Stored at:"}
                                << QStringList{"Stored at: /files/poster.png"};
     }
     // In key order, with the details of the highlighted record below the
@@ -135,6 +139,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QStringList, headers);
         QFETCH(QStringList, rows);
+        QFETCH(QStringList, firstDetails);
         QFETCH(QStringList, details);
         QCOMPARE(addRecord(*files.data, file, first), 0);
         QCOMPARE(addRecord(*files.data, file, second), 0);
@@ -151,25 +156,22 @@ private slots:
         QVERIFY(w->button("Close") && w->button("Help"));
         QCOMPARE(w->engine().popupText(), QString());
 
+        const auto shown = [&] {
+            QStringList out;
+            for (int i = 0; w->detail(i); ++i) {
+                auto* field = qobject_cast<QLineEdit*>(w->detail(i));
+                if (!field || !field->isVisible() || !field->isReadOnly())
+                    return QStringList{"not a read-only line"};
+                out << (field->accessibleName().trimmed() + u' ' + field->text()).trimmed();
+            }
+            return out;
+        };
+        QCOMPARE(shown(), firstDetails);
         w->engine().scroll(ListEvent::ScrollDown);
         QCOMPARE(w->engine().currentRow(), 2);
-        QStringList shown;
-        for (int i = 0; i < int(details.size()); ++i) {
-            QLineEdit* field = w->detailField(i);
-            QVERIFY(field && field->isVisible() && field->isReadOnly());
-            QString prompt;
-            for (const QLabel* label : w->findChildren<QLabel*>())
-                if (label->buddy() == field)
-                    prompt = label->text();
-            shown << prompt.trimmed() + u' ' + field->text();
-        }
-        QCOMPARE(shown, details);
-        QVERIFY(!w->detailField(int(details.size())));
-
-        // Back on the first row, the details follow.
+        QCOMPARE(shown(), details);
         w->engine().scroll(ListEvent::ScrollUp);
-        for (int i = 0; i < int(details.size()); ++i)
-            QCOMPARE(w->detailText(i), w->engine().detailText(i));
+        QCOMPARE(shown(), firstDetails);
     }
 
     void launches_data()

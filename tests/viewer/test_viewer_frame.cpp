@@ -123,11 +123,9 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the trees, the report writer, and the item,
-        // page and file lists.
-        checkStartedProceduresRegistered<ViewerFrame>(
-            Edition::Viewer, {"TREEBYCATEGORYTITLE", "REPORTWRITER", "BROWSENETADDR",
-                              "BROWSEWEBPAGES", "BROWSENETFILES"});
+        // Built by later work: the trees and the report writer.
+        checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer,
+                                                      {"TREEBYCATEGORYTITLE", "REPORTWRITER"});
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }

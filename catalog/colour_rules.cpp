@@ -1,0 +1,56 @@
+#include "catalog/colour_rules.h"
+
+#include "data/record_buffer.h"
+#include "engine/clock.h"
+
+namespace koral {
+
+namespace {
+
+bool isSet(const RecordBuffer& record, const QString& field)
+{
+    return !record.value(field).toString().trimmed().isEmpty();
+}
+
+} // namespace
+
+BrowseColours highlightedText(qint32 text)
+{
+    return {text, colour::Default, text, colour::Yellow};
+}
+
+BrowseColours followUpColours(qint32 date, bool noDateOverdue)
+{
+    if (date == 0 && !noDateOverdue)
+        return {};
+    const qint32 today = clock::today();
+    if (date > today)
+        return highlightedText(colour::Green);
+    if (date == today)
+        return highlightedText(colour::Blue);
+    return highlightedText(colour::Red);
+}
+
+BrowseColours flagColours(const RecordBuffer& record, const QString& importance,
+                          const QString& tick, bool bothRule, bool tickFirst)
+{
+    const bool important = isSet(record, importance);
+    const bool ticked = isSet(record, tick);
+    const BrowseColours onSilver{colour::Default, colour::Silver, colour::Default, colour::Silver};
+    if (bothRule && important && ticked)
+        return {colour::Red, colour::Silver, colour::Red, colour::Silver};
+    if (tickFirst && ticked)
+        return onSilver;
+    if (important)
+        return highlightedText(colour::Red);
+    if (ticked)
+        return onSilver;
+    return {};
+}
+
+bool hasAccessDetails(const RecordBuffer& record, const QString& userId, const QString& password)
+{
+    return isSet(record, userId) || isSet(record, password);
+}
+
+} // namespace koral

@@ -1,0 +1,27 @@
+#pragma once
+// The buttons the catalogue's lists and forms share: running the program of a
+// record with one of its fields (a browser with a URL, a viewer with a file),
+// starting a quick list or another browse, and calling a lookup.
+
+#include "engine/browse_engine.h"
+#include "engine/form_decl.h"
+
+namespace koral {
+
+// Runs the program field of the list's highlighted record with its argument
+// field (program and argument passed apart, no shell), then rereads that
+// record with watching.
+void runHighlightedWith(BrowseEngine& list, const QString& program, const QString& argument);
+
+BrowseOwnButtonDecl listRunButton(const QString& text, const QString& tip, const QString& program,
+                                  const QString& argument);
+BrowseOwnButtonDecl listStartButton(const QString& text, const QString& procedure);
+BrowseOwnButtonDecl listLookupButton(const QString& text, const QString& lookup, int tab);
+
+// Runs the program field of the form's record (or of the highlighted row of
+// one of its lists) with its argument field.
+FormButtonDecl formRunButton(const QString& text, const QString& tip, const QString& program,
+                             const QString& argument);
+FormButtonDecl formStartButton(const QString& text, const QString& procedure);
+
+} // namespace koral
