@@ -379,8 +379,15 @@ void WindowServices::giveWayToCallee(QMdiSubWindow* activated)
     // click on its title), one that waits for the window it called gives way
     // to that window, and so on down a chain of calls.
     auto* window = activated ? qobject_cast<ProcedureWindow*>(activated->widget()) : nullptr;
-    if (!window || !window->isWaiting())
+    if (!window || window->isFinished() || window == m_opening)
         return;
+    if (!window->isWaiting()) {
+        // The window that comes to the front gains the focus: a list
+        // refreshes itself, so that it never shows what another window has
+        // changed or deleted meanwhile.
+        window->post(WindowEvent::GainFocus);
+        return;
+    }
     ProcedureWindow* front = window;
     while (front->callee() && !front->callee()->isFinished())
         front = front->callee();
@@ -474,8 +481,11 @@ ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPt
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(w->windowTitle());
         connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+        // Opened comes first: the window's first refresh needs no gain of focus.
+        m_opening = w;
         sub->show();
         area->setActiveSubWindow(sub);
+        m_opening = nullptr;
     } else {
         w->show();
     }

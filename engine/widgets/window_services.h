@@ -196,6 +196,7 @@ private:
     QHash<QString, QPointer<ProcedureWindow>> m_markers;
     QList<QPointer<ProcedureWindow>> m_windows;
     QPointer<QMdiArea> m_mdiArea;
+    ProcedureWindow* m_opening = nullptr; // while its child window is shown at open
     std::unique_ptr<QPrinter> m_printer;
 };
 
