@@ -15,8 +15,11 @@
 
 #include "catalog/catalog_procedures.h"
 #include "data/dictionary.h"
+#include "data/key_collation.h"
 #include "data/keyed_file.h"
 #include "engine/widgets/browse_window.h"
+#include "engine/widgets/form_procedure_window.h"
+#include "engine/widgets/form_window.h"
 #include "engine/widgets/window_services.h"
 
 #include <algorithm>
@@ -24,12 +27,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabBar>
 #include <QTableView>
+#include <QTabWidget>
+#include <QTest>
+#include <tuple>
 #include <vector>
 
 using namespace koral;
@@ -39,31 +46,6 @@ namespace {
 
 constexpr int PageRows = 20;
 constexpr int Rounds = 21;
-
-// The SQL condition that matches an order's filter or range, for the orders
-// that have one, by procedure and tab.
-struct OrderCondition
-{
-    const char* procedure;
-    const char* tab;
-    const char* where;
-};
-const std::vector<OrderCondition>& conditions()
-{
-    static const std::vector<OrderCondition> all{};
-    return all;
-}
-
-QString conditionOf(const QString& procedure, const QString& tab, bool* known)
-{
-    for (const OrderCondition& c : conditions())
-        if (procedure == QLatin1String(c.procedure) && tab == QLatin1String(c.tab)) {
-            *known = true;
-            return QString::fromLatin1(c.where);
-        }
-    *known = false;
-    return {};
-}
 
 // The list in its real window, started by name as the frame starts it.
 struct ListSide
@@ -78,7 +60,6 @@ struct ListSide
     {
         window = qobject_cast<BrowseWindow*>(services.start(procedure));
         window->list()->table()->viewport()->installEventFilter(&paints);
-        window->resize(1100, height);
     }
     void close()
     {
@@ -116,7 +97,9 @@ struct ModelSide
     std::unique_ptr<QTableView> view;
     PaintCounter paints;
     QString table, columns, where;
-    QStringList order; // index columns, then _id
+    QVariantList whereValues; // bound to the ?s of where
+    int pageRows = PageRows;  // as many as the list window shows
+    QStringList order;        // index columns, then _id
     static inline int connections = 0;
 
     void open(const QString& file, const QStringList& shown)
@@ -146,11 +129,13 @@ struct ModelSide
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    void setOrder(const QStringList& indexColumns, const QString& condition)
+    void setOrder(const QStringList& indexColumns, const QString& condition = {},
+                  const QVariantList& values = {})
     {
         order = indexColumns;
         order << QStringLiteral("_id");
         where = condition;
+        whereValues = values;
     }
     QString select() const
     {
@@ -181,6 +166,8 @@ struct ModelSide
     {
         QSqlQuery q(db);
         q.prepare(sql);
+        for (const QVariant& v : whereValues)
+            q.addBindValue(v);
         for (const QVariant& v : values)
             q.addBindValue(v);
         q.exec();
@@ -199,13 +186,13 @@ struct ModelSide
     }
     void toTop()
     {
-        page(select() + filtered() + orderBy() + QStringLiteral(" LIMIT %1").arg(PageRows), {}, 0);
+        page(select() + filtered() + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows), {}, 0);
     }
     void toBottom()
     {
-        page(select() + QStringLiteral("WHERE _id IN (SELECT _id FROM ") + table + u' ' +
-                 filtered() + orderBy(true) + QStringLiteral(" LIMIT %1)").arg(PageRows) +
-                 orderBy(),
+        // The condition's values are bound once, in the inner query.
+        page(QStringLiteral("SELECT * FROM (") + select() + filtered() + orderBy(true) +
+                 QStringLiteral(" LIMIT %1)").arg(pageRows) + orderBy(),
              {}, -1);
     }
     void pageDown()
@@ -214,7 +201,7 @@ struct ModelSide
         const QString tuple = QLatin1Char('(') + order.join(QStringLiteral(", ")) +
                               QStringLiteral(") > (") +
                               QStringList(order.size(), QStringLiteral("?")).join(u',') + u')';
-        page(select() + filtered(tuple) + orderBy() + QStringLiteral(" LIMIT %1").arg(PageRows),
+        page(select() + filtered(tuple) + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows),
              keyOf(model->rowCount() - 1), current);
     }
     qint64 highlighted() const
@@ -291,36 +278,57 @@ std::vector<Result> timeList(WindowServices& services, const QString& procedure)
     const FileDecl* file = Dictionary::file(decl.file);
     theirs.open(decl.file, carried(decl));
     QCoreApplication::processEvents();
+    // Opening: a new window at its opening size to its first painted page.
+    theirs.pageRows = ours.window->list()->visibleRows();
+    theirs.setOrder(keyIndexColumns(*file, *file->key(decl.sorts.front().key)));
+    results.push_back(compare(
+        procedure, QStringLiteral("open"), 11, ours, theirs,
+        [&] {
+            ours.close();
+            theirs.close();
+        },
+        [&] { ours.open(); },
+        [&] {
+            theirs.open(decl.file, carried(decl));
+            theirs.toTop();
+        }));
+    // Then a page of 20 rows, or as many as the window shows at the screen's
+    // height (boxes and texts below the list take their room).
     ours.fitPage();
+    theirs.pageRows = ours.window->list()->visibleRows();
 
     for (int order = 0; order < int(decl.sorts.size()); ++order) {
         const BrowseSort& sort = decl.sorts[size_t(order)];
-        bool known = true;
-        const QString condition = (sort.filter.isEmpty() && !sort.range)
-                                      ? QString()
-                                      : conditionOf(procedure, sort.tab, &known);
         const QString name = sort.tab.isEmpty() ? QStringLiteral("key order") : sort.tab;
-        if (!known) {
-            std::fprintf(stderr, "%s %s: no condition for its filter or range, not timed\n",
+        const QStringList columns = keyIndexColumns(*file, *file->key(sort.key));
+        if (sort.range) {
+            // The records of one value, as the user chooses it: the bounding
+            // field's buffer holds the value of a record in the middle.
+            QSqlQuery q(theirs.db);
+            q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE _id >= (SELECT MAX(_id) / 2 FROM %2) "
+                                  "LIMIT 1")
+                       .arg(sort.range->keyField.mid(sort.range->keyField.indexOf(u':') + 1),
+                            decl.file));
+            q.next();
+            const QString value = q.value(0).toString();
+            const FileDecl* bound = Dictionary::fileByPrefix(
+                sort.range->boundField.left(sort.range->boundField.indexOf(u':')));
+            ours.window->context()
+                .data()
+                .file(QLatin1String(bound->label))
+                ->buffer()
+                .setValue(sort.range->boundField, value);
+            theirs.setOrder(columns, columns.front() + QStringLiteral(" = ?"), {keyText(value)});
+        } else if (!sort.filter.isEmpty()) {
+            std::fprintf(stderr, "%s %s: a filter without a range, not timed\n",
                          qPrintable(procedure), qPrintable(name));
             continue;
-        }
-        theirs.setOrder(keyIndexColumns(*file, *file->key(sort.key)), condition);
-        if (order == 0) {
-            // Opening the list: a new window to its first painted page.
-            results.push_back(compare(
-                procedure, QStringLiteral("open"), 11, ours, theirs,
-                [&] {
-                    ours.close();
-                    theirs.close();
-                },
-                [&] { ours.open(); },
-                [&] {
-                    theirs.open(decl.file, carried(decl));
-                    theirs.toTop();
-                }));
         } else {
+            theirs.setOrder(columns);
+        }
+        if (order > 0) {
             ours.window->tabs()->setCurrentIndex(order);
+            ours.engine().gainFocus(); // the range follows the bounding value
             QCoreApplication::processEvents();
         }
         results.push_back(compare(
@@ -339,6 +347,8 @@ std::vector<Result> timeList(WindowServices& services, const QString& procedure)
             [&] { ours.engine().scroll(ListEvent::ToBottom); }, [&] { theirs.toBottom(); }));
         ours.engine().scroll(ListEvent::ToTop);
         theirs.toTop();
+        if (theirs.rows() < theirs.pageRows)
+            continue; // one page: nothing to page down to
         results.push_back(compare(
             procedure, name + QStringLiteral(": page down"), Rounds, ours, theirs, [] {},
             [&] { ours.engine().scroll(ListEvent::PageDown); }, [&] { theirs.pageDown(); }));
@@ -346,6 +356,151 @@ std::vector<Result> timeList(WindowServices& services, const QString& procedure)
     ours.close();
     theirs.close();
     return results;
+}
+
+// An item with pages pages and files files (spread over its pages), added
+// once to the generated catalogue.
+void ensureItemWith(const QString& id, int pages, int files)
+{
+    KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
+    items.open();
+    items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
+    if (items.get(QStringLiteral("NET:NetAddrIDKey")) == 0)
+        return;
+    KeyedFile webPages(*Dictionary::file(QStringLiteral("WEBPAGES")));
+    KeyedFile netFiles(*Dictionary::file(QStringLiteral("NETFILES")));
+    webPages.open();
+    netFiles.open();
+    items.buffer().clear();
+    items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
+    items.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Item of many pages"));
+    items.add();
+    for (int p = 0; p < pages; ++p) {
+        const QString page = id + QStringLiteral("P%1").arg(p, 2, 10, QLatin1Char('0'));
+        webPages.buffer().clear();
+        webPages.buffer().setValue(QStringLiteral("WEB1:WEBPAGE_ID"), page);
+        webPages.buffer().setValue(QStringLiteral("WEB1:NETADDR_ID"), id);
+        webPages.buffer().setValue(QStringLiteral("WEB1:TITLE"), QStringLiteral("Page %1").arg(p));
+        webPages.add();
+        for (int f = p * files / pages; f < (p + 1) * files / pages; ++f) {
+            netFiles.buffer().clear();
+            netFiles.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
+                                       id + QStringLiteral("F%1").arg(f, 3, 10, QLatin1Char('0')));
+            netFiles.buffer().setValue(QStringLiteral("NET1:NETADDR_ID"), id);
+            netFiles.buffer().setValue(QStringLiteral("NET1:WEBPAGE_ID"), page);
+            netFiles.buffer().setValue(QStringLiteral("NET1:TITLE"),
+                                       QStringLiteral("File %1").arg(f));
+            netFiles.add();
+        }
+    }
+}
+
+// Counts the paints of everything inside the windows of one procedure.
+class ProcedurePaints : public QObject
+{
+public:
+    explicit ProcedurePaints(QString procedure) : m_procedure(std::move(procedure)) {}
+    int paints = 0;
+    QWidget* last = nullptr; // the widget painted last
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            for (QObject* o = watched; o; o = o->parent())
+                if (auto* w = qobject_cast<ProcedureWindow*>(o);
+                    w && w->procedure() == m_procedure) {
+                    ++paints;
+                    last = static_cast<QWidget*>(watched);
+                    break;
+                }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_procedure;
+};
+
+struct FormTimes
+{
+    QString item;
+    double open = 0, pagesTab = 0, filesTab = 0; // medians, microseconds
+    int pagesRows = 0, filesRows = 0;            // rows the embedded lists hold
+    int faults = 0;
+};
+
+// Opens the item form from the items list on item id, to its first paint,
+// then shows its pages tab and its files tab, each to the painted list.
+FormTimes timeItemForm(WindowServices& services, const QString& id, int rounds)
+{
+    FormTimes r{id};
+    ListSide list{services, QStringLiteral("BROWSENETADDR")};
+    list.open();
+    QCoreApplication::processEvents();
+    for (QChar c : id)
+        list.engine().key(ListKey::Character, c);
+    QCoreApplication::processEvents();
+    ProcedurePaints paints(QStringLiteral("UPDATENETADDR"));
+    qApp->installEventFilter(&paints);
+    std::vector<double> open, pages, files;
+    const auto toPainted = [&](const std::function<void()>& action, auto&& done) {
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        const int before = paints.paints;
+        action();
+        while ((paints.paints == before || !done()) && t.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        return paints.paints == before || !done() ? -1.0 : t.nsecsElapsed() / 1000.0;
+    };
+    for (int i = 0; i < rounds; ++i) {
+        FormProcedureWindow* form = nullptr;
+        open.push_back(toPainted([&] { (void)list.engine().changeRecord(); },
+                                 [&] {
+                                     form = qobject_cast<FormProcedureWindow*>(
+                                         services.instance(QStringLiteral("UPDATENETADDR")));
+                                     return form && form->form().engine().isOpen();
+                                 }));
+        if (!form || open.back() < 0) {
+            ++r.faults;
+            break;
+        }
+        QTabWidget* sheet = form->form().sheet();
+        const auto tabNamed = [&](const QString& text) {
+            for (int t = 0; t < sheet->count(); ++t)
+                if (sheet->tabText(t) == text)
+                    return t;
+            return -1;
+        };
+        for (auto [tab, list, times, rows] :
+             {std::tuple{QStringLiteral("&Web Pages"), 0, &pages, &r.pagesRows},
+              std::tuple{QStringLiteral("&Files"), 1, &files, &r.filesRows}}) {
+            const int index = tabNamed(tab);
+            BrowseEngine* embedded = form->embeddedList(list);
+            times->push_back(toPainted([&] { sheet->setCurrentIndex(index); },
+                                       [&] {
+                                           return paints.last && qobject_cast<QTableView*>(
+                                                                     paints.last->parentWidget());
+                                       }));
+            *rows = embedded ? int(embedded->queue().size()) : -1;
+            if (index < 0 || times->back() < 0 || !embedded || embedded->queue().empty())
+                ++r.faults;
+            paints.last = nullptr;
+        }
+        form->form().cancelButton()->click();
+        QTest::qWaitFor([&] { return !services.instance(QStringLiteral("UPDATENETADDR")); });
+    }
+    qApp->removeEventFilter(&paints);
+    list.close();
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    r.open = median(open);
+    r.pagesTab = median(pages);
+    r.filesTab = median(files);
+    return r;
 }
 
 } // namespace
@@ -358,7 +513,8 @@ int main(int argc, char** argv)
     const QString folder = args.value(1, QStringLiteral("/tmp/koral-bench-lists/1000000"));
     QStringList lists = args.mid(2);
     if (lists.isEmpty())
-        lists = {QStringLiteral("LISTBOXHOMEPAGES"), QStringLiteral("LISTBOXNETFILES")};
+        lists = {QStringLiteral("BROWSENETADDR"), QStringLiteral("BROWSENETFILES"),
+                 QStringLiteral("LISTBOXHOMEPAGES"), QStringLiteral("LISTBOXNETFILES")};
 
     QDir().mkpath(folder);
     QDir::setCurrent(folder);
@@ -372,6 +528,15 @@ int main(int argc, char** argv)
         generateCatalogue(c);
     }
 
+    const QString bigItem = QStringLiteral("B50");
+    ensureItemWith(bigItem, 50, 500);
+    int middleItem = 0;
+    {
+        KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
+        items.open();
+        middleItem = int(items.records() / 2);
+    }
+
     PrintedMessages presenter;
     StandardMessages messages(presenter);
     CountedOpen opener(messages);
@@ -383,8 +548,8 @@ int main(int argc, char** argv)
         for (const Result& r : timeList(services, list))
             all.push_back(r);
 
-    std::printf("\n%s, a page of %d rows, microseconds from the action to the painted list, "
-                "medians\n",
+    std::printf("\n%s, a page of %d rows or as many as the window shows, microseconds from "
+                "the action to the painted list, medians\n",
                 qPrintable(folder), PageRows);
     std::printf("| list | action | list window | QSqlQueryModel | ratio | rounds | faults |\n"
                 "|---|---|---:|---:|---:|---:|---:|\n");
@@ -394,6 +559,20 @@ int main(int argc, char** argv)
                     qPrintable(r.action), r.ours, r.model, r.ours / r.model, r.rounds, r.faults);
         faults += r.faults;
     }
+    std::printf("\nThe item form from the items list, microseconds to its first paint, then "
+                "each embedded list's tab to its painted list, medians of 11\n"
+                "| item | pages, files | open the form | Web Pages tab | rows held | Files tab | "
+                "rows held | faults |\n|---|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const auto& [item, sizes] :
+         {std::pair{bigItem, QStringLiteral("50, 500")},
+          std::pair{itemId(middleItem), QStringLiteral("as generated")}}) {
+        const FormTimes f = timeItemForm(services, item, 11);
+        std::printf("| %s | %s | %.1f | %.1f | %d | %.1f | %d | %d |\n", qPrintable(item),
+                    qPrintable(sizes), f.open, f.pagesTab, f.pagesRows, f.filesTab, f.filesRows,
+                    f.faults);
+        faults += f.faults;
+    }
+
     std::printf("\nVmRSS: %ld kB at the start, %ld kB at the end\n%d rounds with a wrong or "
                 "unpainted highlighted row\n",
                 rssStart, residentKb(), faults);
