@@ -2,6 +2,7 @@
 #include "app/main_frame.h"
 
 #include "catalog/catalog_procedures.h"
+#include "email/email_procedures.h"
 #include "engine/widgets/program_run.h"
 #include "tools/popup_calendar.h"
 
@@ -10,5 +11,8 @@ int main(int argc, char** argv)
     return koral::runProgram<koral::MainFrame>(
         argc, argv, koral::Edition::Full,
         [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); },
-        [](koral::WindowServices& services) { koral::registerCatalogProcedures(services); });
+        [](koral::WindowServices& services) {
+            koral::registerCatalogProcedures(services);
+            koral::registerEmailProcedures(services);
+        });
 }

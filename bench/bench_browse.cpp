@@ -8,7 +8,7 @@
 // checked on both sides (the same item's ID, and the one the action must
 // reach).
 #include "data_generator.h"
-#include "list_timing.h"
+#include "paint_timing.h"
 
 #include "data/dictionary.h"
 #include "data/key_collation.h"
@@ -32,13 +32,17 @@
 #include <vector>
 
 using namespace koral;
-using namespace koral::bench;
 
 namespace {
 
 constexpr quint32 Seed = 7;
 constexpr int PageRows = 20;
 constexpr int Rounds = 31;
+
+using bench::PaintCounter;
+using bench::PrintedMessages;
+using bench::residentKb;
+using bench::toPaint;
 
 BrowseDecl itemsDecl()
 {

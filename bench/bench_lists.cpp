@@ -11,7 +11,7 @@
 // checks that both highlight the same record and show the same number of
 // rows. The run fails when a round differs.
 #include "data_generator.h"
-#include "list_timing.h"
+#include "paint_timing.h"
 
 #include "catalog/catalog_procedures.h"
 #include "data/dictionary.h"

@@ -235,7 +235,6 @@ int main(int argc, char** argv)
         check(sqlite3_open(KeyedFile::pathFor(QStringLiteral("NETADDR")).toUtf8().constData(),
                            &db) == SQLITE_OK,
               "open direct");
-        registerKeyCollation(db);
         sqlite3_busy_timeout(db, 2000);
         auto itemsOf = [&](const QString& type) {
             sqlite3_stmt* stmt = nullptr;
@@ -261,15 +260,21 @@ int main(int argc, char** argv)
             return seconds(t);
         };
         // The direct side: one UPDATE of the items' column in one transaction
-        // (the category record itself is renamed outside the timing).
+        // (the category record itself is renamed outside the timing). The
+        // column's key column is written with it and matched, as the file's
+        // key over the category needs: without it the file would no longer
+        // find its items by category.
         auto direct = [&](const QString& from, const QString& to) {
             sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, "UPDATE NETADDR SET TYPE = ? WHERE TYPE = ?", -1, &stmt,
-                               nullptr);
-            const QByteArray f = from.toUtf8();
+            sqlite3_prepare_v2(db,
+                               "UPDATE NETADDR SET TYPE = ?, _key_TYPE = ? WHERE _key_TYPE = ?",
+                               -1, &stmt, nullptr);
+            const QByteArray f = keyText(from).toUtf8();
             const QByteArray n = to.toUtf8();
+            const QByteArray nk = keyText(to).toUtf8();
             sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 2, f.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, nk.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 3, f.constData(), -1, SQLITE_TRANSIENT);
             t.restart();
             check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
                       sqlite3_step(stmt) == SQLITE_DONE &&

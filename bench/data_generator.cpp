@@ -4,6 +4,7 @@
 #include "data/keyed_file.h"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,6 +99,67 @@ private:
     int m_pending = 0;
 };
 
+QString emailCategory(int n)
+{
+    static const char* const names[] = {"Business",    "Clients",   "Family", "Friends",
+                                        "Newsletters", "Suppliers", "Travel", "Work"};
+    const int count = int(std::size(names));
+    const QString name = QString::fromLatin1(names[n % count]);
+    return n < count ? name : name + QStringLiteral(" %1").arg(n / count + 1);
+}
+QString mailApplication(int n)
+{
+    return QStringLiteral("/usr/bin/mailer%1").arg(n);
+}
+
+void addAddressBook(const GeneratorCounts& c, QRandomGenerator& rng, GeneratorResult& result)
+{
+    if (c.emailCategories + c.mailApplications + c.addresses == 0)
+        return;
+    {
+        Writer w("EMCATEG", result);
+        for (int i = 0; i < c.emailCategories; ++i) {
+            w.buffer().clear();
+            w.set("EMC:EMAIL_CATEGORY", emailCategory(i));
+            w.set("EMC:IMPORTANCE", i % 3 == 1 ? QStringLiteral("X") : QString());
+            w.set("EMC:NOTE", words(rng, 6));
+            w.add();
+        }
+    }
+    {
+        Writer w("MAILAPP", result);
+        for (int i = 0; i < c.mailApplications; ++i) {
+            w.buffer().clear();
+            w.set("MAI:MAIL_PATH", mailApplication(i));
+            w.set("MAI:MAIL_NAME", QStringLiteral("Mailer %1").arg(i));
+            w.set("MAI:VERSION", QStringLiteral("%1.0").arg(i + 2));
+            w.add();
+        }
+    }
+    Writer w("EMAIL", result);
+    const qint32 baseDay = 80000;
+    for (int i = 0; i < c.addresses; ++i) {
+        const QString contact = words(rng, 1) + u' ' + words(rng, 1);
+        const QString company = words(rng, 2);
+        w.buffer().clear();
+        w.set("EMA:EMAIL_ID", QStringLiteral("E%1").arg(i, 5, 10, QLatin1Char('0')));
+        w.set("EMA:DATE_ENTERED", baseDay + i);
+        w.set("EMA:DATE_UPDATED", baseDay + i);
+        w.set("EMA:CONTACT", contact);
+        w.set("EMA:NAME_COMPANY", company);
+        w.set("EMA:TICK", i % 5 == 2 ? QStringLiteral("X") : QString());
+        if (c.emailCategories > 0)
+            w.set("EMA:EMAIL_CATEGORY", emailCategory(int(rng.bounded(c.emailCategories))));
+        if (c.mailApplications > 0)
+            w.set("EMA:MAIL_PATH", mailApplication(int(rng.bounded(c.mailApplications))));
+        w.set("EMA:EMAIL_ADDRESS", QString(contact).replace(u' ', u'.').toLower() + u'@' +
+                                       QString(company).remove(u' ').toLower() +
+                                       QStringLiteral(".example"));
+        w.set("EMA:PHONE", QStringLiteral("+1 555 %1").arg(1000 + i));
+        w.add();
+    }
+}
+
 } // namespace
 
 QString itemId(int n)
@@ -118,7 +180,8 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c,
     QElapsedTimer timer;
     timer.start();
     QRandomGenerator rng(c.seed);
-    const qint64 total = c.categories + c.keyTerms + c.browsers + c.viewers +
+    const qint64 total = c.categories + c.keyTerms + c.browsers + c.viewers + c.emailCategories +
+                         c.mailApplications + c.addresses +
                          qint64(c.items) * (1 + c.pagesPerItem * (1 + c.filesPerPage));
     const qint32 baseDay = 80000; // in 2020
     {
@@ -220,6 +283,10 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c,
                 progress(result.records, total);
         }
     }
+    // A generator of its own, so that the catalogue is the same with or
+    // without the address book.
+    QRandomGenerator addressRng(c.seed * 7u + 3u);
+    addAddressBook(c, addressRng, result);
     if (progress)
         progress(result.records, total);
     result.seconds = timer.elapsed() / 1000.0;

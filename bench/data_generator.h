@@ -1,7 +1,8 @@
 #pragma once
 // Fills a folder with a reproducible catalogue through the keyed file
 // services: categories, key terms, browsers, viewers, items, pages per item
-// and files per page.
+// and files per page, and the address book's categories, mail applications
+// and addresses.
 
 #include <functional>
 #include <QVariant>
@@ -22,6 +23,10 @@ struct GeneratorCounts
     int items = 1000;
     int pagesPerItem = 2;
     int filesPerPage = 2;
+    // The address book: e-mail categories, mail applications and addresses.
+    int emailCategories = 0;
+    int mailApplications = 0;
+    int addresses = 0;
 };
 
 struct GeneratorResult

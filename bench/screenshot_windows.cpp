@@ -4,10 +4,11 @@
 // and chooses a tab of the form that opens, and saves the frame as a PNG.
 // With --data the catalogue is a copy of DIR (made by generate_data) instead;
 // with --enlarge the form's window is made PERCENT of its opening size, and
-// --maximise shows the procedure's window maximised in the frame.
+// --maximise shows the procedure's window maximised in the frame; --expand-all
+// expands every node of a tree.
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
-//                      [--data DIR] [--enlarge PERCENT] [--maximise]
+//                      [--data DIR] [--enlarge PERCENT] [--maximise] [--expand-all]
 //
 // The enlarged form of the docs, on generated data:
 //   build/bench/generate_data /tmp/cat --items 1000
@@ -22,9 +23,11 @@
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data_generator.h"
+#include "email/email_procedures.h"
 #include "engine/clock.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/message_box_presenter.h"
+#include "engine/widgets/tree_window.h"
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
 #include "tools/popup_calendar.h"
@@ -55,7 +58,8 @@ void wait(int ms)
 int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
-                         "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT] [--maximise]\n");
+                         "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT] [--maximise] "
+                         "[--expand-all]\n");
     return 2;
 }
 
@@ -120,9 +124,13 @@ int main(int argc, char** argv)
     QString form;
     QString data;
     bool maximised = false;
+    bool expandAll = false;
     for (int i = 3; i < args.size(); i += 2) {
         if (args[i] == u"--maximise") {
             maximised = true;
+            --i;
+        } else if (args[i] == u"--expand-all") {
+            expandAll = true;
             --i;
         } else if (i + 1 >= args.size())
             return usage();
@@ -152,6 +160,9 @@ int main(int argc, char** argv)
     counts.items = 300;
     counts.pagesPerItem = 1;
     counts.filesPerPage = 1;
+    counts.emailCategories = 7;
+    counts.mailApplications = 3;
+    counts.addresses = 60;
     if (!data.isEmpty()) {
         if (!copyCatalogue(data, folder.path())) {
             std::fprintf(stderr, "no catalogue in %s\n", qPrintable(data));
@@ -169,6 +180,7 @@ int main(int argc, char** argv)
         [](QWidget* anchor, qint32 date) { return popupCalendar(anchor, date); });
     WindowServices services(Edition::Full);
     registerCatalogProcedures(services);
+    registerEmailProcedures(services);
     MainFrame frame;
     frame.useWindowServices(services);
     frame.resize(1000, 720);
@@ -183,6 +195,10 @@ int main(int argc, char** argv)
     wait(500);
     if (maximised)
         maximise(started);
+    if (auto* tree = qobject_cast<TreeWindow*>(started); tree && expandAll) {
+        tree->engine().expandAll();
+        wait(300);
+    }
     if (button) {
         QAction* action = frame.browseAction(button);
         if (!action || !action->isEnabled()) {

@@ -6,7 +6,7 @@
 
 namespace koral {
 
-void runHighlightedProgram(BrowseEngine& list, const QString& pathField)
+void runHighlightedProgram(BrowseEngine& list, const QString& pathField, bool inItsFolder)
 {
     const int row = list.currentRow();
     if (row < 1 || row > int(list.queue().size()))
@@ -14,7 +14,11 @@ void runHighlightedProgram(BrowseEngine& list, const QString& pathField)
     KeyedFile& file = list.file();
     // The program starts with its own folder as working directory; the
     // process's folder stays the data folder.
-    Launcher::runInItsFolder(file.buffer().value(pathField).toString());
+    const QString program = file.buffer().value(pathField).toString();
+    if (inItsFolder)
+        Launcher::runInItsFolder(program);
+    else
+        Launcher::runProgram(program);
     file.watch();
     file.reget(list.queue()[size_t(row - 1)].position);
 }

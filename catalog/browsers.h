@@ -11,8 +11,9 @@ const BrowseDecl& browseBrowsers();
 const FormDecl& updateBrowsers();
 
 // Runs the program named by pathField of the list's highlighted record in its
-// own folder, then rereads that record with watching, so that a save from its
-// form still detects a change made meanwhile by another station.
-void runHighlightedProgram(BrowseEngine& list, const QString& pathField);
+// own folder (or, without inItsFolder, in the process's folder), then rereads
+// that record with watching, so that a save from its form still detects a
+// change made meanwhile by another station.
+void runHighlightedProgram(BrowseEngine& list, const QString& pathField, bool inItsFolder = true);
 
 } // namespace koral

@@ -1,6 +1,7 @@
 #include "catalog/catalog_procedures.h"
 
 #include "catalog/browsers.h"
+#include "catalog/category_trees.h"
 #include "catalog/embedded_list_follower.h"
 #include "catalog/key_terms.h"
 #include "catalog/net_files.h"
@@ -13,13 +14,11 @@
 #include "data/storage_services.h"
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/form_procedure_window.h"
+#include "engine/widgets/tree_window.h"
 
 namespace koral {
 
 namespace {
-
-using BrowseOf = const BrowseDecl& (*)();
-using FormOf = const FormDecl& (*)();
 
 const std::vector<BrowseOf>& browses()
 {
@@ -31,11 +30,26 @@ const std::vector<BrowseOf>& browses()
     return all;
 }
 
-const std::vector<FormOf>& forms()
+const std::vector<FormOf>& forms(Edition edition = Edition::Full)
 {
+    // The viewer edition's own variants of the item and page forms.
+    static const std::vector<FormOf> viewer{
+        &updateWebTypes, &updateBrowsers,      &updateKeyTerms,       &updateNotes,
+        &updateViewers,  &updateNetAddrViewer, &updateWebPagesViewer, &updateNetFiles};
+    if (edition == Edition::Viewer)
+        return viewer;
     static const std::vector<FormOf> all{&updateWebTypes, &updateBrowsers, &updateKeyTerms,
                                          &updateNotes,    &updateViewers,  &updateNetAddr,
                                          &updateWebPages, &updateNetFiles};
+    return all;
+}
+
+// The category trees; the viewer edition shows titles only.
+std::vector<const TreeDecl*> trees(Edition edition)
+{
+    std::vector<const TreeDecl*> all{&treeByCategoryTitle(edition)};
+    if (edition == Edition::Full)
+        all.push_back(&treeWebSitesByCategory());
     return all;
 }
 
@@ -43,13 +57,22 @@ const std::vector<FormOf>& forms()
 
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
-    for (BrowseOf b : browses()) {
+    registerDeclaredProcedures(services, opener, browses(), forms(services.edition()),
+                               trees(services.edition()));
+}
+
+void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
+                                const std::vector<BrowseOf>& browses,
+                                const std::vector<FormOf>& forms,
+                                const std::vector<const TreeDecl*>& trees)
+{
+    for (BrowseOf b : browses) {
         const BrowseDecl& decl = b();
         services.registerProcedure(decl.procedure, [&decl, &opener](const ProcedureStart& s) {
             return new BrowseWindow(s, decl, opener);
         });
     }
-    for (FormOf f : forms()) {
+    for (FormOf f : forms) {
         const FormDecl& decl = f();
         WindowServices::Options options;
         options.singleInstance = decl.singleInstance;
@@ -62,6 +85,10 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
             },
             options);
     }
+    for (const TreeDecl* t : trees)
+        services.registerProcedure(t->procedure, [t, &opener](const ProcedureStart& s) {
+            return new TreeWindow(s, *t, opener);
+        });
 }
 
 void registerCatalogProcedures(WindowServices& services)
@@ -73,11 +100,20 @@ void registerCatalogProcedures(WindowServices& services)
 
 QStringList catalogProcedureNames()
 {
+    return declaredProcedureNames(browses(), forms(), trees(Edition::Full));
+}
+
+QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
+                                   const std::vector<FormOf>& forms,
+                                   const std::vector<const TreeDecl*>& trees)
+{
     QStringList names;
-    for (BrowseOf b : browses())
+    for (BrowseOf b : browses)
         names << b().procedure;
-    for (FormOf f : forms())
+    for (FormOf f : forms)
         names << f().procedure;
+    for (const TreeDecl* t : trees)
+        names << t->procedure;
     return names;
 }
 

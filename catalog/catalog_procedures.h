@@ -3,6 +3,7 @@
 // frame's menus start them and lists and forms call them by name.
 
 #include <QStringList>
+#include <vector>
 
 namespace koral {
 
@@ -18,5 +19,22 @@ void registerCatalogProcedures(WindowServices& services);
 
 // The names registerCatalogProcedures registers.
 QStringList catalogProcedureNames();
+
+struct BrowseDecl;
+struct FormDecl;
+struct TreeDecl;
+using BrowseOf = const BrowseDecl& (*)();
+using FormOf = const FormDecl& (*)();
+
+// Registers each list, form and tree declaration as a procedure of its own
+// name, its files opened through opener.
+void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
+                                const std::vector<BrowseOf>& browses,
+                                const std::vector<FormOf>& forms,
+                                const std::vector<const TreeDecl*>& trees = {});
+// The procedure names of those declarations.
+QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
+                                   const std::vector<FormOf>& forms,
+                                   const std::vector<const TreeDecl*>& trees = {});
 
 } // namespace koral

@@ -54,6 +54,7 @@ const BrowseDecl& browseNetFiles()
         d.columnFields = {"NET1:NETFILE_ID", "NET1:TITLE",     "NET1:NETADDR_ID",
                           "NET1:WEBPAGE_ID", "NET1:FILE_NAME", "NET1:VIEWER_PATH"};
         d.hotFields = {"NET1:DESCRIPTION"};
+        d.imageField = "NET1:FILE_NAME"; // the window's first control
         d.texts = {".JPG, .GIF, .BMP,", ".WMF, .ICO, .PCX only !",
                    "For full size - and the other file", "formats (.html, .doc, .pdf etc.)"};
         d.sorts = {sortOrder("&ID", "NET1:NetFileIDKey", ThumbMode::Proportional),
@@ -82,25 +83,27 @@ const FormDecl& updateNetFiles()
                           "Files (graphics, documents ... ) allocated to Items and/or Web Pages",
                           "Adding a File", "Changing a File", "NET1:FILE_NAME");
         f.primeToday = {"NET1:DATE_ENTERED", "NET1:DATE_UPDATED"};
+        FormFieldDecl id = formEntry("File &ID :", "NET1:NETFILE_ID", "@s10");
+        id.refreshesImages = true;
         FormFieldDecl file = formEntry("&File Name/Path :", "NET1:FILE_NAME", "@s200");
         file.fileButton = true;
+        file.refreshesImages = true;
         FormFieldDecl description = formMemo({}, "NET1:DESCRIPTION");
         description.history = false;
-        f.tabs = {
-            generalTab("&General", {formEntry("File &ID :", "NET1:NETFILE_ID", "@s10"),
-                                    formDate("Entered :", "NET1:DATE_ENTERED"),
-                                    formDate("&Updated :", "NET1:DATE_UPDATED"),
-                                    formDate("F&ollow-Up :", "NET1:FOLLOW_UP_DATE", true),
-                                    formEntry("File &Title/Name :", "NET1:TITLE", "@s100"),
-                                    dropOf("Item ID/&Home Page :", "NET1:NETADDR_ID", 0),
-                                    dropOf("allocat. Web &Page :", "NET1:WEBPAGE_ID", 1), file,
-                                    dropOf("&Viewer Application :", "NET1:VIEWER_PATH", 2)}),
-            listTab("&Description", -1, {description},
-                    {"Enter text continuously without CR (carriage return) at the end of "
-                     "the line.",
-                     "When using Copy / Paste you have to press ENTER after pasting !"}),
-            listTab("D&isplay Graphics ( .bmp, .jpg, .gif, .wmf, .ico, .pcx )", -1, {},
-                    {"Full size:"})};
+        f.tabs = {generalTab("&General", {id, formDate("Entered :", "NET1:DATE_ENTERED"),
+                                          formDate("&Updated :", "NET1:DATE_UPDATED"),
+                                          formDate("F&ollow-Up :", "NET1:FOLLOW_UP_DATE", true),
+                                          formEntry("File &Title/Name :", "NET1:TITLE", "@s100"),
+                                          dropOf("Item ID/&Home Page :", "NET1:NETADDR_ID", 0),
+                                          dropOf("allocat. Web &Page :", "NET1:WEBPAGE_ID", 1),
+                                          formImage({}, "NET1:FILE_NAME", 60), file,
+                                          dropOf("&Viewer Application :", "NET1:VIEWER_PATH", 2)}),
+                  listTab("&Description", -1, {description},
+                          {"Enter text continuously without CR (carriage return) at the end of "
+                           "the line.",
+                           "When using Copy / Paste you have to press ENTER after pasting !"}),
+                  generalTab("D&isplay Graphics ( .bmp, .jpg, .gif, .wmf, .ico, .pcx )",
+                             {formImage("Full size:", "NET1:FILE_NAME")})};
         f.drops = {shownBy("NETADDR", "NET:NetAddrIDKey", "NET:NETADDR_ID", "NET:NETADDR_ID",
                            "ItemShown", "NET1:NETADDR_ID"),
                    shownBy("WEBPAGES", "WEB1:WEBPAGEIDKey", "WEB1:WEBPAGE_ID", "WEB1:WEBPAGE_ID",
@@ -115,7 +118,7 @@ const FormDecl& updateNetFiles()
                      formStartButton("Pop-Up File List", "LISTBOXNETFILES"),
                      formStartButton("Pop-Up Web Pages", "LISTBOXWEBPAGES")};
         f.width = 420;
-        f.height = 240;
+        f.height = 300;
         return f;
     }();
     return d;

@@ -69,6 +69,11 @@ FormListDecl childList(const QString& list, const QString& file, const QString& 
     return l;
 }
 
+void dropTabs(FormDecl& form, const QStringList& texts)
+{
+    std::erase_if(form.tabs, [&](const FormTabDecl& t) { return texts.contains(t.text); });
+}
+
 FormFieldDecl rowDisplay(const QString& prompt, const QString& field, bool memo)
 {
     FormFieldDecl f = memo ? formMemo(prompt, field) : formEntry(prompt, field, {});

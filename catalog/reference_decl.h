@@ -36,6 +36,9 @@ FormListDecl childList(const QString& list, const QString& file, const QString& 
                        const QString& field, const QString& resetField, const QString& format,
                        const QStringList& columns, const QStringList& shown);
 
+// The form without the tabs of these texts.
+void dropTabs(FormDecl& form, const QStringList& texts);
+
 // An area beside a list that shows a field of the list's highlighted row.
 FormFieldDecl rowDisplay(const QString& prompt, const QString& field, bool memo = false);
 

@@ -105,7 +105,7 @@ const FormDecl& updateWebPages()
                     {".jpg, .gif, .bmp, .wmf files only", "are displayed", "also other formats",
                      "[ .html, .doc, .pdf ]"}),
             generalTab("&Access Details", {formEntry("&User ID :", "WEB1:USER_ID", "@s30"),
-                                           formEntry("&Password :", "WEB1:PASSWORD", "@s30")})};
+                                           formPassword("&Password :", "WEB1:PASSWORD", "@s30")})};
         f.outside = {formCheck("Flag (Impor&tance)", "WEB1:IMPORTANCE"),
                      formCheck(" All purpose Flag", "WEB1:TICK")};
 
@@ -137,6 +137,7 @@ const FormDecl& updateWebPages()
             {"NET1:NETFILE_ID", "NET1:TITLE", "NET1:FILE_NAME"},
             {"NET1:DESCRIPTION", "NET1:VIEWER_PATH"});
         files.takesToolbar = true;
+        files.imageField = "NET1:FILE_NAME";
         f.lists = {files};
         f.retakeToolbarOnFirstTab = true;
 
@@ -149,7 +150,18 @@ const FormDecl& updateWebPages()
                      formRunButton("View File", "View File", "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
                      formStartButton("&Browse / Update allocated files ...", "BROWSENETFILES")};
         f.width = 420;
-        f.height = 280;
+        f.height = 330;
+        return f;
+    }();
+    return d;
+}
+
+const FormDecl& updateWebPagesViewer()
+{
+    static const FormDecl d = [] {
+        FormDecl f = updateWebPages();
+        dropTabs(f, {"&Access Details"});
+        f.outside[0].prompt = "Flag (impor&tant)";
         return f;
     }();
     return d;

@@ -9,6 +9,8 @@ namespace koral {
 
 const BrowseDecl& browseWebPages();
 const FormDecl& updateWebPages();
+// The page form of the viewer edition: no access-details tab.
+const FormDecl& updateWebPagesViewer();
 const BrowseDecl& selectWebPages();
 
 } // namespace koral

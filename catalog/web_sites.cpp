@@ -119,7 +119,7 @@ const FormDecl& updateNetAddr()
             generalTab(
                 "&Kontakt / Accessdetails",
                 {formEntry("U&ser ID :", "NET:USER_ID", "@s30"),
-                 formEntry("&Password :", "NET:PASSWORD", "@s30"),
+                 formPassword("&Password :", "NET:PASSWORD", "@s30"),
                  noHistory(formMemo("&Web Master :", "NET:WEBMASTER")),
                  formEntry("&Contact :", "NET:CONTACTPERSON", "@s40"),
                  withTip(formEntry("P&osition :", "NET:POSITION", "@s60"), "Position, function"),
@@ -130,8 +130,9 @@ const FormDecl& updateNetAddr()
         f.outside = {formCheck(" Flag (I&mportant)", "NET:IMPORTANCE"),
                      formCheck(" Flag (all purpo&se)", "NET:TICK")};
 
-        // The drop lists show what the item holds without reading their files
-        // into buffers a calling window may be editing.
+        // The browser list shows the browser of the item, or the first one
+        // without changing the item; the category and key-term lists show
+        // their display copies, which every refresh reads for the item.
         FormDropDecl browsers{"BROWSERS",
                               "BRO:APPLICATNAMEKEY",
                               {"BRO:APPLICAT_NAME"},
@@ -141,13 +142,13 @@ const FormDecl& updateNetAddr()
                               true};
         browsers.follows = "NET:EXE_PATH";
         browsers.firstWhenUnmatched = true;
-        FormDropDecl categories{"WEBTYPES",      "WEB:TypeKEY", {"WEB:TYPE"}, "WEB:TYPE",
-                                "CategoryShown", "NET:TYPE",    true};
-        categories.follows = "NET:TYPE";
+        FormDropDecl categories{"WEBTYPES", "WEB:TypeKEY", {"WEB:TYPE"}, "WEB:TYPE",
+                                "WEB:TYPE", "NET:TYPE",    true};
         FormDropDecl keyTerms{"KEYTERMS",    "KEY:KeytermKEY", {"KEY:KEYTERM"},
-                              "KEY:KEYTERM", "KeyTermShown",   "NET:KEYTERM",
+                              "KEY:KEYTERM", "KEY:KEYTERM",    "NET:KEYTERM",
                               true};
-        keyTerms.follows = "NET:KEYTERM";
+        f.lookups = {{"NET:TYPE", "WEBTYPES", "WEB:TYPE", "WEB:TypeKEY"},
+                     {"NET:KEYTERM", "KEYTERMS", "KEY:KEYTERM", "KEY:KeytermKEY"}};
         f.drops = {browsers, categories, keyTerms};
 
         f.lists = {
@@ -162,6 +163,7 @@ const FormDecl& updateNetAddr()
                       {"NET1:NETFILE_ID", "NET1:TITLE", "NET1:FILE_NAME", "NET1:NETADDR_ID",
                        "NET1:WEBPAGE_ID"},
                       {"NET1:DESCRIPTION", "NET1:VIEWER_PATH"})};
+        f.lists[1].imageField = "NET1:FILE_NAME";
 
         FormButtonDecl globe = formRunButton({}, "Access Web Site on the Internet (Home Page)",
                                              "NET:EXE_PATH", "NET:URL");
@@ -180,8 +182,21 @@ const FormDecl& updateNetAddr()
             // to do with its files.
             formStartButton("&Browse/update Files (additional documents, downloaded files ...)",
                             "BROWSENETFILES")};
-        f.width = 480;
-        f.height = 300;
+        f.width = 420;
+        f.height = 340;
+        return f;
+    }();
+    return d;
+}
+
+const FormDecl& updateNetAddrViewer()
+{
+    static const FormDecl d = [] {
+        FormDecl f = updateNetAddr();
+        f.addingText = "Adding a Web Site";
+        f.changingText = "Changing a Web Site";
+        dropTabs(f, {"&User defined fields", "&Kontakt / Accessdetails"});
+        f.buttons[0].tip = "Access this Web Site on the Internet (Home Page)";
         return f;
     }();
     return d;

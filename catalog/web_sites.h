@@ -10,6 +10,9 @@ namespace koral {
 
 const BrowseDecl& browseNetAddr();
 const FormDecl& updateNetAddr();
+// The item form of the viewer edition: its own action texts, no user-defined
+// or contact tabs (their fields stay in the record as read).
+const FormDecl& updateNetAddrViewer();
 const BrowseDecl& selectNetAddr();
 
 } // namespace koral

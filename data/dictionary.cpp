@@ -12,6 +12,8 @@ constexpr FieldType CStr = FieldType::CString;
 constexpr FieldType Long = FieldType::Long;
 constexpr FieldType Dec = FieldType::Decimal;
 constexpr FieldType Byte = FieldType::Byte;
+// Marks a field whose value the file holds sealed (access details).
+constexpr bool Secret = true;
 
 // The catalogue files in declaration order. Each entry: label, prefix, table;
 // fields in record order (name, type, characters or digits, scale); memos
@@ -24,16 +26,21 @@ const std::vector<FileDecl>& catalogue()
          "NET",
          "NETADDR",
          {
-             {"NETADDR_ID", Str, 10},   {"IMPORTANCE", Str, 1},     {"FOLLOW_UP", Str, 1},
-             {"FOLLOW_UP_DATE", Long},  {"TICK", Str, 1},           {"TYPE", Str, 100},
-             {"ADDRESS_ID", Str, 10},   {"COMP_NAME", Str, 40},     {"DATE_ENTERED", Long},
-             {"DATE_UPDATED", Long},    {"TITLE", Str, 200},        {"FILENAME", Str, 200},
-             {"DOC_ID", Str, 10},       {"CONTACTPERSON", Str, 40}, {"POSITION", Str, 60},
-             {"PHONE", Str, 20},        {"FAXNO", Str, 20},         {"EXE_PATH", Str, 200},
-             {"MAIL_PATH", Str, 200},   {"MAIL_NAME", Str, 40},     {"USER_ID", Str, 30},
-             {"PASSWORD", Str, 30},     {"KEYTERM", Str, 200},      {"USERDEF01", Str, 100},
-             {"USERDEF02", Str, 100},   {"USERDEF03", Str, 100},    {"USERDEF04", Str, 100},
-             {"USERDEF05", Long},       {"USERDEF06", Long},        {"USERDEF07", Dec, 11, 4},
+             {"NETADDR_ID", Str, 10},   {"IMPORTANCE", Str, 1},
+             {"FOLLOW_UP", Str, 1},     {"FOLLOW_UP_DATE", Long},
+             {"TICK", Str, 1},          {"TYPE", Str, 100},
+             {"ADDRESS_ID", Str, 10},   {"COMP_NAME", Str, 40},
+             {"DATE_ENTERED", Long},    {"DATE_UPDATED", Long},
+             {"TITLE", Str, 200},       {"FILENAME", Str, 200},
+             {"DOC_ID", Str, 10},       {"CONTACTPERSON", Str, 40},
+             {"POSITION", Str, 60},     {"PHONE", Str, 20},
+             {"FAXNO", Str, 20},        {"EXE_PATH", Str, 200},
+             {"MAIL_PATH", Str, 200},   {"MAIL_NAME", Str, 40},
+             {"USER_ID", Str, 30},      {"PASSWORD", Str, 30, 0, Secret},
+             {"KEYTERM", Str, 200},     {"USERDEF01", Str, 100},
+             {"USERDEF02", Str, 100},   {"USERDEF03", Str, 100},
+             {"USERDEF04", Str, 100},   {"USERDEF05", Long},
+             {"USERDEF06", Long},       {"USERDEF07", Dec, 11, 4},
              {"USERDEF08", Dec, 11, 4},
          },
          {{"URL", 1000},
@@ -80,7 +87,7 @@ const std::vector<FileDecl>& catalogue()
              {"FILENAME", Str, 200},
              {"IMPORTANCE", Str, 1},
              {"USER_ID", Str, 30},
-             {"PASSWORD", Str, 30},
+             {"PASSWORD", Str, 30, 0, Secret},
              {"FOLLOW_UP_DATE", Long},
              {"TICK", Str, 1},
              {"EXE_PATH", Str, 200},

@@ -24,6 +24,9 @@ struct FieldDecl
     FieldType type;
     int size = 0;  // characters for STRING/CSTRING, digits for DECIMAL
     int scale = 0; // digits after the point for DECIMAL
+    // Access details: the file holds the value sealed under the secrets key
+    // (see field_cipher.h), never as written.
+    bool secret = false;
 
     // Bytes the field takes inside the fixed record.
     int bytes() const;

@@ -1,5 +1,6 @@
 #include "data/keyed_file.h"
 
+#include "data/field_cipher.h"
 #include "data/key_collation.h"
 #include "data/sql_name.h"
 
@@ -45,6 +46,12 @@ constexpr int EarlierLayout = -1;
 constexpr int ConversionStep = 5000;
 // How long a station waits for another one's conversion of a file.
 constexpr int ConversionWaitMillis = 300000;
+// PRAGMA application_id of a file whose secret fields are all sealed: from
+// then on a value without the sealing's prefix is not a password as written
+// but a value the program did not make, and stays locked.
+constexpr int SecretsSealedMark = 0x6b730001;
+// Records sealed between two progress reports.
+constexpr int SealingStep = 5000;
 
 KeyedFile::ConversionProgress g_conversionProgress;
 
@@ -302,7 +309,78 @@ struct KeyedFile::Impl
     QVariantList seqPrefix; // equality on the first components (views)
     SequenceBound bound;
 
-    std::vector<int> keyTexts; // the fields that have key columns
+    std::vector<int> keyTexts;           // the fields that have key columns
+    std::vector<int> secrets;            // the secret fields
+    std::vector<QByteArray> secretNames; // their full names, which their sealing is tied to
+    bool secretsSealed = false;          // the file carries the sealed mark
+
+    QByteArray secretName(int field) const
+    {
+        for (size_t i = 0; i < secrets.size(); ++i)
+            if (secrets[i] == field)
+                return secretNames[i];
+        return {};
+    }
+
+    // A secret field as the file is to hold it: a locked field's stored value
+    // as it was read; the stored value again while the text is the one it
+    // holds (a new sealing of the same text would be no change); else the
+    // text sealed anew. writable() tells first whether the key is needed.
+    QString sealedValue(const RecordBuffer& b, int field) const
+    {
+        if (b.isLocked(field))
+            return b.storedSecret(field);
+        const QString text = b.text(field);
+        if (text.isEmpty())
+            return QStringLiteral("");
+        const QString stored = b.storedSecret(field);
+        const QByteArray name = secretName(field);
+        if (!stored.isEmpty() && ((!FieldCipher::isSealed(stored) && stored == text) ||
+                                  FieldCipher::open(stored, name) == text))
+            return stored;
+        return FieldCipher::seal(text, name).value_or(QString());
+    }
+
+    // 90 when one of the fields would have to be sealed without the key: the
+    // write is refused, rather than store the text as written or lose it.
+    int writable(const RecordBuffer& b, const std::vector<int>* fields = nullptr) const
+    {
+        if (secrets.empty() || FieldCipher::hasKey())
+            return NoError;
+        for (int f : secrets) {
+            if (fields && std::find(fields->begin(), fields->end(), f) == fields->end())
+                continue;
+            if (!b.isLocked(f) && !b.text(f).isEmpty() && sealedValue(b, f).isEmpty())
+                return file->fail(FileSystemError,
+                                  QStringLiteral("the key for access details is missing"));
+        }
+        return NoError;
+    }
+
+    // After a write, the buffer holds the stored values it wrote.
+    void keepSealed(RecordBuffer& b, const std::vector<std::pair<int, QString>>& written)
+    {
+        for (const auto& [f, stored] : written)
+            if (!b.isLocked(f))
+                b.setStoredSecret(f, stored, false);
+    }
+
+    // A secret field as read: its text where the stored value opens (or, in
+    // a file not yet sealed, is the text as written), else locked.
+    void readSecret(RecordBuffer& b, int field, const QString& stored) const
+    {
+        if (stored.isEmpty())
+            return;
+        if (auto text = FieldCipher::open(stored, secretName(field))) {
+            b.setText(field, *text);
+            b.setStoredSecret(field, stored, false);
+        } else if (!secretsSealed && !FieldCipher::isSealed(stored)) {
+            b.setText(field, stored);
+            b.setStoredSecret(field, stored, false);
+        } else {
+            b.setStoredSecret(field, stored, true);
+        }
+    }
 
     // Watch. Inside a transaction a put that uses the watch keeps it until
     // the commit: a rollback gives it back, so that a retry checks again.
@@ -429,6 +507,8 @@ struct KeyedFile::Impl
     QVariant storedValue(const RecordBuffer& b, int field) const
     {
         const FieldDecl& f = file->decl().fields[field];
+        if (f.secret)
+            return sealedValue(b, field);
         if (isTextField(f))
             return b.text(field);
         if (f.type == FieldType::Decimal)
@@ -514,7 +594,9 @@ struct KeyedFile::Impl
             const FieldDecl& f = d.fields[i];
             if (isTextField(f)) {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-                if (text)
+                if (text && f.secret)
+                    readSecret(b, int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+                else if (text)
                     b.setText(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
             } else if (f.type == FieldType::Decimal) {
                 b.setDecimalUnits(int(i), sqlite3_column_int64(stmt, col));
@@ -748,13 +830,18 @@ struct KeyedFile::Impl
         dropAhead();
     }
 
-    int bindRecord(sqlite3_stmt* stmt, int first) const
+    int bindRecord(sqlite3_stmt* stmt, int first,
+                   std::vector<std::pair<int, QString>>* sealed) const
     {
         const RecordBuffer& b = file->m_buffer;
         const FileDecl& d = file->decl();
         int i = first;
-        for (size_t f = 0; f < d.fields.size(); ++f)
-            bindValue(stmt, i++, storedValue(b, int(f)));
+        for (size_t f = 0; f < d.fields.size(); ++f) {
+            const QVariant v = storedValue(b, int(f));
+            if (d.fields[f].secret)
+                sealed->emplace_back(int(f), v.toString());
+            bindValue(stmt, i++, v);
+        }
         for (size_t m = 0; m < d.memos.size(); ++m)
             bindValue(stmt, i++, b.memo(int(m)));
         for (int f : keyTexts)
@@ -791,11 +878,15 @@ struct KeyedFile::Impl
             &rc);
         if (!stmt)
             return file->failSql(db(), mapWriteError(rc));
+        if (int err = writable(file->m_buffer); err != NoError)
+            return err;
         StatementUse use(stmt);
-        bindRecord(stmt, 1);
+        std::vector<std::pair<int, QString>> sealed;
+        bindRecord(stmt, 1, &sealed);
         rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE)
             return file->failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
+        keepSealed(file->m_buffer, sealed);
         wrote();
         file->m_current.row = sqlite3_last_insert_rowid(db());
         file->m_current.key = seqKey >= 0 ? seqKey : -1;
@@ -858,6 +949,19 @@ struct KeyedFile::Impl
         return exec(foldingVersionSql(route->schema));
     }
 
+    // Rolls back the open transaction of the file's own connection after a
+    // failure, keeping the failure's text and SQLite code.
+    void rollbackKeepingError()
+    {
+        if (sqlite3_get_autocommit(own))
+            return;
+        const QString text = file->m_errorText;
+        const int driverCode = file->m_driverCode;
+        sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr);
+        file->m_errorText = text;
+        file->m_driverCode = driverCode;
+    }
+
     // Converts a file of the earlier layout in place, in one transaction, so
     // that a crash at any point leaves the file as it was (and the next open
     // converts it again): the table moves aside, a table of the current
@@ -885,13 +989,8 @@ struct KeyedFile::Impl
             err = exec(QStringLiteral("COMMIT"));
         if (err == NoError && convertedElsewhere)
             err = checkLayout();
-        if (err != NoError && !sqlite3_get_autocommit(own)) {
-            const QString text = file->m_errorText;
-            const int driverCode = file->m_driverCode;
-            sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr);
-            file->m_errorText = text;
-            file->m_driverCode = driverCode;
-        }
+        if (err != NoError)
+            rollbackKeepingError();
         report(KeyConversionProgress::Finished, 100);
         return err;
     }
@@ -980,6 +1079,176 @@ struct KeyedFile::Impl
         if (int err = createKeys(); err != NoError)
             return err;
         return exec(foldingVersionSql());
+    }
+
+    int applicationId()
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int id = 0;
+        if (sqlite3_prepare_v2(own, "PRAGMA main.application_id", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            id = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        return id;
+    }
+
+    // The secret fields of a file that holds them as written (a file of an
+    // earlier version) are sealed on its first read/write open with the key:
+    // once, in one transaction, so that a crash at any point leaves the file
+    // as it was and the next open seals it again. The file's mark says it is
+    // done. The upgrade's progress window follows it as a conversion.
+    int sealPlainSecrets()
+    {
+        if (secrets.empty())
+            return NoError;
+        secretsSealed = applicationId() == SecretsSealedMark;
+        // A file that cannot be written (read-only media) is read as it is.
+        if (secretsSealed || !FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
+            return NoError;
+        const FileDecl& d = file->decl();
+        QStringList plain;
+        for (int f : secrets) {
+            const QString c = quoted(d.fields[size_t(f)].name);
+            plain << QStringLiteral("(%1 <> '' AND substr(%1, 1, %2) <> '%3')")
+                         .arg(c)
+                         .arg(std::strlen(FieldCipher::Prefix))
+                         .arg(QLatin1String(FieldCipher::Prefix));
+        }
+        const QString where = u'(' + plain.join(QStringLiteral(" OR ")) + u')';
+        sqlite3_busy_timeout(own, ConversionWaitMillis);
+        int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        sqlite3_busy_timeout(own, 2000);
+        if (err != NoError)
+            return err;
+        bool reported = false;
+        auto report = [&](KeyConversionProgress::Stage stage, int percent) {
+            if (g_conversionProgress)
+                g_conversionProgress({stage, file->name(), percent});
+        };
+        if (applicationId() == SecretsSealedMark) { // sealed by another station meanwhile
+            exec(QStringLiteral("ROLLBACK"));
+            secretsSealed = true;
+            return NoError;
+        }
+        err = sealInTransaction(where, [&](qint64 done, qint64 total) {
+            if (!reported) {
+                reported = true;
+                report(KeyConversionProgress::Started, 0);
+            }
+            report(KeyConversionProgress::Copying, int(total > 0 ? done * 100 / total : 100));
+        });
+        if (err == NoError)
+            err = exec(QStringLiteral("PRAGMA main.application_id=") +
+                       QString::number(SecretsSealedMark));
+        if (err == NoError)
+            err = exec(QStringLiteral("COMMIT"));
+        if (err != NoError)
+            rollbackKeepingError();
+        if (reported)
+            report(KeyConversionProgress::Finished, 100);
+        secretsSealed = err == NoError;
+        return err;
+    }
+
+    template <typename Report> int sealInTransaction(const QString& where, Report progress)
+    {
+        const FileDecl& d = file->decl();
+        auto query = [&](const QString& sql, sqlite3_stmt** stmt) {
+            const QByteArray utf8 = sql.toUtf8();
+            return sqlite3_prepare_v2(own, utf8.constData(), -1, stmt, nullptr) == SQLITE_OK;
+        };
+        const QString from =
+            QStringLiteral(" FROM main.") + quoted(d.table) + QStringLiteral(" WHERE ") + where;
+        sqlite3_stmt* count = nullptr;
+        if (!query(QStringLiteral("SELECT count(*)") + from, &count))
+            return file->failSql(own, InvalidFile);
+        const int crc = sqlite3_step(count);
+        const qint64 total = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+        if (crc != SQLITE_ROW)
+            return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
+        if (total == 0)
+            return NoError;
+        QString cols = quoted(IdColumn);
+        QString sets;
+        for (int f : secrets) {
+            cols += u',' + quoted(d.fields[size_t(f)].name);
+            sets += quoted(d.fields[size_t(f)].name) + QStringLiteral("=?,");
+        }
+        sqlite3_stmt* select = nullptr;
+        sqlite3_stmt* update = nullptr;
+        if (!query(QStringLiteral("SELECT ") + cols + from + QStringLiteral(" AND ") +
+                       quoted(IdColumn) + QStringLiteral(" > ? ORDER BY ") + quoted(IdColumn) +
+                       QStringLiteral(" LIMIT ") + QString::number(SealingStep),
+                   &select) ||
+            !query(QStringLiteral("UPDATE main.") + quoted(d.table) + QStringLiteral(" SET ") +
+                       sets + quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) +
+                       QStringLiteral("+1 WHERE ") + quoted(IdColumn) + QStringLiteral("=?"),
+                   &update)) {
+            sqlite3_finalize(select);
+            return file->failSql(own, InvalidFile);
+        }
+        struct Row
+        {
+            qint64 id;
+            QStringList values;
+        };
+        qint64 done = 0;
+        qint64 last = 0;
+        int err = NoError;
+        while (err == NoError) {
+            std::vector<Row> rows;
+            sqlite3_bind_int64(select, 1, last);
+            int rc;
+            while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+                Row r{sqlite3_column_int64(select, 0), {}};
+                for (int c = 1; c <= int(secrets.size()); ++c)
+                    r.values << QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
+                        sqlite3_column_bytes(select, c));
+                rows.push_back(std::move(r));
+            }
+            sqlite3_reset(select);
+            if (rc != SQLITE_DONE) {
+                err = file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
+                break;
+            }
+            if (rows.empty())
+                break;
+            for (const Row& r : rows) {
+                for (int c = 0; c < int(secrets.size()); ++c) {
+                    const QString& v = r.values[c];
+                    // A value already sealed stays as it is.
+                    const QString stored =
+                        v.isEmpty() || FieldCipher::isSealed(v)
+                            ? v
+                            : FieldCipher::seal(v, secretNames[size_t(c)]).value_or(QString());
+                    if (stored.isEmpty() != v.isEmpty()) {
+                        err = file->fail(FileSystemError,
+                                         QStringLiteral("the key for access details is missing"));
+                        break;
+                    }
+                    bindValue(update, c + 1, stored);
+                }
+                if (err != NoError)
+                    break;
+                sqlite3_bind_int64(update, int(secrets.size()) + 1, r.id);
+                const int urc = sqlite3_step(update);
+                sqlite3_reset(update);
+                if (urc != SQLITE_DONE) {
+                    err = file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
+                    break;
+                }
+                last = r.id;
+            }
+            done += qint64(rows.size());
+            if (err == NoError)
+                progress(done, total);
+        }
+        sqlite3_finalize(select);
+        sqlite3_finalize(update);
+        return err;
     }
 
     // Compares the file's table and indexes with the declaration: the schema
@@ -1181,6 +1450,11 @@ KeyedFile::KeyedFile(const FileDecl& decl, const QString& name)
 {
     m_impl->file = this;
     m_impl->keyTexts = keyTextFields(decl);
+    for (size_t f = 0; f < decl.fields.size(); ++f)
+        if (decl.fields[f].secret) {
+            m_impl->secrets.push_back(int(f));
+            m_impl->secretNames.push_back(decl.fullName(decl.fields[f].name).toLatin1());
+        }
 }
 
 KeyedFile::~KeyedFile()
@@ -1289,6 +1563,10 @@ int KeyedFile::open(int mode)
     if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
+    if (err == NoError || err == KeysMustBeRebuilt)
+        m_impl->secretsSealed = m_impl->applicationId() == SecretsSealedMark;
+    if (err == NoError && (mode & 0x0f) != ReadOnly)
+        err = m_impl->sealPlainSecrets();
     if (err != NoError && err != KeysMustBeRebuilt) {
         const QString text = m_errorText;
         const int driverCode = m_driverCode;
@@ -1569,10 +1847,7 @@ int KeyedFile::put()
     quint64 fieldBits = 0;
     quint64 memoBits = watched ? 1 : 0;
     for (size_t f = 0; f < m_decl->fields.size(); ++f) {
-        const bool same =
-            before && (isTextField(m_decl->fields[f])
-                           ? before->text(int(f)) == m_buffer.text(int(f))
-                           : before->decimalUnits(int(f)) == m_buffer.decimalUnits(int(f)));
+        const bool same = before && before->sameField(int(f), m_buffer);
         if (!same) {
             fields.push_back(int(f));
             fieldBits |= quint64(1) << (f % 64);
@@ -1607,10 +1882,17 @@ int KeyedFile::put()
         impl.route->putStatements.erase({fieldBits, memoBits});
         return failSql(impl.db(), mapWriteError(rc));
     }
+    if (int err = impl.writable(m_buffer, &fields); err != NoError)
+        return err;
     StatementUse use(stmt);
     int i = 1;
-    for (int f : fields)
-        i = impl.bindAssign(stmt, i, f, impl.storedValue(m_buffer, f));
+    std::vector<std::pair<int, QString>> sealed;
+    for (int f : fields) {
+        const QVariant v = impl.storedValue(m_buffer, f);
+        if (m_decl->fields[size_t(f)].secret)
+            sealed.emplace_back(f, v.toString());
+        i = impl.bindAssign(stmt, i, f, v);
+    }
     for (int m : memos)
         Impl::bindValue(stmt, i++, m_buffer.memo(m));
     sqlite3_bind_int64(stmt, i++, m_current.row);
@@ -1631,6 +1913,7 @@ int KeyedFile::put()
     }
     impl.currentChange = (watched ? impl.watchedChange : impl.currentChange) + 1;
     impl.useWatch(watched);
+    impl.keepSealed(m_buffer, sealed);
     impl.keepAsRead();
     if (m_current.key >= 0)
         m_current.values = impl.keyValuesOf(m_buffer, m_current.key);
@@ -1688,6 +1971,8 @@ int KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const Q
     RecordBuffer b(*m_decl);
     if (!b.setValue(field, value))
         return fail(FileSystemError, QStringLiteral("no field %1").arg(field));
+    if (int err = m_impl->writable(b); err != NoError)
+        return err;
     const QString sql = QStringLiteral("UPDATE ") + m_impl->table() +
                         QStringLiteral(" INDEXED BY ") + quoted(m_decl->keys[size_t(k)].label) +
                         QStringLiteral(" SET ") + m_impl->assignSql(f) + u',' +
@@ -1838,6 +2123,14 @@ int KeyedFile::copyTo(const QString& targetName)
     const QString target = pathFor(targetName);
     if (QFileInfo(target) == QFileInfo(path()))
         return fail(FileSystemError, QStringLiteral("cannot copy a file onto itself"));
+    // A copy (a backup, the viewer set to give away) never carries the
+    // passwords of an earlier version as typed: the file's first open with
+    // the key seals them, so a file not opened yet is opened once first.
+    if (!m_impl->secrets.empty() && !isOpen() && FieldCipher::hasKey()) {
+        open(SharedReadWrite);
+        if (isOpen())
+            close();
+    }
     const QString temp = target + QStringLiteral(".copying");
     QFile::remove(temp);
     sqlite3* db = nullptr;

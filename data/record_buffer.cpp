@@ -1,5 +1,6 @@
 #include "data/record_buffer.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace koral {
@@ -28,7 +29,13 @@ static int textWidth(const FieldDecl& f)
 RecordBuffer::RecordBuffer(const FileDecl& decl)
     : m_decl(&decl), m_text(decl.fields.size()), m_number(decl.fields.size(), 0),
       m_memo(decl.memos.size())
-{}
+{
+    for (const FieldDecl& f : decl.fields)
+        if (f.secret) {
+            m_sealed.resize(decl.fields.size());
+            break;
+        }
+}
 
 void RecordBuffer::clear()
 {
@@ -37,11 +44,49 @@ void RecordBuffer::clear()
     std::fill(m_number.begin(), m_number.end(), 0);
     for (QString& s : m_memo)
         s.clear();
+    for (Sealed& s : m_sealed)
+        s = {};
 }
 
 void RecordBuffer::setText(int field, const QString& value)
 {
-    m_text[field] = fitText(value, textWidth(m_decl->fields[field]));
+    QString text = fitText(value, textWidth(m_decl->fields[field]));
+    if (!m_sealed.empty() && m_sealed[size_t(field)].locked && text != m_text[field])
+        m_sealed[size_t(field)] = {};
+    m_text[field] = std::move(text);
+}
+
+QString RecordBuffer::storedSecret(int field) const
+{
+    return m_sealed.empty() ? QString() : m_sealed[size_t(field)].stored;
+}
+
+bool RecordBuffer::isLocked(int field) const
+{
+    return !m_sealed.empty() && m_sealed[size_t(field)].locked;
+}
+
+void RecordBuffer::setStoredSecret(int field, const QString& stored, bool locked)
+{
+    if (m_sealed.empty())
+        return;
+    m_sealed[size_t(field)] = {stored, locked};
+    if (locked)
+        m_text[field].clear();
+}
+
+bool RecordBuffer::anyLocked() const
+{
+    return std::any_of(m_sealed.begin(), m_sealed.end(), [](const Sealed& s) { return s.locked; });
+}
+
+bool RecordBuffer::sameField(int field, const RecordBuffer& other) const
+{
+    if (m_text[field] != other.m_text[field] || m_number[field] != other.m_number[field])
+        return false;
+    const bool locked = isLocked(field);
+    return locked == other.isLocked(field) &&
+           (!locked || m_sealed[size_t(field)].stored == other.m_sealed[size_t(field)].stored);
 }
 
 QString RecordBuffer::paddedText(int field) const
@@ -159,8 +204,12 @@ bool RecordBuffer::setValue(const QString& fullName, const QVariant& value)
 
 bool RecordBuffer::operator==(const RecordBuffer& other) const
 {
-    return m_decl == other.m_decl && m_text == other.m_text && m_number == other.m_number &&
-           m_memo == other.m_memo;
+    if (m_decl != other.m_decl || m_memo != other.m_memo)
+        return false;
+    for (int f = 0; f < int(m_text.size()); ++f)
+        if (!sameField(f, other))
+            return false;
+    return true;
 }
 
 } // namespace koral

@@ -21,9 +21,19 @@ public:
     void clear();
 
     // STRING and CSTRING fields. Text is kept without trailing blanks; longer
-    // input is cut to the field's width.
+    // input is cut to the field's width. Setting a locked field to a text of
+    // its own (blank) leaves it locked; any other text unlocks it.
     QString text(int field) const { return m_text[field]; }
     void setText(int field, const QString& value);
+
+    // A secret field's value as the file holds it (sealed), kept beside its
+    // text as read, so that writing the same text back keeps the stored value.
+    // A locked field is one whose stored value could not be opened: its text
+    // is blank and a write puts the stored value back exactly as it was.
+    QString storedSecret(int field) const;
+    bool isLocked(int field) const;
+    void setStoredSecret(int field, const QString& stored, bool locked);
+    bool anyLocked() const;
     // The text blank padded to the full width, as the fixed record holds it.
     QString paddedText(int field) const;
 
@@ -58,7 +68,12 @@ public:
     QVariant fieldValue(int field) const;
     DecimalStatus setFieldValue(int field, const QVariant& value);
 
-    // Whole record with its memos; trailing blanks are not significant.
+    // One field, as operator== compares it: the texts, and for a locked field
+    // its stored value.
+    bool sameField(int field, const RecordBuffer& other) const;
+
+    // Whole record with its memos; trailing blanks are not significant. A
+    // secret field is compared by its text, not by its sealing.
     bool operator==(const RecordBuffer& other) const;
     bool operator!=(const RecordBuffer& other) const { return !(*this == other); }
 
@@ -67,6 +82,12 @@ private:
     std::vector<QString> m_text;  // per field; unused for numbers
     std::vector<qint64> m_number; // per field; unused for texts
     std::vector<QString> m_memo;
+    struct Sealed
+    {
+        QString stored;
+        bool locked = false;
+    };
+    std::vector<Sealed> m_sealed; // per field where the file has secret fields, else empty
 
     // Takes a value already in the field's scale and digits, or its refusal.
     DecimalStatus takeDecimal(int field, const DecimalResult& converted);

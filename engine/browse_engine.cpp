@@ -142,6 +142,22 @@ BrowseEngine::BrowseEngine(const BrowseDecl& decl, DataContext& context, Counted
         m_hotRefs.push_back(resolve(f));
     // Columns the format has but no field was named for show blank.
     m_columns.resize(std::max(m_columns.size(), qsizetype(m_columnRefs.size())));
+    // The image's field travels in every row: a column's value or a hot field.
+    if (!decl.imageField.isEmpty()) {
+        const auto same = [&](const QString& f) {
+            return f.compare(decl.imageField, Qt::CaseInsensitive) == 0;
+        };
+        const auto column = std::find_if(decl.columnFields.begin(), decl.columnFields.end(), same);
+        const auto hot = std::find_if(decl.hotFields.begin(), decl.hotFields.end(), same);
+        if (column != decl.columnFields.end()) {
+            m_imageValue = int(column - decl.columnFields.begin());
+        } else if (hot != decl.hotFields.end()) {
+            m_imageValue = int(m_columns.size() + (hot - decl.hotFields.begin()));
+        } else {
+            m_imageValue = int(m_columns.size() + qsizetype(m_hotRefs.size()));
+            m_hotRefs.push_back(resolve(decl.imageField));
+        }
+    }
     m_locators.resize(decl.sorts.size());
     m_steps.resize(decl.sorts.size());
     m_rangeCopies.resize(decl.sorts.size());
@@ -536,7 +552,9 @@ void BrowseEngine::refreshPage()
         loadRow(m_queue[size_t(m_currentRow - 1)]);
     } else {
         clearRecord();
-        m_entryEnabled = false;
+        // An entry that names the bounding value stays open on an empty page.
+        m_entryEnabled = activeSort().locator == LocatorKind::Entry && activeSort().range &&
+                         locatorField(activeSort()).isEmpty();
         m_currentRow = 0;
         selectInList();
     }
@@ -597,7 +615,14 @@ void BrowseEngine::publish()
     m_list.selectRow(m_currentRow);
     m_list.setThumb(m_thumb);
     m_list.setScrollBarVisible(m_scrollBarVisible);
-    m_host.rowsShown();
+    m_host.rowShown();
+}
+
+QString BrowseEngine::imageFile() const
+{
+    if (m_imageValue < 0 || m_currentRow < 1 || m_currentRow > int(m_queue.size()))
+        return {};
+    return m_queue[size_t(m_currentRow - 1)].values.value(m_imageValue).toString().trimmed();
 }
 
 // ---------------------------------------------------------------------------

@@ -51,17 +51,17 @@ struct BrowseRange
 
 struct BrowseSort
 {
-    QString tab;    // the tab's text
-    QString key;    // "NET:TITLEKEY"
-    QString filter; // as written, or empty
+    QString tab = {};    // the tab's text
+    QString key = {};    // "NET:TITLEKEY"
+    QString filter = {}; // as written, or empty
     LocatorKind locator = LocatorKind::Incremental;
-    QString locatorField; // empty: the key's first component that no range bounds
+    QString locatorField = {}; // empty: the key's first component that no range bounds
     ThumbMode thumb = ThumbMode::Fixed;
-    std::optional<BrowseRange> range;
+    std::optional<BrowseRange> range = {};
     // An entry locator's prompt ("Item ID:"). On an order whose range bounds
     // every key component, a completed entry names the bounding value: the
     // list then shows the records of the value typed.
-    QString entryPrompt;
+    QString entryPrompt = {};
 };
 
 enum class BrowsePopup
@@ -81,26 +81,26 @@ struct BrowseOwnButtonDecl
     QString text;
     QString tip;
     std::function<void(BrowseEngine& list)> action;
+    QString icon = {}; // a resource (":/icons/globe.svg") shown on the button
     // A procedure the button starts on a new context (a quick list, another
     // browse); the list refreshes afterwards.
-    QString starts;
+    QString starts = {};
     // A lookup the button calls with the select request after reading the
     // highlighted record; the list refreshes afterwards, so that a range
     // follows the record chosen.
-    QString looksUp;
-    int tab = 0;  // 1-based: the button shows on that tab only; 0 on every tab
-    QString icon; // a resource (":/icons/globe.svg") shown on the button
-    QString help; // the status-bar help where it differs from the tip
+    QString looksUp = {};
+    int tab = 0;       // 1-based: the button shows on that tab only; 0 on every tab
+    QString help = {}; // the status-bar help where it differs from the tip
 };
 
 // A box showing a field of the highlighted row (a hot field or a column).
 struct BrowseDetailDecl
 {
-    QString prompt; // may be empty
-    QString field;
-    bool memo = false; // several lines
-    QList<int> tabs;   // 1-based tabs it shows on; empty: every tab
-    QString picture;   // the display picture ("s255"); empty: the value as stored
+    QString prompt = {}; // may be empty
+    QString field = {};
+    bool memo = false;    // several lines
+    QList<int> tabs = {}; // 1-based tabs it shows on; empty: every tab
+    QString picture = {}; // the display picture ("s255"); empty: the value as stored
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector
@@ -128,6 +128,10 @@ struct BrowseDecl
     QStringList texts;                        // fixed texts (a colour legend)
     QString listHelp;                         // the list's status-bar help, or empty
     int timer = 100;                          // hundredths of a second
+    // An image before the list showing the file this field of the highlighted
+    // row names ("NET1:FILE_NAME"), anew after every event of the list; a
+    // missing or unreadable file shows an empty box. Empty, none.
+    QString imageField;
 };
 
 // Events of the list control.
@@ -249,6 +253,9 @@ public:
     bool selectVisible() const { return m_decl.hasSelect && selectMode(); }
     bool locatorEntryEnabled() const { return m_entryEnabled; }
     QString locatorValue() const;
+    // The file the highlighted row's image field names (BrowseDecl::imageField);
+    // empty without a highlighted row.
+    QString imageFile() const;
     QString popupText() const;
     QString statusText(int part) const { return m_status[part == 2 ? 1 : 0]; }
     int timerInterval() const;
@@ -325,6 +332,7 @@ private:
     QList<ListColumn> m_columns;
     std::vector<FieldRef> m_columnRefs;
     std::vector<FieldRef> m_hotRefs;
+    int m_imageValue = -1; // the image field among a row's values
     std::unique_ptr<View> m_view;
 
     bool m_open = false;

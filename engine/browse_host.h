@@ -24,10 +24,11 @@ public:
     // The cursor takes the wait shape while a page refresh reads the file
     // (busy true) and its own again afterwards (busy false); calls pair up.
     virtual void showBusy(bool busy) { (void)busy; }
-    // The rows shown or the highlighted row have changed.
-    virtual void rowsShown() {}
     // "Get Help": F1 on the window's behalf.
     virtual void help() {}
+    // The list has shown its rows and highlighted row anew (after each of its
+    // events): what follows the highlighted row follows now.
+    virtual void rowShown() {}
 };
 
 } // namespace koral

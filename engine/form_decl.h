@@ -5,6 +5,8 @@
 // catalogue are such declarations; the form engine (engine/form_engine.h)
 // and the Qt form window (engine/widgets/form_window.h) do the rest.
 
+#include "engine/browse_row.h"
+
 #include <functional>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,11 @@ enum class FormControl
     Memo,  // a multi-line text box over a memo (or a long text field)
     Check, // a check box over a one-character flag: blank is not ticked
     Drop,  // a drop-down list filled from a file (FormDropDecl)
+    // A picture: the file named by the field's value, scaled to fit. A
+    // missing, unreadable or oversized file shows an empty box. Shown anew
+    // when the form opens, when the sheet changes tab and when a field that
+    // refreshesImages is completed.
+    Image,
 };
 
 struct FormFieldDecl
@@ -35,6 +42,12 @@ struct FormFieldDecl
     QString tip;                          // tooltip of the control
     int drop = -1;                        // Drop: index into FormDecl::drops
     QString ticked = QStringLiteral("X"); // Check: the character a ticked box stores
+    // Entries: typed and shown masked, with a control in the entry that
+    // reveals the text on request; masked again with every other record.
+    bool masked = false;
+    // Completing this field shows the form's images anew.
+    bool refreshesImages = false;
+    int height = 0; // Image: in dialog units; 0, the rest of the tab
 };
 
 // Fields as declarations write them.
@@ -64,6 +77,22 @@ inline FormFieldDecl formCheck(const QString& text, const QString& field)
     f.control = FormControl::Check;
     return f;
 }
+inline FormFieldDecl formPassword(const QString& prompt, const QString& field,
+                                  const QString& picture)
+{
+    FormFieldDecl f = formEntry(prompt, field, picture);
+    f.masked = true;
+    return f;
+}
+// An image of the file the field names; the prompt may be empty.
+inline FormFieldDecl formImage(const QString& prompt, const QString& field, int height = 0)
+{
+    FormFieldDecl f = formEntry(prompt, field, {});
+    f.control = FormControl::Image;
+    f.history = false;
+    f.height = height;
+    return f;
+}
 inline FormFieldDecl formDrop(const QString& prompt, const QString& field, int drop)
 {
     FormFieldDecl f = formEntry(prompt, field, {});
@@ -75,26 +104,33 @@ inline FormFieldDecl formDrop(const QString& prompt, const QString& field, int d
 // A drop-down list whose entries are all records of a small file.
 struct FormDropDecl
 {
-    QString file;                   // "WEBTYPES"
-    QString key;                    // the order the entries are read in: "WEB:TypeKEY"
-    QStringList columns;            // fields shown in each entry, first column first
-    QString value;                  // the field whose value an entry stores: "WEB:TYPE"
-    QString variable;               // what the list shows: a record field, a display copy
+    QString file = {};              // "WEBTYPES"
+    QString key = {};               // the order the entries are read in: "WEB:TypeKEY"
+    QStringList columns = {};       // fields shown in each entry, first column first
+    QString value = {};             // the field whose value an entry stores: "WEB:TYPE"
+    QString variable = {};          // what the list shows: a record field, a display copy
                                     // ("WEB:TYPE") or a name of the form's own
-    QString target;                 // the record field a chosen entry is copied into
+    QString target = {};            // the record field a chosen entry is copied into
     bool sortByFirstColumn = false; // else the key's order
     // Limits the entries ("UPPER(NET1:TYPE) = 'DOC'"); empty, all records.
     // A filter that cannot be applied is reported and the list goes on
     // without it.
-    QString filter;
+    QString filter = {};
     // A display copy of its own: the variable (a name of the form) takes this
     // record field's value when the window opens and at every refresh, without
     // reading the listed file, so that no buffer of a caller on the same
     // context is overwritten.
-    QString follows;
+    QString follows = {};
     // A followed value that matches no entry shows the first entry (and
     // changes nothing).
     bool firstWhenUnmatched = false;
+    // A list that shows a name but serves a path field: the variable (a name
+    // of the form's own) starts as the target's value when an entry stores
+    // it, and the target takes only an entry the user picks, never the one
+    // merely shown.
+    bool showsTarget = false;
+    // The colours of an entry, from its record as read; empty, the control's own.
+    std::function<BrowseColours(const RecordBuffer& record)> colours = {};
 };
 
 // A related record shown beside a coded field.
@@ -124,6 +160,10 @@ struct FormListDecl
     bool updates = false;      // Insert, Change and Delete buttons, popup
     QString form;              // the form its updates call ("UPDATENETADDR")
     bool takesToolbar = false; // takes the frame toolbar right after the form does
+    // An image beside the list showing the file this field of the highlighted
+    // row names ("NET1:FILE_NAME"), anew after every event of the list and
+    // whenever the sheet changes tab; empty, none.
+    QString imageField;
 };
 
 struct FormTabDecl
@@ -140,8 +180,8 @@ struct FormButtonDecl
     QString text;
     QString tip;
     std::function<void(FormEngine& form)> action;
-    QString starts; // a procedure started on a new context after the action
-    QString icon;   // a resource (":/icons/globe.svg") shown on the button
+    QString icon = {};   // a resource (":/icons/globe.svg") shown on the button
+    QString starts = {}; // a procedure started on a new context after the action
 };
 
 struct FormDecl
@@ -164,6 +204,8 @@ struct FormDecl
     std::function<void(FormEngine& form)> prime; // further priming
     bool singleInstance = true;
     bool hasHelp = true;
+    // The title shows titleField in its full width, trailing blanks and all.
+    bool titleFullWidth = false;
     // Selecting the first tab takes the frame toolbar back for the form;
     // selecting the tab of a list that takes the toolbar hands it to that list.
     bool retakeToolbarOnFirstTab = false;

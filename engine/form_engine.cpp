@@ -1,5 +1,6 @@
 #include "engine/form_engine.h"
 
+#include "data/field_cipher.h"
 #include "data/name_registry.h"
 #include "data/relations.h"
 #include "data/view.h"
@@ -215,8 +216,13 @@ void FormEngine::setTitle()
         m_title = m_decl.title + QStringLiteral("  (New)");
     } else {
         m_action = m_decl.changingText;
-        m_title = m_decl.title + QStringLiteral("  (") +
-                  value(m_decl.titleField).toString().trimmed() + u')';
+        QString shown = value(m_decl.titleField).toString().trimmed();
+        if (m_decl.titleFullWidth)
+            if (const std::optional<NameEntry> entry =
+                    NameRegistry::global(m_context.edition()).resolve(m_decl.titleField);
+                entry && entry->field())
+                shown = shown.leftJustified(entry->field()->size);
+        m_title = m_decl.title + QStringLiteral("  (") + shown + u')';
     }
 }
 
@@ -230,6 +236,7 @@ void FormEngine::windowOpened()
         if (m_decl.lists[i].takesToolbar)
             giveToolbarToList(int(i));
     refresh();
+    m_view.recordShown();
     if (!m_fields.empty())
         m_view.focusField(0);
 }
@@ -304,6 +311,8 @@ void FormEngine::fillDropLists()
                 for (const QString& c : d.columns)
                     e.columns << f->buffer().value(c).toString();
                 e.value = f->buffer().value(d.value);
+                if (d.colours)
+                    e.colours = d.colours(f->buffer());
                 entries.push_back(std::move(e));
             }
             if (rc != KeysMustBeRebuilt || repaired)
@@ -325,6 +334,14 @@ void FormEngine::fillDropLists()
                 });
         if (!d.follows.isEmpty())
             setValue(d.variable, value(d.follows));
+        if (d.showsTarget && value(d.variable).toString().trimmed().isEmpty()) {
+            const QString target = value(d.target).toString().trimmed();
+            for (const FormDropEntry& e : entries)
+                if (!target.isEmpty() && e.value.toString().trimmed() == target) {
+                    setValue(d.variable, e.value);
+                    break;
+                }
+        }
         if (entries.empty())
             setValue(d.variable, QString());
         else if (value(d.variable).toString().trimmed().isEmpty())
@@ -361,6 +378,7 @@ QString FormEngine::displayText(int index) const
     case FormControl::Entry:
         return f.picture.isEmpty() ? v.toString() : Picture::format(f.picture, v);
     case FormControl::Memo:
+    case FormControl::Image:
         return v.toString();
     case FormControl::Check:
         return isTicked(index) ? f.ticked : QString();
@@ -392,6 +410,22 @@ int FormEngine::fieldCapacity(int index) const
     return std::max(capacity, 0);
 }
 
+QString FormEngine::lockedReason(int index) const
+{
+    const FormFieldDecl& f = field(index);
+    const std::optional<NameEntry> entry =
+        NameRegistry::global(m_context.edition()).resolve(f.field);
+    if (!entry || !entry->field() || !entry->field()->secret)
+        return {};
+    const RecordBuffer* b = bufferOf(f.field);
+    if (b && b->isLocked(entry->index))
+        return QStringLiteral("Locked: this password was stored with another key, or changed "
+                              "outside the program");
+    if (!FieldCipher::hasKey())
+        return QStringLiteral("Locked: the key for passwords is not on this computer");
+    return {};
+}
+
 bool FormEngine::isTicked(int index) const
 {
     return !value(field(index).field).toString().trimmed().isEmpty();
@@ -400,7 +434,8 @@ bool FormEngine::isTicked(int index) const
 bool FormEngine::readInput(int index, bool quiet, bool* changed)
 {
     const FormFieldDecl& f = field(index);
-    if (f.readOnly)
+    // A locked field takes nothing in: its record keeps the value it holds.
+    if (f.readOnly || isLocked(index))
         return true;
     const QVariant input = m_view.fieldInput(index);
     switch (f.control) {
@@ -422,6 +457,9 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
             parsed.ok = false;
             parsed.error = QStringLiteral("\"%1\" does not fit this field").arg(text.trimmed());
         }
+        // What is typed into a masked entry never shows in a message.
+        if (!parsed.ok && f.masked)
+            parsed.error = QStringLiteral("The entry does not fit this field");
         if (!parsed.ok) {
             if (changed)
                 *changed = true;
@@ -453,15 +491,18 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         const auto& entries = m_dropEntries[size_t(f.drop)];
         if (entry < 0 || entry >= int(entries.size()))
             break;
-        if (quiet && entry == m_dropSelection[size_t(f.drop)])
+        const FormDropDecl& d = m_decl.drops[size_t(f.drop)];
+        if (entry == m_dropSelection[size_t(f.drop)] && (quiet || (d.showsTarget && !m_dropPicked)))
             break;
         // Choosing an entry copies its value into the field the list serves.
-        const FormDropDecl& d = m_decl.drops[size_t(f.drop)];
         m_dropSelection[size_t(f.drop)] = entry;
         setValue(d.variable, entries[size_t(entry)].value);
         setValue(d.target, entries[size_t(entry)].value);
         break;
     }
+    case FormControl::Image:
+        // Shows a file; takes nothing in.
+        return true;
     }
     // The record holds what the control showed: from now on the control
     // shows the record again, whatever a save or another station puts there.
@@ -476,13 +517,18 @@ bool FormEngine::fieldAccepted(int index)
     if (!readInput(index, false))
         return false;
     refresh();
+    if (field(index).refreshesImages)
+        m_view.showImages();
     return true;
 }
 
 void FormEngine::dropChosen(int index, int entry)
 {
     Q_UNUSED(entry);
+    // A pick stores its entry even when the list showed it already.
+    m_dropPicked = true;
     fieldAccepted(index);
+    m_dropPicked = false;
 }
 
 bool FormEngine::recordChanged() const
@@ -575,6 +621,7 @@ void FormEngine::saveInsert()
         prime();
         takeSavedCopies();
         stayOpen();
+        m_view.recordShown();
         return;
     }
     m_localResponse = GlobalCodes::RequestCompleted;
@@ -800,12 +847,16 @@ FormOutcome FormEngine::outcome() const
 void FormEngine::historyKey()
 {
     const int f = m_view.focusedField();
-    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly)
+    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly || isLocked(f))
         return;
     const FormFieldDecl& d = field(f);
     if (!m_file->buffer().value(d.field).isValid())
         return; // only the form's own record has a history
     const RecordBuffer& history = memory(m_decl.procedure, m_file->decl()).history;
+    // A locked value recalls nothing.
+    if (const int i = history.decl().fieldIndex(d.field.mid(d.field.indexOf(u':') + 1));
+        i >= 0 && history.isLocked(i))
+        return;
     setValue(d.field, history.value(d.field));
     refresh();
     m_view.redisplayField(f);
@@ -837,6 +888,7 @@ void FormEngine::fileButtonPressed(int index)
     setValue(name, *chosen);
     refresh();
     m_view.redisplayField(index);
+    m_view.showImages();
 }
 
 void FormEngine::buttonPressed(int button)
@@ -867,6 +919,7 @@ void FormEngine::tabSelected(int tab)
             giveToolbarToList(list);
     }
     refresh();
+    m_view.showImages();
 }
 
 void FormEngine::gainFocus()

@@ -67,6 +67,11 @@ public:
     virtual void help() {}
     // The status-bar texts (statusText) have been rewritten.
     virtual void statusChanged() {}
+    // The image controls show the files their fields name now.
+    virtual void showImages() {}
+    // Another record is shown (the first on opening, or the next one added in
+    // the same window): masked entries are masked again, images shown anew.
+    virtual void recordShown() { showImages(); }
     virtual QPoint windowPosition() const { return {}; }
     virtual void moveWindow(const QPoint& position) {}
     // The popup calendar beside a date field; the date chosen (or date itself
@@ -102,6 +107,7 @@ struct FormDropEntry
 {
     QStringList columns; // as displayed
     QVariant value;      // what choosing it stores
+    BrowseColours colours;
 };
 
 class FormEngine : public QObject, public BrowseTarget
@@ -173,6 +179,10 @@ public:
     // for entries no more than their picture shows. 0 when nothing limits it.
     int fieldCapacity(int field) const;
     bool isTicked(int field) const;
+    // Why a field of access details cannot be shown or changed (its value
+    // was sealed with another key, or there is no key); empty when it can.
+    QString lockedReason(int field) const;
+    bool isLocked(int field) const { return !lockedReason(field).isEmpty(); }
     const std::vector<FormDropEntry>& dropEntries(int drop) const
     {
         return m_dropEntries[size_t(drop)];
@@ -253,7 +263,8 @@ private:
     Position m_added;
     bool m_stayOpen = false;
     bool m_accepting = false;
-    bool m_closing = false; // saving because the window closes
+    bool m_dropPicked = false; // the user picks a drop-list entry
+    bool m_closing = false;    // saving because the window closes
     bool m_windowOpen = false;
     bool m_closed = false;
     bool m_ownsMarker = false;

@@ -16,6 +16,9 @@ PACKAGES=(
   libqt6svg6
   qcoro-qt6-dev
   libsqlite3-dev
+  libsodium-dev
+  qtkeychain-qt6-dev
+  libwmf-dev
   libqt6sql6-sqlite
   sqlite3
   libgl-dev

@@ -15,8 +15,6 @@
 
 namespace koral {
 
-namespace {
-
 // 32-bit red-green-blue byte order: red in the low byte.
 QVariant colourOf(qint32 value)
 {
@@ -24,6 +22,8 @@ QVariant colourOf(qint32 value)
         return {};
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
+
+namespace {
 
 Qt::Alignment alignmentOf(ColumnAlignment a)
 {

@@ -17,6 +17,10 @@ namespace koral {
 
 class BrowseRowModel;
 
+// A colour value of the lists (red-green-blue byte order, -1 the control's
+// own) as a role value: an invalid QVariant for -1.
+QVariant colourOf(qint32 value);
+
 class BrowseListControl : public QWidget, public ListControl
 {
     Q_OBJECT

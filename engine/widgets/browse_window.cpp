@@ -3,6 +3,7 @@
 #include "engine/ask.h"
 #include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
 
 #include <QCursor>
@@ -121,7 +122,19 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     const int buttonsY = m_heightUnits - 18 - statusHeight;
     const int ownY = buttonsY - (ownRow ? OwnRowHeight : 0);
     const int listBottom = ownY - (extra - (ownRow ? OwnRowHeight : 0));
-    DialogUnits::place(m_list, 4, y, WidthUnits - 8, listBottom - 4 - y);
+    if (decl.imageField.isEmpty()) {
+        DialogUnits::place(m_list, 4, y, WidthUnits - 8, listBottom - 4 - y);
+    } else {
+        // The picture of the highlighted row's file: before the list in a
+        // window of its own, beside it in a form.
+        constexpr int ImageWidth = 100;
+        m_image = new ImageView(this);
+        m_image->setAccessibleName(tr("Image"));
+        const int listWidth = WidthUnits - 8 - ImageWidth - 4;
+        const int height = listBottom - 4 - y;
+        DialogUnits::place(m_image, decl.embedded ? 4 + listWidth + 4 : 4, y, ImageWidth, height);
+        DialogUnits::place(m_list, decl.embedded ? 4 : 4 + ImageWidth + 4, y, listWidth, height);
+    }
     setControl(ListControlNumber, m_list);
     if (!decl.listHelp.isEmpty())
         m_list->setStatusTip(decl.listHelp);
@@ -366,11 +379,6 @@ QString BrowseWindow::detailText(int index) const
     return {};
 }
 
-void BrowseWindow::rowsShown()
-{
-    showDetails();
-}
-
 void BrowseWindow::showDetails()
 {
     const int tab = m_engine.sortOrder();
@@ -457,6 +465,13 @@ void BrowseWindow::stateChanged()
         if (m_status[i])
             m_status[i]->setText(m_engine.statusText(i + 1));
     notifyBrowseButtonsChanged();
+}
+
+void BrowseWindow::rowShown()
+{
+    showDetails();
+    if (m_image)
+        m_image->showFile(m_engine.imageFile());
 }
 
 void BrowseWindow::showBusy(bool busy)

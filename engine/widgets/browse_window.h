@@ -22,6 +22,7 @@ class QTimer;
 
 namespace koral {
 
+class ImageView;
 class WidgetResizer;
 
 class BrowseWindow : public ProcedureWindow,
@@ -62,6 +63,8 @@ public:
     BrowseListControl* list() { return m_list; }
     QTabBar* tabs() { return m_tabs; }
     QLineEdit* locatorEntry() { return m_entry; }
+    // The image of the highlighted row's file (BrowseDecl::imageField), or nullptr.
+    ImageView* image() const { return m_image; }
     QPushButton* button(const QString& text) const; // by its text without "&"
     QPushButton* ownButton(int index) const { return m_own.value(index); } // BrowseDecl::buttons
     QString statusText(int part) const;
@@ -80,7 +83,7 @@ public:
     void stateChanged() override;
     void showBusy(bool busy) override;
     void help() override;
-    void rowsShown() override;
+    void rowShown() override;
 
     // BrowseTarget
     bool isBrowseButtonEnabled(int id) const override;
@@ -108,6 +111,7 @@ private:
     QTabBar* m_tabs;
     QLabel* m_entryLabel = nullptr;
     QLineEdit* m_entry = nullptr;
+    ImageView* m_image = nullptr;
     QPushButton* m_insert = nullptr;
     QPushButton* m_change = nullptr;
     QPushButton* m_delete = nullptr;

@@ -16,6 +16,7 @@ BrowseDecl embeddedBrowseDecl(const FormListDecl& list, const QString& tab)
     d.format = list.format;
     d.columnFields = list.columns;
     d.hotFields = list.hotFields;
+    d.imageField = list.imageField;
     BrowseSort sort;
     sort.tab = tab;
     sort.key = list.key;

@@ -3,14 +3,19 @@
 #include "engine/ask.h"
 
 #include "engine/picture.h"
+#include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
@@ -210,9 +215,35 @@ void FormWindow::build()
     // Outside fields sit in rows below the sheet, the buttons below them.
     int outsideRows = 0;
     for (const FormFieldDecl& f : decl.outside)
-        outsideRows += f.control == FormControl::Memo ? MemoHeight / RowHeight + 1 : 1;
+        outsideRows += f.control == FormControl::Memo || f.control == FormControl::Image
+                           ? MemoHeight / RowHeight + 1
+                           : 1;
     const int buttonsY = decl.height - Margin - ButtonHeight;
-    const int outsideY = buttonsY - Margin - outsideRows * RowHeight;
+    // The form's own buttons as wide as their texts, from the left of OK in
+    // the bottom row and in rows above it where they do not fit.
+    std::vector<QPoint> ownPlaces;
+    std::vector<int> ownWidths;
+    int ownRows = 0;
+    {
+        const int rowEnd = decl.width - Margin - 3 * ButtonWidth - 4 - 2;
+        int x = Margin;
+        for (const FormButtonDecl& b : decl.buttons) {
+            const int text = QFontMetrics(font()).horizontalAdvance(QString(b.text).remove(u'&'));
+            const int w = std::max(ButtonWidth, (text * 4 + du.baseWidth() - 1) / du.baseWidth() +
+                                                    8 + (b.icon.isEmpty() ? 0 : 10));
+            const int end = ownRows == 0 ? rowEnd : decl.width - Margin;
+            if (x > Margin && x + w > end) {
+                ++ownRows;
+                x = Margin;
+            }
+            ownPlaces.push_back({x, ownRows});
+            ownWidths.push_back(w);
+            x += w + 2;
+        }
+        for (QPoint& p : ownPlaces)
+            p.setY(buttonsY - p.y() * (ButtonHeight + 2));
+    }
+    const int outsideY = buttonsY - ownRows * (ButtonHeight + 2) - Margin - outsideRows * RowHeight;
     const int sheetHeight = outsideY - 2 * Margin;
 
     m_sheet = new QTabWidget(this);
@@ -229,7 +260,9 @@ void FormWindow::build()
         for (size_t i = 0; i < tab.fields.size(); ++i, ++field) {
             const FormFieldDecl& f = tab.fields[i];
             QWidget* c = makeControl(field, page);
-            const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+            int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+            if (f.control == FormControl::Image)
+                height = f.height > 0 ? f.height : std::max(EntryHeight, sheetHeight - y - 20);
             if (f.control == FormControl::Check) {
                 m_prompts << nullptr;
                 DialogUnits::place(c, controlX, y, controlWidth, EntryHeight);
@@ -270,7 +303,9 @@ void FormWindow::build()
     int y = outsideY;
     for (const FormFieldDecl& f : decl.outside) {
         QWidget* c = makeControl(field, this);
-        const int height = f.control == FormControl::Memo ? MemoHeight : EntryHeight;
+        const int height = f.control == FormControl::Memo || f.control == FormControl::Image
+                               ? MemoHeight
+                               : EntryHeight;
         if (f.control == FormControl::Check) {
             m_prompts << nullptr;
             DialogUnits::place(c, Margin + PromptX, y, decl.width - 2 * Margin - PromptX,
@@ -289,7 +324,6 @@ void FormWindow::build()
     }
 
     // The form's own buttons from the left, OK, Cancel and Help from the right.
-    int x = Margin;
     for (size_t b = 0; b < decl.buttons.size(); ++b) {
         auto* button = new QPushButton(decl.buttons[b].text, this);
         button->setToolTip(decl.buttons[b].tip);
@@ -297,8 +331,7 @@ void FormWindow::build()
             button->setIcon(QIcon(decl.buttons[b].icon));
         if (button->text().isEmpty())
             button->setAccessibleName(decl.buttons[b].tip);
-        DialogUnits::place(button, x, buttonsY, ButtonWidth, ButtonHeight);
-        x += ButtonWidth + 2;
+        DialogUnits::place(button, ownPlaces[b].x(), ownPlaces[b].y(), ownWidths[b], ButtonHeight);
         connect(button, &QPushButton::clicked, this, [this, b] { m_engine.buttonPressed(int(b)); });
         m_buttons << button;
     }
@@ -356,6 +389,10 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     switch (f.control) {
     case FormControl::Entry: {
         auto* e = new QLineEdit(page);
+        if (f.masked) {
+            addRevealAction(e);
+            addCopyAction(e, field);
+        }
         // No more is typed than the field holds.
         if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
             e->setMaxLength(capacity);
@@ -385,6 +422,9 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         c = b;
         break;
     }
+    case FormControl::Image:
+        c = new ImageView(page);
+        break;
     case FormControl::Drop: {
         auto* box = new QComboBox(page);
         connect(box, &QComboBox::activated, this, [this, field](int entry) {
@@ -397,6 +437,8 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     }
     // A control without a prompt is named by its tip.
     c->setAccessibleName(accessibleText(f.prompt.isEmpty() ? f.tip : f.prompt));
+    if (f.control == FormControl::Image && c->accessibleName().isEmpty())
+        c->setAccessibleName(QStringLiteral("Image"));
     c->setToolTip(f.tip);
     // Shown values stay readable and can be copied; only choices are disabled.
     if (auto* line = qobject_cast<QLineEdit*>(c); line && f.readOnly)
@@ -426,6 +468,115 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         m_fileButtons.insert(field, b);
     }
     return c;
+}
+
+// The button an entry makes for one of its actions, named for screen readers.
+static void nameActionButton(QLineEdit* entry, QAction* action, const QString& name)
+{
+    for (QToolButton* b : entry->findChildren<QToolButton*>())
+        if (b->defaultAction() == action)
+            b->setAccessibleName(name);
+}
+
+void FormWindow::addRevealAction(QLineEdit* entry)
+{
+    entry->setEchoMode(QLineEdit::Password);
+    auto* reveal = new QAction(QIcon(QStringLiteral(":/icons/reveal.svg")),
+                               QStringLiteral("Show the text"), entry);
+    reveal->setCheckable(true);
+    reveal->setToolTip(QStringLiteral("Show the text"));
+    reveal->setObjectName(QStringLiteral("reveal"));
+    entry->addAction(reveal, QLineEdit::TrailingPosition);
+    nameActionButton(entry, reveal, QStringLiteral("Show the text"));
+    connect(reveal, &QAction::toggled, entry, [entry, reveal](bool shown) {
+        entry->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        const QString text =
+            shown ? QStringLiteral("Hide the text") : QStringLiteral("Show the text");
+        reveal->setText(text);
+        reveal->setToolTip(text);
+        nameActionButton(entry, reveal, text);
+    });
+    m_revealActions << reveal;
+}
+
+void FormWindow::addCopyAction(QLineEdit* entry, int field)
+{
+    auto* copy = new QAction(QIcon(QStringLiteral(":/icons/copy.svg")),
+                             QStringLiteral("Copy password"), entry);
+    copy->setToolTip(QStringLiteral("Copy password"));
+    copy->setObjectName(QStringLiteral("copy password"));
+    entry->addAction(copy, QLineEdit::TrailingPosition);
+    nameActionButton(entry, copy, QStringLiteral("Copy password"));
+    connect(copy, &QAction::triggered, this, [this, field] { copyPassword(field); });
+}
+
+int FormWindow::s_clipboardClearMillis = 10000;
+
+void FormWindow::setClipboardClearMillis(int millis)
+{
+    s_clipboardClearMillis = millis;
+}
+
+QAction* FormWindow::copyAction(int field) const
+{
+    auto* e = qobject_cast<QLineEdit*>(control(field));
+    return e ? e->findChild<QAction*>(QStringLiteral("copy password"), Qt::FindDirectChildrenOnly)
+             : nullptr;
+}
+
+void FormWindow::copyPassword(int field)
+{
+    if (m_engine.isLocked(field))
+        return;
+    const QString text = m_engine.value(m_engine.field(field).field).toString();
+    if (text.isEmpty())
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    // Cleared after a while, even when the window has closed by then, unless
+    // something else has been copied meanwhile.
+    QTimer::singleShot(s_clipboardClearMillis, clipboard, [clipboard, text] {
+        if (clipboard->text() == text)
+            clipboard->clear();
+    });
+}
+
+QAction* FormWindow::revealAction(int field) const
+{
+    auto* e = qobject_cast<QLineEdit*>(control(field));
+    return e ? e->findChild<QAction*>(QStringLiteral("reveal"), Qt::FindDirectChildrenOnly)
+             : nullptr;
+}
+
+// A locked entry shows why, takes nothing in and neither reveals nor copies.
+void FormWindow::showLock(int field, QLineEdit* entry)
+{
+    const QString reason = m_engine.lockedReason(field);
+    const FormFieldDecl& f = m_engine.field(field);
+    entry->setReadOnly(f.readOnly || !reason.isEmpty());
+    entry->setPlaceholderText(reason);
+    entry->setToolTip(reason.isEmpty() ? f.tip : reason);
+    entry->setAccessibleDescription(reason);
+    for (QAction* a : {revealAction(field), copyAction(field)})
+        if (a)
+            a->setEnabled(reason.isEmpty());
+    if (!reason.isEmpty())
+        if (QAction* reveal = revealAction(field))
+            reveal->setChecked(false);
+}
+
+void FormWindow::showImages()
+{
+    for (int i = 0; i < m_controls.size(); ++i)
+        if (auto* image = qobject_cast<ImageView*>(m_controls[i]))
+            image->showFile(m_engine.value(m_engine.field(i).field).toString());
+}
+
+void FormWindow::recordShown()
+{
+    for (QAction* a : m_revealActions)
+        a->setChecked(false);
+    showImages();
 }
 
 void FormWindow::startTask(QCoro::Task<> task)
@@ -514,6 +665,8 @@ void FormWindow::showField(int field, bool force)
         return;
     m_displaying = true;
     // A control the user is editing keeps its text until the engine reads it.
+    if (auto* e = qobject_cast<QLineEdit*>(c); e && m_engine.field(field).masked)
+        showLock(field, e);
     if (auto* e = qobject_cast<QLineEdit*>(c)) {
         const QString text = m_engine.displayText(field);
         if ((force || !e->isModified()) && e->text() != text)
@@ -540,6 +693,10 @@ void FormWindow::showField(int field, bool force)
             if (shown != items) {
                 box->clear();
                 box->addItems(items);
+                const auto& entries = m_engine.dropEntries(drop);
+                for (int i = 0; i < int(entries.size()); ++i)
+                    box->setItemData(i, colourOf(entries[size_t(i)].colours.text),
+                                     Qt::ForegroundRole);
             }
             box->setCurrentIndex(m_engine.dropSelection(drop));
         }

@@ -30,7 +30,9 @@
 #include <QWidget>
 #include <vector>
 
+class QAction;
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -67,6 +69,13 @@ public:
     QToolButton* calendarButton(int field) const;
     QToolButton* fileButton(int field) const;
     QWidget* listArea(int list) const { return m_listAreas.value(list); }
+    // The action in a masked entry that shows its text while checked.
+    QAction* revealAction(int field) const;
+    // The action in a masked entry that copies its text to the clipboard,
+    // which is cleared again after a while (10 seconds) unless something
+    // else was copied meanwhile; tests shorten the while.
+    QAction* copyAction(int field) const;
+    static void setClipboardClearMillis(int millis);
     QPushButton* button(int index) const { return m_buttons.value(index); } // FormDecl::buttons
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -110,6 +119,8 @@ public:
     void beep() override;
     void help() override;
     void statusChanged() override;
+    void showImages() override;
+    void recordShown() override;
     QPoint windowPosition() const override;
     void moveWindow(const QPoint& position) override;
     QCoro::Task<qint32> pickDate(int field, qint32 date) override;
@@ -137,6 +148,10 @@ private:
     int measurePrompts() const;
     void build();
     QWidget* makeControl(int field, QWidget* page);
+    void addRevealAction(QLineEdit* entry);
+    void addCopyAction(QLineEdit* entry, int field);
+    void copyPassword(int field);
+    void showLock(int field, QLineEdit* entry);
     void startTask(QCoro::Task<> task);
     void showField(int field, bool force);
     QWidget* topWindow() const;
@@ -147,6 +162,8 @@ private:
     QList<QLabel*> m_prompts;
     QHash<int, QToolButton*> m_calendarButtons;
     QHash<int, QToolButton*> m_fileButtons;
+    QList<QAction*> m_revealActions;
+    static int s_clipboardClearMillis;
     QList<QWidget*> m_listAreas;
     QList<QPushButton*> m_buttons;
     QPushButton* m_ok = nullptr;

@@ -5,6 +5,7 @@
 
 #include "data/startup.h"
 #include "data/storage_services.h"
+#include "engine/secrets_key.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/frame_base.h"
 #include "engine/widgets/message_box_presenter.h"
@@ -34,6 +35,10 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     QApplication app(argc, argv);
     // Questions go to real dialogs; tests answer them in advance instead.
     WidgetAsker::install();
+    // The full edition reads and writes access details with the key; the
+    // viewer edition shows none and leaves them sealed as they are.
+    if (edition == Edition::Full)
+        SecretsKey::load();
     // Data files open through the counted open, which repairs and upgrades
     // them and reports through the standard messages.
     MessageBoxPresenter presenter;

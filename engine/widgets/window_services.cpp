@@ -406,7 +406,7 @@ bool WindowServices::answers(const QString& procedure) const
         return true;
     // A name that nothing answers to is a fault of the program, never the
     // user's: it is logged, and tests fail on it.
-    qCritical("%s: %s", UnknownProcedureMessage, qPrintable(procedure));
+    qWarning("%s %s", UnknownProcedureMessage, qPrintable(procedure));
     return false;
 }
 

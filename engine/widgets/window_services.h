@@ -147,9 +147,9 @@ public:
         registerProcedure(name, std::move(factory), Options{});
     }
     bool isRegistered(const QString& name) const { return m_procedures.contains(name); }
-    // Logged (qCritical, followed by ": " and the name) when a start or call
-    // names no registered procedure.
-    static constexpr const char* UnknownProcedureMessage = "No procedure answers to the name";
+    // Logged as a warning, followed by a blank and the name, when a start or
+    // call names no registered procedure.
+    static constexpr const char* UnknownProcedureMessage = "No procedure answers to";
 
     // Child windows open in this area; without one they are top-level windows.
     void setMdiArea(QMdiArea* area);

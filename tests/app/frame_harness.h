@@ -65,8 +65,7 @@ private:
     }
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        const QString prefix =
-            QLatin1String(WindowServices::UnknownProcedureMessage) + QStringLiteral(": ");
+        const QString prefix = QLatin1String(WindowServices::UnknownProcedureMessage) + u' ';
         if (message.startsWith(prefix))
             names() << message.mid(prefix.size());
         if (s_previous)

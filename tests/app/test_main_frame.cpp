@@ -284,12 +284,12 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the e-mail address book, the trees, the
-        // report writer, the viewer set, backup and floppy.
+        // Built by later work: the e-mail address book, the report writer,
+        // the viewer set, backup and floppy.
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full, {"BROWSEEMAIL", "BROWSEEMAILCATEGORIES", "BROWSEMAILAPP",
-                            "TREEEMAILBYCATEGORY", "TREEBYCATEGORYTITLE", "TREEWEBSITESBYCATEGORY",
-                            "REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"});
+            Edition::Full,
+            {"BROWSEEMAIL", "BROWSEEMAILCATEGORIES", "BROWSEMAILAPP", "TREEEMAILBYCATEGORY",
+             "REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"});
     }
 
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }

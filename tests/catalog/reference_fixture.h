@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +66,8 @@ struct ReferenceFiles
         QDir().mkpath(sub);
         QDir::setCurrent(sub);
         clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(21, 5)));
+        // Starting or calling a procedure that is not there fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^No procedure answers to ")));
         FormEngine::forgetAll();
         GlobalCodes::clear();
         presenter.clear();

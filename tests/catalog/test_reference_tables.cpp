@@ -49,6 +49,8 @@ QString describe(const FormFieldDecl& f)
         return QStringLiteral("check");
     case FormControl::Drop:
         return QStringLiteral("drop");
+    case FormControl::Image:
+        return QStringLiteral("image");
     case FormControl::Entry:
         break;
     }

@@ -118,7 +118,7 @@ private slots:
         RecordingWindow* again = started("BROWSEA");
         QVERIFY(again && again != a);
         QCOMPARE(m_area->subWindowList().size(), 2);
-        QTest::ignoreMessage(QtCriticalMsg, "No procedure answers to the name: NOSUCHPROCEDURE");
+        QTest::ignoreMessage(QtWarningMsg, "No procedure answers to NOSUCHPROCEDURE");
         QVERIFY(!m_services->start("NOSUCHPROCEDURE"));
     }
 

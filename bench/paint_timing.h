@@ -1,6 +1,6 @@
 #pragma once
-// What the list benchmarks share: messages printed instead of shown, the
-// process's resident memory, and the time from an action to the painted list.
+// What the benchmarks of windows share: the resident memory, messages on the
+// standard error output, and timing an action to the paint of a view.
 
 #include "data/message_presenter.h"
 
@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QObject>
 
 namespace koral::bench {
 
@@ -36,7 +35,7 @@ struct PrintedMessages : MessagePresenter
     void halt(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
 
-// Counts the paints of a list's rows.
+// Counts the paints of a view's rows.
 class PaintCounter : public QObject
 {
 public:
@@ -52,16 +51,17 @@ protected:
 };
 
 // Microseconds from the start of action until the event loop has painted
-// the list (negative when nothing was painted within two seconds); what the
+// the view (negative when nothing was painted within timeoutMs); what the
 // action posted beyond the paint is handled afterwards, untimed.
-inline double toPaint(PaintCounter& counter, const std::function<void()>& action)
+inline double toPaint(PaintCounter& counter, const std::function<void()>& action,
+                      int timeoutMs = 2000)
 {
     QCoreApplication::processEvents();
     const int before = counter.paints;
     QElapsedTimer t;
     t.start();
     action();
-    while (counter.paints == before && t.elapsed() < 2000)
+    while (counter.paints == before && t.elapsed() < timeoutMs)
         QCoreApplication::processEvents();
     const double us = t.nsecsElapsed() / 1000.0;
     QCoreApplication::processEvents();

@@ -1,0 +1,78 @@
+#include "engine/image_loader.h"
+
+#include "engine/pcx_reader.h"
+#include "engine/wmf_reader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace koral {
+
+namespace {
+
+bool withinLimits(const QSize& size, const ImageLimits& limits)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= limits.maxSide &&
+           size.height() <= limits.maxSide &&
+           qint64(size.width()) * size.height() <= limits.maxPixels;
+}
+
+QImage kept(QImage image, const ImageLimits& limits)
+{
+    if (image.isNull())
+        return {};
+    if (image.width() > limits.keep.width() || image.height() > limits.keep.height())
+        image = image.scaled(limits.keep, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace
+
+QImage ImageLoader::load(const QString& path, const ImageLimits& limits)
+{
+    if (path.trimmed().isEmpty())
+        return {};
+    QFile file(path.trimmed());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxFileBytes)
+        return {};
+    return decode(file.read(limits.maxFileBytes), limits);
+}
+
+QImage ImageLoader::decode(const QByteArray& data, const ImageLimits& limits)
+{
+    if (data.isEmpty())
+        return {};
+    if (PcxReader::canRead(data)) {
+        PcxHeader header;
+        if (!PcxReader::readHeader(data, header) ||
+            !withinLimits({header.width, header.height}, limits))
+            return {};
+        return kept(PcxReader::read(data, limits.maxPixels), limits);
+    }
+    if (WmfReader::canRead(data))
+        return WmfReader::read(data, limits.keep);
+
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // Whatever the header says, no more than this is allocated.
+    reader.setAllocationLimit(int(limits.maxPixels * 4 / (1 << 20)) + 1);
+    if (!reader.canRead())
+        return {};
+    // A reader that cannot tell the size beforehand is held by the
+    // allocation limit.
+    const QSize declared = reader.size();
+    if (declared.isValid() && !withinLimits(declared, limits))
+        return {};
+    // A reader that can (JPEG) decodes a large picture straight to the size kept.
+    if (declared.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+        (declared.width() > limits.keep.width() || declared.height() > limits.keep.height()))
+        reader.setScaledSize(declared.scaled(limits.keep, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    return withinLimits(image.size(), limits) ? kept(image, limits) : QImage();
+}
+
+} // namespace koral

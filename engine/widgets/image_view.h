@@ -1,0 +1,49 @@
+#pragma once
+// An image control: shows the picture file it is given, scaled to fit with
+// its proportions kept, centred on the control's background. The file is
+// read and decoded off the GUI thread; until it is, and whenever it cannot be
+// shown (missing, unreadable, corrupt, too large), the control is an empty
+// box. Giving it the file it already shows, unchanged on disk, reads nothing.
+
+#include <QDateTime>
+#include <QFrame>
+#include <QImage>
+
+template <typename T> class QFutureWatcher;
+
+namespace koral {
+
+class ImageView : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ImageView(QWidget* parent = nullptr);
+    ~ImageView() override;
+
+    // Shows the picture of path; an empty path clears the control.
+    void showFile(const QString& path);
+    QString fileName() const { return m_path; }
+    // The picture shown, null while empty.
+    const QImage& image() const { return m_image; }
+    bool isLoading() const { return m_loading; }
+    QSize sizeHint() const override { return {120, 90}; }
+
+signals:
+    // A file given has been read: its picture is shown, or the empty box.
+    void loaded();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void finished();
+
+    QString m_path;
+    QDateTime m_modified;
+    qint64 m_size = -1;
+    QImage m_image;
+    bool m_loading = false;
+    QFutureWatcher<QImage>* m_watcher = nullptr;
+};
+
+} // namespace koral

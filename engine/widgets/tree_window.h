@@ -1,0 +1,89 @@
+#pragma once
+// The window of a tree procedure (an MDI child started through the window
+// services): the legend, the tree list, the hint prompts, the Insert, Change,
+// Delete, Expand All, Contract All and Cancel buttons, and the status bar
+// with the date and time rewritten on the window timer. Controls are placed in
+// dialog units and rescaled by the window's resizer. While the window is
+// active it serves the frame toolbar's browse buttons (toolbar mode 3). The
+// levels' update forms are called through the window services and awaited.
+
+#include "engine/browse_target.h"
+#include "engine/tree_engine.h"
+#include "engine/widgets/tree_list_control.h"
+#include "engine/widgets/window_services.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace koral {
+
+class WidgetResizer;
+
+class TreeWindow : public ProcedureWindow, public TreeHost, public BrowseTarget
+{
+    Q_OBJECT
+public:
+    enum Control
+    {
+        TreeControlNumber = 1,
+        InsertControl,
+        ChangeControl,
+        DeleteControl,
+        ExpandAllControl,
+        ContractAllControl,
+        CancelControl,
+    };
+    static constexpr int WidthUnits = 400;
+    static constexpr int HeightUnits = 240;
+
+    TreeWindow(const ProcedureStart& start, const TreeDecl& decl, CountedOpen& opener,
+               QWidget* parent = nullptr);
+    ~TreeWindow() override;
+
+    TreeEngine& engine() { return m_engine; }
+    TreeListControl* tree() { return m_tree; }
+    QPushButton* button(const QString& text) const; // by its text without "&"
+    QLabel* legend() const { return m_legend; }
+    QStringList hintTexts() const;
+    QString statusText(int part) const;
+    QSize sizeHint() const override;
+
+    // TreeHost
+    int popup(const QString& items) override;
+    void requestClose() override;
+    void stateChanged() override;
+    QCoro::Task<FormResult> callForm(const QString& procedure, int request) override;
+    void activate() override;
+    void help() override;
+
+    // BrowseTarget
+    bool isBrowseButtonEnabled(int id) const override;
+    QString browseButtonText(int id) const override;
+    void browseButtonPressed(int id) override;
+
+signals:
+    void closed(int response);
+    void helpRequested();
+
+protected:
+    void handleWindowEvent(WindowEvent event, int control) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void accepted(int control);
+
+    TreeListControl* m_tree;
+    TreeEngine m_engine;
+    QLabel* m_legend = nullptr;
+    QList<QLabel*> m_hints;
+    QList<QPushButton*> m_buttons;
+    QLabel* m_status[2] = {nullptr, nullptr};
+    QTimer* m_timer;
+    WidgetResizer* m_resizer = nullptr;
+    bool m_hasServices;
+    bool m_opened = false;
+};
+
+} // namespace koral

@@ -1,0 +1,268 @@
+// Password entries of a form offscreen over the real NETADDR file: masked,
+// revealed and copied with the key; locked, and saved without touching the
+// stored value, without it. And where the program finds the key.
+
+#include "../data/access_details_fixture.h"
+
+#include "data/field_cipher.h"
+#include "data/upgrade.h"
+#include "engine/profile.h"
+#include "engine/secrets_key.h"
+#include "engine/widgets/form_window.h"
+#include "engine/widgets/upgrade_progress_window.h"
+#include "test_form_fixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+FormDecl sitesForm()
+{
+    FormDecl d;
+    d.procedure = QStringLiteral("UPDATESITES");
+    d.file = QStringLiteral("NETADDR");
+    d.primaryKey = QStringLiteral("NET:NetAddrIDKey");
+    d.title = QStringLiteral("Update Sites");
+    d.titleField = QStringLiteral("NET:TITLE");
+    FormTabDecl access;
+    access.text = QStringLiteral("&Access Details");
+    access.fields = {
+        formEntry(QStringLiteral("&Title :"), QStringLiteral("NET:TITLE"), QStringLiteral("@s200")),
+        formPassword(QStringLiteral("&Password :"), QStringLiteral("NET:PASSWORD"),
+                     QStringLiteral("@s30"))};
+    d.tabs.push_back(access);
+    return d;
+}
+
+constexpr int TitleField = 0, PasswordField = 1;
+
+} // namespace
+
+class TestPasswordEntry : public QObject
+{
+    Q_OBJECT
+
+    FormFiles m_files;
+    FormDecl m_decl = sitesForm();
+    KeyedFile* m_sites = nullptr;
+    QTemporaryDir m_config; // the user's own folder, outside the data folder
+
+    struct Running
+    {
+        bool done = false;
+        QCoro::Task<> task;
+    };
+    std::unique_ptr<Running> change()
+    {
+        auto r = std::make_unique<Running>();
+        r->task = [](TestPasswordEntry* self, Running* p) -> QCoro::Task<> {
+            FormWindowCaller caller(self->m_decl, *self->m_files.context, *self->m_files.opener);
+            co_await caller.callForm(GlobalCodes::ChangeRecord);
+            p->done = true;
+        }(this, r.get());
+        return r;
+    }
+    FormWindow* window() const { return FormWindow::openWindowOf(m_decl.procedure); }
+    QLineEdit* entry(int field) const { return qobject_cast<QLineEdit*>(window()->control(field)); }
+
+    // The site's record with the password, read and watched as a browse
+    // reads it before it calls the form.
+    void addSite(const QString& password)
+    {
+        m_sites->buffer().clear();
+        m_sites->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("1"));
+        m_sites->buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Library"));
+        m_sites->buffer().setValue(QStringLiteral("NET:PASSWORD"), password);
+        QCOMPARE(m_sites->add(), int(NoError));
+        readSite();
+    }
+    void readSite()
+    {
+        m_sites->buffer().clear();
+        m_sites->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("1"));
+        m_sites->watch();
+        QCOMPARE(m_sites->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_config.isValid());
+        Profile::setApplicationPath(m_config.filePath(QStringLiteral("profile.ini")));
+        Profile::application().setValue(QLatin1String(SecretsKey::Section),
+                                        QLatin1String(SecretsKey::KeyFileKey),
+                                        m_config.filePath(QStringLiteral("koral/access.key")));
+        m_files.setUp({});
+        QCOMPARE(SecretsKey::load(), int(NoError));
+        QVERIFY(FieldCipher::hasKey());
+        KeyedFile created(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(created.create(), int(NoError));
+        m_sites = m_files.context->file(QStringLiteral("NETADDR"));
+        m_files.opener->open(*m_sites);
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY(!window());
+        FormWindow::setClipboardClearMillis(10000);
+        m_files.opener->close(*m_sites);
+        m_files.tearDown();
+        FieldCipher::clearKey();
+        QFile::remove(m_config.filePath(QStringLiteral("koral/access.key")));
+    }
+
+    // With the key: masked, revealed on request, copied; the clipboard is
+    // cleared after the while unless something else was copied; the password
+    // shows in no title or message.
+    void maskedRevealedAndCopied()
+    {
+        addSite(QStringLiteral("opensesame"));
+        FormWindow::setClipboardClearMillis(300);
+        auto run = change();
+        QVERIFY(window());
+        FormWindow* w = window();
+        QLineEdit* pw = entry(PasswordField);
+        QCOMPARE(pw->text(), QStringLiteral("opensesame"));
+        QCOMPARE(pw->echoMode(), QLineEdit::Password);
+        QVERIFY(!pw->isReadOnly());
+        QVERIFY(pw->placeholderText().isEmpty());
+        w->revealAction(PasswordField)->trigger();
+        QCOMPARE(pw->echoMode(), QLineEdit::Normal);
+        QVERIFY(!w->windowTitle().contains(QStringLiteral("opensesame")));
+
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("before"));
+        w->copyAction(PasswordField)->trigger();
+        QCOMPARE(clipboard->text(), QStringLiteral("opensesame"));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QString(), 3000);
+        // Something else copied meanwhile stays.
+        w->copyAction(PasswordField)->trigger();
+        QCOMPARE(clipboard->text(), QStringLiteral("opensesame"));
+        clipboard->setText(QStringLiteral("a link"));
+        QTest::qWait(600);
+        QCOMPARE(clipboard->text(), QStringLiteral("a link"));
+
+        // A new password typed and saved is read back through the key.
+        pw->clear();
+        QTest::keyClicks(pw, QStringLiteral("newsesame"));
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(run->done);
+        for (const MessageRequest& r : m_files.presenter->shown())
+            QVERIFY(!r.text.contains(QStringLiteral("sesame")));
+        QVERIFY(FieldCipher::isSealed(storedPassword(m_sites->path(), QStringLiteral("1"))));
+        readSite();
+        QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
+                 QStringLiteral("newsesame"));
+    }
+
+    // Sealed with another key, or with no key at all: the entry is locked,
+    // says why, neither reveals nor copies; a save of the form changes the
+    // other fields and leaves the stored password exactly as it was.
+    void lockedEntrySavedAsItWas_data()
+    {
+        QTest::addColumn<bool>("anotherKey");
+        QTest::newRow("another key") << true;
+        QTest::newRow("no key") << false;
+    }
+    void lockedEntrySavedAsItWas()
+    {
+        QFETCH(bool, anotherKey);
+        addSite(QStringLiteral("opensesame"));
+        const QString stored = storedPassword(m_sites->path(), QStringLiteral("1"));
+        if (anotherKey)
+            FieldCipher::setKey(FieldCipher::newKey());
+        else
+            FieldCipher::clearKey();
+        readSite();
+        auto run = change();
+        QVERIFY(window());
+        FormWindow* w = window();
+        QLineEdit* pw = entry(PasswordField);
+        QCOMPARE(pw->text(), QString());
+        QVERIFY(pw->isReadOnly());
+        QVERIFY(pw->placeholderText().startsWith(QStringLiteral("Locked")));
+        QCOMPARE(pw->toolTip(), pw->placeholderText());
+        QVERIFY(!w->revealAction(PasswordField)->isEnabled());
+        QVERIFY(!w->copyAction(PasswordField)->isEnabled());
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("kept"));
+        w->copyAction(PasswordField)->trigger();
+        QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+
+        entry(TitleField)->setText(QStringLiteral("City library"));
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(run->done);
+        QCOMPARE(storedPassword(m_sites->path(), QStringLiteral("1")), stored);
+        readSite();
+        QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:TITLE")).toString(),
+                 QStringLiteral("City library"));
+    }
+
+    // The passwords of a catalogue of an earlier version are sealed on its
+    // first open under the upgrade's process window.
+    void sealingShownInTheUpgradeWindow()
+    {
+        m_files.opener->close(*m_sites);
+        QVERIFY(QFile::remove(m_sites->path()));
+        QByteArray key;
+        QCOMPARE(readKeyFile(SecretsKey::configuredKeyFile(), &key), int(NoError));
+        QVERIFY(makePlainCatalogue(12000)); // leaves no key
+        FieldCipher::setKey(key);
+        Upgrade upgrade(*m_files.opener);
+        UpgradeProgressWindow window;
+        window.attach(upgrade);
+        bool seen = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (window.isVisible() && window.lineText() == u"netaddr" && window.percent() > 0)
+                seen = true;
+        });
+        look.start(0);
+        m_files.opener->open(*m_sites);
+        look.stop();
+        QVERIFY(seen);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(plainPasswords(m_sites->path()), 0);
+        m_sites->buffer().clear();
+        m_sites->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("11"));
+        QCOMPARE(m_sites->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+        QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
+                 QStringLiteral("pw-11"));
+    }
+
+    // The key file named by the setting is made for its owner only and
+    // serves again; one in the data folder is refused.
+    void keyFileFromTheSetting()
+    {
+        const QString path = m_config.filePath(QStringLiteral("koral/access.key"));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(QFileInfo(path).permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        addSite(QStringLiteral("opensesame"));
+        FieldCipher::clearKey();
+        QCOMPARE(SecretsKey::load(), int(NoError));
+        readSite();
+        QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
+                 QStringLiteral("opensesame"));
+
+        QCOMPARE(SecretsKey::loadFile(QDir::current().filePath(QStringLiteral("access.key"))),
+                 int(FileSystemError));
+        QVERIFY(!FieldCipher::hasKey());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("access.key")));
+        QVERIFY(SecretsKey::defaultKeyFile().endsWith(QStringLiteral("/koral/access.key")));
+    }
+};
+
+QTEST_MAIN(TestPasswordEntry)
+#include "test_password_entry.moc"
