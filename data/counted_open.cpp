@@ -589,15 +589,19 @@ ErrorState CountedOpen::rebuildByCopy(const QString& path, const FileDecl& decl)
         step(QStringLiteral(
             "INSERT INTO main.sqlite_sequence SELECT * FROM damaged.sqlite_sequence"));
     }
-    if (rc == SQLITE_OK) {
+    // The marks the file carries go with its records: the folding version of
+    // its key columns, and whether its access details are sealed.
+    for (const char* mark : {"user_version", "application_id"}) {
+        if (rc != SQLITE_OK)
+            break;
         sqlite3_stmt* stmt = nullptr;
-        int version = 0;
-        if (sqlite3_prepare_v2(copy.db, "PRAGMA damaged.user_version", -1, &stmt, nullptr) ==
-                SQLITE_OK &&
+        int value = 0;
+        const QByteArray read = QByteArray("PRAGMA damaged.") + mark;
+        if (sqlite3_prepare_v2(copy.db, read.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW)
-            version = sqlite3_column_int(stmt, 0);
+            value = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
-        step(QStringLiteral("PRAGMA main.user_version = %1").arg(version));
+        step(QStringLiteral("PRAGMA main.%1 = %2").arg(QLatin1String(mark)).arg(value));
     }
     step(QStringLiteral("COMMIT"));
     if (rc != SQLITE_OK) {

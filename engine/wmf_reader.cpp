@@ -55,6 +55,8 @@ QByteArray toDrawing(const QByteArray& data)
         svg->bbox = box;
         svg->width = std::clamp(width, 1u, 4096u);
         svg->height = std::clamp(height, 1u, 4096u);
+        // Bitmaps go inside the drawing, never into files beside it.
+        svg->flags |= WMF_SVG_INLINE_IMAGES;
         const bool played = svg->out && wmf_play(api, 0, &box) == wmf_E_None;
         char* text = nullptr;
         unsigned long length = 0;

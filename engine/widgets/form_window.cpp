@@ -481,21 +481,22 @@ static void nameActionButton(QLineEdit* entry, QAction* action, const QString& n
 void FormWindow::addRevealAction(QLineEdit* entry)
 {
     entry->setEchoMode(QLineEdit::Password);
-    auto* reveal = new QAction(QIcon(QStringLiteral(":/icons/reveal.svg")),
-                               QStringLiteral("Show the text"), entry);
+    auto* reveal = new QAction(QIcon(QStringLiteral(":/icons/reveal.svg")), QString(), entry);
     reveal->setCheckable(true);
-    reveal->setToolTip(QStringLiteral("Show the text"));
     reveal->setObjectName(QStringLiteral("reveal"));
     entry->addAction(reveal, QLineEdit::TrailingPosition);
-    nameActionButton(entry, reveal, QStringLiteral("Show the text"));
-    connect(reveal, &QAction::toggled, entry, [entry, reveal](bool shown) {
+    // The action says what it does next, also to screen readers through the
+    // button the entry makes for it.
+    const auto show = [entry, reveal](bool shown) {
         entry->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         const QString text =
             shown ? QStringLiteral("Hide the text") : QStringLiteral("Show the text");
         reveal->setText(text);
         reveal->setToolTip(text);
         nameActionButton(entry, reveal, text);
-    });
+    };
+    show(false);
+    connect(reveal, &QAction::toggled, entry, show);
     m_revealActions << reveal;
 }
 

@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_procedures.h"
 #include "data/counted_open.h"
+#include "data/field_cipher.h"
 #include "data/message_presenter.h"
 #include "data/standard_messages.h"
 #include "engine/ask.h"
@@ -68,6 +69,10 @@ struct ReferenceFiles
         clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(21, 5)));
         // Starting or calling a procedure that is not there fails the test.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^No procedure answers to ")));
+        // Access details are sealed with a key, as the program loads one at
+        // start-up; a test of the locked state clears it itself.
+        if (!FieldCipher::hasKey())
+            FieldCipher::setKey(FieldCipher::newKey());
         FormEngine::forgetAll();
         GlobalCodes::clear();
         presenter.clear();

@@ -44,6 +44,17 @@ inline QString sqliteCheck(const QString& path)
     return result;
 }
 
+// Runs statements on a file as another program would; true when they ran.
+inline bool sqliteExec(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const bool ran =
+        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ran;
+}
+
 // A single value of a query on a file (-1 when the query fails).
 inline qint64 sqliteValue(const QString& path, const QString& sql)
 {

@@ -148,6 +148,8 @@ private slots:
         QFETCH(int, answer);
         fillTerms(3000);
         const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        // A mark the file carries beside its records survives the repair.
+        QVERIFY(sqliteExec(path, QStringLiteral("PRAGMA application_id = 1802174465")));
         if (damagePage) {
             QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
             QVERIFY(sqliteCheck(path) != u"ok");
@@ -185,6 +187,7 @@ private slots:
         opener.close(f);
         opener.close(held);
         QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
+        QCOMPARE(sqliteValue(path, QStringLiteral("PRAGMA application_id")), 1802174465);
     }
 
     // The keys are probed once per state of the file: an open after the file
