@@ -123,9 +123,8 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the trees and the report writer.
-        checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer,
-                                                      {"TREEBYCATEGORYTITLE", "REPORTWRITER"});
+        // Built by later work: the report writer.
+        checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer, {"REPORTWRITER"});
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
