@@ -303,14 +303,21 @@ std::vector<Result> timeList(WindowServices& services, const QString& procedure)
         const QStringList columns = keyIndexColumns(*file, *file->key(sort.key));
         if (sort.range) {
             // The records of one value, as the user chooses it: the bounding
-            // field's buffer holds the value of a record in the middle.
+            // field's buffer holds the value that holds the most records.
             QSqlQuery q(theirs.db);
-            q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE _id >= (SELECT MAX(_id) / 2 FROM %2) "
+            q.exec(QStringLiteral("SELECT %1, COUNT(*) AS n FROM %2 GROUP BY %1 ORDER BY n DESC "
                                   "LIMIT 1")
-                       .arg(sort.range->keyField.mid(sort.range->keyField.indexOf(u':') + 1),
-                            decl.file));
+                       .arg(columns.front(), decl.file));
             q.next();
-            const QString value = q.value(0).toString();
+            // The key column holds the folded text: the field of a record of it.
+            QSqlQuery field(theirs.db);
+            field.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
+                              .arg(sort.range->keyField.mid(sort.range->keyField.indexOf(u':') + 1),
+                                   decl.file, columns.front()));
+            field.addBindValue(q.value(0));
+            field.exec();
+            field.next();
+            const QString value = field.value(0).toString();
             const FileDecl* bound = Dictionary::fileByPrefix(
                 sort.range->boundField.left(sort.range->boundField.indexOf(u':')));
             ours.window->context()
@@ -330,6 +337,12 @@ std::vector<Result> timeList(WindowServices& services, const QString& procedure)
             ours.window->tabs()->setCurrentIndex(order);
             ours.engine().gainFocus(); // the range follows the bounding value
             QCoreApplication::processEvents();
+        }
+        theirs.toBottom();
+        if (sort.range && theirs.rows() < theirs.pageRows) {
+            std::fprintf(stderr, "%s %s: the largest range fills one page, not timed\n",
+                         qPrintable(procedure), qPrintable(name));
+            continue;
         }
         results.push_back(compare(
             procedure, name + QStringLiteral(": to top"), Rounds, ours, theirs,
