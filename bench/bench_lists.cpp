@@ -9,7 +9,12 @@
 // all below). Each action is timed from its start until the event loop has
 // painted the list; both sides take turns at going first, and every round
 // checks that both highlight the same record and show the same number of
-// rows. The run fails when a round differs.
+// rows. An order with a range shows the records of the value that holds the
+// most. Then the item form is opened from the items list on an item of 50
+// pages and 500 files (added to the catalogue once) and on an item as
+// generated, and its pages and files tabs are shown, each to its painted
+// list; the rows its embedded lists hold are counted. The run fails when a
+// round differs or does not paint.
 #include "data_generator.h"
 #include "paint_timing.h"
 
@@ -414,7 +419,7 @@ class ProcedurePaints : public QObject
 public:
     explicit ProcedurePaints(QString procedure) : m_procedure(std::move(procedure)) {}
     int paints = 0;
-    QWidget* last = nullptr; // the widget painted last
+    bool listPainted = false; // the rows of a list in the window, since last cleared
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -424,7 +429,8 @@ protected:
                 if (auto* w = qobject_cast<ProcedureWindow*>(o);
                     w && w->procedure() == m_procedure) {
                     ++paints;
-                    last = static_cast<QWidget*>(watched);
+                    if (qobject_cast<QTableView*>(watched->parent()))
+                        listPainted = true;
                     break;
                 }
         }
@@ -491,15 +497,12 @@ FormTimes timeItemForm(WindowServices& services, const QString& id, int rounds)
               std::tuple{QStringLiteral("&Files"), 1, &files, &r.filesRows}}) {
             const int index = tabNamed(tab);
             BrowseEngine* embedded = form->embeddedList(list);
+            paints.listPainted = false;
             times->push_back(toPainted([&] { sheet->setCurrentIndex(index); },
-                                       [&] {
-                                           return paints.last && qobject_cast<QTableView*>(
-                                                                     paints.last->parentWidget());
-                                       }));
+                                       [&] { return paints.listPainted; }));
             *rows = embedded ? int(embedded->queue().size()) : -1;
             if (index < 0 || times->back() < 0 || !embedded || embedded->queue().empty())
                 ++r.faults;
-            paints.last = nullptr;
         }
         form->form().cancelButton()->click();
         QTest::qWaitFor([&] { return !services.instance(QStringLiteral("UPDATENETADDR")); });
