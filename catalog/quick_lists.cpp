@@ -58,9 +58,13 @@ void onlineAndLocally(BrowseDecl& d, const QString& prefix, const QString& onlin
 
 const BrowseDecl& listBoxInternetCategories()
 {
-    static const BrowseDecl d =
-        quickList("LISTBOXINTERNETCATEGORIES", "Categories", "WEBTYPES", "WEB:TypeKEY",
-                  "400L(2)|M~Category~C@s100@?", {"WEB:TYPE"});
+    static const BrowseDecl d = [] {
+        BrowseDecl p = quickList("LISTBOXINTERNETCATEGORIES", "Categories", "WEBTYPES",
+                                 "WEB:TypeKEY", "400L(2)|M~Category~C@s100@?", {"WEB:TYPE"});
+        // Buttons keep their size and edges when the window is resized.
+        p.resizeMode = 2;
+        return p;
+    }();
     return d;
 }
 

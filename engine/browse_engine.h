@@ -127,6 +127,7 @@ struct BrowseDecl
     std::vector<BrowseDetailDecl> details;    // boxes for the highlighted row
     QStringList texts;                        // fixed texts (a colour legend)
     QString listHelp;                         // the list's status-bar help, or empty
+    int resizeMode = 1;                       // how the window rescales its controls
     int timer = 100;                          // hundredths of a second
     // An image before the list showing the file this field of the highlighted
     // row names ("NET1:FILE_NAME"), anew after every event of the list; a

@@ -233,7 +233,7 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     }
 
     // The controls are recorded as the window opens and rescaled on resize.
-    m_resizer = new WidgetResizer(this, 1);
+    m_resizer = new WidgetResizer(this, decl.resizeMode);
     m_timer->start(m_engine.timerInterval() * 10);
     stateChanged();
 }

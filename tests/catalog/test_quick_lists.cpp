@@ -268,6 +268,28 @@ private slots:
         QCOMPARE(files.presenter.shown().size(), 0);
     }
 
+    // The category form starts the categories' quick list beside it and
+    // stays open and usable; the list follows the file.
+    void categoryFormStartsItsQuickList()
+    {
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Art"}}), 0);
+        auto* host = dynamic_cast<HostWindow*>(files.services->start("HOST"));
+        QVERIFY(host);
+        auto call = host->call(QStringLiteral("UPDATEWEBTYPES"), GlobalCodes::InsertRecord);
+        FormProcedureWindow* form = nullptr;
+        QTRY_VERIFY((form = qobject_cast<FormProcedureWindow*>(host->callee())) &&
+                    form->form().engine().isOpen());
+        QPushButton* pop = form->form().button(0);
+        QVERIFY(pop);
+        QCOMPARE(pop->text(), "Pop-Up Categories");
+        pop->click();
+        QTRY_VERIFY(files.list("LISTBOXINTERNETCATEGORIES"));
+        BrowseWindow* list = files.list("LISTBOXINTERNETCATEGORIES");
+        QTRY_COMPARE(rows(list->engine()), QStringList{"Art"});
+        QVERIFY(!form->isWaiting() && form->isEnabled());
+        QVERIFY(form->form().engine().isOpen());
+    }
+
     // One window per quick list: a second start brings the open one to the
     // front, restored; the page list holds the items file open beside its
     // own while it is open, and Close leaves "cancelled".
