@@ -272,8 +272,25 @@ class TestMainFrame : public QObject
 {
     Q_OBJECT
 
+    UnknownProcedureGuard m_unknownProcedures;
+
 private slots:
-    void cleanup() { clock::clearFixedNow(); }
+    void initTestCase() { m_unknownProcedures.install(); }
+    void cleanup()
+    {
+        clock::clearFixedNow();
+        m_unknownProcedures.check();
+    }
+
+    void everyStartedProcedureIsRegistered()
+    {
+        // Built by later work: the e-mail address book, the report writer,
+        // the viewer set, backup and floppy.
+        checkStartedProceduresRegistered<MainFrame>(
+            Edition::Full,
+            {"BROWSEEMAIL", "BROWSEEMAILCATEGORIES", "BROWSEMAILAPP", "TREEEMAILBYCATEGORY",
+             "REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"});
+    }
 
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
