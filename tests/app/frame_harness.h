@@ -12,6 +12,7 @@
 #include "engine/widgets/frame_base.h"
 #include "engine/widgets/window_services.h"
 
+#include <functional>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -344,8 +345,11 @@ template <class Frame> QStringList startedProcedureNames()
 // Every name the frame starts is registered in its edition, but for those in
 // laterWork, which other work still builds; a name of laterWork that is
 // registered by now fails too, so that the list shrinks as the work lands.
+// alsoRegister registers what the edition adds at start beside the catalogue.
 template <class Frame>
-void checkStartedProceduresRegistered(Edition edition, const QStringList& laterWork)
+void checkStartedProceduresRegistered(
+    Edition edition, const QStringList& laterWork,
+    const std::function<void(WindowServices&, CountedOpen&)>& alsoRegister = {})
 {
     ScriptedPresenter presenter;
     StandardMessages messages(presenter);
@@ -353,6 +357,8 @@ void checkStartedProceduresRegistered(Edition edition, const QStringList& laterW
     WindowServices services(edition);
     // What both programs register at start.
     registerCatalogProcedures(services, opener);
+    if (alsoRegister)
+        alsoRegister(services, opener);
     const QStringList started = startedProcedureNames<Frame>();
     QVERIFY(!started.isEmpty());
     QStringList missing, landed;

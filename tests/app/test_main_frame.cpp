@@ -1,6 +1,7 @@
 #include "app/frame_harness.h"
 #include "app/main_frame.h"
 #include "data/data_context.h"
+#include "email/email_procedures.h"
 #include "engine/clock.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
@@ -284,12 +285,13 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the e-mail address book, the report writer,
-        // the viewer set, backup and floppy.
+        // Built by later work: the report writer, the viewer set, backup and
+        // floppy.
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full,
-            {"BROWSEEMAIL", "BROWSEEMAILCATEGORIES", "BROWSEMAILAPP", "TREEEMAILBYCATEGORY",
-             "REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"});
+            Edition::Full, {"REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"},
+            [](WindowServices& services, CountedOpen& opener) {
+                registerEmailProcedures(services, opener);
+            });
     }
 
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
