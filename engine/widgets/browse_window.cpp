@@ -192,16 +192,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         m_own << b;
     }
 
-    if (!decl.embedded) {
-        for (int i = 0; i < 2; ++i) {
-            m_status[i] = new QLabel(this);
-            m_status[i]->setFrameShape(QFrame::StyledPanel);
-            DialogUnits::place(m_status[i], i == 0 ? 4 : WidthUnits / 2, m_heightUnits - 16,
-                               WidthUnits / 2 - 4, 12);
-        }
-        m_status[0]->setAccessibleName(tr("Date"));
-        m_status[1]->setAccessibleName(tr("Time"));
-    }
+    if (!decl.embedded)
+        m_status.place(this, WidthUnits, m_heightUnits);
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
 
     m_engine.open(request());
@@ -263,8 +255,7 @@ QPushButton* BrowseWindow::button(const QString& text) const
 
 QString BrowseWindow::statusText(int part) const
 {
-    const QLabel* status = m_status[part == 2 ? 1 : 0];
-    return status ? status->text() : QString();
+    return m_status.text(part);
 }
 
 void BrowseWindow::showEvent(QShowEvent* event)
@@ -461,9 +452,7 @@ void BrowseWindow::stateChanged()
         if (entryOrder && !m_entry->hasFocus() && m_entry->text() != m_engine.locatorValue())
             m_entry->setText(m_engine.locatorValue());
     }
-    for (int i = 0; i < 2; ++i)
-        if (m_status[i])
-            m_status[i]->setText(m_engine.statusText(i + 1));
+    m_status.show(m_engine);
     notifyBrowseButtonsChanged();
 }
 
@@ -491,10 +480,9 @@ bool BrowseWindow::isBrowseButtonEnabled(int id) const
 {
     if (m_engine.toolbarMode() != 2 || !m_engine.isOpen() || isWaiting())
         return false;
-    for (const ToolbarButtonState& s : m_engine.toolbarStates())
-        if (s.id == id)
-            return s.enabled;
-    return false;
+    const auto states = m_engine.toolbarStates();
+    const ToolbarButtonState* s = toolbarState(states, id);
+    return s && s->enabled;
 }
 
 QString BrowseWindow::browseButtonText(int id) const
@@ -503,10 +491,9 @@ QString BrowseWindow::browseButtonText(int id) const
     // the frame's own titles.
     if (m_engine.toolbarMode() != 2 || !(id == InsertButton || (id >= 2004 && id <= 2009)))
         return {};
-    for (const ToolbarButtonState& s : m_engine.toolbarStates())
-        if (s.id == id)
-            return s.tooltip;
-    return {};
+    const auto states = m_engine.toolbarStates();
+    const ToolbarButtonState* s = toolbarState(states, id);
+    return s ? s->tooltip : QString();
 }
 
 void BrowseWindow::browseButtonPressed(int id)

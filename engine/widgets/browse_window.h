@@ -12,6 +12,7 @@
 #include "engine/browse_engine.h"
 #include "engine/browse_target.h"
 #include "engine/widgets/browse_list_control.h"
+#include "engine/widgets/status_panels.h"
 #include "engine/widgets/window_services.h"
 
 class QLabel;
@@ -121,7 +122,7 @@ private:
     QList<QPushButton*> m_own;
     QList<QWidget*> m_details;
     int m_heightUnits = HeightUnits;
-    QLabel* m_status[2] = {nullptr, nullptr}; // none in a list embedded in a form
+    StatusPanels m_status; // none in a list embedded in a form
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;
     bool m_hasServices;

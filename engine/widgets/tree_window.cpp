@@ -66,14 +66,7 @@ TreeWindow::TreeWindow(const ProcedureStart& start, const TreeDecl& decl, Counte
         m_buttons << b;
     }
 
-    for (int i = 0; i < 2; ++i) {
-        m_status[i] = new QLabel(this);
-        m_status[i]->setFrameShape(QFrame::StyledPanel);
-        DialogUnits::place(m_status[i], i == 0 ? 4 : WidthUnits / 2, HeightUnits - 16,
-                           WidthUnits / 2 - 4, 12);
-    }
-    m_status[0]->setAccessibleName(tr("Date"));
-    m_status[1]->setAccessibleName(tr("Time"));
+    m_status.place(this, WidthUnits, HeightUnits);
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
 
     m_engine.open(request());
@@ -114,7 +107,7 @@ QStringList TreeWindow::hintTexts() const
 
 QString TreeWindow::statusText(int part) const
 {
-    return m_status[part == 2 ? 1 : 0]->text();
+    return m_status.text(part);
 }
 
 void TreeWindow::showEvent(QShowEvent* event)
@@ -209,8 +202,7 @@ void TreeWindow::requestClose()
 
 void TreeWindow::stateChanged()
 {
-    for (int i = 0; i < 2; ++i)
-        m_status[i]->setText(m_engine.statusText(i + 1));
+    m_status.show(m_engine);
     notifyBrowseButtonsChanged();
 }
 
@@ -238,20 +230,18 @@ bool TreeWindow::isBrowseButtonEnabled(int id) const
 {
     if (m_engine.toolbarMode() != 3 || !m_engine.isOpen() || isWaiting())
         return false;
-    for (const ToolbarButtonState& s : m_engine.toolbarStates())
-        if (s.id == id)
-            return s.enabled;
-    return false;
+    const auto states = m_engine.toolbarStates();
+    const ToolbarButtonState* s = toolbarState(states, id);
+    return s && s->enabled;
 }
 
 QString TreeWindow::browseButtonText(int id) const
 {
     if (m_engine.toolbarMode() != 3)
         return {};
-    for (const ToolbarButtonState& s : m_engine.toolbarStates())
-        if (s.id == id)
-            return s.tooltip;
-    return {};
+    const auto states = m_engine.toolbarStates();
+    const ToolbarButtonState* s = toolbarState(states, id);
+    return s ? s->tooltip : QString();
 }
 
 void TreeWindow::browseButtonPressed(int id)

@@ -9,6 +9,7 @@
 
 #include "engine/browse_target.h"
 #include "engine/tree_engine.h"
+#include "engine/widgets/status_panels.h"
 #include "engine/widgets/tree_list_control.h"
 #include "engine/widgets/window_services.h"
 
@@ -79,7 +80,7 @@ private:
     QLabel* m_legend = nullptr;
     QList<QLabel*> m_hints;
     QList<QPushButton*> m_buttons;
-    QLabel* m_status[2] = {nullptr, nullptr};
+    StatusPanels m_status;
     QTimer* m_timer;
     WidgetResizer* m_resizer = nullptr;
     bool m_hasServices;

@@ -1,0 +1,43 @@
+#pragma once
+// What the procedure windows with a frame toolbar share: the status bar's
+// date and time panels along the window's foot, and the look-up of one
+// toolbar button in the state an engine reports for the toolbar.
+
+#include "engine/browse_engine.h"
+
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+class QWidget;
+
+namespace koral {
+
+class StatusPanels
+{
+public:
+    // Creates the two panels on `window`, placed in dialog units along the
+    // foot of a window `widthUnits` wide and `heightUnits` high.
+    void place(QWidget* window, int widthUnits, int heightUnits);
+    bool isPlaced() const { return m_panels[0] != nullptr; }
+    // Part 1 is the date, part 2 the time; empty where there are no panels.
+    QString text(int part) const;
+    // Rewrites both panels with the engine's texts for parts 1 and 2.
+    template <class Engine> void show(const Engine& engine)
+    {
+        for (int i = 0; i < 2; ++i)
+            if (m_panels[i])
+                setText(i, engine.statusText(i + 1));
+    }
+
+private:
+    void setText(int panel, const QString& text);
+
+    QLabel* m_panels[2] = {nullptr, nullptr};
+};
+
+// The state of toolbar button `id` among `states`, or nullptr.
+const ToolbarButtonState* toolbarState(const std::vector<ToolbarButtonState>& states, int id);
+
+} // namespace koral
