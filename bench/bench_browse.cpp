@@ -117,12 +117,8 @@ struct BrowseSide
 
 // What a plain Qt program does: a query model in a table view, paged by key
 // set (each page a query from the edge row's title and rowid).
-struct ModelSide
+struct ModelSide : bench::ModelView
 {
-    QSqlDatabase db;
-    QSqlQueryModel* model = nullptr;
-    std::unique_ptr<QTableView> view;
-    PaintCounter paints;
     static inline int connections = 0;
 
     // The columns the browse shows, then the ones it carries in every row.
@@ -134,19 +130,8 @@ struct ModelSide
     }
     void open()
     {
-        const QString name = QStringLiteral("bench%1").arg(++connections);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(KeyedFile::pathFor(QStringLiteral("NETADDR")));
-        db.open();
-        view = std::make_unique<QTableView>();
-        model = new QSqlQueryModel(view.get());
-        view->setModel(model);
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->verticalHeader()->hide();
-        view->viewport()->installEventFilter(&paints);
-        view->resize(1000, 40 * PageRows);
+        ModelView::open(QStringLiteral("bench%1").arg(++connections),
+                        KeyedFile::pathFor(QStringLiteral("NETADDR")), 1000, 40 * PageRows);
         page(QStringLiteral("ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows), {}, 0);
         for (int c : {0, 5, 6, 7, 8, 9, 10, 11})
             view->setColumnHidden(c, true);
@@ -154,14 +139,6 @@ struct ModelSide
         view->resize(1000, view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
                                PageRows * rowHeight + rowHeight / 2);
         view->show();
-    }
-    void close()
-    {
-        view.reset();
-        model = nullptr;
-        const QString name = db.connectionName();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
     }
     void page(const QString& tail, const QVariantList& values, int current)
     {
@@ -242,15 +219,9 @@ Result compare(const QString& action, int rounds, BrowseSide& ours, ModelSide& t
     for (int i = 0; i < rounds; ++i) {
         prepare(i);
         QCoreApplication::processEvents();
-        const auto browse = [&] { a.push_back(toPaint(ours.paints, [&] { browseDoes(i); })); };
-        const auto model = [&] { b.push_back(toPaint(theirs.paints, [&] { modelDoes(i); })); };
-        if (i % 2) {
-            model();
-            browse();
-        } else {
-            browse();
-            model();
-        }
+        bench::inTurns(
+            i, [&] { a.push_back(toPaint(ours.paints, [&] { browseDoes(i); })); },
+            [&] { b.push_back(toPaint(theirs.paints, [&] { modelDoes(i); })); });
         const QString want = expected ? expected(i) : theirs.highlighted();
         if (a.back() < 0 || b.back() < 0 || ours.highlighted() != theirs.highlighted() ||
             ours.highlighted() != want || want.isEmpty()) {
@@ -260,10 +231,8 @@ Result compare(const QString& action, int rounds, BrowseSide& ours, ModelSide& t
                              qPrintable(theirs.highlighted()), qPrintable(want));
         }
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    r.browse = a[a.size() / 2];
-    r.model = b[b.size() / 2];
+    r.browse = bench::median(a);
+    r.model = bench::median(b);
     return r;
 }
 

@@ -95,12 +95,8 @@ struct ListSide
 
 // A plain Qt program: a query model in a table view over the same file,
 // paged by key set in the order's index columns and the rowid.
-struct ModelSide
+struct ModelSide : bench::ModelView
 {
-    QSqlDatabase db;
-    QSqlQueryModel* model = nullptr;
-    std::unique_ptr<QTableView> view;
-    PaintCounter paints;
     QString table, columns, where;
     QVariantList whereValues; // bound to the ?s of where
     int pageRows = PageRows;  // as many as the list window shows
@@ -111,28 +107,9 @@ struct ModelSide
     {
         table = file;
         columns = QStringLiteral("_id, ") + shown.join(QStringLiteral(", "));
-        const QString name = QStringLiteral("benchlists%1").arg(++connections);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(KeyedFile::pathFor(file));
-        db.open();
-        view = std::make_unique<QTableView>();
-        model = new QSqlQueryModel(view.get());
-        view->setModel(model);
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->verticalHeader()->hide();
-        view->viewport()->installEventFilter(&paints);
-        view->resize(1100, 40 * PageRows);
+        ModelView::open(QStringLiteral("benchlists%1").arg(++connections), KeyedFile::pathFor(file),
+                        1100, 40 * PageRows);
         view->show();
-    }
-    void close()
-    {
-        view.reset();
-        model = nullptr;
-        const QString name = db.connectionName();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
     }
     void setOrder(const QStringList& indexColumns, const QString& condition = {},
                   const QVariantList& values = {})
@@ -233,15 +210,9 @@ Result compare(const QString& list, const QString& action, int rounds, ListSide&
     for (int i = 0; i < rounds; ++i) {
         prepare();
         QCoreApplication::processEvents();
-        const auto mine = [&] { a.push_back(toPaint(ours.paints, oursDoes)); };
-        const auto model = [&] { b.push_back(toPaint(theirs.paints, theirsDo)); };
-        if (i % 2) {
-            model();
-            mine();
-        } else {
-            mine();
-            model();
-        }
+        bench::inTurns(
+            i, [&] { a.push_back(toPaint(ours.paints, oursDoes)); },
+            [&] { b.push_back(toPaint(theirs.paints, theirsDo)); });
         if (a.back() < 0 || b.back() < 0 || ours.highlighted() != theirs.highlighted() ||
             ours.rows() != theirs.rows() || ours.highlighted() == 0) {
             if (r.faults++ == 0)
@@ -250,10 +221,8 @@ Result compare(const QString& list, const QString& action, int rounds, ListSide&
                              ours.rows(), theirs.highlighted(), theirs.rows());
         }
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    r.ours = a[a.size() / 2];
-    r.model = b[b.size() / 2];
+    r.ours = bench::median(a);
+    r.model = bench::median(b);
     return r;
 }
 
@@ -509,13 +478,9 @@ FormTimes timeItemForm(WindowServices& services, const QString& id, int rounds)
     }
     qApp->removeEventFilter(&paints);
     list.close();
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    r.open = median(open);
-    r.pagesTab = median(pages);
-    r.filesTab = median(files);
+    r.open = bench::median(open);
+    r.pagesTab = bench::median(pages);
+    r.filesTab = bench::median(files);
     return r;
 }
 
