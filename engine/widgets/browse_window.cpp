@@ -16,16 +16,15 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
-#include <QTimer>
 
 namespace koral {
 
 BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, CountedOpen& opener,
                            FormCaller* form, QWidget* parent)
-    : ProcedureWindow(start, parent), m_list(new BrowseListControl(this)),
+    : EngineWindow(start, parent), m_list(new BrowseListControl(this)),
       m_engine(decl, context().data(), opener, *m_list,
                form ? *form : static_cast<FormCaller&>(*this), *this),
-      m_tabs(new QTabBar(this)), m_timer(new QTimer(this)), m_hasServices(start.services)
+      m_tabs(new QTabBar(this))
 {
     setWindowTitle(decl.title);
     // Boxes for the highlighted row and fixed texts lie between the list and
@@ -194,7 +193,6 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
 
     if (!decl.embedded)
         m_status.place(this, WidthUnits, m_heightUnits);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
 
     m_engine.open(request());
     if (m_select) {
@@ -225,8 +223,7 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     }
 
     // The controls are recorded as the window opens and rescaled on resize.
-    m_resizer = new WidgetResizer(this, decl.resizeMode);
-    m_timer->start(m_engine.timerInterval() * 10);
+    startResizerAndTimer(decl.resizeMode, m_engine.timerInterval());
     stateChanged();
 }
 
@@ -253,42 +250,15 @@ QPushButton* BrowseWindow::button(const QString& text) const
     return nullptr;
 }
 
-QString BrowseWindow::statusText(int part) const
+void BrowseWindow::engineOpened()
 {
-    return m_status.text(part);
-}
-
-void BrowseWindow::showEvent(QShowEvent* event)
-{
-    ProcedureWindow::showEvent(event);
-    // Shown without the window services (which post it themselves).
-    if (!m_opened)
-        post(WindowEvent::Opened);
+    m_engine.windowOpened();
+    m_list->table()->setFocus();
 }
 
 void BrowseWindow::handleWindowEvent(WindowEvent event, int control)
 {
     switch (event) {
-    case WindowEvent::Opened:
-        if (m_opened || !m_engine.isOpen())
-            break;
-        m_opened = true;
-        m_engine.windowOpened();
-        m_list->table()->setFocus();
-        break;
-    case WindowEvent::GainFocus:
-        if (m_opened && m_engine.isOpen())
-            m_engine.gainFocus();
-        break;
-    case WindowEvent::CloseWindow:
-        if (m_engine.isOpen()) {
-            m_timer->stop();
-            m_resizer->free();
-            const int response = m_engine.close();
-            setResponse(response);
-            emit closed(response);
-        }
-        break;
     case WindowEvent::Resized:
         m_resizePending = false;
         if (m_opened && m_engine.isOpen())
@@ -304,7 +274,7 @@ void BrowseWindow::handleWindowEvent(WindowEvent event, int control)
     default:
         break;
     }
-    ProcedureWindow::handleWindowEvent(event, control);
+    EngineWindow::handleWindowEvent(event, control);
 }
 
 void BrowseWindow::accepted(int control)
@@ -392,7 +362,7 @@ void BrowseWindow::showDetails()
 
 void BrowseWindow::resizeEvent(QResizeEvent* event)
 {
-    ProcedureWindow::resizeEvent(event);
+    EngineWindow::resizeEvent(event);
     // The page is refilled once the new size is laid out (a maximise or a
     // restore resizes in several steps), with the rows that fit then.
     if (m_opened && m_engine.isOpen() && !m_resizePending) {
@@ -403,7 +373,7 @@ void BrowseWindow::resizeEvent(QResizeEvent* event)
 
 void BrowseWindow::changeEvent(QEvent* event)
 {
-    ProcedureWindow::changeEvent(event);
+    EngineWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened &&
         m_engine.isOpen())
         m_engine.gainFocus();
@@ -494,13 +464,6 @@ QString BrowseWindow::browseButtonText(int id) const
     const auto states = m_engine.toolbarStates();
     const ToolbarButtonState* s = toolbarState(states, id);
     return s ? s->tooltip : QString();
-}
-
-void BrowseWindow::browseButtonPressed(int id)
-{
-    // The same control's accepted event, handled in turn with the others.
-    if (isBrowseButton(id) && !isFinished())
-        post(WindowEvent::Accepted, id);
 }
 
 QCoro::Task<FormResult> BrowseWindow::callForm(int request)

@@ -10,26 +10,19 @@
 // awaited; popup menus go through the Asker in force.
 
 #include "engine/browse_engine.h"
-#include "engine/browse_target.h"
 #include "engine/widgets/browse_list_control.h"
-#include "engine/widgets/status_panels.h"
-#include "engine/widgets/window_services.h"
+#include "engine/widgets/engine_window.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
-class QTimer;
 
 namespace koral {
 
 class ImageView;
-class WidgetResizer;
 
-class BrowseWindow : public ProcedureWindow,
-                     public BrowseHost,
-                     public BrowseTarget,
-                     private FormCaller
+class BrowseWindow : public EngineWindow, public BrowseHost, private FormCaller
 {
     Q_OBJECT
 public:
@@ -68,7 +61,6 @@ public:
     ImageView* image() const { return m_image; }
     QPushButton* button(const QString& text) const; // by its text without "&"
     QPushButton* ownButton(int index) const { return m_own.value(index); } // BrowseDecl::buttons
-    QString statusText(int part) const;
     // The box of BrowseDecl::details[index]: a QLineEdit or a QPlainTextEdit.
     QWidget* detail(int index) const { return m_details.value(index); }
     QString detailText(int index) const;
@@ -89,16 +81,17 @@ public:
     // BrowseTarget
     bool isBrowseButtonEnabled(int id) const override;
     QString browseButtonText(int id) const override;
-    void browseButtonPressed(int id) override;
-
-signals:
-    void closed(int response);
-    void helpRequested();
 
 protected:
+    // EngineWindow
+    bool isEngineOpen() const override { return m_engine.isOpen(); }
+    void engineOpened() override;
+    void engineGainFocus() override { m_engine.gainFocus(); }
+    void engineTimerTick() override { m_engine.timerTick(); }
+    int closeEngine() override { return m_engine.close(); }
+
     void handleWindowEvent(WindowEvent event, int control) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -122,11 +115,6 @@ private:
     QList<QPushButton*> m_own;
     QList<QWidget*> m_details;
     int m_heightUnits = HeightUnits;
-    StatusPanels m_status; // none in a list embedded in a form
-    QTimer* m_timer;
-    WidgetResizer* m_resizer = nullptr;
-    bool m_hasServices;
-    bool m_opened = false;
     bool m_resizePending = false;
 };
 

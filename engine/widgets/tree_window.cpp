@@ -2,22 +2,19 @@
 
 #include "engine/ask.h"
 #include "engine/widgets/dialog_units.h"
-#include "engine/widgets/widget_resizer.h"
 
 #include <QCursor>
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QTimer>
 
 namespace koral {
 
 TreeWindow::TreeWindow(const ProcedureStart& start, const TreeDecl& decl, CountedOpen& opener,
                        QWidget* parent)
-    : ProcedureWindow(start, parent), m_tree(new TreeListControl(this)),
-      m_engine(decl, context().data(), opener, *m_tree, *this), m_timer(new QTimer(this)),
-      m_hasServices(start.services)
+    : EngineWindow(start, parent), m_tree(new TreeListControl(this)),
+      m_engine(decl, context().data(), opener, *m_tree, *this)
 {
     setWindowTitle(decl.title);
     setWindowIcon(QIcon(decl.icon.isEmpty() ? QStringLiteral(":/icons/tree.svg") : decl.icon));
@@ -67,13 +64,11 @@ TreeWindow::TreeWindow(const ProcedureStart& start, const TreeDecl& decl, Counte
     }
 
     m_status.place(this, WidthUnits, HeightUnits);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
 
     m_engine.open(request());
     // The window opens at its first size, which is also its smallest.
     setMinimumSize(sizeHint());
-    m_resizer = new WidgetResizer(this, 1);
-    m_timer->start(m_engine.timerInterval() * 10);
+    startResizerAndTimer(1, m_engine.timerInterval());
     stateChanged();
 }
 
@@ -105,49 +100,18 @@ QStringList TreeWindow::hintTexts() const
     return s;
 }
 
-QString TreeWindow::statusText(int part) const
+void TreeWindow::engineOpened()
 {
-    return m_status.text(part);
-}
-
-void TreeWindow::showEvent(QShowEvent* event)
-{
-    ProcedureWindow::showEvent(event);
-    if (!m_opened)
-        post(WindowEvent::Opened);
+    m_engine.windowOpened();
+    update();
+    m_tree->setFocus();
 }
 
 void TreeWindow::handleWindowEvent(WindowEvent event, int control)
 {
-    switch (event) {
-    case WindowEvent::Opened:
-        if (m_opened || !m_engine.isOpen())
-            break;
-        m_opened = true;
-        m_engine.windowOpened();
-        update();
-        m_tree->setFocus();
-        break;
-    case WindowEvent::GainFocus:
-        if (m_opened && m_engine.isOpen())
-            m_engine.gainFocus();
-        break;
-    case WindowEvent::CloseWindow:
-        if (m_engine.isOpen()) {
-            m_timer->stop();
-            m_resizer->free();
-            const int response = m_engine.close();
-            setResponse(response);
-            emit closed(response);
-        }
-        break;
-    case WindowEvent::Accepted:
+    if (event == WindowEvent::Accepted)
         accepted(control);
-        break;
-    default:
-        break;
-    }
-    ProcedureWindow::handleWindowEvent(event, control);
+    EngineWindow::handleWindowEvent(event, control);
 }
 
 void TreeWindow::accepted(int control)
@@ -182,7 +146,7 @@ void TreeWindow::accepted(int control)
 
 void TreeWindow::changeEvent(QEvent* event)
 {
-    ProcedureWindow::changeEvent(event);
+    EngineWindow::changeEvent(event);
     // Regaining the focus (a form of this window closed, or a second start
     // brought it forward) rebuilds the tree around the highlighted row.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened &&
@@ -242,12 +206,6 @@ QString TreeWindow::browseButtonText(int id) const
     const auto states = m_engine.toolbarStates();
     const ToolbarButtonState* s = toolbarState(states, id);
     return s ? s->tooltip : QString();
-}
-
-void TreeWindow::browseButtonPressed(int id)
-{
-    if (isBrowseButton(id) && !isFinished())
-        post(WindowEvent::Accepted, id);
 }
 
 } // namespace koral

@@ -7,21 +7,16 @@
 // active it serves the frame toolbar's browse buttons (toolbar mode 3). The
 // levels' update forms are called through the window services and awaited.
 
-#include "engine/browse_target.h"
 #include "engine/tree_engine.h"
-#include "engine/widgets/status_panels.h"
+#include "engine/widgets/engine_window.h"
 #include "engine/widgets/tree_list_control.h"
-#include "engine/widgets/window_services.h"
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace koral {
 
-class WidgetResizer;
-
-class TreeWindow : public ProcedureWindow, public TreeHost, public BrowseTarget
+class TreeWindow : public EngineWindow, public TreeHost
 {
     Q_OBJECT
 public:
@@ -47,7 +42,6 @@ public:
     QPushButton* button(const QString& text) const; // by its text without "&"
     QLabel* legend() const { return m_legend; }
     QStringList hintTexts() const;
-    QString statusText(int part) const;
     QSize sizeHint() const override;
 
     // TreeHost
@@ -61,15 +55,16 @@ public:
     // BrowseTarget
     bool isBrowseButtonEnabled(int id) const override;
     QString browseButtonText(int id) const override;
-    void browseButtonPressed(int id) override;
-
-signals:
-    void closed(int response);
-    void helpRequested();
 
 protected:
+    // EngineWindow
+    bool isEngineOpen() const override { return m_engine.isOpen(); }
+    void engineOpened() override;
+    void engineGainFocus() override { m_engine.gainFocus(); }
+    void engineTimerTick() override { m_engine.timerTick(); }
+    int closeEngine() override { return m_engine.close(); }
+
     void handleWindowEvent(WindowEvent event, int control) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -80,11 +75,6 @@ private:
     QLabel* m_legend = nullptr;
     QList<QLabel*> m_hints;
     QList<QPushButton*> m_buttons;
-    StatusPanels m_status;
-    QTimer* m_timer;
-    WidgetResizer* m_resizer = nullptr;
-    bool m_hasServices;
-    bool m_opened = false;
 };
 
 } // namespace koral

@@ -1,0 +1,64 @@
+#include "engine/widgets/engine_window.h"
+
+#include "engine/widgets/widget_resizer.h"
+
+#include <QTimer>
+
+namespace koral {
+
+EngineWindow::EngineWindow(const ProcedureStart& start, QWidget* parent)
+    : ProcedureWindow(start, parent), m_timer(new QTimer(this)), m_hasServices(start.services)
+{
+    connect(m_timer, &QTimer::timeout, this, [this] { engineTimerTick(); });
+}
+
+void EngineWindow::startResizerAndTimer(int resizeMode, int interval)
+{
+    m_resizer = new WidgetResizer(this, resizeMode);
+    m_timer->start(interval * 10);
+}
+
+void EngineWindow::showEvent(QShowEvent* event)
+{
+    ProcedureWindow::showEvent(event);
+    // Shown without the window services (which post it themselves).
+    if (!m_opened)
+        post(WindowEvent::Opened);
+}
+
+void EngineWindow::handleWindowEvent(WindowEvent event, int control)
+{
+    switch (event) {
+    case WindowEvent::Opened:
+        if (m_opened || !isEngineOpen())
+            break;
+        m_opened = true;
+        engineOpened();
+        break;
+    case WindowEvent::GainFocus:
+        if (m_opened && isEngineOpen())
+            engineGainFocus();
+        break;
+    case WindowEvent::CloseWindow:
+        if (isEngineOpen()) {
+            m_timer->stop();
+            m_resizer->free();
+            const int response = closeEngine();
+            setResponse(response);
+            emit closed(response);
+        }
+        break;
+    default:
+        break;
+    }
+    ProcedureWindow::handleWindowEvent(event, control);
+}
+
+void EngineWindow::browseButtonPressed(int id)
+{
+    // The same control's accepted event, handled in turn with the others.
+    if (isBrowseButton(id) && !isFinished())
+        post(WindowEvent::Accepted, id);
+}
+
+} // namespace koral
