@@ -891,13 +891,10 @@ void TreeEngine::toolbarPressed(int id)
         return;
     switch (id) {
     case 2000:
-        (void)insertRecord();
-        break;
     case 2001:
-        (void)changeRecord();
-        break;
     case 2002:
-        (void)deleteRecord();
+        // Insert, Change and Delete, in the order of the popup's first items.
+        popupChoice(id - 1999);
         break;
     case 2012:
         m_host.help();
