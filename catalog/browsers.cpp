@@ -1,5 +1,6 @@
 #include "catalog/browsers.h"
 
+#include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
 #include "engine/form_engine.h"
 #include "engine/launcher.h"
@@ -8,19 +9,15 @@ namespace koral {
 
 void runHighlightedProgram(BrowseEngine& list, const QString& pathField, bool inItsFolder)
 {
-    const int row = list.currentRow();
-    if (row < 1 || row > int(list.queue().size()))
-        return;
-    KeyedFile& file = list.file();
-    // The program starts with its own folder as working directory; the
-    // process's folder stays the data folder.
-    const QString program = file.buffer().value(pathField).toString();
-    if (inItsFolder)
-        Launcher::runInItsFolder(program);
-    else
-        Launcher::runProgram(program);
-    file.watch();
-    file.reget(list.queue()[size_t(row - 1)].position);
+    withHighlighted(list, [&](KeyedFile& file, Position) {
+        // The program starts with its own folder as working directory; the
+        // process's folder stays the data folder.
+        const QString program = file.buffer().value(pathField).toString();
+        if (inItsFolder)
+            Launcher::runInItsFolder(program);
+        else
+            Launcher::runProgram(program);
+    });
 }
 
 const BrowseDecl& browseBrowsers()

@@ -5,18 +5,25 @@
 
 namespace koral {
 
-void runHighlightedWith(BrowseEngine& list, const QString& program, const QString& argument)
+void withHighlighted(BrowseEngine& list, const std::function<void(KeyedFile&, Position)>& run)
 {
     const int row = list.currentRow();
     if (row < 1 || row > int(list.queue().size()))
         return;
     KeyedFile& file = list.file();
     const Position position = list.queue()[size_t(row - 1)].position;
-    file.reget(position); // the row carries only what the list shows
-    Launcher::runWithArgument(file.buffer().value(program).toString(),
-                              file.buffer().value(argument).toString());
+    run(file, position);
     file.watch();
     file.reget(position);
+}
+
+void runHighlightedWith(BrowseEngine& list, const QString& program, const QString& argument)
+{
+    withHighlighted(list, [&](KeyedFile& file, Position position) {
+        file.reget(position); // the row carries only what the list shows
+        Launcher::runWithArgument(file.buffer().value(program).toString(),
+                                  file.buffer().value(argument).toString());
+    });
 }
 
 BrowseOwnButtonDecl listRunButton(const QString& text, const QString& tip, const QString& program,

@@ -6,7 +6,15 @@
 #include "engine/browse_engine.h"
 #include "engine/form_decl.h"
 
+#include <functional>
+
 namespace koral {
+
+// Hands run the file of the list and the position of its highlighted record
+// (nothing happens on an empty list), then rereads that record with
+// watching, so that a save from its form still detects a change made
+// meanwhile by another station.
+void withHighlighted(BrowseEngine& list, const std::function<void(KeyedFile&, Position)>& run);
 
 // Runs the program field of the list's highlighted record with its argument
 // field (program and argument passed apart, no shell), then rereads that
