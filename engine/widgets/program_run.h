@@ -25,6 +25,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -107,16 +108,58 @@ inline void refuseStart(Edition edition, const QString& message)
         QMessageBox::critical(nullptr, programName(edition), message);
 }
 
-// Reads the command line and makes the data folder current. Returns the exit
-// code when the program is to end at once.
-inline std::optional<int> takeCommandLine(QApplication& app, Edition edition)
+// What the command line asks for: a data folder to start on, or an exit code
+// to end with at once (after the help or the version).
+struct CommandLine
 {
+    std::optional<int> exitCode;
+    QString folder;
+};
+
+// Reads the command line before any window system is needed, so that --help
+// and --version answer without a display.
+inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
+{
+    // Qt's own options (-platform, -style and the like) are left to
+    // QApplication.
+    static const QStringList qtWithValue = {
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("style"),           QStringLiteral("stylesheet"),
+        QStringLiteral("display"),         QStringLiteral("geometry"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
+        QStringLiteral("qwindowicon"),     QStringLiteral("session"),
+        QStringLiteral("title"),           QStringLiteral("name"),
+        QStringLiteral("qmljsdebugger")};
+    static const QStringList qtFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                        QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                        QStringLiteral("sync")};
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        QString bare = argument;
+        while (bare.startsWith(QLatin1Char('-')))
+            bare.remove(0, 1);
+        if (i > 0 && argument.startsWith(QLatin1Char('-'))) {
+            const QString key = bare.section(QLatin1Char('='), 0, 0);
+            if (qtFlags.contains(key))
+                continue;
+            if (qtWithValue.contains(key)) {
+                if (!bare.contains(QLatin1Char('=')))
+                    ++i;
+                continue;
+            }
+        }
+        arguments << argument;
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(
         edition == Edition::Full
             ? QStringLiteral("Koral, a desktop catalogue of internet information.")
             : QStringLiteral("Koral viewer, shows a catalogue handed on as a viewer set."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Shows these options."));
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption(
         {QStringLiteral("v"), QStringLiteral("version")},
         QStringLiteral("Shows the version and the SQLite and Qt versions it runs on."));
@@ -131,30 +174,34 @@ inline std::optional<int> takeCommandLine(QApplication& app, Edition edition)
         QStringLiteral("folder"),
         QStringLiteral("The data folder, made when missing. Without it, the current folder."),
         QStringLiteral("[folder]"));
-    parser.process(app);
+    const QString name = programName(edition);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", qPrintable(name),
+                     qPrintable(parser.errorText()), qPrintable(name));
+        return {2, {}};
+    }
+    if (parser.isSet(helpOption)) {
+        QString help = parser.helpText();
+        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S*")),
+                     QStringLiteral("Usage: ") + name);
+        std::printf("%s", qPrintable(help));
+        return {0, {}};
+    }
     if (parser.isSet(versionOption)) {
-        std::printf("%s %s\nSQLite %s\nQt %s\n", qPrintable(programName(edition)), KORAL_VERSION,
+        std::printf("%s %s\nSQLite %s\nQt %s\n", qPrintable(name), KORAL_VERSION,
                     sqlite3_libversion(), qVersion());
-        return 0;
+        return {0, {}};
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
-        std::fprintf(stderr, "%s: only one data folder can be given.\n",
-                     qPrintable(programName(edition)));
-        return 2;
+        std::fprintf(stderr, "%s: only one data folder can be given.\n", qPrintable(name));
+        return {2, {}};
     }
-    QString folder = QDir::currentPath();
     if (!positional.isEmpty())
-        folder = positional.first();
-    else if (parser.isSet(catalogueOption))
-        folder = userCatalogueFolder(edition);
-    const QString problem = prepareDataFolder(folder);
-    if (!problem.isEmpty()) {
-        refuseStart(edition, problem);
-        return 1;
-    }
-    QDir::setCurrent(folder);
-    return std::nullopt;
+        return {std::nullopt, positional.first()};
+    if (parser.isSet(catalogueOption))
+        return {std::nullopt, userCatalogueFolder(edition)};
+    return {std::nullopt, QDir::currentPath()};
 }
 
 template <class Frame>
@@ -166,12 +213,20 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     // A runtime other than the one the program was built for ends it at once.
     if (!Startup::initialise(edition))
         return 0;
+    const CommandLine commandLine = readCommandLine(argc, argv, edition);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
     QApplication app(argc, argv);
     QApplication::setApplicationName(programName(edition));
     QApplication::setApplicationVersion(QStringLiteral(KORAL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.koral.") + programName(edition));
-    if (const auto exitCode = takeCommandLine(app, edition))
-        return *exitCode;
+    // The data folder is made when missing and becomes the current folder; one
+    // that cannot hold the data files starts nothing.
+    if (const QString problem = prepareDataFolder(commandLine.folder); !problem.isEmpty()) {
+        refuseStart(edition, problem);
+        return 1;
+    }
+    QDir::setCurrent(commandLine.folder);
     // A second start on the same folder brings the first forward and ends.
     const QString name = instanceName(edition, QDir::currentPath());
     if (bringRunningForward(name)) {
