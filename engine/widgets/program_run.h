@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
@@ -228,7 +229,11 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     }
     QDir::setCurrent(commandLine.folder);
     // A second start on the same folder brings the first forward and ends.
+    // Two starts at the same moment take turns, so that one listens and the
+    // other finds it.
     const QString name = instanceName(edition, QDir::currentPath());
+    QLockFile turn(QDir::temp().absoluteFilePath(name + QStringLiteral(".lock")));
+    turn.lock();
     if (bringRunningForward(name)) {
         std::printf("%s already runs on %s: brought it forward.\n",
                     qPrintable(programName(edition)), qPrintable(QDir::currentPath()));
@@ -238,6 +243,7 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     QLocalServer instance;
     instance.setSocketOptions(QLocalServer::UserAccessOption);
     instance.listen(name);
+    turn.unlock();
     // Questions go to real dialogs; tests answer them in advance instead.
     WidgetAsker::install();
     // The full edition reads and writes access details with the key; the
