@@ -20,7 +20,7 @@ class EngineWindow : public ProcedureWindow, public BrowseTarget
 {
     Q_OBJECT
 public:
-    // Part 1 is the date, part 2 the time; empty where the window has none.
+    // The date for 1, the time for 2; empty where the window has none.
     QString statusText(int part) const { return m_status.text(part); }
 
     // BrowseTarget

@@ -21,7 +21,7 @@ public:
     // foot of a window `widthUnits` wide and `heightUnits` high.
     void place(QWidget* window, int widthUnits, int heightUnits);
     bool isPlaced() const { return m_panels[0] != nullptr; }
-    // Part 1 is the date, part 2 the time; empty where there are no panels.
+    // The date for 1, the time for 2; empty where there are no panels.
     QString text(int part) const;
     // Rewrites both panels with the engine's texts for parts 1 and 2.
     template <class Engine> void show(const Engine& engine)
