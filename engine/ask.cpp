@@ -125,6 +125,17 @@ std::optional<QString> ask::chooseFile(const QString& title, const QString& file
     return current().chooseFile(r);
 }
 
+std::optional<QString> ask::chooseSaveFile(const QString& title, const QString& fileName,
+                                           const QString& filter)
+{
+    FileRequest r;
+    r.title = title;
+    r.fileName = fileName;
+    r.filter = filter;
+    r.save = true;
+    return current().chooseFile(r);
+}
+
 int ask::popup(const QString& items, const QPoint& at)
 {
     const PopupMenu menu = PopupMenu::parse(items);
