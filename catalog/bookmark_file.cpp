@@ -297,7 +297,8 @@ qint64 secondsFromAttribute(QStringView value)
         v /= 1'000'000;
     else if (v >= 100'000'000'000ll) // milliseconds
         v /= 1000;
-    return v;
+    // Beyond the year 5000 even as microseconds: no date.
+    return v < 100'000'000'000ll ? v : 0;
 }
 
 namespace {

@@ -275,6 +275,28 @@ private slots:
         QCOMPARE(c.keyTermNames(), keyTerms);
     }
 
+    void datesAreSecondsMillisecondsOrMicroseconds_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("seconds") << " 1700000000 " << qint64(1700000000);
+        QTest::newRow("milliseconds") << "1700000000123" << qint64(1700000000);
+        QTest::newRow("microseconds") << "1700000000123456" << qint64(1700000000);
+        // Read again as written, a date must stay the same date.
+        QTest::newRow("beyond any date") << "100000000000000000" << qint64(0);
+        QTest::newRow("too many digits") << "99999999999999999999" << qint64(0);
+        QTest::newRow("negative") << "-5" << qint64(0);
+        QTest::newRow("not a number") << "12abc" << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+    }
+    void datesAreSecondsMillisecondsOrMicroseconds()
+    {
+        QFETCH(QString, value);
+        QFETCH(qint64, seconds);
+        QCOMPARE(secondsFromAttribute(value), seconds);
+        QCOMPARE(secondsFromAttribute(QString::number(seconds)), seconds);
+    }
+
     void firefoxExtrasAreRead()
     {
         const BookmarkList list = parsed(readFixture(QStringLiteral("firefox.html")));
