@@ -333,6 +333,8 @@ public:
     ParseStatus finish()
     {
         endCapture();
+        if (m_tooMany)
+            return ParseStatus::TooManyLinks;
         if (!m_declared && !(m_sawList && !m_out.links.isEmpty()))
             return ParseStatus::NotBookmarks;
         return ParseStatus::Ok;
@@ -350,6 +352,7 @@ private:
     BookmarkList& m_out;
     bool m_declared = false;
     bool m_sawList = false;
+    bool m_tooMany = false;
     Capture m_capture = None;
     QString m_buffer;
     QString m_pendingFolder;
@@ -391,6 +394,11 @@ private:
         } else if (n == u"a") {
             endCapture();
             if (!t.hasAttribute(u"href")) {
+                m_lastLink = -1;
+                return;
+            }
+            if (m_out.links.size() >= MaximumLinks) {
+                m_tooMany = true;
                 m_lastLink = -1;
                 return;
             }

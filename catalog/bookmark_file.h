@@ -85,10 +85,13 @@ enum class ParseStatus
     Ok,
     NotBookmarks, // neither the bookmark file's declaration nor a list of links
     TooLarge,
+    TooManyLinks,
 };
 
 // The largest file read; larger ones are refused before they are read.
 constexpr qint64 MaximumFileBytes = 64ll * 1024 * 1024;
+// The most links one file may hold.
+constexpr int MaximumLinks = 1'000'000;
 // Deeper folders are kept at this depth.
 constexpr int MaximumFolderDepth = 100;
 

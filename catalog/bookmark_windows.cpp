@@ -121,6 +121,12 @@ void BookmarkImportWindow::readFile()
                            .arg(shown)
                            .arg(bookmarks::MaximumFileBytes / (1024 * 1024)),
                        MessageIcon::Warning);
+    if (status == bookmarks::ParseStatus::TooManyLinks)
+        return endWith(QStringLiteral("The file \"%1\" holds more than %2 links and is not "
+                                      "imported.")
+                           .arg(shown)
+                           .arg(bookmarks::MaximumLinks),
+                       MessageIcon::Warning);
     if (status == bookmarks::ParseStatus::NotBookmarks)
         return endWith(QStringLiteral("The file \"%1\" is not a browser bookmark file.|Export the "
                                       "bookmarks from the browser as an HTML file and import that.")

@@ -508,6 +508,12 @@ private slots:
         QCOMPARE(int(list.links.size()), n);
         big.resize(MaximumFileBytes + 1, ' ');
         QCOMPARE(parse(big, list), ParseStatus::TooLarge);
+        // Short links by the million are refused before they fill the memory.
+        big = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL>";
+        for (int i = 0; i <= MaximumLinks; ++i)
+            big += "<A HREF=x>";
+        QCOMPARE(parse(big, list), ParseStatus::TooManyLinks);
+        QCOMPARE(list.links.size(), 0);
     }
 
     void exportWritesFoldersLinksAndPages()
