@@ -5,7 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -42,19 +42,24 @@ BookmarkImportWindow::BookmarkImportWindow(const ProcedureStart& start, CountedO
     auto* layout = new QVBoxLayout(this);
     m_survey = new QLabel(this);
     layout->addWidget(m_survey);
-    layout->addWidget(new QLabel(QStringLiteral("Addresses the catalogue already has:"), this));
-    m_skip = new QRadioButton(QStringLiteral("&Skip them"), this);
-    m_update = new QRadioButton(QStringLiteral("&Update the item"), this);
-    m_add = new QRadioButton(QStringLiteral("&Add them anyway"), this);
+    auto* duplicates = new QGroupBox(QStringLiteral("Addresses the catalogue already has"), this);
+    auto* choices = new QVBoxLayout(duplicates);
+    m_skip = new QRadioButton(QStringLiteral("&Skip them"), duplicates);
+    m_update = new QRadioButton(QStringLiteral("&Update the item"), duplicates);
+    m_add = new QRadioButton(QStringLiteral("&Add them anyway"), duplicates);
     m_skip->setChecked(true);
     for (QRadioButton* b : {m_skip, m_update, m_add})
-        layout->addWidget(b);
-    auto* row = new QGridLayout;
-    row->addWidget(new QLabel(QStringLiteral("&Identifiers begin with:"), this), 0, 0);
+        choices->addWidget(b);
+    layout->addWidget(duplicates);
+    auto* row = new QHBoxLayout;
+    auto* prefixLabel = new QLabel(QStringLiteral("&Identifiers begin with:"), this);
     m_prefix = new QLineEdit(QStringLiteral("BM"), this);
     m_prefix->setMaxLength(BookmarkImport::MaximumPrefix);
-    row->addWidget(m_prefix, 0, 1);
+    prefixLabel->setBuddy(m_prefix);
+    row->addWidget(prefixLabel);
+    row->addWidget(m_prefix);
     layout->addLayout(row);
+    layout->addStretch();
     m_progress = new QProgressBar(this);
     m_progress->setValue(0);
     layout->addWidget(m_progress);
