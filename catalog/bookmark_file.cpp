@@ -17,6 +17,8 @@ bool isNameChar(QChar c)
            c == u'.';
 }
 
+constexpr qsizetype MaximumAttributes = 64;
+
 bool isSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
@@ -163,7 +165,9 @@ void Tokenizer::readTag(Token& token)
                 i = j;
             }
         }
-        if (!token.hasAttribute(name)) // the first of repeated attributes counts
+        // The first of repeated attributes counts; a tag keeps at most
+        // MaximumAttributes of them, so that no tag costs more than its length.
+        if (token.attributes.size() < MaximumAttributes && !token.hasAttribute(name))
             token.attributes.append({name, value});
     }
     m_pos = i;
@@ -179,9 +183,12 @@ QString decodeEntities(QStringView text)
     qsizetype from = 0;
     while (amp >= 0) {
         out += text.mid(from, amp - from);
-        const qsizetype semi = text.indexOf(u';', amp + 1);
+        // A reference is short: the ';' is looked for close by only, so that
+        // a run of '&' without one stays linear.
+        const qsizetype near = text.mid(amp + 1, 12).indexOf(u';');
+        const qsizetype semi = near < 0 ? -1 : amp + 1 + near;
         bool decoded = false;
-        if (semi > amp + 1 && semi - amp <= 12) {
+        if (semi > amp + 1) {
             const QStringView name = text.mid(amp + 1, semi - amp - 1);
             if (name.startsWith(u'#')) {
                 const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');

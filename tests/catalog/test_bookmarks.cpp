@@ -442,6 +442,13 @@ private slots:
         QTest::newRow("single-byte code page")
             << head + "<DL><DT><A HREF=\"http://caf\xe9/\x80\">x</A></DL>" << ok
             << QStringList{QString::fromUtf8("http://caf\u00e9/\u20ac")};
+        QTest::newRow("a long run of ampersands")
+            << head + "<DL><DT><A HREF=\"http://f\">" + QByteArray(2'000'000, '&') + "</A></DL>"
+            << ok << QStringList{"http://f"};
+        QTest::newRow("a tag of a million attributes")
+            << head + "<DL><DT><A HREF=\"http://g\"" +
+                   QByteArray(2'000'000, ' ').replace("  ", " a") + ">g</A></DL>"
+            << ok << QStringList{"http://g"};
         QTest::newRow("huge attribute") << head + "<DL><DT><A HREF=\"http://e\" ICON=\"" +
                                                QByteArray(4'000'000, 'A') + "\">e</A></DL>"
                                         << ok << QStringList{"http://e"};
