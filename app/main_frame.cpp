@@ -27,6 +27,13 @@ std::vector<MenuEntry> MainFrame::fileMenu()
     return {
         shared::printSetup(),
         menuSeparator(),
+        menuItem("&Import Browser Bookmarks...",
+                 "Import the links and folders of a bookmark file that a browser exported",
+                 C::start("IMPORTBOOKMARKS")),
+        menuItem("E&xport Browser Bookmarks...",
+                 "Write the catalogue as a bookmark file that browsers import",
+                 C::start("EXPORTBOOKMARKS")),
+        menuSeparator(),
         menuItem("&Database Scanner (view/edit/export) your database files",
                  "Topscan Utility - view, edit and export your database files ( topscan.exe )",
                  C::run("topscan.exe ")),

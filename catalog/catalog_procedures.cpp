@@ -1,5 +1,6 @@
 #include "catalog/catalog_procedures.h"
 
+#include "catalog/bookmark_windows.h"
 #include "catalog/browsers.h"
 #include "catalog/category_trees.h"
 #include "catalog/embedded_list_follower.h"
@@ -59,6 +60,8 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
     registerDeclaredProcedures(services, opener, browses(), forms(services.edition()),
                                trees(services.edition()));
+    if (services.edition() == Edition::Full)
+        registerBookmarkProcedures(services, opener);
 }
 
 void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,

@@ -50,6 +50,12 @@ std::vector<Row> expectedMenus()
     title("&File", "");
     item("&Print Setup...", "Setup Printer", "standard printSetup");
     sep();
+    item("&Import Browser Bookmarks...",
+         "Import the links and folders of a bookmark file that a browser exported",
+         start("IMPORTBOOKMARKS"));
+    item("E&xport Browser Bookmarks...",
+         "Write the catalogue as a bookmark file that browsers import", start("EXPORTBOOKMARKS"));
+    sep();
     item("&Database Scanner (view/edit/export) your database files",
          "Topscan Utility - view, edit and export your database files ( topscan.exe )",
          run("topscan.exe"));
