@@ -2,6 +2,8 @@
 
 #include "catalog/browsers.h"
 #include "catalog/category_trees.h"
+#include "catalog/check_links_window.h"
+#include "catalog/duplicate_urls_window.h"
 #include "catalog/embedded_list_follower.h"
 #include "catalog/key_terms.h"
 #include "catalog/net_files.h"
@@ -57,6 +59,14 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
     registerDeclaredProcedures(services, opener, browses(), forms(services.edition()),
                                trees(services.edition()));
+    if (services.edition() != Edition::Full)
+        return;
+    services.registerProcedure(QStringLiteral("CHECKLINKS"), [&opener](const ProcedureStart& s) {
+        return new CheckLinksWindow(s, opener);
+    });
+    services.registerProcedure(
+        QStringLiteral("FINDDUPLICATEURLS"),
+        [&opener](const ProcedureStart& s) { return new DuplicateUrlsWindow(s, opener); });
 }
 
 void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
@@ -98,7 +108,8 @@ void registerCatalogProcedures(WindowServices& services)
 
 QStringList catalogProcedureNames()
 {
-    return declaredProcedureNames(browses(), forms(), trees(Edition::Full));
+    return declaredProcedureNames(browses(), forms(), trees(Edition::Full))
+           << QStringLiteral("CHECKLINKS") << QStringLiteral("FINDDUPLICATEURLS");
 }
 
 QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,
