@@ -8,18 +8,23 @@
 // expands every node of a tree.
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
-//                      [--data DIR] [--enlarge PERCENT] [--maximise] [--expand-all]
+//                      [--data DIR] [--enlarge PERCENT] [--maximise] [--expand-all] [--picture]
 //
 // The enlarged form of the docs, on generated data:
 //   build/bench/generate_data /tmp/cat --items 1000
 //   QT_QPA_PLATFORM=offscreen build/bench/screenshot_windows docs/form-enlarged.png \
 //       BROWSEKEYTERMS --button 2001 --form UPDATEKEYTERMS --tab 1 --data /tmp/cat --enlarge 150
 //
+// With --picture the first three files name a picture drawn into the data
+// folder, so that the files list shows it.
+//
 // Run offscreen: QT_QPA_PLATFORM=offscreen screenshot_windows docs/categories-browse.png
 // BROWSEWEBTYPES
 
 #include "app/main_frame.h"
 #include "catalog/catalog_procedures.h"
+#include "data/dictionary.h"
+#include "data/keyed_file.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data_generator.h"
@@ -38,8 +43,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,11 +62,44 @@ void wait(int ms)
     loop.exec();
 }
 
+// Draws a picture into the data folder and lets the first files of the
+// catalogue name it, so that the files list shows an image.
+bool giveFilesAPicture()
+{
+    QImage image(480, 320, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 320);
+    sky.setColorAt(0, QColor(70, 130, 200));
+    sky.setColorAt(1, QColor(230, 240, 250));
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(250, 210, 60));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(380, 80), 40, 40);
+    p.setBrush(QColor(60, 120, 60));
+    p.drawPolygon(QPolygon({QPoint(0, 320), QPoint(150, 150), QPoint(300, 320)}));
+    p.setBrush(QColor(40, 90, 50));
+    p.drawPolygon(QPolygon({QPoint(180, 320), QPoint(330, 190), QPoint(480, 320)}));
+    p.end();
+    const QString name = QDir::current().filePath(QStringLiteral("mountains.jpg"));
+    if (!image.save(name, "JPG"))
+        return false;
+    KeyedFile files(*Dictionary::file(QStringLiteral("NETFILES")));
+    if (files.open() != 0 || files.set(QStringLiteral("NET1:NetFileIDKey")) != 0)
+        return false;
+    for (int n = 0; n < 3 && files.next() == 0; ++n) {
+        files.buffer().setValue(QStringLiteral("NET1:FILE_NAME"), name);
+        if (files.put() != 0)
+            return false;
+    }
+    return true;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
                          "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT] [--maximise] "
-                         "[--expand-all]\n");
+                         "[--expand-all] [--picture]\n");
     return 2;
 }
 
@@ -125,12 +165,16 @@ int main(int argc, char** argv)
     QString data;
     bool maximised = false;
     bool expandAll = false;
+    bool picture = false;
     for (int i = 3; i < args.size(); i += 2) {
         if (args[i] == u"--maximise") {
             maximised = true;
             --i;
         } else if (args[i] == u"--expand-all") {
             expandAll = true;
+            --i;
+        } else if (args[i] == u"--picture") {
+            picture = true;
             --i;
         } else if (i + 1 >= args.size())
             return usage();
@@ -172,6 +216,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
         return 1;
     }
+
+    if (picture && !giveFilesAPicture())
+        return 1;
 
     WidgetAsker::install();
     MessageBoxPresenter presenter;

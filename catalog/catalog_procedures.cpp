@@ -8,6 +8,7 @@
 #include "catalog/key_terms.h"
 #include "catalog/net_files.h"
 #include "catalog/notes.h"
+#include "catalog/quick_lists.h"
 #include "catalog/viewers.h"
 #include "catalog/web_pages.h"
 #include "catalog/web_sites.h"
@@ -23,10 +24,11 @@ namespace {
 
 const std::vector<BrowseOf>& browses()
 {
-    static const std::vector<BrowseOf> all{&selectWebTypes, &browseWebTypes, &browseBrowsers,
-                                           &browseKeyTerms, &browseNotes,    &browseViewers,
-                                           &browseNetAddr,  &selectNetAddr,  &browseWebPages,
-                                           &selectWebPages, &browseNetFiles};
+    static const std::vector<BrowseOf> all{
+        &selectWebTypes,  &browseWebTypes,   &browseBrowsers, &browseKeyTerms,
+        &browseNotes,     &browseViewers,    &browseNetAddr,  &selectNetAddr,
+        &browseWebPages,  &selectWebPages,   &browseNetFiles, &listBoxInternetCategories,
+        &listBoxWebPages, &listBoxHomePages, &listBoxNetFiles};
     return all;
 }
 

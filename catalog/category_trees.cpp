@@ -88,7 +88,7 @@ const TreeDecl& treeWebSitesByCategory()
         t.procedure = QStringLiteral("TREEWEBSITESBYCATEGORY");
         t.title = QStringLiteral(
             "Items sorted by Category / URL (Web Site Address) and allocated Web Pages");
-        t.icon = QStringLiteral("WWW.ICO");
+        t.icon = QStringLiteral(":/icons/globe.svg"); // the web's globe
         t.rootText = QStringLiteral("Web Sites sorted by (Business) Category / URL + Web Pages");
         t.legend = QStringLiteral("   Web sites (URLs) listed in \"purple\" may have a ( "
                                   "confidential ) password or user ID.");
@@ -105,7 +105,7 @@ const TreeDecl& treeByCategoryTitle(Edition edition)
         TreeDecl t = categoryTree("NET:TITLE", "WEB1:TITLE", "NET1:TITLE");
         t.procedure = QStringLiteral("TREEBYCATEGORYTITLE");
         t.title = QStringLiteral("Items listed by: Category, Title, Web Pages, individual Files");
-        t.icon = QStringLiteral("APPSIN~1.ICO");
+        t.icon = QStringLiteral(":/icons/tree.svg");
         t.rootText = QStringLiteral("Web Sites sorted by (Business) Category / Title + Web Pages");
         t.legend = QStringLiteral("[ Items in purple may contain confidential passwords and IDs ]");
         return t;

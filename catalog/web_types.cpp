@@ -1,5 +1,6 @@
 #include "catalog/web_types.h"
 
+#include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
 
 namespace koral {
@@ -36,6 +37,11 @@ const FormDecl& updateWebTypes()
                                           formMemo("&Description :", "WEB:NOTE"),
                                           formCheck(" Category is important", "WEB:IMPORTANCE")})};
         f.primeToday = {"WEB:DATE_ENTERED", "WEB:DATE_UPDATED"};
+        // The categories there are, beside the form.
+        FormButtonDecl categories =
+            formStartButton("Pop-Up Categories", "LISTBOXINTERNETCATEGORIES");
+        categories.tip = "All categories in a pop-up list";
+        f.buttons = {categories};
         return f;
     }();
     return d;

@@ -261,6 +261,10 @@ void BrowseEngine::open(int request)
     // The listed file, then the files whose fields bound a range. The counted
     // open repairs what it can and ends the program where nothing helps.
     std::vector<KeyedFile*> files{m_file};
+    for (const QString& label : m_decl.otherFiles)
+        if (KeyedFile* f = m_context.file(label);
+            f && std::find(files.begin(), files.end(), f) == files.end())
+            files.push_back(f);
     for (const BrowseSort& sort : m_decl.sorts)
         if (sort.range)
             if (const FieldRef ref = resolve(sort.range->boundField);
@@ -302,6 +306,10 @@ void BrowseEngine::bindNames()
 {
     m_bindings.push();
     std::vector<KeyedFile*> files{m_file};
+    for (const QString& label : m_decl.otherFiles)
+        if (KeyedFile* f = m_context.file(label);
+            f && std::find(files.begin(), files.end(), f) == files.end())
+            files.push_back(f);
     for (const BrowseSort& sort : m_decl.sorts)
         if (sort.range)
             if (const FieldRef ref = resolve(sort.range->boundField); ref.file)
@@ -893,12 +901,16 @@ QString BrowseEngine::popupText() const
                     : QStringLiteral("&Insert|~&Change|~&Delete");
     case BrowsePopup::SelectOnly:
         return select;
+    case BrowsePopup::None:
+        return {};
     }
     return select;
 }
 
 void BrowseEngine::rightClick()
 {
+    if (m_decl.popup == BrowsePopup::None)
+        return;
     const int choice = m_host.popup(popupText());
     popupChoice(choice);
 }

@@ -69,6 +69,7 @@ enum class BrowsePopup
     Update,     // "&Insert|&Change|&Delete|-|&Select"
     Embedded,   // lists in forms without a Select button: "&Insert|&Change|&Delete"
     SelectOnly, // "&Select"
+    None,       // read-only lists without record buttons: no popup menu
 };
 
 class BrowseEngine;
@@ -88,7 +89,8 @@ struct BrowseOwnButtonDecl
     // highlighted record; the list refreshes afterwards, so that a range
     // follows the record chosen.
     QString looksUp = {};
-    int tab = 0; // 1-based: the button shows on that tab only; 0 on every tab
+    int tab = 0;       // 1-based: the button shows on that tab only; 0 on every tab
+    QString help = {}; // the status-bar help where it differs from the tip
 };
 
 // A box showing a field of the highlighted row (a hot field or a column).
@@ -98,6 +100,7 @@ struct BrowseDetailDecl
     QString field = {};
     bool memo = false;    // several lines
     QList<int> tabs = {}; // 1-based tabs it shows on; empty: every tab
+    QString picture = {}; // the display picture ("s255"); empty: the value as stored
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector
@@ -114,6 +117,7 @@ struct BrowseDecl
     QString format;                // the list format string
     QStringList columnFields;      // the field shown in each column of the format
     QStringList hotFields;         // further fields carried in every row (memos too)
+    QStringList otherFiles;        // further files opened with the listed one ("NETADDR")
     std::vector<BrowseSort> sorts; // one per tab
     BrowseColourRule colours;
     BrowsePopup popup = BrowsePopup::Update;
@@ -122,6 +126,8 @@ struct BrowseDecl
     std::vector<BrowseOwnButtonDecl> buttons; // after Select, Insert, Change and Delete
     std::vector<BrowseDetailDecl> details;    // boxes for the highlighted row
     QStringList texts;                        // fixed texts (a colour legend)
+    QString listHelp;                         // the list's status-bar help, or empty
+    int resizeMode = 1;                       // how the window rescales its controls
     int timer = 100;                          // hundredths of a second
     // An image before the list showing the file this field of the highlighted
     // row names ("NET1:FILE_NAME"), anew after every event of the list; a

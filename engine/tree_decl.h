@@ -36,7 +36,7 @@ struct TreeDecl
 {
     QString procedure; // "TREEBYCATEGORYTITLE": names the single-instance marker
     QString title;     // the window's title
-    QString icon;      // the window's icon name
+    QString icon;      // the window's icon (a resource); empty for the tree icon
     QString rootText;  // the root line
     QString legend;    // a line of text above the tree; empty for none
     QString changeText = QStringLiteral("&Change");

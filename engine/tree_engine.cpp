@@ -799,7 +799,8 @@ void TreeEngine::gainFocus()
     if (!m_open || m_busy || m_failed)
         return;
     const TreeRow& r = m_queue[size_t(highlighted())];
-    rebuild(Target{r.depth(), r.position, r.depth() == 1});
+    m_reselect = Target{r.depth(), r.position, r.depth() == 1};
+    rebuild(m_reselect);
     m_host.activate();
 }
 
@@ -979,10 +980,10 @@ QCoro::Task<> TreeEngine::update(int action)
         if (!m_open)
             co_return;
         if (result.response == GlobalCodes::RequestCompleted) {
-            Target reselect;
+            // After a delete the row to reselect keeps what it held.
             if (action != DeleteAction)
-                reselect = Target{formLevel, l.file->currentRow(), false};
-            rebuild(reselect);
+                m_reselect = Target{formLevel, l.file->currentRow(), false};
+            rebuild(m_reselect);
         }
         const int navigation = result.navigation;
         if (navigation == 2000) {

@@ -208,6 +208,7 @@ private:
     int m_localRequest = 0;
     int m_localResponse = 2;
     int m_currentRow = 0; // the highlighted row, from 1; 0 when none
+    Target m_reselect;    // the row a rebuild selects
     int m_toolbarMode = 0;
     QString m_status[2];
     Bindings m_bindings;

@@ -1,6 +1,7 @@
 #include "engine/widgets/browse_window.h"
 
 #include "engine/ask.h"
+#include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
@@ -91,7 +92,9 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         return (pixels * 8 + units.baseHeight() - 1) / units.baseHeight();
     };
     int y = 4;
-    if (decl.embedded) {
+    // A single order without a name (a quick list) has no sheet of tabs.
+    const bool unnamedOrder = decl.sorts.size() == 1 && decl.sorts.front().tab.isEmpty();
+    if (decl.embedded || unnamedOrder) {
         // The form's own tab names the list already.
         m_tabs->hide();
     } else {
@@ -133,6 +136,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         DialogUnits::place(m_list, decl.embedded ? 4 : 4 + ImageWidth + 4, y, listWidth, height);
     }
     setControl(ListControlNumber, m_list);
+    if (!decl.listHelp.isEmpty())
+        m_list->setStatusTip(decl.listHelp);
     int detailY = listBottom;
     if (!decl.texts.isEmpty()) {
         auto* legend = new QLabel(decl.texts.join(QStringLiteral("   ")), this);
@@ -182,6 +187,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         if (!decl.buttons[i].icon.isEmpty())
             b->setIcon(QIcon(decl.buttons[i].icon));
         b->setAccessibleName(decl.buttons[i].tip);
+        b->setStatusTip(decl.buttons[i].help.isEmpty() ? decl.buttons[i].tip
+                                                       : decl.buttons[i].help);
         m_own << b;
     }
 
@@ -226,7 +233,7 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     }
 
     // The controls are recorded as the window opens and rescaled on resize.
-    m_resizer = new WidgetResizer(this, 1);
+    m_resizer = new WidgetResizer(this, decl.resizeMode);
     m_timer->start(m_engine.timerInterval() * 10);
     stateChanged();
 }
@@ -379,9 +386,10 @@ void BrowseWindow::showDetails()
     for (int i = 0; i < m_details.size(); ++i) {
         const BrowseDetailDecl& d = details[size_t(i)];
         m_details[i]->setVisible(d.tabs.isEmpty() || d.tabs.contains(tab));
-        const QString text = m_engine.queue().empty()
-                                 ? QString()
-                                 : m_engine.fieldValue(d.field).toString().trimmed();
+        const QVariant value = m_engine.queue().empty() ? QVariant() : m_engine.fieldValue(d.field);
+        const QString text = !value.isValid()      ? QString()
+                             : d.picture.isEmpty() ? value.toString().trimmed()
+                                                   : Picture::format(d.picture, value).trimmed();
         if (detailText(i) == text)
             continue;
         if (auto* line = qobject_cast<QLineEdit*>(m_details[i]))

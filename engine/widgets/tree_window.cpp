@@ -20,7 +20,7 @@ TreeWindow::TreeWindow(const ProcedureStart& start, const TreeDecl& decl, Counte
       m_hasServices(start.services)
 {
     setWindowTitle(decl.title);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tree.svg")));
+    setWindowIcon(QIcon(decl.icon.isEmpty() ? QStringLiteral(":/icons/tree.svg") : decl.icon));
     resize(sizeHint());
     m_tree->setEngine(&m_engine);
     m_tree->setListName(decl.title);

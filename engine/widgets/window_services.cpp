@@ -379,8 +379,15 @@ void WindowServices::giveWayToCallee(QMdiSubWindow* activated)
     // click on its title), one that waits for the window it called gives way
     // to that window, and so on down a chain of calls.
     auto* window = activated ? qobject_cast<ProcedureWindow*>(activated->widget()) : nullptr;
-    if (!window || !window->isWaiting())
+    if (!window || window->isFinished() || window == m_opening)
         return;
+    if (!window->isWaiting()) {
+        // The window that comes to the front gains the focus: a list
+        // refreshes itself, so that it never shows what another window has
+        // changed or deleted meanwhile.
+        window->post(WindowEvent::GainFocus);
+        return;
+    }
     ProcedureWindow* front = window;
     while (front->callee() && !front->callee()->isFinished())
         front = front->callee();
@@ -393,23 +400,20 @@ QMdiArea* WindowServices::mdiArea() const
     return m_mdiArea;
 }
 
-namespace {
-
-// A name no procedure answers to is a slip of the program, never dropped
-// without a word.
-void unknownProcedure(const QString& name)
+bool WindowServices::answers(const QString& procedure) const
 {
-    qWarning("No procedure answers to %s", qPrintable(name));
+    if (m_procedures.contains(procedure))
+        return true;
+    // A name that nothing answers to is a fault of the program, never the
+    // user's: it is logged, and tests fail on it.
+    qWarning("%s %s", UnknownProcedureMessage, qPrintable(procedure));
+    return false;
 }
-
-} // namespace
 
 ProcedureWindow* WindowServices::start(const QString& procedure, ProcedureWindow* starter)
 {
-    if (!m_procedures.contains(procedure)) {
-        unknownProcedure(procedure);
+    if (!answers(procedure))
         return nullptr;
-    }
     const WindowContextPtr& from = starter ? starter->contextPtr() : m_frameContext;
     WindowContextPtr context = WindowContext::create(m_edition);
     context->setKey(from->keyCode(), from->keyChar());
@@ -445,11 +449,9 @@ QList<ProcedureWindow*> WindowServices::windows() const
 ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPtr& context,
                                       int request, ProcedureWindow* caller, bool* broughtForward)
 {
-    const auto it = m_procedures.constFind(name);
-    if (it == m_procedures.cend()) {
-        unknownProcedure(name);
+    if (!answers(name))
         return nullptr;
-    }
+    const auto it = m_procedures.constFind(name);
     const bool marked = it->options.singleInstance && request != GlobalCodes::SelectRecord;
     if (marked) {
         if (ProcedureWindow* open = m_markers.value(name); open && !open->m_finished) {
@@ -479,8 +481,11 @@ ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPt
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(w->windowTitle());
         connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+        // Opened comes first: the window's first refresh needs no gain of focus.
+        m_opening = w;
         sub->show();
         area->setActiveSubWindow(sub);
+        m_opening = nullptr;
     } else {
         w->show();
     }

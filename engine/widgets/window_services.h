@@ -147,6 +147,9 @@ public:
         registerProcedure(name, std::move(factory), Options{});
     }
     bool isRegistered(const QString& name) const { return m_procedures.contains(name); }
+    // Logged as a warning, followed by a blank and the name, when a start or
+    // call names no registered procedure.
+    static constexpr const char* UnknownProcedureMessage = "No procedure answers to";
 
     // Child windows open in this area; without one they are top-level windows.
     void setMdiArea(QMdiArea* area);
@@ -183,6 +186,8 @@ private:
     ProcedureWindow* open(const QString& name, const WindowContextPtr& context, int request,
                           ProcedureWindow* caller, bool* broughtForward = nullptr);
     void windowEnded(ProcedureWindow* window);
+    // Whether a procedure of that name is registered; logs it when not.
+    bool answers(const QString& procedure) const;
     void giveWayToCallee(QMdiSubWindow* activated);
 
     Edition m_edition;
@@ -191,6 +196,7 @@ private:
     QHash<QString, QPointer<ProcedureWindow>> m_markers;
     QList<QPointer<ProcedureWindow>> m_windows;
     QPointer<QMdiArea> m_mdiArea;
+    ProcedureWindow* m_opening = nullptr; // while its child window is shown at open
     std::unique_ptr<QPrinter> m_printer;
 };
 

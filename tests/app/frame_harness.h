@@ -1,11 +1,18 @@
 #pragma once
 // What the frame tests of both programs share: a frame whose commands are
 // logged instead of carried out, a fake child window for the browse buttons,
-// and walks over the menu tree and toolbar.
+// walks over the menu tree and toolbar, and a guard that fails a test on
+// every start of a procedure name that nothing answers to.
 
+#include "catalog/catalog_procedures.h"
+#include "data/counted_open.h"
+#include "data/message_presenter.h"
+#include "data/standard_messages.h"
 #include "engine/launcher.h"
 #include "engine/widgets/frame_base.h"
+#include "engine/widgets/window_services.h"
 
+#include <functional>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -15,8 +22,59 @@
 #include <QWidget>
 
 #include <set>
+#include <utility>
 
 namespace koral::test {
+
+// Collects every start or call of an unregistered procedure name that the
+// window services log, from install() (in initTestCase: the test library
+// installs its own handler as the tests start) while it lives. A test takes
+// the names it provoked on purpose; check() fails the test on any other.
+class UnknownProcedureGuard
+{
+public:
+    UnknownProcedureGuard() = default;
+    ~UnknownProcedureGuard()
+    {
+        if (m_installed)
+            qInstallMessageHandler(s_previous);
+    }
+    void install()
+    {
+        if (!m_installed)
+            s_previous = qInstallMessageHandler(&handle);
+        m_installed = true;
+    }
+    UnknownProcedureGuard(const UnknownProcedureGuard&) = delete;
+    UnknownProcedureGuard& operator=(const UnknownProcedureGuard&) = delete;
+
+    // The names logged since the last take.
+    QStringList take() { return std::exchange(names(), {}); }
+    // Fails the running test when a name was logged and not taken.
+    void check()
+    {
+        const QStringList left = take();
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("started but not registered: ") +
+                                            left.join(QStringLiteral(", "))));
+    }
+
+private:
+    static QStringList& names()
+    {
+        static QStringList logged;
+        return logged;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        const QString prefix = QLatin1String(WindowServices::UnknownProcedureMessage) + u' ';
+        if (message.startsWith(prefix))
+            names() << message.mid(prefix.size());
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    bool m_installed = false;
+};
 
 struct Row
 {
@@ -258,6 +316,64 @@ template <class Frame> void checkToolbar(const std::vector<ToolRow>& expected)
         QVERIFY(frame.browseAction(id));
         QVERIFY(!frame.browseAction(id)->isEnabled());
     }
+}
+
+// Every procedure name that a menu item or toolbar button of the frame starts
+// or calls.
+template <class Frame> QStringList startedProcedureNames()
+{
+    LoggedFrame<Frame> frame;
+    QList<QAction*> actions = frame.frameToolBar()->actions();
+    for (const auto& [path, action] : menuTree(frame.menuBar()))
+        actions << action;
+    QStringList names;
+    for (QAction* action : actions) {
+        if (action->menu() || action->isSeparator())
+            continue;
+        frame.log.clear();
+        action->trigger();
+        for (const QString& entry : std::as_const(frame.log))
+            for (const char* kind : {"start ", "call "})
+                if (entry.startsWith(QLatin1String(kind)))
+                    names << entry.mid(int(qstrlen(kind)));
+    }
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
+// Every name the frame starts is registered in its edition, but for those in
+// laterWork, which other work still builds; a name of laterWork that is
+// registered by now fails too, so that the list shrinks as the work lands.
+// alsoRegister registers what the edition adds at start beside the catalogue.
+template <class Frame>
+void checkStartedProceduresRegistered(
+    Edition edition, const QStringList& laterWork,
+    const std::function<void(WindowServices&, CountedOpen&)>& alsoRegister = {})
+{
+    ScriptedPresenter presenter;
+    StandardMessages messages(presenter);
+    CountedOpen opener(messages);
+    WindowServices services(edition);
+    // What both programs register at start.
+    registerCatalogProcedures(services, opener);
+    if (alsoRegister)
+        alsoRegister(services, opener);
+    const QStringList started = startedProcedureNames<Frame>();
+    QVERIFY(!started.isEmpty());
+    QStringList missing, landed;
+    for (const QString& name : started)
+        if (!services.isRegistered(name) && !laterWork.contains(name))
+            missing << name;
+    for (const QString& name : laterWork)
+        if (services.isRegistered(name) || !started.contains(name))
+            landed << name;
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("started but not registered: ") +
+                                           missing.join(QStringLiteral(", "))));
+    QVERIFY2(
+        landed.isEmpty(),
+        qPrintable(QStringLiteral("registered now or no longer started, drop from the list: ") +
+                   landed.join(QStringLiteral(", "))));
 }
 
 } // namespace koral::test

@@ -3,6 +3,7 @@
 // active browse (enabled, disabled, retitled) and a press reaches it. The
 // catalogue's lists as the frame shows them: their sort tabs, their pages
 // after a maximise and a restore, and the lists inside a form.
+#include "app/frame_harness.h"
 #include "app/main_frame.h"
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
@@ -92,6 +93,7 @@ class TestBrowseInFrame : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_previous;
+    test::UnknownProcedureGuard m_unknownProcedures;
 
     void makeFile(int records)
     {
@@ -135,11 +137,13 @@ class TestBrowseInFrame : public QObject
 private slots:
     void initTestCase()
     {
+        m_unknownProcedures.install();
         QVERIFY(m_dir.isValid());
         m_previous = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
     }
     void cleanupTestCase() { QDir::setCurrent(m_previous); }
+    void cleanup() { m_unknownProcedures.check(); }
 
     void toolbarDrivesTheActiveBrowse()
     {

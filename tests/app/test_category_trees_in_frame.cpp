@@ -1,10 +1,8 @@
 // The category trees in the real frame, offscreen: started from the menu,
 // expanded with the mouse, a site's form opened by a double-click and the edit
-// seen in the tree after its rebuild. Levels whose forms this program does not
-// register yet get a plain form of the same name over their file.
+// seen in the tree after its rebuild.
 
 #include "app/main_frame.h"
-#include "catalog/reference_decl.h"
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
 #include "engine/widgets/tree_window.h"
@@ -20,24 +18,6 @@ using namespace koral;
 using namespace koral::test;
 
 namespace {
-
-// A plain form over a level's file, where the program has none of that name yet.
-void registerStandIn(WindowServices& services, CountedOpen& opener, const char* procedure,
-                     const char* file, const char* key, const char* titleField)
-{
-    if (services.isRegistered(QString::fromLatin1(procedure)))
-        return;
-    static std::vector<std::unique_ptr<FormDecl>> decls;
-    auto d = std::make_unique<FormDecl>(
-        referenceForm(procedure, file, key, "Update", "Adding", "Changing", titleField));
-    d->tabs = {generalTab("&General", {formEntry("&Title :", titleField, "@s100")})};
-    const FormDecl* decl = d.get();
-    decls.push_back(std::move(d));
-    services.registerProcedure(QString::fromLatin1(procedure),
-                               [decl, &opener](const ProcedureStart& s) {
-                                   return new FormProcedureWindow(s, *decl, opener);
-                               });
-}
 
 // The form's control for a field, by the field's name.
 QWidget* controlFor(FormWindow& form, const QString& field)
@@ -79,12 +59,6 @@ private slots:
     void init()
     {
         files.setUp();
-        registerStandIn(*files.services, *files.opener, "UPDATENETADDR", "NETADDR",
-                        "NET:NetAddrIDKey", "NET:TITLE");
-        registerStandIn(*files.services, *files.opener, "UPDATEWEBPAGES", "WEBPAGES",
-                        "WEB1:WEBPAGEIDKey", "WEB1:TITLE");
-        registerStandIn(*files.services, *files.opener, "UPDATENETFILES", "NETFILES",
-                        "NET1:NetFileIDKey", "NET1:TITLE");
         DataContext& d = *files.data;
         QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Art"}}), 0);
         QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "News"}, {"WEB:IMPORTANCE", "X"}}), 0);
@@ -182,6 +156,12 @@ private slots:
         QTRY_VERIFY((w = files.window<TreeWindow>("TREEWEBSITESBYCATEGORY")));
         QVERIFY(w->legend()->text().contains("\"purple\""));
         QCOMPARE(w->button("Change")->text(), "&Change ");
+        // The toolbar's Tree button starts the tree by title beside it.
+        auto* tree = frame.findChild<QAction*>("Tree");
+        QVERIFY(tree);
+        tree->trigger();
+        QTRY_VERIFY(files.window<TreeWindow>("TREEBYCATEGORYTITLE"));
+        w->bringForward();
         w->button("Expand All")->click();
         QTRY_COMPARE(shownRows(*w).mid(1),
                      (QStringList{"Art|1", "http://gallery.example|2",

@@ -15,7 +15,12 @@ class TestFrameServices : public QObject
 {
     Q_OBJECT
 
+    test::UnknownProcedureGuard m_unknownProcedures;
+
 private slots:
+    void initTestCase() { m_unknownProcedures.install(); }
+    void cleanup() { m_unknownProcedures.check(); }
+
     void menuCommandOpensAChildWindow()
     {
         WindowServices services(Edition::Full);
@@ -40,7 +45,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(made, 1);
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
-        // A command whose procedure is not built does nothing.
+        // A command whose procedure is not built opens nothing and is logged.
         QAction* tree = test::findMenuAction(
             frame.menuBar(),
             QStringLiteral(
@@ -49,6 +54,7 @@ private slots:
         tree->trigger();
         QTest::qWait(20);
         QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(m_unknownProcedures.take(), QStringList{"TREEWEBSITESBYCATEGORY"});
 
         QVERIFY(frame.close());
         QTRY_VERIFY(services.windows().isEmpty());

@@ -1,6 +1,7 @@
 #include "app/frame_harness.h"
 #include "app/main_frame.h"
 #include "data/data_context.h"
+#include "email/email_procedures.h"
 #include "engine/clock.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
@@ -275,8 +276,26 @@ class TestMainFrame : public QObject
 {
     Q_OBJECT
 
+    UnknownProcedureGuard m_unknownProcedures;
+
 private slots:
-    void cleanup() { clock::clearFixedNow(); }
+    void initTestCase() { m_unknownProcedures.install(); }
+    void cleanup()
+    {
+        clock::clearFixedNow();
+        m_unknownProcedures.check();
+    }
+
+    void everyStartedProcedureIsRegistered()
+    {
+        // Built by later work: the report writer, the viewer set, backup and
+        // floppy.
+        checkStartedProceduresRegistered<MainFrame>(
+            Edition::Full, {"REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"},
+            [](WindowServices& services, CountedOpen& opener) {
+                registerEmailProcedures(services, opener);
+            });
+    }
 
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }

@@ -1,6 +1,7 @@
 // The reference tables in the real frame: started from its menu, driven by
 // its toolbar, with the forms they call opening beside them.
 
+#include "app/frame_harness.h"
 #include "app/main_frame.h"
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
@@ -15,6 +16,7 @@ using namespace koral::test;
 class TestReferenceTablesInFrame : public QObject
 {
     Q_OBJECT
+    test::UnknownProcedureGuard m_unknownProcedures;
 
 private:
     ReferenceFiles files;
@@ -39,8 +41,13 @@ private:
     }
 
 private slots:
+    void initTestCase() { m_unknownProcedures.install(); }
     void init() { files.setUp(); }
-    void cleanup() { files.tearDown(); }
+    void cleanup()
+    {
+        files.tearDown();
+        m_unknownProcedures.check();
+    }
 
     void categoriesFromMenuAndToolbar()
     {

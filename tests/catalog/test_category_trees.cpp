@@ -8,6 +8,7 @@
 #include "engine/widgets/tree_window.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
@@ -131,6 +132,24 @@ private slots:
         QCOMPARE(colours(5), BrowseColours{}); // files: the list's own
         QCOMPARE(w->engine().row(5).icon, 1);
         QCOMPARE(w->engine().row(4).icon, 2);
+
+        // As painted: the important category's text in red, the highlighted
+        // row on its yellow.
+        QListView* view = w->tree()->view();
+        w->tree()->selectRow(3);
+        auto painted = [&](int r, QColor colour) {
+            const QImage image = view->viewport()->grab().toImage();
+            const QRect rect = view->visualRect(view->model()->index(r - 1, 0));
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right() && x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == colour)
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY(painted(3, QColor(255, 255, 0)));
+        QVERIFY(painted(8, QColor(255, 0, 0)));
+        QVERIFY(!painted(7, QColor(255, 0, 0)));
+        QVERIFY(!painted(2, QColor(255, 255, 0)));
     }
 
     void windowTexts()

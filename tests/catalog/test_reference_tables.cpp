@@ -246,7 +246,8 @@ private slots:
             << QStringList{"&General|&Category :|WEB:TYPE|@s100",
                            "&General|&Description :|WEB:NOTE|memo",
                            "&General| Category is important|WEB:IMPORTANCE|check"}
-            << QStringList{"WEB:DATE_ENTERED", "WEB:DATE_UPDATED"} << QStringList{};
+            << QStringList{"WEB:DATE_ENTERED", "WEB:DATE_UPDATED"}
+            << QStringList{"All categories in a pop-up list"};
         QTest::newRow("UPDATEBROWSERS")
             << QStringList{"Update Browsers / Editors  ...", "Adding a Web Browser Record",
                            "Changing a Web Browser Record"}

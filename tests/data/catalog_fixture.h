@@ -5,6 +5,8 @@
 #include "data/data_context.h"
 
 #include <initializer_list>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <utility>
 
@@ -12,20 +14,30 @@ namespace koral::test {
 
 using Values = std::initializer_list<std::pair<const char*, QString>>;
 
+using FieldValues = QList<QPair<QString, QString>>;
+
 // Adds a record to a file of ctx (created when missing); 0 or the error.
-inline int addRecord(DataContext& ctx, const char* label, Values values)
+inline int addRecord(DataContext& ctx, const QString& label, const FieldValues& values)
 {
-    KeyedFile* f = ctx.file(QString::fromLatin1(label));
+    KeyedFile* f = ctx.file(label);
     const bool wasOpen = f->isOpen();
     if (!wasOpen && f->open() == FileNotFound)
         f->create(), f->open();
     f->buffer().clear();
     for (const auto& [field, value] : values)
-        f->buffer().setValue(QString::fromLatin1(field), value);
+        f->buffer().setValue(field, value);
     const int rc = f->add();
     if (!wasOpen)
         f->close();
     return rc;
+}
+
+inline int addRecord(DataContext& ctx, const char* label, Values values)
+{
+    FieldValues list;
+    for (const auto& [field, value] : values)
+        list.append({QString::fromLatin1(field), value});
+    return addRecord(ctx, QString::fromLatin1(label), list);
 }
 
 // Records of a file whose field equals value (all records for a null field).

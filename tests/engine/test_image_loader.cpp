@@ -186,6 +186,23 @@ private slots:
         QTest::newRow("gif broken off") << gifFile(four).left(30);
         QTest::newRow("wmf broken off") << badWmf;
         QTest::newRow("wmf header only") << wmfFile().left(22 + 18);
+        // A bitmap in a metafile whose header declares no plane and a depth
+        // of 6145 bits: the metafile library spun on it for good.
+        QTest::newRow("wmf damaged bitmap") << QByteArray::fromBase64(
+            "183GmgAAAAAAAJAByACgBQAAAADpUwEACQAAA0AAAAAAADwAAAAAAAUAAAALAgAAAAAFAAAADALIAJABKgAA"
+            "AEMPIADMAAAAAgACAAAAAADIAMgAAADIACAAAAACAAAAAgAAAAABGAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAD/AAD/AAAAAP8AAP8AAAAAAwAAAAAA");
+        // One whose header says it uses 1.8 thousand million palette colours:
+        // the library asked for 5 GB.
+        QByteArray hugePalette = QByteArray::fromBase64(
+            "183GmgAAAAAAAJAByACgBQAAAADpUwEACQAAA0AAAAAAADwAAAAAAAUAAAALAgAAAAAFAAAADALIAJABKgAA"
+            "AEMPIADMAAAAAgACAAAAAADIAMgAAADIACgAAAACAAAAAgAAAAEAGAAAAAAAEAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAD/AAD/AAAAAP8AAP8AAAAAAwAAAAAA");
+        hugePalette[60 + 6 + 22 + 32] = char(0x00);
+        hugePalette[60 + 6 + 22 + 33] = char(0x4f);
+        hugePalette[60 + 6 + 22 + 34] = char(0x62);
+        hugePalette[60 + 6 + 22 + 35] = char(0x6c);
+        QTest::newRow("wmf bitmap of a huge palette") << hugePalette;
     }
     void unreadable()
     {

@@ -484,12 +484,26 @@ private slots:
         QCOMPARE(t.rows(), (QStringList{"All|0", "Art|-1", "Empty|1", "Tech|-1"}));
         QVERIFY(t.consistent());
 
+        // After a delete the rebuild selects the row the last change left to reselect.
+        t.engine.expandRow(t.find("Art"));
+        t.highlight("Museum");
+        t.host.form = [&](const QString&, int request) {
+            KeyedFile& f = t.file("NETADDR");
+            return FormResult{(request == 2 ? f.put() : f.remove()) == 0 ? 1 : 2, 0};
+        };
+        (void)t.engine.changeRecord();
+        t.highlight("Gallery");
+        (void)t.engine.deleteRecord();
+        QCOMPARE(t.rows().mid(1, 3), (QStringList{"Art|1", "Museum|-2", "Empty|1"}));
+        QCOMPARE(t.highlighted(), QStringLiteral("Museum"));
+        t.engine.contractRow(t.find("Art"));
+
         // A cancelled form leaves the tree as it was, and its navigation still counts.
         t.highlight("Art");
         int calls = 0;
         t.host.form = [&](const QString&, int) { return FormResult{2, ++calls == 1 ? 2006 : 0}; };
         (void)t.engine.changeRecord();
-        QCOMPARE(t.host.calls.mid(1), (QStringList{"UPDATEWEBTYPES 2", "UPDATEWEBTYPES 2"}));
+        QCOMPARE(t.host.calls.mid(3), (QStringList{"UPDATEWEBTYPES 2", "UPDATEWEBTYPES 2"}));
         QCOMPARE(t.highlighted(), QStringLiteral("Empty"));
     }
 
@@ -620,8 +634,7 @@ private slots:
         Tree v;
         v.engine.expandAll();
         v.engine.gainFocus();
-        QCOMPARE(v.rows().mid(count + 9),
-                 (QStringList{"Empty|1", "News|1", "Daily|2", "Tech|1"}));
+        QCOMPARE(v.rows().mid(count + 9), (QStringList{"Empty|1", "News|1", "Daily|2", "Tech|1"}));
         QVERIFY(u.consistent());
     }
 };

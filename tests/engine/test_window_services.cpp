@@ -118,7 +118,23 @@ private slots:
         RecordingWindow* again = started("BROWSEA");
         QVERIFY(again && again != a);
         QCOMPARE(m_area->subWindowList().size(), 2);
+        QTest::ignoreMessage(QtWarningMsg, "No procedure answers to NOSUCHPROCEDURE");
         QVERIFY(!m_services->start("NOSUCHPROCEDURE"));
+    }
+
+    // A window brought to the front in the frame gains the focus, as a list
+    // must to show what other windows changed; opening sends Opened only.
+    void windowBroughtToTheFrontGainsFocus()
+    {
+        RecordingWindow* a = started("BROWSEA");
+        RecordingWindow* b = started("BROWSEB");
+        QTRY_COMPARE(m_area->activeSubWindow(), b->subWindow());
+        QTest::qWait(20);
+        QCOMPARE(a->events, QList<WindowEvent>{WindowEvent::Opened});
+        QCOMPARE(b->events, QList<WindowEvent>{WindowEvent::Opened});
+        m_area->setActiveSubWindow(a->subWindow());
+        QTRY_COMPARE(a->events, (QList<WindowEvent>{WindowEvent::Opened, WindowEvent::GainFocus}));
+        QCOMPARE(b->events, QList<WindowEvent>{WindowEvent::Opened});
     }
 
     void eventsArriveInOrderAfterOpened()

@@ -115,7 +115,17 @@ class TestViewerFrame : public QObject
 {
     Q_OBJECT
 
+    UnknownProcedureGuard m_unknownProcedures;
+
 private slots:
+    void initTestCase() { m_unknownProcedures.install(); }
+    void cleanup() { m_unknownProcedures.check(); }
+
+    void everyStartedProcedureIsRegistered()
+    {
+        // Built by later work: the report writer.
+        checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer, {"REPORTWRITER"});
+    }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
     void menuItem() { checkMenuRow<ViewerFrame>(); }
