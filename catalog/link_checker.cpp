@@ -11,6 +11,17 @@
 
 namespace koral {
 
+namespace {
+
+bool isWebUrl(const QUrl& u)
+{
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+} // namespace
+
 struct LinkChecker::Job
 {
     int index = 0;
@@ -64,9 +75,7 @@ void LinkChecker::start(const QStringList& urls)
         LinkResult& r = m_results[size_t(i)];
         r.url = urls[i];
         const QUrl u(urls[i].trimmed());
-        const QString scheme = u.scheme().toLower();
-        if (!u.isValid() || u.host().isEmpty() ||
-            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        if (!isWebUrl(u)) {
             r.error = QStringLiteral("Not an http or https address");
             ++m_done;
             continue;
@@ -177,6 +186,13 @@ void LinkChecker::answered(QNetworkReply* reply)
         const QUrl target = job->url.resolved(QUrl::fromEncoded(location));
         r.redirects << target.toString();
         r.finalUrl = target.toString();
+        // Only web addresses are followed: a redirect to a local file or
+        // another scheme must not make the check read it.
+        if (!isWebUrl(target)) {
+            r.state = LinkResult::Dead;
+            r.error = QStringLiteral("Redirect to an address that is not http or https");
+            return ended(*job);
+        }
         const QString next = normalisedUrl(target.toString());
         if (job->seen.contains(next)) {
             r.state = LinkResult::Dead;

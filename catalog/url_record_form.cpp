@@ -5,24 +5,23 @@
 #include "data/keyed_file.h"
 #include "engine/widgets/window_services.h"
 
-#include <QPointer>
-
 namespace koral {
 
 QCoro::Task<bool> openUrlRecordForm(ProcedureWindow& window, CountedOpen& opener, UrlRecord record)
 {
-    KeyedFile* f = window.context().data().file(record.file);
+    // The context (and so the file) is held until the file is closed, even
+    // when the window closes while its form is open.
+    const WindowContextPtr context = window.contextPtr();
+    KeyedFile* f = context->data().file(record.file);
     if (!f)
         co_return false;
     opener.open(*f);
     f->buffer().clear();
     f->buffer().setValue(record.idField(), record.id);
     const bool found = f->isOpen() && f->get(record.primaryKey()) == NoError;
-    QPointer<ProcedureWindow> self(&window);
     if (found)
         co_await window.call(record.form(), GlobalCodes::ChangeRecord);
-    if (self)
-        opener.close(*f);
+    opener.close(*f);
     co_return found;
 }
 

@@ -2,7 +2,8 @@
 // A small HTTP server on 127.0.0.1 for the link checks, run in the test's own
 // process. Paths: /ok 200, /moved 301 to /ok, /missing 404, /error 500,
 // /slow never answers, /loop-a and /loop-b redirect to each other, /nohead
-// refuses HEAD (405) and answers GET with 200. Requests on one connection
+// refuses HEAD (405) and answers GET with 200, /to-file redirects to a
+// local file. Requests on one connection
 // are answered in turn; a query is ignored.
 
 #include <QHostAddress>
@@ -78,6 +79,8 @@ private:
             status = 302, location = "/loop-b";
         else if (path == "/loop-b")
             status = 302, location = "/loop-a";
+        else if (path == "/to-file")
+            status = 302, location = "file:///etc/hostname";
         else if (path == "/error")
             status = 500;
         const QByteArray body = method == "HEAD" ? QByteArray() : QByteArray("body\n");

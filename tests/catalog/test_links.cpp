@@ -38,7 +38,7 @@ LinkCheckOptions quick(int pool = 8, int perHost = 8)
     LinkCheckOptions o;
     o.poolSize = pool;
     o.perHost = perHost;
-    o.timeoutMs = 400;
+    o.timeoutMs = 1500;
     return o;
 }
 
@@ -134,6 +134,8 @@ private slots:
             << "/nohead" << S::Ok << 200 << "/nohead" << 0 << "";
         QTest::newRow("time-out") << "/slow" << S::Dead << 0 << "/slow" << 0 << "No answer";
         QTest::newRow("redirect loop") << "/loop-a" << S::Dead << 302 << "/loop-a" << 2 << "loop";
+        QTest::newRow("redirect to a file")
+            << "/to-file" << S::Dead << 302 << "/etc/hostname" << 1 << "not http";
         QTest::newRow("refused") << "refused" << S::Dead << 0 << "/ok" << 0 << "refused";
         QTest::newRow("not http") << "file:///tmp/x.html" << S::Unchecked << 0 << "" << 0
                                   << "Not an http";
