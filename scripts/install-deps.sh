@@ -28,6 +28,9 @@ PACKAGES=(
   clang-format
   clang
   libclang-rt-dev
+  lintian
+  appstream
+  desktop-file-utils
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #pragma once
-// What both programs do from main() to the end: the runtime check, the
-// dialogs, the storage services, the calendar behind the forms, the window
-// services, and the frame.
+// What both programs do from main() to the end: the command line, the data
+// folder, one window per folder, the runtime check, the dialogs, the storage
+// services, the calendar behind the forms, the window services, and the frame.
 
 #include "data/startup.h"
 #include "data/storage_services.h"
@@ -13,15 +13,197 @@
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
 
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#ifndef KORAL_VERSION
+#define KORAL_VERSION "0.0.0"
+#endif
 
 namespace koral {
 
 // The calendar lives above this layer: the program hands it in.
 using DatePicker = FormWindow::DatePicker;
 using ProcedureRegistration = std::function<void(WindowServices&)>;
+
+inline QString programName(Edition edition)
+{
+    return edition == Edition::Full ? QStringLiteral("koral") : QStringLiteral("krfloppy");
+}
+
+// The user's own catalogue folder, where the programs keep their data when
+// started from the application menu: the setting "catalogueFolder", by
+// default under the user's data folder.
+inline QString userCatalogueFolder(Edition edition)
+{
+    QSettings settings(QStringLiteral("Koral"), programName(edition));
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QLatin1Char('/') + programName(edition) + QStringLiteral("/catalogue");
+    return settings.value(QStringLiteral("catalogueFolder"), fallback).toString();
+}
+
+// Makes the folder when it is missing and checks that files can be written in
+// it. Returns an empty string when it is fit to hold the data files, else the
+// reason why not.
+inline QString prepareDataFolder(const QString& path)
+{
+    const QString absolute = QDir(path).absolutePath();
+    if (!QDir().mkpath(absolute))
+        return QStringLiteral("The data folder %1 cannot be made.").arg(absolute);
+    QTemporaryFile probe(absolute + QStringLiteral("/.koral-write-check-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("Files cannot be written in the data folder %1.").arg(absolute);
+    return {};
+}
+
+// Each data folder has one running program of each edition; the name its
+// window listens on is derived from the folder and the user.
+inline QString instanceName(Edition edition, const QString& folder)
+{
+    const QByteArray key = QDir(folder).canonicalPath().toUtf8();
+    return QStringLiteral("%1-%2-%3")
+        .arg(programName(edition))
+        .arg(getuid())
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16)));
+}
+
+// Asks a program already running on the folder to come forward. True when one
+// answered.
+inline bool bringRunningForward(const QString& name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.write("forward\n");
+    socket.flush();
+    socket.waitForBytesWritten(1000);
+    socket.waitForReadyRead(1000);
+    return true;
+}
+
+inline void refuseStart(Edition edition, const QString& message)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programName(edition)), qPrintable(message));
+    // A dialog nobody can see would only hold the start up.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, programName(edition), message);
+}
+
+// What the command line asks for: a data folder to start on, or an exit code
+// to end with at once (after the help or the version).
+struct CommandLine
+{
+    std::optional<int> exitCode;
+    QString folder;
+};
+
+// Reads the command line before any window system is needed, so that --help
+// and --version answer without a display.
+inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
+{
+    // Qt's own options (-platform, -style and the like) are left to
+    // QApplication.
+    static const QStringList qtWithValue = {
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("style"),           QStringLiteral("stylesheet"),
+        QStringLiteral("display"),         QStringLiteral("geometry"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
+        QStringLiteral("qwindowicon"),     QStringLiteral("session"),
+        QStringLiteral("title"),           QStringLiteral("name"),
+        QStringLiteral("qmljsdebugger")};
+    static const QStringList qtFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                        QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                        QStringLiteral("sync")};
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        QString bare = argument;
+        while (bare.startsWith(QLatin1Char('-')))
+            bare.remove(0, 1);
+        if (i > 0 && argument.startsWith(QLatin1Char('-'))) {
+            const QString key = bare.section(QLatin1Char('='), 0, 0);
+            if (qtFlags.contains(key))
+                continue;
+            if (qtWithValue.contains(key)) {
+                if (!bare.contains(QLatin1Char('=')))
+                    ++i;
+                continue;
+            }
+        }
+        arguments << argument;
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        edition == Edition::Full
+            ? QStringLiteral("Koral, a desktop catalogue of internet information.")
+            : QStringLiteral("Koral viewer, shows a catalogue handed on as a viewer set."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Shows these options."));
+    parser.addOption(helpOption);
+    const QCommandLineOption versionOption(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QStringLiteral("Shows the version and the SQLite and Qt versions it runs on."));
+    parser.addOption(versionOption);
+    const QCommandLineOption catalogueOption(
+        QStringLiteral("catalogue"),
+        QStringLiteral("Uses the user's catalogue folder (the setting catalogueFolder, by "
+                       "default %1).")
+            .arg(QDir::toNativeSeparators(userCatalogueFolder(edition))));
+    parser.addOption(catalogueOption);
+    parser.addPositionalArgument(
+        QStringLiteral("folder"),
+        QStringLiteral("The data folder, made when missing. Without it, the current folder."),
+        QStringLiteral("[folder]"));
+    const QString name = programName(edition);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", qPrintable(name),
+                     qPrintable(parser.errorText()), qPrintable(name));
+        return {2, {}};
+    }
+    if (parser.isSet(helpOption)) {
+        QString help = parser.helpText();
+        help.replace(QRegularExpression(QStringLiteral("^Usage: \\S*")),
+                     QStringLiteral("Usage: ") + name);
+        std::printf("%s", qPrintable(help));
+        return {0, {}};
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("%s %s\nSQLite %s\nQt %s\n", qPrintable(name), KORAL_VERSION,
+                    sqlite3_libversion(), qVersion());
+        return {0, {}};
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        std::fprintf(stderr, "%s: only one data folder can be given.\n", qPrintable(name));
+        return {2, {}};
+    }
+    if (!positional.isEmpty())
+        return {std::nullopt, positional.first()};
+    if (parser.isSet(catalogueOption))
+        return {std::nullopt, userCatalogueFolder(edition)};
+    return {std::nullopt, QDir::currentPath()};
+}
 
 template <class Frame>
 int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePicker,
@@ -32,7 +214,36 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     // A runtime other than the one the program was built for ends it at once.
     if (!Startup::initialise(edition))
         return 0;
+    const CommandLine commandLine = readCommandLine(argc, argv, edition);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
     QApplication app(argc, argv);
+    QApplication::setApplicationName(programName(edition));
+    QApplication::setApplicationVersion(QStringLiteral(KORAL_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.koral.") + programName(edition));
+    // The data folder is made when missing and becomes the current folder; one
+    // that cannot hold the data files starts nothing.
+    if (const QString problem = prepareDataFolder(commandLine.folder); !problem.isEmpty()) {
+        refuseStart(edition, problem);
+        return 1;
+    }
+    QDir::setCurrent(commandLine.folder);
+    // A second start on the same folder brings the first forward and ends.
+    // Two starts at the same moment take turns, so that one listens and the
+    // other finds it.
+    const QString name = instanceName(edition, QDir::currentPath());
+    QLockFile turn(QDir::temp().absoluteFilePath(name + QStringLiteral(".lock")));
+    turn.lock();
+    if (bringRunningForward(name)) {
+        std::printf("%s already runs on %s: brought it forward.\n",
+                    qPrintable(programName(edition)), qPrintable(QDir::currentPath()));
+        return 0;
+    }
+    QLocalServer::removeServer(name);
+    QLocalServer instance;
+    instance.setSocketOptions(QLocalServer::UserAccessOption);
+    instance.listen(name);
+    turn.unlock();
     // Questions go to real dialogs; tests answer them in advance instead.
     WidgetAsker::install();
     // The full edition reads and writes access details with the key; the
@@ -52,6 +263,17 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     Frame frame;
     frame.useWindowServices(services);
     frame.restorePlacement();
+    QObject::connect(&instance, &QLocalServer::newConnection, &frame, [&instance, &frame] {
+        while (QLocalSocket* socket = instance.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (frame.isMinimized())
+                frame.showNormal();
+            frame.raise();
+            frame.activateWindow();
+            socket->write("ok\n");
+            socket->flush();
+        }
+    });
     watchFirstPaint(&frame, started);
     frame.show();
     return app.exec();

@@ -1,0 +1,215 @@
+// Starting the two programs as a user does: the command line, the data folder
+// argument, and one window per folder. Each case starts the real programs.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString programPath(const QString& program)
+{
+    return QDir(QStringLiteral(KORAL_TEST_HELPER_DIR "/..")).absoluteFilePath(program);
+}
+
+// A program that runs until the test ends it.
+struct Running
+{
+    QProcess process;
+    ~Running()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+QString currentFolderOf(const QProcess& process)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(process.processId())).symLinkTarget();
+}
+
+// Starts the program and waits until it has taken up its data folder.
+bool startOn(Running& running, const QString& program, const QStringList& arguments,
+             const QString& expectedFolder, const QProcessEnvironment& env)
+{
+    running.process.setProcessEnvironment(env);
+    running.process.start(programPath(program), arguments);
+    if (!running.process.waitForStarted(5000))
+        return false;
+    const QString canonical = QDir(expectedFolder).canonicalPath();
+    for (int i = 0; i < 100; ++i) {
+        if (running.process.waitForFinished(100))
+            return false;
+        if (!canonical.isEmpty() && currentFolderOf(running.process) == canonical)
+            return true;
+        if (canonical.isEmpty() && QDir(expectedFolder).exists())
+            return currentFolderOf(running.process) == QDir(expectedFolder).canonicalPath();
+    }
+    return false;
+}
+
+QProcessEnvironment offscreen(const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("xdg-data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("xdg-config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    QDir().mkpath(home.filePath(QStringLiteral("home")));
+    QDir().mkpath(home.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return env;
+}
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void versionNamesTheRuntime_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("koral") << "koral";
+        QTest::newRow("krfloppy") << "krfloppy";
+    }
+    void versionNamesTheRuntime()
+    {
+        QFETCH(QString, program);
+        // Both answer without any display to show windows on.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(env);
+        p.start(programPath(program), {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.startsWith(program + QStringLiteral(" " KORAL_VERSION "\n")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("\nSQLite 3.")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("\nQt ") + QString::fromLatin1(qVersion())),
+                 qPrintable(out));
+
+        p.start(programPath(program), {QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString help = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY(help.contains(QStringLiteral("[folder]")));
+        QVERIFY(help.contains(QStringLiteral("--catalogue")));
+    }
+
+    void missingFolderIsMadeAndCurrent()
+    {
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("new/catalogue"));
+        Running koral;
+        QVERIFY(startOn(koral, QStringLiteral("koral"), {folder}, folder, offscreen(tmp)));
+        QVERIFY(QFileInfo(folder).isDir());
+    }
+
+    // From the menu the programs start on the user's catalogue folder under
+    // the data folder, never on the home folder.
+    void menuStartUsesTheUserCatalogue_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("koral") << "koral";
+        QTest::newRow("krfloppy") << "krfloppy";
+    }
+    void menuStartUsesTheUserCatalogue()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir tmp;
+        const QProcessEnvironment env = offscreen(tmp);
+        const QString folder =
+            tmp.filePath(QStringLiteral("xdg-data/") + program + QStringLiteral("/catalogue"));
+        Running running;
+        running.process.setWorkingDirectory(tmp.filePath(QStringLiteral("home")));
+        QVERIFY(startOn(running, program, {QStringLiteral("--catalogue")}, folder, env));
+        QVERIFY(QDir(tmp.filePath(QStringLiteral("home")))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .filter(QStringLiteral(".sqlite"))
+                    .isEmpty());
+
+        // The setting moves it elsewhere.
+        running.process.kill();
+        running.process.waitForFinished(5000);
+        const QString moved = tmp.filePath(QStringLiteral("elsewhere"));
+        QDir().mkpath(tmp.filePath(QStringLiteral("xdg-config/Koral")));
+        QFile conf(
+            tmp.filePath(QStringLiteral("xdg-config/Koral/") + program + QStringLiteral(".conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[General]\ncatalogueFolder=" + moved.toUtf8() + "\n");
+        conf.close();
+        Running again;
+        QVERIFY(startOn(again, program, {QStringLiteral("--catalogue")}, moved, env));
+    }
+
+    void unusableFolderStartsNothing_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("under a file") << "FILE/catalogue"
+                                      << "cannot be made";
+        QTest::newRow("not writable") << "/proc/self"
+                                      << "cannot be written";
+    }
+    void unusableFolderStartsNothing()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QTemporaryDir tmp;
+        QFile file(tmp.filePath(QStringLiteral("FILE")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        folder.replace(QStringLiteral("FILE"), file.fileName());
+        QProcess p;
+        p.setProcessEnvironment(offscreen(tmp));
+        p.start(programPath(QStringLiteral("koral")), {folder});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("koral: ")) && err.contains(message), qPrintable(err));
+    }
+
+    // A second start on the same folder brings the first forward and ends; on
+    // another folder it is a program of its own.
+    void secondStart()
+    {
+        QTemporaryDir tmp;
+        const QProcessEnvironment env = offscreen(tmp);
+        const QString one = tmp.filePath(QStringLiteral("one"));
+        const QString two = tmp.filePath(QStringLiteral("two"));
+        Running first;
+        QVERIFY(startOn(first, QStringLiteral("koral"), {one}, one, env));
+        // Let it open its window and listen.
+        QTest::qWait(1000);
+
+        QProcess same;
+        same.setProcessEnvironment(env);
+        same.setWorkingDirectory(one);
+        same.start(programPath(QStringLiteral("koral")), {QStringLiteral(".")});
+        QVERIFY(same.waitForFinished(10000));
+        QCOMPARE(same.exitCode(), 0);
+        QVERIFY(same.readAllStandardOutput().contains("brought it forward"));
+        QCOMPARE(first.process.state(), QProcess::Running);
+
+        Running other;
+        QVERIFY(startOn(other, QStringLiteral("koral"), {two}, two, env));
+        QVERIFY(!other.process.waitForFinished(1500));
+        // The viewer on the first folder is a program of its own as well.
+        Running viewer;
+        QVERIFY(startOn(viewer, QStringLiteral("krfloppy"), {one}, one, env));
+        QVERIFY(!viewer.process.waitForFinished(1500));
+        QCOMPARE(first.process.state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "test_program_start.moc"
