@@ -187,6 +187,10 @@ std::vector<MenuEntry> MainFrame::toolsMenu()
         menuItem("External &Query Application",
                  "External Query Application (rename the executable to: query1.exe)",
                  C::run("query1.exe ")),
+        menuSeparator(),
+        menuItem("Check &Links...",
+                 "Check the URLs of the items and web pages; find duplicate URLs",
+                 C::start("CHECKLINKS")),
     };
 }
 

@@ -219,6 +219,9 @@ std::vector<Row> expectedMenus()
          "External Report Writer (rename the executable to: report1.exe)", run("report1.exe"));
     item("External &Query Application",
          "External Query Application (rename the executable to: query1.exe)", run("query1.exe"));
+    sep();
+    item("Check &Links...", "Check the URLs of the items and web pages; find duplicate URLs",
+         start("CHECKLINKS"));
 
     title("&Window", "Create and Arrange windows");
     item("T&ile", "Make all open windows visible", "standard tile");
