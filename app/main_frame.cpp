@@ -27,6 +27,13 @@ std::vector<MenuEntry> MainFrame::fileMenu()
     return {
         shared::printSetup(),
         menuSeparator(),
+        menuItem("&Import Browser Bookmarks...",
+                 "Import the links and folders of a bookmark file that a browser exported",
+                 C::start("IMPORTBOOKMARKS")),
+        menuItem("E&xport Browser Bookmarks...",
+                 "Write the catalogue as a bookmark file that browsers import",
+                 C::start("EXPORTBOOKMARKS")),
+        menuSeparator(),
         menuItem("&Database Scanner (view/edit/export) your database files",
                  "Topscan Utility - view, edit and export your database files ( topscan.exe )",
                  C::run("topscan.exe ")),
@@ -180,6 +187,10 @@ std::vector<MenuEntry> MainFrame::toolsMenu()
         menuItem("External &Query Application",
                  "External Query Application (rename the executable to: query1.exe)",
                  C::run("query1.exe ")),
+        menuSeparator(),
+        menuItem("Check &Links...",
+                 "Check the URLs of the items and web pages; find duplicate URLs",
+                 C::start("CHECKLINKS")),
     };
 }
 

@@ -1,7 +1,10 @@
 #include "catalog/catalog_procedures.h"
 
+#include "catalog/bookmark_windows.h"
 #include "catalog/browsers.h"
 #include "catalog/category_trees.h"
+#include "catalog/check_links_window.h"
+#include "catalog/duplicate_urls_window.h"
 #include "catalog/embedded_list_follower.h"
 #include "catalog/key_terms.h"
 #include "catalog/net_files.h"
@@ -59,6 +62,15 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
     registerDeclaredProcedures(services, opener, browses(), forms(services.edition()),
                                trees(services.edition()));
+    if (services.edition() != Edition::Full)
+        return;
+    registerBookmarkProcedures(services, opener);
+    services.registerProcedure(QStringLiteral("CHECKLINKS"), [&opener](const ProcedureStart& s) {
+        return new CheckLinksWindow(s, opener);
+    });
+    services.registerProcedure(
+        QStringLiteral("FINDDUPLICATEURLS"),
+        [&opener](const ProcedureStart& s) { return new DuplicateUrlsWindow(s, opener); });
 }
 
 void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
@@ -100,7 +112,8 @@ void registerCatalogProcedures(WindowServices& services)
 
 QStringList catalogProcedureNames()
 {
-    return declaredProcedureNames(browses(), forms(), trees(Edition::Full));
+    return declaredProcedureNames(browses(), forms(), trees(Edition::Full))
+           << QStringLiteral("CHECKLINKS") << QStringLiteral("FINDDUPLICATEURLS");
 }
 
 QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,

@@ -3,6 +3,7 @@
 #include "catalog/colour_rules.h"
 #include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
+#include "catalog/url_duplicates.h"
 #include "data/record_buffer.h"
 
 namespace koral {
@@ -74,6 +75,7 @@ const FormDecl& updateWebPages()
                           "Update additional Web Pages (allocated to an item or a home page)",
                           "Adding a  Web Page Record", "Changing a Web Page Record", "WEB1:URL");
         f.primeToday = {"WEB1:DATE_ENTERED", "WEB1:DATE_UPDATED"};
+        f.checkBeforeWrite = duplicateUrlWarning;
 
         FormFieldDecl file = formEntry("&File Name / Path :", "WEB1:FILENAME", "@s200");
         file.fileButton = true;

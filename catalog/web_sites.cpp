@@ -3,6 +3,7 @@
 #include "catalog/colour_rules.h"
 #include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
+#include "catalog/url_duplicates.h"
 #include "data/record_buffer.h"
 
 namespace koral {
@@ -76,6 +77,7 @@ const FormDecl& updateNetAddr()
             referenceForm("UPDATENETADDR", "NETADDR", "NET:NetAddrIDKey", "Update Item Information",
                           "Adding an item", "Changing an item", "NET:URL");
         f.primeToday = {"NET:DATE_ENTERED", "NET:DATE_UPDATED"};
+        f.checkBeforeWrite = duplicateUrlWarning;
 
         FormFieldDecl file = withTip(formEntry("&File name/path :", "NET:FILENAME", "@s200"),
                                      "File Name of a stored document / graphic / web page");

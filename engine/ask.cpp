@@ -115,14 +115,29 @@ int ask::choice(const QString& caption, const QString& text, const QString& butt
     return answer >= 1 && answer <= r.buttons.size() ? answer : r.defaultButton;
 }
 
-std::optional<QString> ask::chooseFile(const QString& title, const QString& fileName,
-                                       const QString& filter)
+namespace {
+std::optional<QString> askForFile(const QString& title, const QString& fileName,
+                                  const QString& filter, bool save)
 {
     FileRequest r;
     r.title = title;
     r.fileName = fileName;
     r.filter = filter;
-    return current().chooseFile(r);
+    r.save = save;
+    return ask::current().chooseFile(r);
+}
+} // namespace
+
+std::optional<QString> ask::chooseFile(const QString& title, const QString& fileName,
+                                       const QString& filter)
+{
+    return askForFile(title, fileName, filter, false);
+}
+
+std::optional<QString> ask::chooseSaveFile(const QString& title, const QString& fileName,
+                                           const QString& filter)
+{
+    return askForFile(title, fileName, filter, true);
 }
 
 int ask::popup(const QString& items, const QPoint& at)

@@ -29,8 +29,9 @@ struct ChoiceRequest
 struct FileRequest
 {
     QString title;
-    QString fileName; // where the dialog starts
-    QString filter;   // pairs "description|pattern", such as "All Files|*.*"
+    QString fileName;  // where the dialog starts
+    QString filter;    // pairs "description|pattern", such as "All Files|*.*"
+    bool save = false; // a file to write: it need not exist
 
     struct Filter
     {
@@ -87,6 +88,9 @@ int choice(const QString& caption, const QString& text, const QString& buttons,
            MessageIcon icon = MessageIcon::Information, int defaultButton = 1);
 std::optional<QString> chooseFile(const QString& title, const QString& fileName,
                                   const QString& filter);
+// The same for a file to write.
+std::optional<QString> chooseSaveFile(const QString& title, const QString& fileName,
+                                      const QString& filter);
 int popup(const QString& items, const QPoint& at);
 // Only a printer and a paper that were offered can be chosen.
 std::optional<PrintSetup> printSetup(const PrintSetupRequest& request);

@@ -202,6 +202,10 @@ struct FormDecl
     std::vector<FormButtonDecl> buttons;
     QStringList primeToday;                      // fields set to today on insert
     std::function<void(FormEngine& form)> prime; // further priming
+    // Run before an insert or a change is written: a warning ("|" separates
+    // lines) that the user answers with Yes to save all the same or No to go
+    // back to the form; empty when there is nothing to warn of.
+    std::function<QString(FormEngine& form)> checkBeforeWrite;
     bool singleInstance = true;
     bool hasHelp = true;
     // The title shows titleField in its full width, trailing blanks and all.

@@ -569,6 +569,17 @@ void FormEngine::acceptAll()
 void FormEngine::completed()
 {
     memory(m_decl.procedure, m_file->decl()).history = m_file->buffer();
+    const bool writes = m_localRequest == GlobalCodes::InsertRecord ||
+                        (m_localRequest == GlobalCodes::ChangeRecord && recordChanged());
+    if (writes && m_decl.checkBeforeWrite) {
+        const QString warning = m_decl.checkBeforeWrite(*this);
+        if (!warning.isEmpty() && m_opener.messages().presenter().present(
+                                      {m_decl.title, warning, MessageIcon::Warning,
+                                       ButtonYes | ButtonNo, ButtonYes}) != ButtonYes) {
+            stayOpen();
+            return;
+        }
+    }
     if (m_localRequest == GlobalCodes::InsertRecord)
         saveInsert();
     else if (m_localRequest == GlobalCodes::ChangeRecord)

@@ -68,8 +68,11 @@ QString WidgetAsker::dialogFilter(const FileRequest& request)
 std::optional<QString> WidgetAsker::chooseFile(const FileRequest& request)
 {
     const QString chosen =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
-                                     request.fileName.trimmed(), dialogFilter(request));
+        request.save
+            ? QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title,
+                                           request.fileName.trimmed(), dialogFilter(request))
+            : QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
+                                           request.fileName.trimmed(), dialogFilter(request));
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;

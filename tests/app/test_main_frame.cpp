@@ -50,6 +50,12 @@ std::vector<Row> expectedMenus()
     title("&File", "");
     item("&Print Setup...", "Setup Printer", "standard printSetup");
     sep();
+    item("&Import Browser Bookmarks...",
+         "Import the links and folders of a bookmark file that a browser exported",
+         start("IMPORTBOOKMARKS"));
+    item("E&xport Browser Bookmarks...",
+         "Write the catalogue as a bookmark file that browsers import", start("EXPORTBOOKMARKS"));
+    sep();
     item("&Database Scanner (view/edit/export) your database files",
          "Topscan Utility - view, edit and export your database files ( topscan.exe )",
          run("topscan.exe"));
@@ -213,6 +219,9 @@ std::vector<Row> expectedMenus()
          "External Report Writer (rename the executable to: report1.exe)", run("report1.exe"));
     item("External &Query Application",
          "External Query Application (rename the executable to: query1.exe)", run("query1.exe"));
+    sep();
+    item("Check &Links...", "Check the URLs of the items and web pages; find duplicate URLs",
+         start("CHECKLINKS"));
 
     title("&Window", "Create and Arrange windows");
     item("T&ile", "Make all open windows visible", "standard tile");

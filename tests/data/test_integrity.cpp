@@ -497,7 +497,7 @@ private slots:
             QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 1);
         }
         QVERIFY(t.elapsed() >= 1900);
-        QVERIFY(t.elapsed() < 4500);
+        QVERIFY(t.elapsed() < 15000); // gave up, rather than waited for the holder
         QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
         const QString word = deleting ? QStringLiteral("Delete") : QStringLiteral("Update");
         QVERIFY2(

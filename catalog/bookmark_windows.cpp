@@ -1,0 +1,270 @@
+#include "catalog/bookmark_windows.h"
+
+#include "engine/ask.h"
+#include "engine/window_context.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace koral {
+
+namespace {
+
+const QString importCaption = QStringLiteral("Import Browser Bookmarks");
+const QString exportCaption = QStringLiteral("Export Browser Bookmarks");
+const QString bookmarkFilter = QStringLiteral("Bookmark Files (*.html)|*.html;*.htm|All Files|*.*");
+
+QString fileError(int code, const QString& text)
+{
+    if (code == FileLocked)
+        return QStringLiteral("The catalogue's files are in use at another station.|Please try "
+                              "again in a moment.");
+    return QStringLiteral("The catalogue's files could not be read or written (error %1).|%2")
+        .arg(code)
+        .arg(text);
+}
+
+} // namespace
+
+BookmarkImportWindow::BookmarkImportWindow(const ProcedureStart& start, CountedOpen& opener)
+    : ProcedureWindow(start), m_opener(opener)
+{
+    setWindowTitle(importCaption);
+    auto* layout = new QVBoxLayout(this);
+    m_survey = new QLabel(this);
+    layout->addWidget(m_survey);
+    auto* duplicates = new QGroupBox(QStringLiteral("Addresses the catalogue already has"), this);
+    auto* choices = new QVBoxLayout(duplicates);
+    m_skip = new QRadioButton(QStringLiteral("&Skip them"), duplicates);
+    m_update = new QRadioButton(QStringLiteral("&Update the item"), duplicates);
+    m_add = new QRadioButton(QStringLiteral("&Add them anyway"), duplicates);
+    m_skip->setChecked(true);
+    for (QRadioButton* b : {m_skip, m_update, m_add})
+        choices->addWidget(b);
+    layout->addWidget(duplicates);
+    auto* row = new QHBoxLayout;
+    auto* prefixLabel = new QLabel(QStringLiteral("&Identifiers begin with:"), this);
+    m_prefix = new QLineEdit(QStringLiteral("BM"), this);
+    m_prefix->setMaxLength(BookmarkImport::MaximumPrefix);
+    prefixLabel->setBuddy(m_prefix);
+    row->addWidget(prefixLabel);
+    row->addWidget(m_prefix);
+    layout->addLayout(row);
+    layout->addStretch();
+    m_progress = new QProgressBar(this);
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+    auto* buttons = new QHBoxLayout;
+    m_import = new QPushButton(QStringLiteral("&Import"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addStretch();
+    buttons->addWidget(m_import);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    m_import->setEnabled(false);
+    m_stepper = new QTimer(this);
+    m_stepper->setInterval(0);
+    connect(m_stepper, &QTimer::timeout, this, &BookmarkImportWindow::runStep);
+    connect(m_import, &QPushButton::clicked, this, &BookmarkImportWindow::startImport);
+    connect(m_cancel, &QPushButton::clicked, this, &BookmarkImportWindow::cancelPressed);
+    QTimer::singleShot(0, this, &BookmarkImportWindow::readFile);
+}
+
+BookmarkImportWindow::~BookmarkImportWindow()
+{
+    m_work.reset(); // rolls back an import still running
+}
+
+bool BookmarkImportWindow::isImporting() const
+{
+    return m_stepper->isActive();
+}
+
+void BookmarkImportWindow::endWith(const QString& text, MessageIcon icon)
+{
+    m_stepper->stop();
+    if (m_work)
+        m_work->cancel();
+    ask::message(importCaption, text, icon);
+    closeWindow();
+}
+
+void BookmarkImportWindow::readFile()
+{
+    const std::optional<QString> chosen = ask::chooseFile(importCaption, {}, bookmarkFilter);
+    if (!chosen) {
+        closeWindow();
+        return;
+    }
+    m_fileName = *chosen;
+    const QString shown = QFileInfo(m_fileName).fileName();
+    QFile file(m_fileName);
+    if (QFileInfo(m_fileName).size() > bookmarks::MaximumFileBytes)
+        return endWith(QStringLiteral("The file \"%1\" is larger than %2 MB and is not "
+                                      "imported.")
+                           .arg(shown)
+                           .arg(bookmarks::MaximumFileBytes / (1024 * 1024)),
+                       MessageIcon::Warning);
+    if (!file.open(QIODevice::ReadOnly))
+        return endWith(QStringLiteral("The file \"%1\" cannot be read.").arg(shown),
+                       MessageIcon::Warning);
+    bookmarks::BookmarkList list;
+    const bookmarks::ParseStatus status =
+        bookmarks::parse(file.read(bookmarks::MaximumFileBytes + 1), list);
+    if (status == bookmarks::ParseStatus::TooLarge)
+        return endWith(QStringLiteral("The file \"%1\" is larger than %2 MB and is not "
+                                      "imported.")
+                           .arg(shown)
+                           .arg(bookmarks::MaximumFileBytes / (1024 * 1024)),
+                       MessageIcon::Warning);
+    if (status == bookmarks::ParseStatus::TooManyLinks)
+        return endWith(QStringLiteral("The file \"%1\" holds more than %2 links and is not "
+                                      "imported.")
+                           .arg(shown)
+                           .arg(bookmarks::MaximumLinks),
+                       MessageIcon::Warning);
+    if (status == bookmarks::ParseStatus::NotBookmarks)
+        return endWith(QStringLiteral("The file \"%1\" is not a browser bookmark file.|Export the "
+                                      "bookmarks from the browser as an HTML file and import that.")
+                           .arg(shown),
+                       MessageIcon::Warning);
+
+    DataContext& data = context().data();
+    KeyedFile* items = data.file(QStringLiteral("NETADDR"));
+    KeyedFile* categories = data.file(QStringLiteral("WEBTYPES"));
+    KeyedFile* keyTerms = data.file(QStringLiteral("KEYTERMS"));
+    for (KeyedFile* f : {items, categories, keyTerms})
+        m_uses.push_back(std::make_unique<CountedUse>(m_opener, *f));
+    m_work = std::make_unique<BookmarkImport>(*items, *categories, *keyTerms);
+    if (const int rc = m_work->load(list))
+        return endWith(fileError(rc, m_work->errorText()), MessageIcon::Warning);
+    const BookmarkSurvey& s = m_work->survey();
+    m_survey->setText(QStringLiteral("%1\n\nFolders: %2\nLinks: %3\nAlready in the catalogue: "
+                                     "%4\nRepeated in the file: %5\nWithout a usable address: %6")
+                          .arg(shown)
+                          .arg(s.folders)
+                          .arg(s.links)
+                          .arg(s.inCatalogue)
+                          .arg(s.repeated)
+                          .arg(s.unusable));
+    m_progress->setRange(0, qMax(1, s.links));
+    m_import->setEnabled(s.links > 0);
+}
+
+void BookmarkImportWindow::startImport()
+{
+    if (!m_work || isImporting())
+        return;
+    if (!m_work->setPrefix(m_prefix->text())) {
+        ask::message(importCaption,
+                     QStringLiteral("The prefix of the identifiers may have at most %1 "
+                                    "characters and no blanks.")
+                         .arg(BookmarkImport::MaximumPrefix),
+                     MessageIcon::Warning);
+        return;
+    }
+    m_work->setDuplicates(m_update->isChecked() ? BookmarkDuplicates::Update
+                          : m_add->isChecked()  ? BookmarkDuplicates::Add
+                                                : BookmarkDuplicates::Skip);
+    if (const int rc = m_work->begin()) {
+        ask::message(importCaption, fileError(rc, m_work->errorText()), MessageIcon::Warning);
+        return;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{m_import, m_skip, m_update, m_add, m_prefix})
+        w->setEnabled(false);
+    m_stepper->start();
+}
+
+void BookmarkImportWindow::runStep()
+{
+    const bool more = m_work->step(StepSize);
+    m_progress->setValue(m_work->done());
+    if (more)
+        return;
+    m_stepper->stop();
+    if (m_work->error() || m_work->commit())
+        return endWith(QStringLiteral("Nothing was imported.|") +
+                           fileError(m_work->error(), m_work->errorText()),
+                       MessageIcon::Warning);
+    const BookmarkSummary& s = m_work->summary();
+    ask::message(importCaption,
+                 QStringLiteral("Import finished.|Items added: %1|Items updated: %2|Duplicates "
+                                "skipped: %3|Links without a usable address: %4|Categories "
+                                "created: %5|Key terms created: %6")
+                     .arg(s.added)
+                     .arg(s.updated)
+                     .arg(s.skipped)
+                     .arg(s.unusable)
+                     .arg(s.categoriesCreated)
+                     .arg(s.keyTermsCreated));
+    m_work.reset();
+    closeWindow();
+}
+
+void BookmarkImportWindow::cancelPressed()
+{
+    if (isImporting())
+        return endWith(QStringLiteral("The import was cancelled; nothing was imported."));
+    closeWindow();
+}
+
+BookmarkExportWindow::BookmarkExportWindow(const ProcedureStart& start, CountedOpen& opener)
+    : ProcedureWindow(start), m_opener(opener)
+{
+    QTimer::singleShot(0, this, &BookmarkExportWindow::run);
+}
+
+void BookmarkExportWindow::run()
+{
+    const std::optional<QString> chosen =
+        ask::chooseSaveFile(exportCaption, QStringLiteral("bookmarks.html"), bookmarkFilter);
+    if (!chosen) {
+        closeWindow();
+        return;
+    }
+    bookmarks::ExportFolder root;
+    int rc = NoError;
+    {
+        DataContext& data = context().data();
+        KeyedFile* items = data.file(QStringLiteral("NETADDR"));
+        KeyedFile* categories = data.file(QStringLiteral("WEBTYPES"));
+        KeyedFile* pages = data.file(QStringLiteral("WEBPAGES"));
+        CountedUse a(m_opener, *items), b(m_opener, *categories), c(m_opener, *pages);
+        rc = exportCatalogue(*items, *categories, *pages, root);
+        if (rc)
+            ask::message(exportCaption, fileError(rc, items->errorText()), MessageIcon::Warning);
+    }
+    if (!rc) {
+        QSaveFile out(*chosen);
+        const bool written = out.open(QIODevice::WriteOnly) &&
+                             out.write(bookmarks::write(root)) >= 0 && out.commit();
+        ask::message(exportCaption,
+                     written ? QStringLiteral("The bookmarks were written to \"%1\".")
+                                   .arg(QFileInfo(*chosen).fileName())
+                             : QStringLiteral("The file \"%1\" could not be written.")
+                                   .arg(QFileInfo(*chosen).fileName()),
+                     written ? MessageIcon::Information : MessageIcon::Warning);
+    }
+    closeWindow();
+}
+
+void registerBookmarkProcedures(WindowServices& services, CountedOpen& opener)
+{
+    services.registerProcedure(
+        QStringLiteral("IMPORTBOOKMARKS"),
+        [&opener](const ProcedureStart& s) { return new BookmarkImportWindow(s, opener); });
+    services.registerProcedure(
+        QStringLiteral("EXPORTBOOKMARKS"),
+        [&opener](const ProcedureStart& s) { return new BookmarkExportWindow(s, opener); });
+}
+
+} // namespace koral

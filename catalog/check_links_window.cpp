@@ -1,0 +1,223 @@
+#include "catalog/check_links_window.h"
+
+#include "catalog/url_record_form.h"
+#include "data/counted_open.h"
+#include "data/data_context.h"
+#include "data/keyed_file.h"
+#include "data/standard_messages.h"
+#include "engine/clock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace koral {
+
+namespace {
+
+const QString AllRecords = QStringLiteral("All items and web pages");
+
+} // namespace
+
+LinkCheckOptions& CheckLinksWindow::defaultOptions()
+{
+    static LinkCheckOptions options;
+    return options;
+}
+
+CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& opener)
+    : ProcedureWindow(start), m_opener(opener),
+      m_checker(std::make_unique<LinkChecker>(defaultOptions()))
+{
+    setWindowTitle(QStringLiteral("Check Links"));
+    m_scope = new QComboBox(this);
+    m_scope->addItem(AllRecords);
+    QStringList categories;
+    for (const UrlRecord& r : urlRecords(context().edition()))
+        if (!r.category.isEmpty() && !categories.contains(r.category, Qt::CaseInsensitive))
+            categories << r.category;
+    categories.sort(Qt::CaseInsensitive);
+    m_scope->addItems(categories);
+    m_followUp =
+        new QCheckBox(QStringLiteral("Set the follow-up date of dead links to &today"), this);
+    m_check = resultButton(QStringLiteral("&Check"), this);
+    m_cancel = resultButton(QStringLiteral("C&ancel"), this);
+    m_cancel->setEnabled(false);
+    m_open = resultButton(QStringLiteral("&Open Record"), this);
+    auto* duplicates = resultButton(QStringLiteral("Find &Duplicate URLs"), this);
+    auto* close = resultButton(QStringLiteral("C&lose"), this);
+    m_progress = new QProgressBar(this);
+    m_summary = new QLabel(this);
+    m_table = new QTableWidget(0, 5, this);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Result"), QStringLiteral("Status"),
+                                        QStringLiteral("Record"), QStringLiteral("URL"),
+                                        QStringLiteral("Final URL / Reason")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("&Links of:"), this));
+    top->addWidget(m_scope, 1);
+    top->addWidget(m_check);
+    top->addWidget(m_cancel);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_open);
+    bottom->addWidget(duplicates);
+    bottom->addStretch(1);
+    bottom->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_followUp);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(bottom);
+
+    connect(m_check, &QPushButton::clicked, this, [this] { startCheck(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_checker->cancel(); });
+    connect(m_open, &QPushButton::clicked, this, [this] { (void)openSelected(); });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { (void)openSelected(); });
+    connect(duplicates, &QPushButton::clicked, this,
+            [this] { ProcedureWindow::start(QStringLiteral("FINDDUPLICATEURLS")); });
+    connect(close, &QPushButton::clicked, this, [this] { closeWindow(); });
+    connect(m_checker.get(), &LinkChecker::progress, this, [this](int done, int total) {
+        m_progress->setMaximum(std::max(total, 1));
+        m_progress->setValue(done);
+        m_summary->setText(QStringLiteral("%1 of %2 links checked").arg(done).arg(total));
+    });
+    connect(m_checker.get(), &LinkChecker::finished, this, [this] { checkFinished(); });
+
+    m_records = urlRecords(context().edition());
+    showResults(link_results::read());
+    resize(640, 360);
+}
+
+CheckLinksWindow::~CheckLinksWindow()
+{
+    m_checker->disconnect(this);
+    m_checker->cancel();
+}
+
+QString CheckLinksWindow::summary() const
+{
+    return m_summary->text();
+}
+
+void CheckLinksWindow::startCheck()
+{
+    if (m_checker->isRunning())
+        return;
+    const QString category = m_scope->currentIndex() > 0 ? m_scope->currentText() : QString();
+    m_records.clear();
+    QStringList urls;
+    QSet<QString> seen;
+    for (UrlRecord& r : urlRecords(context().edition())) {
+        if (!category.isEmpty() && r.category.compare(category, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!seen.contains(r.url)) {
+            seen.insert(r.url);
+            urls << r.url;
+        }
+        m_records.push_back(std::move(r));
+    }
+    m_check->setEnabled(false);
+    m_cancel->setEnabled(true);
+    m_scope->setEnabled(false);
+    m_checker->start(urls);
+}
+
+void CheckLinksWindow::checkFinished()
+{
+    m_check->setEnabled(true);
+    m_cancel->setEnabled(false);
+    m_scope->setEnabled(true);
+    const qint32 today = clock::today();
+    const int rc = link_results::save(m_checker->results(), today);
+    if (rc != NoError)
+        m_opener.messages().show(15, QStringLiteral("LINKCHK"), {},
+                                 ErrorState(rc, link_results::path()));
+    QHash<QString, StoredLinkResult> results;
+    for (const LinkResult& r : m_checker->results())
+        if (r.state != LinkResult::Unchecked)
+            results.insert(r.url, {r.url, r.state, r.status, r.finalUrl, r.error, today});
+    showResults(results);
+    if (m_followUp->isChecked())
+        markDeadForFollowUp();
+    const int total = int(m_checker->results().size());
+    int dead = 0, moved = 0;
+    for (const LinkResult& r : m_checker->results()) {
+        dead += r.state == LinkResult::Dead;
+        moved += r.state == LinkResult::Moved;
+    }
+    m_summary->setText((m_checker->wasCancelled()
+                            ? QStringLiteral("Cancelled: %1 of %2 links checked")
+                            : QStringLiteral("%1 of %2 links checked"))
+                           .arg(m_checker->done())
+                           .arg(total) +
+                       QStringLiteral(", %1 dead, %2 moved").arg(dead).arg(moved));
+}
+
+void CheckLinksWindow::showResults(const QHash<QString, StoredLinkResult>& results)
+{
+    m_listed.clear();
+    m_table->setRowCount(0);
+    for (const UrlRecord& r : m_records) {
+        const auto it = results.constFind(r.url);
+        if (it == results.constEnd() ||
+            (it->state != LinkResult::Dead && it->state != LinkResult::Moved))
+            continue;
+        const int row = m_table->rowCount();
+        m_table->insertRow(row);
+        const QStringList texts{LinkResult::stateText(it->state),
+                                it->status ? QString::number(it->status) : QString(), r.describe(),
+                                r.url, it->state == LinkResult::Dead ? it->error : it->finalUrl};
+        for (int c = 0; c < texts.size(); ++c)
+            m_table->setItem(row, c, new QTableWidgetItem(texts[c]));
+        m_listed.push_back(r);
+    }
+    if (!m_listed.empty())
+        m_table->selectRow(0);
+}
+
+void CheckLinksWindow::markDeadForFollowUp()
+{
+    const qint32 today = clock::today();
+    for (int row = 0; row < int(m_listed.size()); ++row) {
+        const UrlRecord& r = m_listed[size_t(row)];
+        if (m_table->item(row, 0)->text() != LinkResult::stateText(LinkResult::Dead))
+            continue;
+        KeyedFile* f = context().data().file(r.file);
+        m_opener.open(*f);
+        f->buffer().clear();
+        f->buffer().setValue(r.idField(), r.id);
+        int rc = f->isOpen() ? f->get(r.primaryKey()) : FileNotFound;
+        if (rc == NoError && f->buffer().value(r.field("FOLLOW_UP_DATE")).toInt() != today) {
+            f->buffer().setValue(r.field("FOLLOW_UP_DATE"), today);
+            rc = f->put();
+        }
+        if (rc != NoError && rc != RecordNotAvailable)
+            m_opener.messages().show(15, f->name(), {}, ErrorState(rc, f->errorText()));
+        m_opener.close(*f);
+    }
+}
+
+QCoro::Task<> CheckLinksWindow::openSelected()
+{
+    const int row = m_table->currentRow();
+    if (isWaiting() || row < 0 || row >= int(m_listed.size()))
+        co_return;
+    co_await openUrlRecordForm(*this, m_opener, m_listed[size_t(row)]);
+}
+
+} // namespace koral

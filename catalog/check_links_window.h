@@ -1,0 +1,70 @@
+#pragma once
+// CHECKLINKS: checks the URLs of the items and web pages, all or one
+// category's, in the background with a progress bar and a Cancel button. It
+// lists the dead and moved links (from the last check when it opens), opens a
+// listed record's form, and can set the follow-up date of dead records to
+// today so that the lists show them in blue. The duplicate URL list starts
+// from it.
+
+#include "catalog/link_checker.h"
+#include "catalog/link_results.h"
+#include "catalog/url_duplicates.h"
+#include "engine/widgets/window_services.h"
+
+#include <QCoro/QCoroTask>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace koral {
+
+class CountedOpen;
+
+class CheckLinksWindow : public ProcedureWindow
+{
+    Q_OBJECT
+public:
+    CheckLinksWindow(const ProcedureStart& start, CountedOpen& opener);
+    ~CheckLinksWindow() override;
+
+    // What every new check window's checker uses.
+    static LinkCheckOptions& defaultOptions();
+
+    LinkChecker& checker() { return *m_checker; }
+    QComboBox* scope() const { return m_scope; }
+    QCheckBox* followUpToday() const { return m_followUp; }
+    QPushButton* checkButton() const { return m_check; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* openButton() const { return m_open; }
+    QProgressBar* progressBar() const { return m_progress; }
+    QTableWidget* table() const { return m_table; }
+    QString summary() const;
+    // The records listed, one per table row.
+    const std::vector<UrlRecord>& listed() const { return m_listed; }
+
+private:
+    void startCheck();
+    void checkFinished();
+    void showResults(const QHash<QString, StoredLinkResult>& results);
+    void markDeadForFollowUp();
+    QCoro::Task<> openSelected();
+
+    CountedOpen& m_opener;
+    std::unique_ptr<LinkChecker> m_checker;
+    std::vector<UrlRecord> m_records; // those being checked
+    std::vector<UrlRecord> m_listed;
+    QComboBox* m_scope;
+    QCheckBox* m_followUp;
+    QPushButton* m_check;
+    QPushButton* m_cancel;
+    QPushButton* m_open;
+    QProgressBar* m_progress;
+    QLabel* m_summary;
+    QTableWidget* m_table;
+};
+
+} // namespace koral

@@ -1,0 +1,463 @@
+// The link check against a server of the test's own on 127.0.0.1, the URL
+// comparison behind the duplicate warnings, and both where the user meets
+// them: the check window, the duplicate list and the item and page forms.
+
+#include "catalog/check_links_window.h"
+#include "catalog/duplicate_urls_window.h"
+#include "data/catalog_fixture.h"
+#include "local_http_server.h"
+#include "reference_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+using namespace koral;
+using namespace koral::test;
+
+Q_DECLARE_METATYPE(koral::LinkResult::State)
+
+namespace {
+
+// A port nothing listens on: taken, then given back.
+quint16 refusedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+LinkCheckOptions quick(int pool = 8, int perHost = 8)
+{
+    LinkCheckOptions o;
+    o.poolSize = pool;
+    o.perHost = perHost;
+    o.timeoutMs = 1500;
+    return o;
+}
+
+QStringList tableColumn(const QTableWidget* t, int column)
+{
+    QStringList out;
+    for (int r = 0; r < t->rowCount(); ++r)
+        out << t->item(r, column)->text();
+    return out;
+}
+
+} // namespace
+
+class TestLinks : public QObject
+{
+    Q_OBJECT
+
+    ReferenceFiles files;
+    std::unique_ptr<LocalHttpServer> server;
+
+    int fieldIndex(FormWindow* form, const QString& name)
+    {
+        for (int i = 0; i < form->engine().fieldCount(); ++i)
+            if (form->engine().field(i).field == name)
+                return i;
+        return -1;
+    }
+
+private slots:
+    void init()
+    {
+        files.setUp();
+        server = std::make_unique<LocalHttpServer>();
+        QVERIFY(server->isListening());
+        CheckLinksWindow::defaultOptions() = quick();
+    }
+    void cleanup()
+    {
+        files.tearDown();
+        server.reset();
+        CheckLinksWindow::defaultOptions() = {};
+    }
+
+    void normalisedUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("normalised");
+        QTest::newRow("case of scheme and host") << "HTTP://Example.COM/News"
+                                                 << "http://example.com/News";
+        QTest::newRow("trailing slash") << "http://example.com/"
+                                        << "http://example.com";
+        QTest::newRow("slash before query") << "http://example.com/a/?q=1"
+                                            << "http://example.com/a?q=1";
+        QTest::newRow("default http port") << "http://example.com:80/a/"
+                                           << "http://example.com/a";
+        QTest::newRow("default https port") << "https://example.com:443"
+                                            << "https://example.com";
+        QTest::newRow("default ftp port") << "ftp://Files.Example.com:21/pub/"
+                                          << "ftp://files.example.com/pub";
+        QTest::newRow("other port kept") << "https://example.com:8443/"
+                                         << "https://example.com:8443";
+        QTest::newRow("path and query case kept") << "http://a.com/A?Q=B"
+                                                  << "http://a.com/A?Q=B";
+        QTest::newRow("blanks around") << "  http://a.com/x  "
+                                       << "http://a.com/x";
+        QTest::newRow("no scheme: only trimmed") << " www.Example.com/ "
+                                                 << "www.Example.com";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void normalisedUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, normalised);
+        QCOMPARE(normalisedUrl(url), normalised);
+    }
+
+    void checkOneLink_data()
+    {
+        QTest::addColumn<QString>("path"); // on the test's server, or a whole URL
+        QTest::addColumn<LinkResult::State>("state");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("finalPath"); // the final URL ends with it
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<QString>("error"); // the reason contains it
+
+        using S = LinkResult;
+        QTest::newRow("200") << "/ok" << S::Ok << 200 << "/ok" << 0 << "";
+        QTest::newRow("301 then 200") << "/moved" << S::Moved << 200 << "/ok" << 1 << "";
+        QTest::newRow("404") << "/missing" << S::Dead << 404 << "/missing" << 0 << "404";
+        QTest::newRow("500") << "/error" << S::Dead << 500 << "/error" << 0 << "500";
+        QTest::newRow("HEAD refused, GET answers")
+            << "/nohead" << S::Ok << 200 << "/nohead" << 0 << "";
+        QTest::newRow("time-out") << "/slow" << S::Dead << 0 << "/slow" << 0 << "No answer";
+        QTest::newRow("redirect loop") << "/loop-a" << S::Dead << 302 << "/loop-a" << 2 << "loop";
+        QTest::newRow("redirect to a file")
+            << "/to-file" << S::Dead << 302 << "/etc/hostname" << 1 << "not http";
+        QTest::newRow("refused") << "refused" << S::Dead << 0 << "/ok" << 0 << "refused";
+        QTest::newRow("not http") << "file:///tmp/x.html" << S::Unchecked << 0 << "" << 0
+                                  << "Not an http";
+    }
+    void checkOneLink()
+    {
+        QFETCH(QString, path);
+        const QString url = path == QLatin1String("refused")
+                                ? QStringLiteral("http://127.0.0.1:%1/ok").arg(refusedPort())
+                            : path.startsWith(u'/') ? server->url(qPrintable(path))
+                                                    : path;
+        QFETCH(LinkResult::State, state);
+        QFETCH(int, status);
+        QFETCH(QString, finalPath);
+        QFETCH(int, redirects);
+        QFETCH(QString, error);
+
+        LinkChecker checker(quick());
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start({url});
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!checker.isRunning());
+        const LinkResult& r = checker.results().at(0);
+        QCOMPARE(r.url, url);
+        QCOMPARE(r.state, state);
+        QCOMPARE(r.status, status);
+        QVERIFY2(finalPath.isEmpty() || r.finalUrl.endsWith(finalPath), qPrintable(r.finalUrl));
+        QCOMPARE(r.redirects.size(), redirects);
+        QVERIFY2(r.error.contains(error, Qt::CaseInsensitive), qPrintable(r.error));
+        if (QTest::currentDataTag() == QLatin1String("HEAD refused, GET answers"))
+            QCOMPARE(server->requests, (QStringList{"HEAD /nohead", "GET /nohead"}));
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // No more requests are under way than the pool holds, nor to one host
+    // than its limit; the rest wait for a free place.
+    void poolAndHostLimits_data()
+    {
+        QTest::addColumn<int>("pool");
+        QTest::addColumn<int>("perHost");
+        QTest::addColumn<int>("atOnce");
+        QTest::newRow("pool bounds") << 3 << 8 << 3;
+        QTest::newRow("host bounds") << 8 << 2 << 2;
+    }
+    void poolAndHostLimits()
+    {
+        QFETCH(int, pool);
+        QFETCH(int, perHost);
+        QFETCH(int, atOnce);
+        LinkCheckOptions o = quick(pool, perHost);
+        o.timeoutMs = 300;
+        LinkChecker checker(o);
+        QStringList urls;
+        for (int i = 0; i < 6; ++i)
+            urls << server->url("/slow") + QStringLiteral("?%1").arg(i);
+        int most = 0;
+        connect(server.get(), &QTcpServer::newConnection, this,
+                [&] { most = std::max(most, checker.activeRequests()); });
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start(urls);
+        QTRY_COMPARE(server->requests.size(), atOnce);
+        QTest::qWait(100);
+        QCOMPARE(server->requests.size(), atOnce);
+        QCOMPARE(checker.activeRequests(), atOnce);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QCOMPARE(server->requests.size(), 6);
+        QVERIFY(most <= atOnce);
+        for (const LinkResult& r : checker.results())
+            QCOMPARE(r.state, LinkResult::Dead);
+    }
+
+    void cancelStopsEveryRequest()
+    {
+        LinkCheckOptions o = quick(4, 4);
+        o.timeoutMs = 30000;
+        LinkChecker checker(o);
+        QStringList urls;
+        for (int i = 0; i < 12; ++i)
+            urls << server->url("/slow") + QStringLiteral("?%1").arg(i);
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start(urls);
+        QTRY_COMPARE(server->requests.size(), 4);
+        QTRY_COMPARE(server->openConnections(), 4);
+        checker.cancel();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!checker.isRunning());
+        QVERIFY(checker.wasCancelled());
+        QCOMPARE(checker.activeRequests(), 0);
+        QTRY_COMPARE(server->openConnections(), 0);
+        QTest::qWait(200);
+        QCOMPARE(server->requests.size(), 4);
+        for (const LinkResult& r : checker.results())
+            QCOMPARE(r.state, LinkResult::Unchecked);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // The window checks one category's links, keeps the results in a file
+    // of their own, lists the dead and moved ones, marks the dead for
+    // follow-up and opens a listed record's form.
+    void checkWindow()
+    {
+        const QString before = QString::number(clock::today() + 5);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"},
+                            {"NET:TYPE", "News"},
+                            {"NET:TITLE", "Fine"},
+                            {"NET:URL", server->url("/ok")}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A2"},
+                            {"NET:TYPE", "News"},
+                            {"NET:TITLE", "Gone"},
+                            {"NET:URL", server->url("/missing")},
+                            {"NET:FOLLOW_UP_DATE", before}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "B1"},
+                            {"NET:TYPE", "Tools"},
+                            {"NET:TITLE", "Other"},
+                            {"NET:URL", server->url("/error")}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P1"},
+                            {"WEB1:NETADDR_ID", "A1"},
+                            {"WEB1:TITLE", "Page"},
+                            {"WEB1:URL", server->url("/moved")}}),
+                 0);
+
+        files.services->start(QStringLiteral("CHECKLINKS"));
+        auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
+        QVERIFY(w);
+        QCOMPARE(w->table()->rowCount(), 0);
+        w->scope()->setCurrentText(QStringLiteral("News"));
+        w->followUpToday()->setChecked(true);
+        w->checkButton()->click();
+        QVERIFY(w->checker().isRunning());
+        QVERIFY(w->cancelButton()->isEnabled());
+        QTRY_VERIFY(!w->checker().isRunning());
+        QCOMPARE(w->progressBar()->value(), 3);
+        QCOMPARE(tableColumn(w->table(), 0), (QStringList{"Dead", "Moved"}));
+        QCOMPARE(tableColumn(w->table(), 2), (QStringList{"Item A2 (Gone)", "Web Page P1 (Page)"}));
+        QCOMPARE(tableColumn(w->table(), 1), (QStringList{"404", "200"}));
+        QVERIFY(w->summary().contains("1 dead, 1 moved"));
+
+        // Only the dead item is marked; the other category is not checked.
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:FOLLOW_UP_DATE",
+                            QString::number(clock::today())),
+                 1);
+        const QHash<QString, StoredLinkResult> stored = link_results::read();
+        QCOMPARE(stored.size(), 3);
+        QVERIFY(!stored.contains(server->url("/error")));
+        QCOMPARE(stored.value(server->url("/missing")).status, 404);
+        QCOMPARE(stored.value(server->url("/moved")).finalUrl, server->url("/ok"));
+        QCOMPARE(stored.value(server->url("/ok")).checked, clock::today());
+
+        w->table()->selectRow(0);
+        w->openButton()->click();
+        FormWindow* form = files.openForm("UPDATENETADDR");
+        QVERIFY(form);
+        QCOMPARE(form->engine().value("NET:NETADDR_ID").toString().trimmed(), "A2");
+        form->cancelButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QTRY_VERIFY(!w->isWaiting());
+
+        // A window opened later shows the last check.
+        w->closeWindow();
+        QTRY_VERIFY(!files.window<CheckLinksWindow>("CHECKLINKS"));
+        files.services->start(QStringLiteral("CHECKLINKS"));
+        w = files.window<CheckLinksWindow>("CHECKLINKS");
+        QVERIFY(w);
+        QCOMPARE(tableColumn(w->table(), 2), (QStringList{"Item A2 (Gone)", "Web Page P1 (Page)"}));
+    }
+
+    void cancelFromWindow()
+    {
+        CheckLinksWindow::defaultOptions().timeoutMs = 30000;
+        for (const char* id : {"A1", "A2", "A3"})
+            QCOMPARE(addRecord(*files.data, "NETADDR",
+                               {{"NET:NETADDR_ID", id},
+                                {"NET:URL", server->url("/slow?") + QLatin1String(id)}}),
+                     0);
+        files.services->start(QStringLiteral("CHECKLINKS"));
+        auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
+        QVERIFY(w);
+        w->checkButton()->click();
+        QTRY_COMPARE(server->requests.size(), 3);
+        w->cancelButton()->click();
+        QVERIFY(!w->checker().isRunning());
+        QCOMPARE(w->checker().activeRequests(), 0);
+        QVERIFY(w->checkButton()->isEnabled());
+        QVERIFY(w->summary().startsWith("Cancelled: 0 of 3"));
+        QTRY_COMPARE(server->openConnections(), 0);
+        QVERIFY(link_results::read().isEmpty());
+    }
+
+    // Saving an item or a page whose URL another record has names that
+    // record; No goes back to the form, Yes saves all the same.
+    void duplicateWarningOnSave_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("idField");
+        QTest::addColumn<QString>("urlField");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("item") << "UPDATENETADDR"
+                              << "BROWSENETADDR"
+                              << "NET:NETADDR_ID"
+                              << "NET:URL"
+                              << "NETADDR";
+        QTest::newRow("page") << "UPDATEWEBPAGES"
+                              << "BROWSEWEBPAGES"
+                              << "WEB1:WEBPAGE_ID"
+                              << "WEB1:URL"
+                              << "WEBPAGES";
+    }
+    void duplicateWarningOnSave()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, list);
+        QFETCH(QString, idField);
+        QFETCH(QString, urlField);
+        QFETCH(QString, file);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"},
+                            {"NET:TITLE", "News"},
+                            {"NET:URL", "http://example.com/news/"}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P1"},
+                            {"WEB1:NETADDR_ID", "A1"},
+                            {"WEB1:URL", "HTTP://EXAMPLE.com:80/news"}}),
+                 0);
+        BrowseWindow* browse = files.startList(qPrintable(list), list == "BROWSENETADDR" ? 1 : 1);
+        QVERIFY(browse);
+        browse->button("Insert")->click();
+        FormWindow* f = files.openForm(qPrintable(form));
+        QVERIFY(f);
+        typeInto(f->control(fieldIndex(f, idField)), "N2");
+        auto* url = qobject_cast<QPlainTextEdit*>(f->control(fieldIndex(f, urlField)));
+        QVERIFY(url);
+        url->setPlainText("http://Example.com/news");
+
+        files.presenter.clear();
+        files.presenter.setNextAnswer(ButtonNo);
+        f->okButton()->click();
+        QCOMPARE(files.presenter.shown().size(), 1);
+        const QString text = files.presenter.shown().at(0).text;
+        QVERIFY2(text.contains("Item A1 (News)") && text.contains("Web Page P1"), qPrintable(text));
+        QVERIFY(files.form(qPrintable(form)));
+        QCOMPARE(countWhere(*files.data, qPrintable(file)), 1);
+
+        files.presenter.setNextAnswer(ButtonYes); // save all the same
+        files.presenter.setNextAnswer(ButtonNo);  // no further record
+        f->okButton()->click();
+        QTRY_VERIFY(!files.form(qPrintable(form)));
+        QCOMPARE(countWhere(*files.data, qPrintable(file)), 2);
+    }
+
+    // Changing a record without touching its URL asks nothing, even where
+    // the URL is shared already.
+    void unchangedUrlSavesQuietly()
+    {
+        for (const char* id : {"A1", "A2"})
+            QCOMPARE(addRecord(*files.data, "NETADDR",
+                               {{"NET:NETADDR_ID", id}, {"NET:URL", "http://example.com"}}),
+                     0);
+        BrowseWindow* browse = files.startList("BROWSENETADDR", 2);
+        QVERIFY(browse);
+        browse->button("Change")->click();
+        FormWindow* f = files.openForm("UPDATENETADDR");
+        QVERIFY(f);
+        typeInto(f->control(fieldIndex(f, "NET:TITLE")), "Renamed");
+        files.presenter.clear();
+        f->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QVERIFY(files.presenter.shown().isEmpty());
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TITLE", "Renamed"), 1);
+    }
+
+    void duplicateList()
+    {
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"}, {"NET:URL", "http://example.com/"}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A2"}, {"NET:URL", "http://other.org"}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P1"},
+                            {"WEB1:NETADDR_ID", "A2"},
+                            {"WEB1:URL", "HTTP://Example.com"}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P2"},
+                            {"WEB1:NETADDR_ID", "A2"},
+                            {"WEB1:URL", "http://other.org/page"}}),
+                 0);
+        files.services->start(QStringLiteral("FINDDUPLICATEURLS"));
+        auto* w = files.window<DuplicateUrlsWindow>("FINDDUPLICATEURLS");
+        QVERIFY(w);
+        QTreeWidget* t = w->groups();
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QTreeWidgetItem* group = t->topLevelItem(0);
+        QCOMPARE(group->text(0), "http://example.com");
+        QCOMPARE(group->childCount(), 2);
+        QCOMPARE(group->child(0)->text(0), "Item A1");
+        QCOMPARE(group->child(1)->text(0), "Web Page P1");
+
+        t->setCurrentItem(group->child(1));
+        w->openButton()->click();
+        FormWindow* f = files.openForm("UPDATEWEBPAGES");
+        QVERIFY(f);
+        QCOMPARE(f->engine().value("WEB1:WEBPAGE_ID").toString().trimmed(), "P1");
+        auto* url = qobject_cast<QPlainTextEdit*>(f->control(fieldIndex(f, "WEB1:URL")));
+        QVERIFY(url);
+        url->setPlainText("http://elsewhere.net");
+        f->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATEWEBPAGES"));
+        // The list is read anew once the form closes.
+        QTRY_COMPARE(t->topLevelItemCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestLinks)
+#include "test_links.moc"
