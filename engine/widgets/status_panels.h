@@ -23,7 +23,7 @@ public:
     bool isPlaced() const { return m_panels[0] != nullptr; }
     // The date for 1, the time for 2; empty where there are no panels.
     QString text(int part) const;
-    // Rewrites both panels with the engine's texts for parts 1 and 2.
+    // Rewrites both panels with the engine's status texts: the date, then the time.
     template <class Engine> void show(const Engine& engine)
     {
         for (int i = 0; i < 2; ++i)
