@@ -1,0 +1,46 @@
+#pragma once
+// The pages a report produced. A page is drawn on demand onto any painter
+// (an image for the preview, a printer, a PDF file), so that text stays text
+// and memory does not grow with the number of pages.
+
+#include <memory>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+class QRectF;
+
+namespace koral {
+
+class ReportPages
+{
+public:
+    virtual ~ReportPages() = default;
+    virtual int pageCount() const = 0;
+    // Millimetres, as printed.
+    virtual QSizeF pageSize() const = 0;
+    // Draws page (1 to pageCount) scaled to fill target, in the painter's
+    // coordinates.
+    virtual void paintPage(int page, QPainter& painter, const QRectF& target) const = 0;
+};
+
+// A page as an image at the given resolution, on white.
+QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch = 96);
+
+// Every page into a PDF file, text as text. Returns 0, or an error code with
+// *error saying why.
+int writePdf(const ReportPages& pages, const QString& path, const QString& title,
+             QString* error = nullptr);
+
+// Every page to the printer (its page range honoured). Returns 0, or an
+// error code with *error saying why.
+int printPages(const ReportPages& pages, QPrinter& printer, QString* error = nullptr);
+
+// The pages the preview shows: the running report's, set before the preview
+// is called.
+void setPreviewPages(std::shared_ptr<const ReportPages> pages);
+std::shared_ptr<const ReportPages> previewPages();
+
+} // namespace koral
