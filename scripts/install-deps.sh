@@ -31,6 +31,9 @@ PACKAGES=(
   lintian
   appstream
   desktop-file-utils
+  poppler-utils
+  postgresql
+  libpq-dev
 )
 
 missing=()
