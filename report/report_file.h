@@ -1,0 +1,34 @@
+#pragma once
+// Report files: one report's definition as a versioned JSON text (see
+// docs/report_format.md). A file that is damaged, of another kind or of a
+// newer version is refused with a message that says so; nothing in it can
+// crash the reader.
+
+#include "report/report_definition.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace koral {
+
+// The extension report files carry in the reports folder.
+inline constexpr const char* ReportFileExtension = "krp";
+
+// Reads the file at path. 0, or an error code with *error saying why:
+// 2 missing, 36 not a report file (damaged or foreign), 47 a newer version.
+int readReportFile(const QString& path, ReportDefinition* report, QString* error = nullptr);
+// As readReportFile, from the file's bytes.
+int parseReportFile(const QByteArray& bytes, ReportDefinition* report, QString* error = nullptr);
+
+// Writes the definition to path, replacing the file only once the whole new
+// text is written. 0, or 90 with *error saying why.
+int writeReportFile(const QString& path, const ReportDefinition& report, QString* error = nullptr);
+QByteArray formatReportFile(const ReportDefinition& report);
+
+// The report a new catalogue starts with ("Web sites by category"), and
+// writing it into folder when the folder holds no report (the folder is
+// created when missing). 0, or 90 with *error saying why.
+ReportDefinition startingReport();
+int installStartingReport(const QString& folder, QString* error = nullptr);
+
+} // namespace koral
