@@ -51,7 +51,12 @@ QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringL
         }
         KeyedFile file(*decl);
         if (!QFileInfo::exists(file.path())) {
-            problems.append({label, folder, QStringLiteral("the data folder holds no such file")});
+            // A file not made yet holds nothing to lose; but an older copy
+            // left at the destination would come back with a restore.
+            if (QFileInfo::exists(KeyedFile::pathFor(destination.absoluteFilePath(label))))
+                problems.append({label, folder,
+                                 QStringLiteral("the data folder holds no such file; the older "
+                                                "copy there is left as it was")});
             continue;
         }
         if (file.copyTo(destination.absoluteFilePath(label)) != NoError)

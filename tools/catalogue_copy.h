@@ -5,7 +5,8 @@
 // consistent snapshot made by the keyed files' copy, also while other windows
 // or stations write the file; never a byte copy of a live file. A missing
 // destination folder is made; what could not be copied is kept, with the
-// reason, for one message after the job.
+// reason, for one message after the job. A file the data folder does not
+// hold yet (one never used) has nothing to copy.
 
 #include <QList>
 #include <QString>

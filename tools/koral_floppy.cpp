@@ -8,6 +8,7 @@
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -40,18 +41,29 @@ constexpr StepText kSteps[4] = {
      R"(( perform the backup job - will be stored in:  c:\zelt\backup ))"},
 };
 
-// Rows from the top, in dialog units.
-constexpr int FirstRowY = 38;
-constexpr int RowStep = 20;
+// Places from the top, in dialog units.
+constexpr int FirstHeaderY = 4;
+constexpr int SecondHeaderY = 15;
+constexpr int FirstRowY = 30;
+constexpr int RowStep = 22;
 constexpr int LabelX = 8;
 constexpr int ButtonX = 42;
-constexpr int ExplanationX = ButtonX + KoralFloppyWindow::ButtonWidthUnits + 6;
+constexpr int Gap = 6;    // between a button and its explanation
+constexpr int Margin = 4; // right and bottom
 
-QLabel* placedLabel(const QString& text, QWidget* parent, int x, int y, int width)
+// A label as wide as its text.
+QLabel* placedLabel(const QString& text, QWidget* parent, int x, int y)
 {
     auto* label = new QLabel(text, parent);
-    DialogUnits::place(label, x, y, width, 10);
+    DialogUnits::place(label, x, y, 0, 10);
     return label;
+}
+
+// A label that wraps its text within width pixels, as high as it then needs.
+void placeWrapped(QLabel* label, int x, int y, int width)
+{
+    label->setWordWrap(true);
+    label->setGeometry(x, y, width, label->heightForWidth(width));
 }
 
 } // namespace
@@ -61,42 +73,60 @@ KoralFloppyWindow::KoralFloppyWindow(const ProcedureStart& start, QWidget* paren
 {
     setWindowTitle(Title);
     setWindowIcon(QIcon(QStringLiteral(":/icons/koral.svg")));
-    resize(sizeHint());
 
+    // The declared places and sizes, where the texts fit in them: the
+    // buttons are as wide as the widest of them needs, the explanations wrap
+    // within the rest of the window, and the window grows only where that
+    // is still not enough.
     m_header[0] = placedLabel(
         QStringLiteral(R"(Creating the freely distributable viewer set: "Koral - on a Floppy !")"),
-        this, LabelX, 6, WidthUnits - 2 * LabelX);
+        this, LabelX, FirstHeaderY);
     m_header[1] = placedLabel(
         QStringLiteral("[ all details can be found on our web page: creating_krfloppy.html ]"),
-        this, LabelX, 18, WidthUnits - 2 * LabelX);
+        this, LabelX, SecondHeaderY);
+    const DialogUnits units(font());
+    int buttonWidth = units.toPixelsX(ButtonWidthUnits);
     for (int i = 0; i < 4; ++i) {
         const int y = FirstRowY + i * RowStep;
-        m_labels[size_t(i)] = placedLabel(QString::fromUtf8(kSteps[i].label), this, LabelX, y + 2,
-                                          ButtonX - LabelX - 2);
+        m_labels[size_t(i)] = placedLabel(QString::fromUtf8(kSteps[i].label), this, LabelX, y + 3);
         auto* button = new QPushButton(QString::fromUtf8(kSteps[i].button), this);
         DialogUnits::place(button, ButtonX, y, ButtonWidthUnits, ButtonHeightUnits);
         setControl(FirstStepControl + i, button); // a press becomes the button's accepted event
         m_buttons[size_t(i)] = button;
-        m_explanations[size_t(i)] = placedLabel(QString::fromUtf8(kSteps[i].explanation), this,
-                                                ExplanationX, y + 2, WidthUnits - ExplanationX - 4);
+        buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+        m_explanations[size_t(i)] = new QLabel(QString::fromUtf8(kSteps[i].explanation), this);
     }
     m_distribution =
-        placedLabel(QStringLiteral("The resulting .zip file can be distributed !"), this,
-                    ExplanationX, FirstRowY + 3 * RowStep + 12, WidthUnits - ExplanationX - 4);
+        new QLabel(QStringLiteral("The resulting .zip file can be distributed !"), this);
+
+    int width = units.toPixelsX(WidthUnits);
+    for (QLabel* header : m_header)
+        width = std::max(width, header->geometry().right() + units.toPixelsX(Margin));
+    const int explanationX = units.toPixelsX(ButtonX) + buttonWidth + units.toPixelsX(Gap);
+    const int explanationWidth = width - explanationX - units.toPixelsX(Margin);
+    for (int i = 0; i < 4; ++i) {
+        m_buttons[size_t(i)]->resize(buttonWidth, m_buttons[size_t(i)]->height());
+        placeWrapped(m_explanations[size_t(i)], explanationX,
+                     units.toPixelsY(FirstRowY + i * RowStep + 3), explanationWidth);
+    }
+    placeWrapped(m_distribution, explanationX, m_explanations[3]->geometry().bottom() + 1,
+                 explanationWidth);
+    m_opening = {width, std::max(units.toPixelsY(HeightUnits),
+                                 m_distribution->geometry().bottom() + units.toPixelsY(Margin))};
+    resize(m_opening);
 
     // The window service's close command.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     close->setContext(Qt::WidgetWithChildrenShortcut);
     connect(close, &QShortcut::activated, this, [this] { post(WindowEvent::CloseWindow); });
 
-    setMinimumSize(sizeHint());
+    setMinimumSize(m_opening);
     m_resizer = new WidgetResizer(this, 1);
 }
 
 QSize KoralFloppyWindow::sizeHint() const
 {
-    const DialogUnits units(font());
-    return {units.toPixelsX(WidthUnits), units.toPixelsY(HeightUnits)};
+    return m_opening;
 }
 
 QString KoralFloppyWindow::viewerProgram()

@@ -23,6 +23,8 @@ class KoralFloppyWindow : public ProcedureWindow
 {
     Q_OBJECT
 public:
+    // The declared size; the window grows where the font's texts would not
+    // fit in it.
     static constexpr int WidthUnits = 337;
     static constexpr int HeightUnits = 132;
     static constexpr int ButtonWidthUnits = 120;
@@ -53,6 +55,7 @@ private:
     std::array<QPushButton*, 4> m_buttons{};
     std::array<QLabel*, 4> m_explanations{};
     QLabel* m_distribution = nullptr;
+    QSize m_opening; // the declared size, larger where the texts need it
     WidgetResizer* m_resizer = nullptr;
 
     void runStep(int step);

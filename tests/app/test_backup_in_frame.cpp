@@ -239,8 +239,9 @@ private slots:
     }
 
     // A folder that cannot be made, a file that cannot be written and a file
-    // the data folder lacks: every other copy is still made, and one message
-    // names each file that was not copied, where to and why.
+    // the data folder lacks while an older copy of it is kept: every other
+    // copy is still made, and one message names each file that was not
+    // copied, where to and why. A file never made has nothing to copy.
     void standardBackupReportsWhatWasNotCopied()
     {
         QFile blocker(path(QStringLiteral("blocker")));
@@ -249,7 +250,12 @@ private slots:
         const QString unmakeable = path(QStringLiteral("blocker/koral"));
         setFolder(Folders::FirstBackup, unmakeable);
         QVERIFY(QDir().mkpath(second() + QStringLiteral("NETFILES.sqlite")));
+        // MAILAPP is gone from the data folder, an older copy of it is in the
+        // second folder; NOTES is gone and has no copy anywhere.
+        QVERIFY(QFile::copy(m_data + QStringLiteral("/MAILAPP.sqlite"),
+                            second() + QStringLiteral("MAILAPP.sqlite")));
         QVERIFY(QFile::remove(m_data + QStringLiteral("/MAILAPP.sqlite")));
+        QVERIFY(QFile::remove(m_data + QStringLiteral("/NOTES.sqlite")));
 
         ScriptedAsker asker;
         choose(BackupItem);
@@ -265,7 +271,8 @@ private slots:
             QCOMPARE(lines[i + 1], CatalogueCopy::files()[i] + QStringLiteral(" to ") + unmakeable +
                                        QStringLiteral(": the folder cannot be made"));
         QCOMPARE(lines[12], QStringLiteral("MAILAPP to ") + second() +
-                                QStringLiteral(": the data folder holds no such file"));
+                                QStringLiteral(": the data folder holds no such file; the "
+                                               "older copy there is left as it was"));
         QVERIFY2(lines[13].startsWith(QStringLiteral("NETFILES to ") + second() +
                                       QStringLiteral(": File system error")),
                  qPrintable(lines[13]));
@@ -273,7 +280,9 @@ private slots:
         QStringList copied = CatalogueCopy::files();
         copied.removeAll(QStringLiteral("MAILAPP"));
         copied.removeAll(QStringLiteral("NETFILES"));
+        copied.removeAll(QStringLiteral("NOTES"));
         checkSameRecords(second(), copied);
+        QVERIFY(!QFile::exists(second() + QStringLiteral("NOTES.sqlite")));
     }
 
     // While another process commits batch after batch, every copy is one
@@ -353,7 +362,9 @@ private slots:
             QCOMPARE(window->stepLabel(step)->text(), QStringLiteral("Step %1 :").arg(step));
             QPushButton* button = window->stepButton(step);
             QCOMPARE(button->text(), buttons[step - 1]);
-            QCOMPARE(button->size(), QSize(units.toPixelsX(120), units.toPixelsY(14)));
+            QCOMPARE(button->height(), units.toPixelsY(14));
+            QVERIFY(button->width() >= units.toPixelsX(120));
+            QCOMPARE(button->width(), window->stepButton(1)->width());
             QCOMPARE(window->explanation(step)->text(), explanations[step - 1]);
             // Left to right: label, button, explanation, on one row.
             QVERIFY(window->stepLabel(step)->geometry().right() < button->x());
@@ -362,7 +373,22 @@ private slots:
         QCOMPARE(window->distributionLine()->text(),
                  QStringLiteral("The resulting .zip file can be distributed !"));
         QVERIFY(window->distributionLine()->y() > window->explanation(4)->y());
-        QCOMPARE(window->size(), QSize(units.toPixelsX(337), units.toPixelsY(132)));
+        // The declared size, larger only where the font's texts need it: no
+        // text is cut, and nothing lies outside the window.
+        QVERIFY(window->width() >= units.toPixelsX(337));
+        QVERIFY(window->height() >= units.toPixelsY(132));
+        for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            auto* label = qobject_cast<QLabel*>(control);
+            if (!label && !qobject_cast<QPushButton*>(control))
+                continue;
+            const QString text = control->property("text").toString();
+            if (label && label->wordWrap())
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                         qPrintable(text));
+            else
+                QVERIFY2(control->sizeHint().width() <= control->width(), qPrintable(text));
+            QVERIFY2(window->rect().contains(control->geometry()), qPrintable(text));
+        }
         QMdiSubWindow* sub = window->subWindow();
         QVERIFY(sub);
         QCOMPARE(sub->mdiArea(), m_frame->mdiArea());
