@@ -28,3 +28,7 @@ void FrameCommandWindow::handleWindowEvent(WindowEvent event, int control)
 }
 
 } // namespace koral
+
+// Its meta-object code stays in this object, so that a program linking the
+// library for other parts (the viewer edition, for the calendar) leaves it out.
+#include "moc_frame_command_window.cpp"

@@ -199,3 +199,7 @@ void registerKoralFloppy(WindowServices& services)
 }
 
 } // namespace koral
+
+// Its meta-object code stays in this object, so that a program linking the
+// library for other parts (the viewer edition, for the calendar) leaves it out.
+#include "moc_koral_floppy.cpp"
