@@ -26,8 +26,7 @@ bool StandardBackup::report(const QString& caption, const QList<CopyProblem>& pr
 
 QString StandardBackup::successText()
 {
-    return QStringLiteral("Backup done: %1 data files copied to %2 and %3")
-        .arg(CatalogueCopy::files().size())
+    return QStringLiteral("Backup done: the data files are copied to %1 and %2")
         .arg(QDir::toNativeSeparators(Folders::firstBackup()),
              QDir::toNativeSeparators(Folders::secondBackup()));
 }

@@ -12,7 +12,6 @@
 #include "tools/catalogue_copy.h"
 #include "tools/format_floppy.h"
 #include "tools/koral_floppy.h"
-#include "tools/standard_backup.h"
 #include "tools/tool_procedures.h"
 
 #include <QCoreApplication>
@@ -230,7 +229,9 @@ private slots:
         choose(BackupItem);
         waitForFrameCalls();
         QVERIFY(asker.asked().isEmpty());
-        QCOMPARE(m_frame->statusBar()->currentMessage(), StandardBackup::successText());
+        QCOMPARE(m_frame->statusBar()->currentMessage(),
+                 QStringLiteral("Backup done: the data files are copied to ") + first() +
+                     QStringLiteral(" and ") + second());
         for (const QString& folder : {first(), second()}) {
             QCOMPARE(QDir(folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files).size(), 11);
             checkSameRecords(folder, CatalogueCopy::files());
