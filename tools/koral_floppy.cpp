@@ -121,7 +121,7 @@ KoralFloppyWindow::KoralFloppyWindow(const ProcedureStart& start, QWidget* paren
     connect(close, &QShortcut::activated, this, [this] { post(WindowEvent::CloseWindow); });
 
     setMinimumSize(m_opening);
-    m_resizer = new WidgetResizer(this, 1);
+    new WidgetResizer(this, 1); // rescales the controls with the window
 }
 
 QSize KoralFloppyWindow::sizeHint() const

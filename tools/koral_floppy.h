@@ -17,8 +17,6 @@ class QPushButton;
 
 namespace koral {
 
-class WidgetResizer;
-
 class KoralFloppyWindow : public ProcedureWindow
 {
     Q_OBJECT
@@ -56,7 +54,6 @@ private:
     std::array<QLabel*, 4> m_explanations{};
     QLabel* m_distribution = nullptr;
     QSize m_opening; // the declared size, larger where the texts need it
-    WidgetResizer* m_resizer = nullptr;
 
     void runStep(int step);
 };
