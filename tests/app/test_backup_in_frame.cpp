@@ -471,6 +471,24 @@ private slots:
         QCOMPARE(QDir::currentPath(), m_data);
     }
 
+    // The batch file of the user's own backup runs as the one program its
+    // setting names, blanks and shell signs included: no shell sees it.
+    void backupBatchFileRunsAsNamed()
+    {
+        const QString batch = path(QStringLiteral("my backups/koralbu $(touch x); x.bat"));
+        QVERIFY(QDir().mkpath(QFileInfo(batch).path()));
+        QVERIFY(QFile::link(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_working_folder"), batch));
+        setFolder(Folders::BackupBatch, batch);
+        const QString report = path(QStringLiteral("batch-ran-in.txt"));
+        qputenv("KORAL_TEST_WORKING_FOLDER_FILE", report.toLocal8Bit());
+        choose(QStringLiteral("&File > &Backup your Data > B&ackup Data Files to destination(s) "
+                              "of your choice"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(report).size() > 0, 10000);
+        qunsetenv("KORAL_TEST_WORKING_FOLDER_FILE");
+        QVERIFY(!QFile::exists(m_data + QStringLiteral("/x")));
+        QVERIFY(m_frame->statusBar()->currentMessage().isEmpty());
+    }
+
     // The drive question as written; the chosen drive goes to the format
     // dialog, whose outcome is told in a message of that text alone; Cancel
     // formats nothing and shows nothing.
