@@ -28,6 +28,7 @@
 // ten times the delete's result, plus 1 if the add failed).
 #include "catalog_fixture.h"
 #include "sample_files.h"
+#include "server_fixture.h"
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -239,6 +240,7 @@ int main(int argc, char** argv)
     if (args.size() < 3)
         return 2;
     QDir::setCurrent(args[1]);
+    koral::test::useStoreOfStarter();
     const QString command = args[2];
     if (command == u"lock")
         return lockFile(args.value(3), args.value(4).toInt());

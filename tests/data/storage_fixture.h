@@ -4,6 +4,8 @@
 // helper.
 
 #include "data/key_collation.h"
+#include "data/keyed_file.h"
+#include "server_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +17,31 @@
 
 namespace koral::test {
 
+// Points the store at a fresh database of the test cluster, made on its
+// first use as a missing folder's first file is. A cluster that cannot start
+// fails the test.
+inline bool useFreshServerDatabase()
+{
+    QString why;
+    if (!TestCluster::shared().start(&why)) {
+        QTest::qFail(qPrintable(QStringLiteral("the test server does not start: ") + why), __FILE__,
+                     __LINE__);
+        return false;
+    }
+    static int counter = 0;
+    const QString database = QStringLiteral("t%1_%2").arg(::getpid()).arg(++counter);
+    return ServerStore::useServer(TestCluster::shared().connection(database));
+}
+
 // Makes a folder of the temporary folder for the running test function and
-// data row its current folder; returns the folder it was before.
+// data row its current folder; returns the folder it was before. With the
+// tests on the server, the catalogue is a fresh database of the test server
+// (and helpers started from here find it in KORAL_TEST_SERVER).
 inline QString enterTestFolder(const QString& base)
 {
+    if (testsOnServer() && useFreshServerDatabase())
+        qputenv("KORAL_TEST_SERVER",
+                TestCluster::shared().connection(ServerStore::database()).toUtf8());
     const QString previous = QDir::currentPath();
     const QString sub = base + u'/' + QString::fromLatin1(QTest::currentTestFunction()) + u'-' +
                         QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
@@ -69,6 +92,13 @@ inline qint64 sqliteValue(const QString& path, const QString& sql)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return n;
+}
+
+// A single value of a query on the file of that name, wherever the tests
+// keep their files (see serverValue()).
+inline qint64 storeValue(const QString& file, const QString& sql)
+{
+    return testsOnServer() ? serverValue(file, sql) : sqliteValue(KeyedFile::pathFor(file), sql);
 }
 
 // Overwrites the root page of an index with garbage, as a damaged disk would.
