@@ -2253,6 +2253,23 @@ static void settleJournal(const QString& file)
     sqlite3_close(db);
 }
 
+int KeyedFile::copyRecordsFrom(KeyedFile& source, const QStringList& columns)
+{
+    if (!m_server || !source.m_server)
+        return fail(FileSystemError, QStringLiteral("only files on the server copy so"));
+    return m_server->copyRowsFrom(*source.m_server, columns);
+}
+
+int KeyedFile::replaceFile(KeyedFile& source)
+{
+    if (!m_server || !source.m_server)
+        return fail(FileSystemError, QStringLiteral("only files on the server are replaced so"));
+    if (int err = m_server->replace(source.name()); err != NoError)
+        return err;
+    m_name = source.name();
+    return NoError;
+}
+
 int KeyedFile::renameTo(const QString& newName)
 {
     if (m_server)

@@ -164,6 +164,13 @@ public:
     int stream();                    // begins a batch of writes
     int flush();                     // ends it
 
+    // Whole-file operations inside one transaction over this file and
+    // source, for files on the server: copies the given columns (quoted) of
+    // every record of source, and replaces source by this file (this file
+    // takes its name). 90 for files in the folder.
+    int copyRecordsFrom(KeyedFile& source, const QStringList& columns);
+    int replaceFile(KeyedFile& source);
+
     // Whole-file operations, on the closed file unless said otherwise.
     int copyTo(const QString& targetName); // consistent copy, also while others write
     int renameTo(const QString& newName);

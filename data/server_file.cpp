@@ -193,8 +193,6 @@ ServerResult ServerFile::run(const QByteArray& sql, const std::vector<QByteArray
 
 int ServerFile::failWith(const ServerResult& r)
 {
-    if (qEnvironmentVariableIsSet("KORAL_DEBUG_SERVER"))
-        qWarning("server: %s", qPrintable(r.text));
     m_file.fail(r.error, r.text);
     m_file.m_driverCode = r.driverCode;
     return r.error;
@@ -400,11 +398,8 @@ int ServerFile::open(int mode)
     int error = 0;
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
-    if (!c) {
-        if (qEnvironmentVariableIsSet("KORAL_DEBUG_SERVER"))
-            qWarning("server open: %s", qPrintable(text));
+    if (!c)
         return m_file.fail(error, text);
-    }
     m_link = ServerLink{c, {}, false};
     m_route = &m_link;
     if (m_recoverSeconds > 0)
@@ -1302,6 +1297,35 @@ int ServerFile::renameTo(const QString& newName)
         return m_file.fail(FileSystemError, r.state == "42P06"
                                                 ? QStringLiteral("%1 exists already").arg(newName)
                                                 : r.text);
+    return m_file.fail(NoError);
+}
+
+int ServerFile::copyRowsFrom(ServerFile& source, const QStringList& columns)
+{
+    if (!m_inTransaction || source.m_route != m_route)
+        return m_file.fail(FileSystemError, QStringLiteral("the copy needs one transaction"));
+    const QByteArray list = columns.join(u',').toUtf8();
+    ServerResult r = run("INSERT INTO " + table() + '(' + list + ") SELECT " + list + " FROM " +
+                             source.table() + " ORDER BY \"_id\"",
+                         {}, false);
+    if (r.error)
+        return failWith(r);
+    run("SELECT setval(pg_get_serial_sequence($1, '_id'), greatest(1, (SELECT max(\"_id\") FROM " +
+            table() + ")))",
+        {table()}, false);
+    wrote();
+    return m_file.fail(NoError);
+}
+
+int ServerFile::replace(const QString& oldName)
+{
+    if (!m_inTransaction)
+        return m_file.fail(FileSystemError, QStringLiteral("the replacement needs a transaction"));
+    ServerResult r = run("DROP SCHEMA " + q(oldName) + " CASCADE; ALTER SCHEMA " + q(schema()) +
+                             " RENAME TO " + q(oldName),
+                         {}, false);
+    if (r.error)
+        return failWith(r);
     return m_file.fail(NoError);
 }
 

@@ -84,6 +84,8 @@ public:
 
     int copyTo(const QString& targetPath);
     int renameTo(const QString& newName);
+    int copyRowsFrom(ServerFile& source, const QStringList& columns);
+    int replace(const QString& oldName);
     int removeFile();
 
     // The transaction's connection takes the file's statements while it runs.

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <mutex>
 #include <QStringList>
+#include <QThread>
 #include <vector>
 
 namespace koral {
@@ -228,6 +229,44 @@ int ServerStore::createDatabase(QString* text)
     PQclear(r);
     PQfinish(c);
     return rc;
+}
+
+namespace {
+// The key of the upgrade lock among the database's advisory locks.
+constexpr const char* UpgradeLockSql = "SELECT pg_try_advisory_lock(4242, 1)";
+} // namespace
+
+PGconn* ServerStore::lockUpgrades(const std::function<void()>& waiting)
+{
+    Settings s;
+    {
+        std::lock_guard lock(g_mutex);
+        s = g_settings;
+    }
+    PGconn* c = connectTo(s, s.database);
+    if (PQstatus(c) != CONNECTION_OK) {
+        PQfinish(c);
+        return nullptr;
+    }
+    bool waited = false;
+    for (;;) {
+        PGresult* r = PQexec(c, UpgradeLockSql);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        const bool got = ok && qstrcmp(PQgetvalue(r, 0, 0), "t") == 0;
+        PQclear(r);
+        if (got || !ok)
+            break;
+        if (!waited && waiting)
+            waiting();
+        waited = true;
+        QThread::msleep(50);
+    }
+    return c;
+}
+
+void ServerStore::unlockUpgrades(PGconn* conn)
+{
+    PQfinish(conn); // ends the session, and its lock with it
 }
 
 void ServerStore::drain()

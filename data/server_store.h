@@ -10,6 +10,7 @@
 // The connection string's password never leaves this class: every text that
 // the store reports (errors, the connection as shown) has it removed.
 
+#include <functional>
 #include <QString>
 
 struct pg_conn;
@@ -55,6 +56,13 @@ public:
     // Makes the catalogue's database; NoError also when another station has
     // just made it.
     static int createDatabase(QString* text);
+    // The catalogue's upgrade lock, held on a connection of its own until it
+    // is given back; the server releases it however its holder ends. waiting
+    // is called once when another station holds it. nullptr when the server
+    // cannot be reached (the upgrade then fails on its own).
+    static pg_conn* lockUpgrades(const std::function<void()>& waiting);
+    static void unlockUpgrades(pg_conn* conn);
+
     // Drops every pooled connection (after the store changes).
     static void drain();
 
