@@ -3,6 +3,7 @@
 // folder, one window per folder, the runtime check, the dialogs, the storage
 // services, the calendar behind the forms, the window services, and the frame.
 
+#include "data/server_store.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "engine/secrets_key.h"
@@ -115,6 +116,7 @@ struct CommandLine
 {
     std::optional<int> exitCode;
     QString folder;
+    QString server; // the catalogue's server, when given
 };
 
 // Reads the command line before any window system is needed, so that --help
@@ -171,6 +173,15 @@ inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
                        "default %1).")
             .arg(QDir::toNativeSeparators(userCatalogueFolder(edition))));
     parser.addOption(catalogueOption);
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("Keeps the catalogue on a database server shared by many stations, named by "
+                       "a connection string (the setting %1 otherwise; a password is better kept "
+                       "in the user's password file than on the command line).")
+            .arg(QLatin1String(ServerStore::ProfileKey)),
+        QStringLiteral("connection"));
+    if (edition == Edition::Full)
+        parser.addOption(serverOption);
     parser.addPositionalArgument(
         QStringLiteral("folder"),
         QStringLiteral("The data folder, made when missing. Without it, the current folder."),
@@ -198,11 +209,31 @@ inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
         std::fprintf(stderr, "%s: only one data folder can be given.\n", qPrintable(name));
         return {2, {}};
     }
+    const QString server = edition == Edition::Full ? parser.value(serverOption) : QString();
     if (!positional.isEmpty())
-        return {std::nullopt, positional.first()};
+        return {std::nullopt, positional.first(), server};
     if (parser.isSet(catalogueOption))
-        return {std::nullopt, userCatalogueFolder(edition)};
-    return {std::nullopt, QDir::currentPath()};
+        return {std::nullopt, userCatalogueFolder(edition), server};
+    return {std::nullopt, QDir::currentPath(), server};
+}
+
+// Chooses where the catalogue lives: on the server that the command line or
+// the profile names (full edition only; the viewer edition reads the files
+// of its folder), else in the data folder. False when the connection string
+// does not read.
+inline bool chooseStore(Edition edition, const CommandLine& commandLine)
+{
+    if (edition != Edition::Full)
+        return true;
+    QSettings settings(QStringLiteral("Koral"), programName(edition));
+    const QString server = !commandLine.server.isEmpty()
+                               ? commandLine.server
+                               : settings.value(QLatin1String(ServerStore::ProfileKey)).toString();
+    if (server.trimmed().isEmpty())
+        return true;
+    return ServerStore::useServer(
+        server, ServerStore::tlsFromText(
+                    settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString()));
 }
 
 template <class Frame>
@@ -228,6 +259,11 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
         return 1;
     }
     QDir::setCurrent(commandLine.folder);
+    if (!chooseStore(edition, commandLine)) {
+        refuseStart(edition,
+                    QStringLiteral("The catalogue's server setting is no connection string."));
+        return 2;
+    }
     // A second start on the same folder brings the first forward and ends.
     // Two starts at the same moment take turns, so that one listens and the
     // other finds it.

@@ -87,6 +87,8 @@ int addMany(DataContext& ctx, const char* label, int n, const char* idField, con
 // Copies the catalogue files of the current folder into folder.
 bool copyCatalogue(const QString& folder)
 {
+    if (testsOnServer())
+        return copyServerCatalogue(folder);
     QDir().mkpath(folder);
     for (const char* label : catalogueFiles) {
         const QString target =
@@ -102,6 +104,8 @@ bool copyCatalogue(const QString& folder)
 QStringList failingCheck()
 {
     QStringList out;
+    if (testsOnServer())
+        return out; // the server checks its tables itself
     for (const char* label : catalogueFiles)
         if (sqliteCheck(KeyedFile::pathFor(QString::fromLatin1(label))) != u"ok")
             out << QString::fromLatin1(label);
@@ -173,14 +177,14 @@ class TestIntegrity : public QObject
         for (int i = 0; i < 20; ++i) {
             const QString folder = master + QStringLiteral("/round%1").arg(i);
             QVERIFY(copyCatalogue(folder));
-            QDir::setCurrent(folder);
+            enterCatalogue(folder);
             newStation();
             round(i);
             m_integrity.reset();
             m_opener.reset();
             m_ctx.reset();
             QCOMPARE(failingCheck(), QStringList());
-            QDir::setCurrent(master);
+            enterCatalogue(master);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -728,22 +732,17 @@ private slots:
         for (int delay : {0, 3, 6, 10, 15, 22, 30, 45, 70, 120, 200}) {
             // Each round on a fresh copy of the catalogue.
             const QString round = m_dir.filePath(QStringLiteral("kill%1").arg(delay));
-            QDir().mkpath(round);
-            for (const char* label : catalogueFiles)
-                QVERIFY(QFile::copy(KeyedFile::pathFor(QString::fromLatin1(label)),
-                                    round + QStringLiteral("/") + QString::fromLatin1(label) +
-                                        QStringLiteral(".sqlite")));
+            QVERIFY(copyCatalogue(round));
+            enterCatalogue(round);
             QProcess victim;
             QVERIFY(
                 startHelper(victim, round, {QStringLiteral("delete-item"), QStringLiteral("A1")}));
             QTest::qWait(delay);
             killHelper(victim);
 
-            QDir::setCurrent(round);
+            enterCatalogue(round);
             DataContext after(Edition::Full);
-            for (const char* label : catalogueFiles)
-                QCOMPARE(sqliteCheck(KeyedFile::pathFor(QString::fromLatin1(label))),
-                         QStringLiteral("ok"));
+            QCOMPARE(failingCheck(), QStringList());
             const QMap<QString, int> now = counts(after);
             if (now == before) {
                 ++whole;
@@ -755,7 +754,7 @@ private slots:
                 QCOMPARE(now["EMAIL"], 1);
                 QCOMPARE(now["EXTERN01"], 1);
             }
-            QDir::setCurrent(master);
+            enterCatalogue(master);
         }
         QVERIFY(total.elapsed() < 60000);
         qInfo("kill rounds: %d found whole, %d found deleted", whole, gone);
