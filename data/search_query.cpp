@@ -32,8 +32,12 @@ bool findable(const QString& text)
     return false;
 }
 
-QString tokenize(const QString& in, std::vector<Token>& out)
+QString tokenize(QString in, std::vector<Token>& out)
 {
+    // Control characters (a pasted tab or NUL) separate words as blanks do.
+    for (QChar& c : in)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
     int i = 0;
     const int n = int(in.size());
     auto star = [&] {
@@ -87,6 +91,8 @@ QString tokenize(const QString& in, std::vector<Token>& out)
     return {};
 }
 
+// Written out flat, as the index reads its operators (NOT before AND before
+// OR, as here): only the user's own parentheses nest.
 class Parser
 {
 public:
@@ -142,7 +148,7 @@ private:
         while (m_error.isEmpty() && at(Token::Or)) {
             ++m_at;
             const QString right = andExpr(depth);
-            left = u'(' + left + QStringLiteral(" OR ") + right + u')';
+            left += QStringLiteral(" OR ") + right;
         }
         return left;
     }
@@ -154,7 +160,7 @@ private:
             if (at(Token::And))
                 ++m_at;
             const QString right = notExpr(depth);
-            left = u'(' + left + QStringLiteral(" AND ") + right + u')';
+            left += QStringLiteral(" AND ") + right;
         }
         return left;
     }
@@ -165,7 +171,7 @@ private:
         while (m_error.isEmpty() && at(Token::Not)) {
             ++m_at;
             const QString right = primary(depth);
-            left = u'(' + left + QStringLiteral(" NOT ") + right + u')';
+            left += QStringLiteral(" NOT ") + right;
         }
         return left;
     }
@@ -208,7 +214,7 @@ private:
                 return {};
             }
             ++m_at;
-            return inner;
+            return u'(' + inner + u')';
         }
         case Token::Close:
             fail(QStringLiteral("A closing parenthesis has no opening one."));

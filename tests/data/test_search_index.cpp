@@ -153,6 +153,10 @@ private slots:
         QTest::newRow("a quote inside a word") << "o\"\"brien" << ids({});
         QTest::newRow("marks alone") << "- & !" << ids({});
         QTest::newRow("nothing") << "   " << ids({});
+        QTest::newRow("control characters")
+            << QStringLiteral("garden\troses") + QChar(0) + QStringLiteral("tulips") << ids({"N1"});
+        QTest::newRow("many words")
+            << QStringList(300, QStringLiteral("garden")).join(u' ') << ids({"N1"});
     }
     void queries()
     {
@@ -333,7 +337,6 @@ private slots:
         f.close();
         QCOMPARE(found(QStringLiteral("puffin")), QStringList{QStringLiteral("Item A1")});
         QVERIFY(indexInStep(QStringLiteral("NETADDR")));
-
     }
 
     // The layout check takes the index as the program makes it and nothing
