@@ -2,6 +2,7 @@
 
 #include "data/keyed_file.h"
 #include "data/search_index.h"
+#include "data/server_store.h"
 #include "data/sql_name.h"
 
 #include <algorithm>
@@ -43,6 +44,11 @@ QString SearchHit::form() const
 
 CatalogueSearch::CatalogueSearch(Edition edition)
 {
+    if (ServerStore::active()) {
+        m_errorText =
+            QStringLiteral("the search reads the data folder's files, not the database server");
+        return;
+    }
     if (sqlite3_open_v2(":memory:", &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -156,6 +162,8 @@ bool CatalogueSearch::read(const Attached& file, qint64 row, bool after, int lim
 
 std::vector<SearchHit> CatalogueSearch::page(const SearchPlace& place, int count, bool backward)
 {
+    if (!m_db)
+        return {};
     m_errorText.clear();
     std::vector<SearchHit> out;
     if (m_query.match.isEmpty() || count <= 0)
