@@ -961,10 +961,14 @@ struct KeyedFile::Impl
             return NoError;
         if (g_conversionProgress)
             g_conversionProgress({KeyConversionProgress::Started, file->name(), 0});
-        if (g_conversionProgress)
-            g_conversionProgress({KeyConversionProgress::BuildingKeys, file->name(), 100});
         QString text;
-        const int rc = createSearchIndex(own, file->decl(), &text);
+        const int rc = createSearchIndex(
+            own, file->decl(),
+            [&](int percent) {
+                if (g_conversionProgress)
+                    g_conversionProgress({KeyConversionProgress::Copying, file->name(), percent});
+            },
+            &text);
         if (g_conversionProgress)
             g_conversionProgress({KeyConversionProgress::Finished, file->name(), 100});
         if (rc == SQLITE_OK)

@@ -2,6 +2,7 @@
 
 #include "data/sql_name.h"
 
+#include <algorithm>
 #include <map>
 #include <sqlite3.h>
 
@@ -10,6 +11,7 @@ namespace koral {
 namespace {
 
 constexpr const char* RowColumn = "_id";
+constexpr int FillStep = 5000;
 
 // The index's storage tables, which SQLite makes with the full-text table.
 constexpr const char* StorageSuffixes[] = {"_data", "_idx", "_config"};
@@ -202,13 +204,29 @@ bool hasSearchIndex(sqlite3* db, const FileDecl& decl)
     return found;
 }
 
-int createSearchIndex(sqlite3* db, const FileDecl& decl, QString* text)
+int createSearchIndex(sqlite3* db, const FileDecl& decl, const std::function<void(int)>& progress,
+                      QString* text)
 {
-    auto exec = [&](const QString& sql) {
-        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK && text)
+    auto failed = [&](int rc) {
+        if (text)
             *text = QString::fromUtf8(sqlite3_errmsg(db));
         return rc;
+    };
+    auto exec = [&](const QString& sql) {
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK ? rc : failed(rc);
+    };
+    auto number = [&](const QString& sql, qint64 bound, qint64* out) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, bound);
+            rc = sqlite3_step(stmt);
+            *out = sqlite3_column_int64(stmt, 0);
+            rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
+        }
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_OK ? rc : failed(rc);
     };
     int rc = exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (rc != SQLITE_OK)
@@ -217,8 +235,44 @@ int createSearchIndex(sqlite3* db, const FileDecl& decl, QString* text)
         for (const SearchIndexObject& o : searchIndexObjects(decl))
             if (rc == SQLITE_OK)
                 rc = exec(o.sql);
+        // Filled in steps of rows, so that the progress moves.
+        const SearchSource& s = *searchSourceOf(decl);
+        const QString table = quoted(decl.table);
+        const QString row = quoted(RowColumn);
+        const QString step = QStringLiteral(" WHERE ") + row + QStringLiteral(" > ?1 ORDER BY ") +
+                             row + QStringLiteral(" LIMIT ") + QString::number(FillStep);
+        const QString fill = QStringLiteral("INSERT INTO ") + quoted(searchTableName(decl)) +
+                             QStringLiteral("(rowid,") + columnList(s) +
+                             QStringLiteral(") SELECT ") + row + u',' + columnList(s) +
+                             QStringLiteral(" FROM ") + table + step;
+        const QString last = QStringLiteral("SELECT coalesce(max(") + row +
+                             QStringLiteral("), -1) FROM (SELECT ") + row +
+                             QStringLiteral(" FROM ") + table + step + u')';
+        qint64 total = 0;
         if (rc == SQLITE_OK)
-            rc = exec(rebuildSearchIndexSql(decl, QStringLiteral("main")));
+            rc = number(QStringLiteral("SELECT count(*) FROM ") + table, 0, &total);
+        qint64 done = 0;
+        qint64 after = 0;
+        while (rc == SQLITE_OK) {
+            qint64 next = -1;
+            rc = number(last, after, &next);
+            if (rc != SQLITE_OK || next < 0)
+                break;
+            sqlite3_stmt* stmt = nullptr;
+            rc = sqlite3_prepare_v2(db, fill.toUtf8().constData(), -1, &stmt, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_int64(stmt, 1, after);
+                rc = sqlite3_step(stmt);
+                rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            }
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_OK)
+                rc = failed(rc);
+            after = next;
+            done += FillStep;
+            if (progress && rc == SQLITE_OK)
+                progress(int(std::min<qint64>(100, done * 100 / std::max<qint64>(1, total))));
+        }
     }
     if (rc == SQLITE_OK)
         rc = exec(QStringLiteral("COMMIT"));

@@ -10,6 +10,7 @@
 
 #include "data/dictionary.h"
 
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -72,9 +73,11 @@ private:
 
 // Makes the index of a file that has none and fills it from its records, in
 // one transaction on the file's own connection (db's main schema); another
-// station that made it meanwhile is found and left alone. SQLite's result
-// code; text receives its message.
-int createSearchIndex(sqlite3* db, const FileDecl& decl, QString* text = nullptr);
+// station that made it meanwhile is found and left alone. progress receives
+// the percent of the records indexed. SQLite's result code; text receives
+// its message.
+int createSearchIndex(sqlite3* db, const FileDecl& decl,
+                      const std::function<void(int)>& progress = {}, QString* text = nullptr);
 // Refills the index from the records (the statement, for the schema given).
 QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema);
 // Whether the main schema of db holds the file's index.

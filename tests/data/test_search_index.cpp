@@ -291,17 +291,30 @@ private slots:
         QCOMPARE(reader.records(), 2);
         reader.close();
 
+        // Enough records for the index to be filled in several steps.
+        QVERIFY(sqliteExec(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL "
+                                                "SELECT i + 1 FROM n WHERE i < 12000) INSERT INTO "
+                                                "NETADDR(NETADDR_ID, _key_NETADDR_ID, TITLE) "
+                                                "SELECT 'B' || i, 'b' || i, 'Seal ' || i FROM n")));
         QList<int> stages;
-        KeyedFile::setConversionProgress(
-            [&](const KeyConversionProgress& p) { stages << int(p.stage); });
+        QList<int> percents;
+        KeyedFile::setConversionProgress([&](const KeyConversionProgress& p) {
+            stages << int(p.stage);
+            if (p.stage == KeyConversionProgress::Copying)
+                percents << p.percent;
+        });
         KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
         QCOMPARE(f.open(), 0);
         KeyedFile::setConversionProgress({});
         QCOMPARE(stages.first(), int(KeyConversionProgress::Started));
         QCOMPARE(stages.last(), int(KeyConversionProgress::Finished));
+        QVERIFY2(percents.size() >= 3 && percents.last() == 100 &&
+                     std::is_sorted(percents.begin(), percents.end()),
+                 qPrintable(QString::number(percents.size())));
         f.close();
         QCOMPARE(found(QStringLiteral("walrus")),
                  (QStringList{QStringLiteral("Item A1"), QStringLiteral("Item A2")}));
+        QCOMPARE(found(QStringLiteral("seal 11999")), QStringList{QStringLiteral("Item B11999")});
         QVERIFY(indexInStep(QStringLiteral("NETADDR")));
         // Made once: the next open reports nothing.
         stages.clear();
