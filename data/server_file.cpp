@@ -1300,6 +1300,24 @@ int ServerFile::renameTo(const QString& newName)
     return m_file.fail(NoError);
 }
 
+int ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
+{
+    int error = 0;
+    PGconn* c = ServerStore::acquire(&error, why);
+    if (!c)
+        return error;
+    ServerLink link{c, {}, false};
+    QByteArray sql = "BEGIN;";
+    for (const auto& [from, to] : names)
+        sql += " ALTER SCHEMA " + q(from) + " RENAME TO " + q(to) + ';';
+    sql += " COMMIT;";
+    ServerResult r = runOn(link, sql, {}, false);
+    ServerStore::release(c);
+    if (r.error)
+        *why = r.text;
+    return r.error;
+}
+
 int ServerFile::copyRowsFrom(ServerFile& source, const QStringList& columns)
 {
     if (!m_inTransaction || source.m_route != m_route)

@@ -94,6 +94,9 @@ public:
     // Copies a record as stored, with its row and change counter (a copy of a
     // whole catalogue).
     int addAsStored(qint64 row, qint64 change);
+    qint64 currentChange() const { return m_currentChange; }
+    // Gives files on the server their new names, all in one transaction.
+    static int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why);
 
     struct Sequence;
 
