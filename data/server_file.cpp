@@ -198,12 +198,13 @@ int ServerFile::failWith(const ServerResult& r)
     return r.error;
 }
 
-// A write inside a transaction or batch goes under a savepoint, so that a
-// refused write (a duplicate key) leaves the transaction going, as on files.
+// A write inside a transaction goes under a savepoint, so that a refused
+// write (a duplicate key) leaves the transaction going, as on files. A batch
+// (stream) is one copy that a refused write ends anyway.
 int ServerFile::write(const QByteArray& sql, const std::vector<QByteArray>& values,
                       ServerResult* out)
 {
-    const bool guarded = m_route->inTransaction;
+    const bool guarded = m_inTransaction;
     if (guarded)
         run("SAVEPOINT koral_write", {}, false);
     ServerResult r = run(sql, values);
@@ -316,7 +317,9 @@ void ServerFile::dropAhead()
     m_ahead.clear();
     m_aheadNext = 0;
     m_aheadDirection = 0;
-    m_aheadBatch = 2;
+    // A round trip costs more than the rows: the first one reads a page,
+    // with the record a page starts after.
+    m_aheadBatch = 24;
 }
 
 void ServerFile::wrote()
@@ -762,7 +765,7 @@ int ServerFile::step(int direction)
     m_aheadDirection = direction;
     m_aheadGeneration = writeGeneration();
     m_aheadAt = QDateTime::currentMSecsSinceEpoch();
-    m_aheadBatch = m_aheadBatch < 20 ? 20 : ReadAheadMax;
+    m_aheadBatch = ReadAheadMax;
     const Row& r = m_ahead[0];
     loadRow(r);
     m_boundKind = At;

@@ -137,7 +137,7 @@ private:
     int m_aheadDirection = 0;
     quint64 m_aheadGeneration = 0;
     qint64 m_aheadAt = 0;
-    int m_aheadBatch = 2;
+    int m_aheadBatch = 24;
 
     QString schema() const;
     QByteArray table() const;
