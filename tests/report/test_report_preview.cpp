@@ -199,12 +199,24 @@ private slots:
         QVERIFY(p->previousAction()->isEnabled());
         QVERIFY(!p->nextAction()->isEnabled());
 
-        // Two rows of two, left to right and top to bottom, apart from each other.
+        // Two rows of two from one unit in, three units apart, in the page's
+        // shape, as large as the page area allows above a foot of 18 units.
+        const DialogUnits units(p->pageArea()->font());
         const QRect a = p->thumbnail(0)->geometry(), b = p->thumbnail(1)->geometry(),
-                    c = p->thumbnail(2)->geometry();
-        QVERIFY(b.left() > a.right() && b.top() == a.top());
-        QVERIFY(c.top() > a.bottom() && c.left() == a.left());
-        QVERIFY(p->pageArea()->rect().contains(p->thumbnail(3)->geometry()));
+                    c = p->thumbnail(2)->geometry(), d = p->thumbnail(3)->geometry();
+        QCOMPARE(a.topLeft(), QPoint(units.toPixelsX(1), units.toPixelsY(1)));
+        QCOMPARE(b.top(), a.top());
+        QCOMPARE(c.left(), a.left());
+        QVERIFY(qAbs(b.left() - a.right() - 1 - units.toPixelsX(3)) <= 1);
+        QVERIFY(qAbs(c.top() - a.bottom() - 1 - units.toPixelsY(3)) <= 1);
+        QVERIFY(qAbs(a.height() * 100.0 / a.width() - 140) <
+                140.0 * units.toPixelsY(1) / a.height());
+        const QRect area = p->pageArea()->rect();
+        QVERIFY(area.contains(d));
+        const int roomRight = area.width() - d.right();
+        const int roomBelow = area.height() - units.toPixelsY(18) - d.bottom();
+        QVERIFY2(qMin(roomRight, roomBelow) <= units.toPixelsY(4) && roomBelow >= 0,
+                 qPrintable(QStringLiteral("%1 %2").arg(roomRight).arg(roomBelow)));
 
         // Resizing lays the grid out again.
         const int before = a.width();
