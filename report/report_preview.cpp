@@ -197,6 +197,13 @@ ReportPreviewWindow::ReportPreviewWindow(const ProcedureStart& start,
 
 ReportPreviewWindow::~ReportPreviewWindow() = default;
 
+QSize ReportPreviewWindow::sizeHint() const
+{
+    const DialogUnits units(font());
+    return QSize(units.toPixelsX(OpeningWidthUnits), units.toPixelsY(OpeningHeightUnits))
+        .expandedTo(minimumSizeHint());
+}
+
 void ReportPreviewWindow::buildWindow()
 {
     setObjectName(QStringLiteral("ReportPreview"));
