@@ -8,7 +8,7 @@
 // read the same rows; the figures are medians in microseconds.
 #include "data_generator.h"
 
-#include "data/catalogue_copy.h"
+#include "data/catalogue_move.h"
 #include "data/dictionary.h"
 #include "data/key_collation.h"
 #include "data/keyed_file.h"
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     ServerStore::useServer(connection);
     QElapsedTimer copyTime;
     copyTime.start();
-    if (CatalogueCopy::toServer(folder, {}, &why) != NoError) {
+    if (CatalogueMove::toServer(folder, {}, &why) != NoError) {
         std::fprintf(stderr, "copy to the server: %s\n", qPrintable(why));
         return 1;
     }

@@ -3,7 +3,7 @@
 #include "catalog_fixture.h"
 #include "storage_fixture.h"
 
-#include "data/catalogue_copy.h"
+#include "data/catalogue_move.h"
 #include "data/data_context.h"
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
@@ -57,7 +57,7 @@ QMap<QString, QStringList> dumpAll(const QString& folder, bool server)
 
 } // namespace
 
-class TestCatalogueCopy : public QObject
+class TestCatalogueMove : public QObject
 {
     Q_OBJECT
 
@@ -111,20 +111,20 @@ private slots:
         QString why;
         QList<int> percents;
         auto progress = [&](const QString&, int percent) { percents << percent; };
-        QVERIFY2(CatalogueCopy::toServer(a, progress, &why) == NoError, qPrintable(why));
+        QVERIFY2(CatalogueMove::toServer(a, progress, &why) == NoError, qPrintable(why));
         QCOMPARE(percents.last(), 100);
         QVERIFY(std::is_sorted(percents.begin(), percents.end()));
         QCOMPARE(dumpAll({}, true), original);
         // A server that holds a catalogue is never overwritten.
-        QCOMPARE(CatalogueCopy::toServer(a, {}, &why), int(FileSystemError));
+        QCOMPARE(CatalogueMove::toServer(a, {}, &why), int(FileSystemError));
         QVERIFY(why.contains(QLatin1String("already")));
         QCOMPARE(dumpAll({}, true), original);
 
         // Back to a folder: ordinary files with the same records, their keys
         // intact, and the records that follow the copy get rows of their own.
-        QVERIFY2(CatalogueCopy::toFolder(b, progress, &why) == NoError, qPrintable(why));
+        QVERIFY2(CatalogueMove::toFolder(b, progress, &why) == NoError, qPrintable(why));
         QCOMPARE(dumpAll(b, false), original);
-        QCOMPARE(CatalogueCopy::toFolder(b, {}, &why), int(FileSystemError));
+        QCOMPARE(CatalogueMove::toFolder(b, {}, &why), int(FileSystemError));
         ServerStore::useFiles();
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")),
                         QDir(b).absoluteFilePath(QStringLiteral("NETADDR")));
@@ -139,5 +139,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCatalogueCopy)
-#include "test_catalogue_copy.moc"
+QTEST_GUILESS_MAIN(TestCatalogueMove)
+#include "test_catalogue_move.moc"

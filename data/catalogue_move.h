@@ -11,7 +11,7 @@
 
 namespace koral {
 
-class CatalogueCopy
+class CatalogueMove
 {
 public:
     // The file being copied and how far the whole copy has come (0 to 100).

@@ -1,4 +1,4 @@
-#include "data/catalogue_copy.h"
+#include "data/catalogue_move.h"
 
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
@@ -56,7 +56,7 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
 
 } // namespace
 
-int CatalogueCopy::toServer(const QString& folder, const Progress& progress, QString* why)
+int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -111,7 +111,7 @@ int CatalogueCopy::toServer(const QString& folder, const Progress& progress, QSt
     return NoError;
 }
 
-int CatalogueCopy::toFolder(const QString& folder, const Progress& progress, QString* why)
+int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
