@@ -725,7 +725,9 @@ int ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
     QByteArray sql = "SELECT " + columnList(m_seqKey) + " FROM " + table();
     if (!where.isEmpty())
         sql += " WHERE " + where.join(" AND ");
-    sql += " ORDER BY " + order.join(',') + " LIMIT " + param(QByteArray::number(limit));
+    // The limit is written into the statement (a number of ours, never
+    // input): planned with it, the server walks the key's index for a page.
+    sql += " ORDER BY " + order.join(',') + " LIMIT " + QByteArray::number(limit);
     ServerResult r = run(sql, values);
     if (r.error)
         return failWith(r);
