@@ -166,6 +166,20 @@ ServerResult runOn(ServerLink& link, const QByteArray& sql, const std::vector<QB
     return r;
 }
 
+// Runs one statement on a connection of the pool, for work outside any file's
+// own connection; a connection that cannot be had gives its code and reason.
+ServerResult runAlone(const QByteArray& sql, const std::vector<QByteArray>& values = {})
+{
+    ServerResult r;
+    PGconn* c = ServerStore::acquire(&r.error, &r.text);
+    if (!c)
+        return r;
+    ServerLink link{c, {}, false};
+    r = runOn(link, sql, values, false);
+    ServerStore::release(c);
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 
 ServerFile::ServerFile(KeyedFile& file) : m_file(file) {}
@@ -382,15 +396,8 @@ bool ServerFile::exists()
 {
     if (isOpen())
         return true;
-    int error = 0;
-    QString text;
-    PGconn* c = ServerStore::acquire(&error, &text);
-    if (!c)
-        return false;
-    ServerLink link{c, {}, false};
-    ServerResult r =
-        runOn(link, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema().toUtf8()}, false);
-    ServerStore::release(c);
+    const ServerResult r =
+        runAlone("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema().toUtf8()});
     return !r.error && r.rows() > 0;
 }
 
@@ -1287,16 +1294,8 @@ int ServerFile::renameTo(const QString& newName)
 {
     if (isOpen())
         return m_file.fail(FileSystemError, QStringLiteral("cannot rename an open file"));
-    int error = 0;
-    QString text;
-    PGconn* c = ServerStore::acquire(&error, &text);
-    if (!c)
-        return m_file.fail(error, text);
-    ServerLink link{c, {}, false};
-    ServerResult r =
-        runOn(link, "ALTER SCHEMA " + q(schema()) + " RENAME TO " + q(newName), {}, false);
-    ServerStore::release(c);
-    if (r.state == "3F000")
+    const ServerResult r = runAlone("ALTER SCHEMA " + q(schema()) + " RENAME TO " + q(newName));
+    if (r.state == "3F000" || (r.error == FileNotFound && r.state.isEmpty()))
         return m_file.fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
     if (r.error)
         return m_file.fail(FileSystemError, r.state == "42P06"
@@ -1307,17 +1306,11 @@ int ServerFile::renameTo(const QString& newName)
 
 int ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
 {
-    int error = 0;
-    PGconn* c = ServerStore::acquire(&error, why);
-    if (!c)
-        return error;
-    ServerLink link{c, {}, false};
     QByteArray sql = "BEGIN;";
     for (const auto& [from, to] : names)
         sql += " ALTER SCHEMA " + q(from) + " RENAME TO " + q(to) + ';';
     sql += " COMMIT;";
-    ServerResult r = runOn(link, sql, {}, false);
-    ServerStore::release(c);
+    const ServerResult r = runAlone(sql);
     if (r.error)
         *why = r.text;
     return r.error;
@@ -1356,14 +1349,9 @@ int ServerFile::removeFile()
 {
     if (isOpen())
         return m_file.fail(FileSystemError, QStringLiteral("cannot remove an open file"));
-    int error = 0;
-    QString text;
-    PGconn* c = ServerStore::acquire(&error, &text);
-    if (!c)
-        return m_file.fail(error == FileNotFound ? FileNotFound : error, text);
-    ServerLink link{c, {}, false};
-    ServerResult r = runOn(link, "DROP SCHEMA " + q(schema()) + " CASCADE", {}, false);
-    ServerStore::release(c);
+    const ServerResult r = runAlone("DROP SCHEMA " + q(schema()) + " CASCADE");
+    if (r.error == FileNotFound && r.state.isEmpty())
+        return m_file.fail(FileNotFound, r.text); // no database yet
     if (r.error)
         return m_file.fail(r.state == "3F000" ? FileNotFound : FileSystemError, r.text);
     return m_file.fail(NoError);
