@@ -4,8 +4,8 @@
 // The items are generated into /tmp/koral-bench-server/ITEMS (kept between
 // runs) and copied to a throwaway server that the run starts and stops, as the
 // storage tests start theirs. Each action is timed on every side in turn, the
-// sides taking turns at going first, and every round checks that all sides
-// read the same rows; the figures are medians in microseconds.
+// two sides on the server taking turns at going first, and every round checks
+// that all sides read the same rows; the figures are medians in microseconds.
 #include "data_generator.h"
 
 #include "data/catalogue_move.h"
@@ -46,8 +46,7 @@ double median(std::vector<double> v)
 
 int g_mismatches = 0;
 
-// Runs the sides in turn, each first in its own share of the rounds, and
-// checks that they read the same in every round.
+// Runs the sides in turn and checks that they read the same in every round.
 std::vector<double> compare(const char* what, int rounds,
                             const std::vector<std::function<Outcome(int)>>& sides)
 {
@@ -55,8 +54,11 @@ std::vector<double> compare(const char* what, int rounds,
     QElapsedTimer t;
     for (int i = 0; i < rounds; ++i) {
         std::vector<Outcome> got(sides.size());
+        // The server and the direct reads share the server's caches: they
+        // take turns at going first, so that each pays for cold pages as
+        // often as the other. The data folder's side shares nothing with them.
         for (size_t k = 0; k < sides.size(); ++k) {
-            const size_t s = (k + size_t(i)) % sides.size();
+            const size_t s = k < 2 ? (k + size_t(i)) % 2 : k;
             t.start();
             got[s] = sides[s](i);
             times[s].push_back(t.nsecsElapsed() / 1000.0);

@@ -634,6 +634,10 @@ int ServerFile::close()
         return NoError;
     if (m_streaming)
         flush();
+    // The connection goes back to the pool with the usual wait for locks.
+    if (m_timeoutRaised)
+        run("RESET lock_timeout", {}, false);
+    m_timeoutRaised = false;
     ServerStore::release(m_link.conn);
     m_link = {};
     m_route = &m_link;
@@ -1168,8 +1172,10 @@ int ServerFile::refillKeyColumns()
 int ServerFile::send(int recoverSeconds)
 {
     m_recoverSeconds = recoverSeconds;
-    if (isOpen())
+    if (isOpen()) {
         run("SET lock_timeout = " + QByteArray::number(recoverSeconds * 1000), {}, false);
+        m_timeoutRaised = true;
+    }
     return m_file.fail(NoError);
 }
 

@@ -105,6 +105,7 @@ private:
     ServerLink m_link;
     ServerLink* m_route = &m_link;
     int m_recoverSeconds = 0;
+    bool m_timeoutRaised = false; // the connection waits longer for locks (send())
     bool m_streaming = false;
     bool m_keysPending = false;
 
