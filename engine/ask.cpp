@@ -1,5 +1,6 @@
 #include "engine/ask.h"
 
+#include <algorithm>
 #include <QDebug>
 
 namespace koral {
@@ -41,6 +42,7 @@ public:
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
     int popup(const PopupMenu&, const QPoint&) override { return 0; }
     std::optional<PrintSetup> printSetup(const PrintSetupRequest&) override { return std::nullopt; }
+    std::optional<PrintChoice> printDialog(const PrintRequest&) override { return std::nullopt; }
 };
 
 DefaultAnswers defaultAnswers;
@@ -160,6 +162,28 @@ std::optional<PrintSetup> ask::printSetup(const PrintSetupRequest& request)
     return chosen;
 }
 
+std::optional<PrintChoice> ask::printDialog(const PrintRequest& request)
+{
+    std::optional<PrintChoice> chosen = current().printDialog(request);
+    if (!chosen)
+        return std::nullopt;
+    if (chosen->printer.isEmpty() ? chosen->pdfFile.trimmed().isEmpty()
+                                  : !request.printers.contains(chosen->printer))
+        return std::nullopt;
+    if (!chosen->printer.isEmpty())
+        chosen->pdfFile.clear();
+    chosen->copies = qMax(1, chosen->copies);
+    // A page range within the report; none at all means every page.
+    if (chosen->fromPage <= 0 && chosen->toPage <= 0) {
+        chosen->fromPage = chosen->toPage = 0;
+        return chosen;
+    }
+    const int last = request.pageCount > 0 ? request.pageCount : std::max(1, chosen->toPage);
+    chosen->fromPage = std::clamp(chosen->fromPage, 1, last);
+    chosen->toPage = std::clamp(chosen->toPage > 0 ? chosen->toPage : last, chosen->fromPage, last);
+    return chosen;
+}
+
 ScriptedAsker::ScriptedAsker() : m_previous(installed)
 {
     ask::install(this);
@@ -190,9 +214,24 @@ void ScriptedAsker::setNextPrintSetup(std::optional<PrintSetup> setup)
     m_printSetups.append(std::move(setup));
 }
 
+void ScriptedAsker::setNextPrintChoice(std::optional<PrintChoice> choice)
+{
+    m_printChoices.append(std::move(choice));
+}
+
 int ScriptedAsker::unusedAnswers() const
 {
-    return int(m_answers.size() + m_files.size() + m_choices.size() + m_printSetups.size());
+    return int(m_answers.size() + m_files.size() + m_choices.size() + m_printSetups.size() +
+               m_printChoices.size());
+}
+
+std::optional<PrintChoice> ScriptedAsker::printDialog(const PrintRequest& request)
+{
+    std::optional<PrintChoice> answer = takeNext(m_printChoices);
+    Question q = question(Question::PrintDialog, answer ? 1 : 0);
+    q.print = request;
+    m_asked.append(q);
+    return answer;
 }
 
 std::optional<PrintSetup> ScriptedAsker::printSetup(const PrintSetupRequest& request)
