@@ -60,6 +60,20 @@ ScriptedAsker::Question question(ScriptedAsker::Question::Kind kind, int answer)
     q.answer = answer;
     return q;
 }
+
+// The next answer to a question that may be cancelled, the question recorded.
+template <class T, class R>
+std::optional<T> answerNext(QList<std::optional<T>>& answers, QList<ScriptedAsker::Question>& asked,
+                            ScriptedAsker::Question::Kind kind, R ScriptedAsker::Question::*field,
+                            const R& request)
+{
+    std::optional<T> answer = takeNext(answers);
+    ScriptedAsker::Question q = question(kind, answer ? 1 : 0);
+    q.*field = request;
+    asked.append(q);
+    return answer;
+}
+
 Asker* installed = nullptr;
 
 } // namespace
@@ -227,20 +241,12 @@ int ScriptedAsker::unusedAnswers() const
 
 std::optional<PrintChoice> ScriptedAsker::printDialog(const PrintRequest& request)
 {
-    std::optional<PrintChoice> answer = takeNext(m_printChoices);
-    Question q = question(Question::PrintDialog, answer ? 1 : 0);
-    q.print = request;
-    m_asked.append(q);
-    return answer;
+    return answerNext(m_printChoices, m_asked, Question::PrintDialog, &Question::print, request);
 }
 
 std::optional<PrintSetup> ScriptedAsker::printSetup(const PrintSetupRequest& request)
 {
-    std::optional<koral::PrintSetup> answer = takeNext(m_printSetups);
-    Question q = question(Question::PrintSetup, answer ? 1 : 0);
-    q.printSetup = request;
-    m_asked.append(q);
-    return answer;
+    return answerNext(m_printSetups, m_asked, Question::PrintSetup, &Question::printSetup, request);
 }
 
 int ScriptedAsker::message(const MessageRequest& request)
@@ -281,11 +287,7 @@ int ScriptedAsker::choice(const ChoiceRequest& request)
 
 std::optional<QString> ScriptedAsker::chooseFile(const FileRequest& request)
 {
-    std::optional<QString> answer = takeNext(m_files);
-    Question q = question(Question::File, answer ? 1 : 0);
-    q.file = request;
-    m_asked.append(q);
-    return answer;
+    return answerNext(m_files, m_asked, Question::File, &Question::file, request);
 }
 
 int ScriptedAsker::popup(const PopupMenu& menu, const QPoint& at)
