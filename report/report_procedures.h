@@ -1,6 +1,7 @@
 #pragma once
 // Registers the report procedures with the window services: the report writer
-// (REPORTWRITER) and the report task it starts for each print and design.
+// (REPORTWRITER), the report task it starts for each print and design, and
+// the preview (REPORTPREVIEW) the task calls.
 // Both programs carry them.
 
 namespace koral {

@@ -5,11 +5,12 @@
 #include "engine/ask.h"
 #include "report/frb_variables.h"
 #include "report/nls.h"
-#include "report/report_data_source.h"
+#include "report/report_bindings.h"
 #include "report/report_dictionary.h"
 #include "report/report_file.h"
 #include "report/report_manager.h"
 #include "report/report_pages.h"
+#include "report/report_view.h"
 
 #include <optional>
 #include <QApplication>
@@ -33,14 +34,6 @@ QList<QPointer<ReportTask>>& liveTasks()
     return tasks;
 }
 
-ReportTask::SourceFactory& sourceFactory()
-{
-    static ReportTask::SourceFactory factory;
-    return factory;
-}
-
-// The files a print reads.
-constexpr const char* kPrintFiles[] = {"NETADDR", "NETFILES", "WEBPAGES", "WEBTYPES"};
 
 QString internetType()
 {
@@ -72,11 +65,6 @@ RuntimeReport& ReportTask::report()
 ReportTask* ReportTask::running()
 {
     return runningTask();
-}
-
-void ReportTask::setSourceFactory(SourceFactory factory)
-{
-    sourceFactory() = std::move(factory);
 }
 
 void ReportTask::handleWindowEvent(WindowEvent event, int control)
@@ -155,10 +143,9 @@ QCoro::Task<int> ReportTask::print(const QString& path)
     r.setType(internetType());
     r.reportPath = localReportPath(path);
 
-    std::vector<CountedUse> files;
-    for (const char* label : kPrintFiles)
-        if (KeyedFile* file = context().data().file(QLatin1String(label)))
-            files.emplace_back(m_opener, *file);
+    // The catalogue's view opens NETADDR, NETFILES, WEBPAGES and WEBTYPES
+    // and binds their names for as long as the print runs.
+    ReportView view(context().data(), m_opener);
     if (const int code = r.openReportFile())
         co_return fileError(code, path);
     if (r.type() != internetType()) {
@@ -167,15 +154,10 @@ QCoro::Task<int> ReportTask::print(const QString& path)
                      reportTypeWarning(path, r.type(), internetType()), MessageIcon::Warning);
         co_return GlobalCodes::RequestCancelled;
     }
-    KeyedFile* netFiles = context().data().file(QStringLiteral("NETFILES"));
-    r.recordsToProcess = netFiles ? netFiles->records() : 0;
-    std::unique_ptr<ReportDataSource> source =
-        sourceFactory() ? sourceFactory()(context().data()) : nullptr;
-    if (!source)
-        co_return fileError(FileSystemError, path);
+    r.recordsToProcess = view.recordsToProcess();
     int result = GlobalCodes::RequestCancelled;
     if (r.preview || r.printDialog(*this))
-        result = co_await r.processData(*source, *this);
+        result = co_await r.processData(view, *this);
     co_return result;
 }
 
@@ -185,6 +167,9 @@ QCoro::Task<int> ReportTask::design(const QString& path)
     const int task = context().id();
     if (!FrbVariables::claimDesktopThread(task))
         co_return GlobalCodes::RequestCancelled;
+    // The report's names over this task's buffers, while the design runs.
+    Bindings names;
+    ReportBindings bound(names, ReportBindings::buffersOf(context().data()));
     RuntimeReport& r = report();
     r.definition() = ReportDefinition{};
     r.dictionary = internetDictionary();

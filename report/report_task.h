@@ -13,14 +13,11 @@
 #include "engine/widgets/window_services.h"
 #include "report/runtime_report.h"
 
-#include <functional>
 #include <memory>
 
 namespace koral {
 
 class CountedOpen;
-class DataContext;
-class ReportDataSource;
 
 // The procedure name the report writer starts a task by.
 inline constexpr const char* ReportTaskProcedure = "REPORTTASK";
@@ -44,11 +41,6 @@ public:
     Asker& asker() override;
     QPrinter& printer() override;
     ProcedureWindow& window() override { return *this; }
-
-    // The source the report reads the catalogue through, over a context's
-    // record buffers (the catalogue's joined view unless set otherwise).
-    using SourceFactory = std::function<std::unique_ptr<ReportDataSource>(DataContext&)>;
-    static void setSourceFactory(SourceFactory factory);
 
 protected:
     void handleWindowEvent(WindowEvent event, int control) override;
