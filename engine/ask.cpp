@@ -176,9 +176,9 @@ std::optional<PrintSetup> ask::printSetup(const PrintSetupRequest& request)
     return chosen;
 }
 
-std::optional<PrintChoice> ask::printDialog(const PrintRequest& request)
+std::optional<PrintChoice> ask::printDialog(const PrintRequest& request, Asker& asker)
 {
-    std::optional<PrintChoice> chosen = current().printDialog(request);
+    std::optional<PrintChoice> chosen = asker.printDialog(request);
     if (!chosen)
         return std::nullopt;
     if (chosen->printer.isEmpty() ? chosen->pdfFile.trimmed().isEmpty()

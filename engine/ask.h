@@ -117,7 +117,7 @@ int popup(const QString& items, const QPoint& at);
 std::optional<PrintSetup> printSetup(const PrintSetupRequest& request);
 // Only a printer that was offered, or a PDF file, can be chosen; the pages
 // lie within the page count (when known), at least one copy.
-std::optional<PrintChoice> printDialog(const PrintRequest& request);
+std::optional<PrintChoice> printDialog(const PrintRequest& request, Asker& asker = current());
 } // namespace ask
 
 // Answers given in advance, taken in order; it installs itself for its

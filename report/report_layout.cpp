@@ -342,6 +342,8 @@ public:
         return rc;
     }
 
+    bool viewRefused() const { return m_viewRefused; }
+
 private:
     int layOut()
     {
@@ -363,10 +365,12 @@ private:
         QString viewError;
         const int opened = m_source.openView(m_definition.sortExpression,
                                              m_definition.filterExpression, &viewError);
-        if (opened != NoError)
+        if (opened != NoError) {
+            m_viewRefused = true;
             return fail(opened, viewError.isEmpty()
                                     ? QStringLiteral("The report's records could not be read.")
                                     : viewError);
+        }
         const int rc = records();
         m_source.closeView();
         return rc;
@@ -643,23 +647,22 @@ private:
     QByteArray m_pageBytes;
     int m_code = NoError;
     QString m_error;
+    bool m_viewRefused = false;
 };
 
 } // namespace
 
-std::shared_ptr<const ReportPages> layoutReport(const ReportDefinition& definition,
-                                                ReportDataSource& source,
-                                                const ReportLayoutOptions& options, int* error,
-                                                QString* errorText)
+ReportLayoutResult layoutReport(const ReportDefinition& definition, ReportDataSource& source,
+                                const ReportLayoutOptions& options)
 {
     auto pages = std::make_shared<StoredPages>(definition);
     Layouter layouter(definition, source, options, *pages);
-    const int rc = layouter.run(errorText);
-    if (error)
-        *error = rc;
-    if (rc != NoError)
-        return {};
-    return pages;
+    ReportLayoutResult result;
+    result.error = layouter.run(&result.errorText);
+    result.viewRefused = layouter.viewRefused();
+    if (result.error == NoError)
+        result.pages = std::move(pages);
+    return result;
 }
 
 } // namespace koral
