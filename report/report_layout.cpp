@@ -419,14 +419,14 @@ private:
                     return m_code;
             }
             for (int level = changed; level <= 3; ++level)
-                if (present(level, keys[size_t(level)]))
+                if (present(keys[size_t(level)]))
                     for (int b : m_groupHeaders[level])
                         if (!place(b))
                             return m_code;
             QVariant file;
             if (!fieldValue(QStringLiteral("NET1:NETFILE_ID"), &file))
                 return m_code;
-            if (file.toLongLong() != 0)
+            if (present(file))
                 for (int b : m_details)
                     if (!place(b))
                         return m_code;
@@ -460,19 +460,16 @@ private:
     bool groupFooters(int level, const std::array<QVariant, 4>& keys)
     {
         for (int l = 3; l >= level; --l)
-            if (present(l, keys[size_t(l)]))
+            if (present(keys[size_t(l)]))
                 for (int b : m_groupFooters[l])
                     if (!place(b))
                         return false;
         return true;
     }
 
-    static bool present(int level, const QVariant& key)
-    {
-        if (level == int(ReportGroupLevel::Category))
-            return !key.toString().trimmed().isEmpty();
-        return key.toLongLong() != 0;
-    }
+    // A level has a record where its identifier is set: a number not 0, a
+    // text not blank.
+    static bool present(const QVariant& key) { return Expression::truth(key); }
 
     bool keyOf(int level, QVariant* value)
     {
