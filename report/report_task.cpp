@@ -34,7 +34,6 @@ QList<QPointer<ReportTask>>& liveTasks()
     return tasks;
 }
 
-
 QString internetType()
 {
     return QString::fromLatin1(InternetReportType);

@@ -98,9 +98,9 @@ private slots:
         frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frame));
 
-        QAction* item = findMenuAction(frame.menuBar(),
-                                       QStringLiteral("&Data && Web Information > &Internal "
-                                                      "Report Writer"));
+        QAction* item =
+            findMenuAction(frame.menuBar(), QStringLiteral("&Data && Web Information > &Internal "
+                                                           "Report Writer"));
         QVERIFY(item);
         item->trigger();
         ReportWriterWindow* writer = nullptr;
@@ -134,8 +134,8 @@ private slots:
         reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(reader.waitForFinished(10000));
         const QString text = QString::fromUtf8(reader.readAllStandardOutput());
-        for (const char* title : {"City museum", "Art gallery", "Town library", "Museums",
-                                  "Libraries", "Floor plan"})
+        for (const char* title :
+             {"City museum", "Art gallery", "Town library", "Museums", "Libraries", "Floor plan"})
             QVERIFY2(text.contains(QLatin1String(title)), qPrintable(title + (": " + text)));
     }
 };

@@ -69,6 +69,18 @@ int rowNamed(const ReportManager& manager, const QString& name)
     return 0;
 }
 
+// Scripted answers that also note who held the designer guard at each message.
+class GuardWatchingAsker final : public ScriptedAsker
+{
+public:
+    QList<qint64> guardAtMessage;
+    int message(const MessageRequest& request) override
+    {
+        guardAtMessage << FrbVariables::desktopThread();
+        return ScriptedAsker::message(request);
+    }
+};
+
 } // namespace
 
 class TestReportManager : public QObject
@@ -80,7 +92,7 @@ class TestReportManager : public QObject
     std::unique_ptr<StandardMessages> m_messages;
     std::unique_ptr<CountedOpen> m_opener;
     std::unique_ptr<WindowServices> m_services;
-    std::unique_ptr<ScriptedAsker> m_asker;
+    std::unique_ptr<GuardWatchingAsker> m_asker;
 
     // REPORTS: two reports at the top, a folder OLD with two reports (one of
     // another type) and a folder EMPTY below it, and a file that is no report.
@@ -122,7 +134,7 @@ private slots:
         Profile::setApplicationPath(sub + QStringLiteral("/profile.ini"));
         FrbVariables::reset();
         m_presenter.clear();
-        m_asker = std::make_unique<ScriptedAsker>();
+        m_asker = std::make_unique<GuardWatchingAsker>();
         m_messages = std::make_unique<StandardMessages>(m_presenter);
         m_opener = std::make_unique<CountedOpen>(*m_messages);
         m_services = std::make_unique<WindowServices>(Edition::Full);
@@ -515,7 +527,7 @@ private slots:
         QVERIFY(task);
         const int id = task->context().id();
         QTRY_COMPARE(m_asker->asked().size(), qsizetype(1));
-        QCOMPARE(FrbVariables::desktopThread(), qint64(id));
+        QCOMPARE(m_asker->guardAtMessage, QList<qint64>{id}); // held while it asks
         const auto& question = m_asker->asked().first().message;
         QCOMPARE(question.caption, QString("Different report type"));
         QCOMPARE(question.text, QString("File ./REPORTS/MAIL.KRP contains report of type "
