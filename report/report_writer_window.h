@@ -40,7 +40,7 @@ public:
         ContractAllControl,
         CloseControl,
     };
-    static constexpr int WidthUnits = 420;
+    static constexpr int WidthUnits = 470;
     static constexpr int HeightUnits = 220;
     static constexpr const char* ProfileSection = "KORAL";
 
