@@ -13,12 +13,12 @@
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data_generator.h"
-#include "event_wait.h"
 #include "engine/ask.h"
 #include "engine/clock.h"
 #include "engine/profile.h"
 #include "engine/widgets/message_box_presenter.h"
 #include "engine/widgets/window_services.h"
+#include "event_wait.h"
 #include "report/report_file.h"
 #include "report/report_preview.h"
 #include "report/report_procedures.h"
@@ -132,13 +132,14 @@ int main(int argc, char** argv)
     ProcedureWindow* shown = nullptr;
     if (!waitFor([&] { return (shown = windowOf(services, "REPORTPREVIEW")) != nullptr; }))
         return fail("no preview");
+    // Called from the task, the preview is a window of its own.
     auto* preview = qobject_cast<ReportPreviewWindow*>(shown);
-    if (QMdiSubWindow* sub = preview->subWindow())
-        sub->showMaximized();
+    QWidget* window = preview->subWindow() ? static_cast<QWidget*>(preview->subWindow()) : preview;
+    window->resize(1000, 720);
     wait(300);
     preview->setGrid(2, 1);
     wait(500);
-    if (!frame.grab().save(docs.filePath(QStringLiteral("report-preview.png")), "PNG"))
+    if (!window->grab().save(docs.filePath(QStringLiteral("report-preview.png")), "PNG"))
         return fail("cannot write report-preview.png");
 
     const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
