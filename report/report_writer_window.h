@@ -90,6 +90,7 @@ private:
     void popup(const QPoint& at);
     void showTree();     // the list anew from the manager's rows
     void showSelected(); // the manager's selected row highlighted in the list
+    void refreshTree();
     void startTask(int editAction);
     void openFiles();
     void closeFiles();
