@@ -481,6 +481,10 @@ private slots:
         QCOMPARE(int(m_services->windows().size()), windows);
         QCOMPARE(w->pendingDesign(), 0);
         QVERIFY(m_asker->asked().isEmpty());
+        // Contracting the folder selects it, in the list too.
+        w->contractAll();
+        QCOMPARE(w->manager().row(w->manager().selected()).name, QString("OLD"));
+        QCOMPARE(w->list()->currentIndex().siblingAtColumn(0).data().toString(), QString("OLD"));
     }
 
     void printOfTheSystemsTypeAsksToPreview()
