@@ -456,8 +456,37 @@ public:
     bool viewRefused() const { return m_viewRefused; }
 
 private:
+    // A definition made in the designer has not passed the file's checks:
+    // sizes that are not numbers or run backwards are refused here.
+    int checkSizes()
+    {
+        const auto size = [](double v) { return std::isfinite(v) && v >= 0 && v <= 1e4; };
+        const auto place = [](double v) { return std::isfinite(v) && std::fabs(v) <= 1e4; };
+        const ReportPageSetup& page = m_definition.page;
+        const QMarginsF& m = page.margins;
+        if (!size(page.size.width()) || !size(page.size.height()) || page.size.width() <= 0 ||
+            page.size.height() <= 0 || !size(m.left()) || !size(m.top()) || !size(m.right()) ||
+            !size(m.bottom()))
+            return fail(InvalidFile, QStringLiteral("The report's page set-up is not valid."));
+        for (size_t i = 0; i < m_definition.bands.size(); ++i) {
+            const ReportBand& b = m_definition.bands[i];
+            bool valid = size(b.height);
+            for (const ReportElement& e : b.elements)
+                valid = valid && place(e.rect.x()) && place(e.rect.y()) && place(e.rect.width()) &&
+                        place(e.rect.height()) && std::isfinite(e.lineWidth);
+            if (!valid)
+                return fail(InvalidFile,
+                            QStringLiteral("Band %1 of the report has a size or place that is "
+                                           "not valid.")
+                                .arg(i + 1));
+        }
+        return NoError;
+    }
+
     int layOut()
     {
+        if (const int rc = checkSizes())
+            return rc;
         const ReportPageSetup& page = m_definition.page;
         double headers = 0;
         for (int b : m_pageHeaders)
