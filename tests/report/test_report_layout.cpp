@@ -5,6 +5,8 @@
 #include "report/report_file.h"
 #include "report/report_layout.h"
 
+#include <cmath>
+#include <limits>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -410,6 +412,8 @@ private slots:
         QTest::newRow("no room between header and footer") << 1 << 36 << "no room";
         QTest::newRow("view refuses its filter") << 2 << 36 << "filter: unknown name";
         QTest::newRow("stopped") << 3 << 33 << "stopped";
+        QTest::newRow("band height not a number") << 4 << 36 << "Band 1";
+        QTest::newRow("element of no size") << 5 << 36 << "Band 1";
     }
     void refused()
     {
@@ -432,6 +436,10 @@ private slots:
             s.refuseOpen(QStringLiteral("filter: unknown name NET:NOPE"));
         if (which == 3)
             options.progress = [](qint64 n) { return n < 4; };
+        if (which == 4)
+            r.bands[0].height = std::nan("");
+        if (which == 5)
+            r.bands[0].elements[0].rect.setWidth(std::numeric_limits<double>::infinity());
         int rc = 0;
         QString why;
         QVERIFY(!layOut(r, s, &rc, &why, options));
