@@ -443,7 +443,7 @@ void ReportWriterWindow::openFiles()
     static const char* const labels[] = {"BROWSERS", "EMAIL",   "KEYTERMS", "MAILAPP", "NETFILES",
                                          "NOTES",    "VIEWERS", "WEBPAGES", "WEBTYPES"};
     for (const char* label : labels) {
-        // The viewer edition has no e-mail files.
+        // A file the edition does not declare is passed over.
         if (KeyedFile* file = context().data().file(QLatin1String(label))) {
             m_opener.open(*file);
             m_files.push_back(file);
