@@ -259,6 +259,26 @@ private slots:
         QCOMPARE(allLines(*pages), expected);
     }
 
+    // A group that starts on a new page does not leave the report's first
+    // page with its headers alone.
+    void newPageForEachCategory()
+    {
+        MemorySource s;
+        s.add("Art", 1, "Alpha", 11, "Home", 101, "a1");
+        s.add("Books", 2, "Beta", 21, "Home", 201, "b1");
+        ReportDefinition r;
+        using K = ReportBandKind;
+        r.bands = {band(K::ReportHeader, {text("RH")}), band(K::PageHeader, {text("PH")}),
+                   band(K::GroupHeader, {field("WEB:TYPE", QRectF(0, 0, 30, 5))}, 5,
+                        ReportGroupLevel::Category),
+                   band(K::Detail, {field("NET1:TITLE", QRectF(0, 0, 30, 5))})};
+        r.bands[2].newPageBefore = true;
+        const auto pages = layOut(r, s);
+        QVERIFY(pages);
+        QCOMPARE(allLines(*pages),
+                 (QStringList{"1: RH", "1: PH", "1: Art", "1: a1", "2: PH", "2: Books", "2: b1"}));
+    }
+
     // Values through their display pictures; texts cut at the rectangle's
     // edge or wrapped within it.
     void values()
