@@ -20,15 +20,15 @@
 #include "report/report_layout.h"
 #include "report/report_pages.h"
 #include "report/report_view.h"
+#include "tests/report/recording_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -72,92 +72,31 @@ struct PlainPages
     std::vector<std::vector<PlacedText>> pages;
 };
 
-// Keeps what is drawn: the texts, their fonts and baselines.
-class RecordingEngine : public QPaintEngine
-{
-public:
-    explicit RecordingEngine(PlainPages& out) : QPaintEngine(AllFeatures), m_out(out) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawLines(const QLineF*, int) override {}
-    void drawRects(const QRectF*, int) override {}
-    void drawTextItem(const QPointF& p, const QTextItem& item) override
-    {
-        const QFont font = item.font();
-        int index = 0;
-        while (index < int(m_out.fonts.size()) && !(m_out.fonts[size_t(index)] == font))
-            ++index;
-        if (index == int(m_out.fonts.size()))
-            m_out.fonts.push_back(font);
-        m_out.pages.back().push_back({index, p, item.text()});
-    }
-    Type type() const override { return User; }
-
-private:
-    PlainPages& m_out;
-};
-
-// A device of the PDF writer's or an image's size and resolution.
-class RecordingDevice : public QPaintDevice
-{
-public:
-    RecordingDevice(QSize pixels, int dpi, PlainPages& out)
-        : m_pixels(pixels), m_dpi(dpi), m_engine(out)
-    {}
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return m_pixels.width();
-        case PdmHeight:
-            return m_pixels.height();
-        case PdmWidthMM:
-            return qRound(m_pixels.width() * 25.4 / m_dpi);
-        case PdmHeightMM:
-            return qRound(m_pixels.height() * 25.4 / m_dpi);
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return m_dpi;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize m_pixels;
-    int m_dpi;
-    mutable RecordingEngine m_engine;
-};
-
 QSize pixelsOf(const ReportPages& pages, int dpi)
 {
     const QSizeF mm = pages.pageSize();
     return QSize(qRound(mm.width() / 25.4 * dpi), qRound(mm.height() / 25.4 * dpi));
 }
 
+// What each page draws, recorded on a device of the output's size and resolution.
 PlainPages record(const ReportPages& pages, int dpi)
 {
     PlainPages out;
     const QSize pixels = pixelsOf(pages, dpi);
-    RecordingDevice device(pixels, dpi, out);
     for (int p = 1; p <= pages.pageCount(); ++p) {
-        out.pages.emplace_back();
-        QPainter painter(&device);
-        pages.paintPage(p, painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        test::RecordingDevice device(pixels, dpi);
+        {
+            QPainter painter(&device);
+            pages.paintPage(p, painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        std::vector<PlacedText>& page = out.pages.emplace_back();
+        for (const test::RecordedText& t : device.recorded().texts) {
+            const auto known = std::find(out.fonts.begin(), out.fonts.end(), t.font);
+            const int font = int(known - out.fonts.begin());
+            if (known == out.fonts.end())
+                out.fonts.push_back(t.font);
+            page.push_back({font, t.at, t.text});
+        }
     }
     return out;
 }
@@ -233,16 +172,16 @@ std::shared_ptr<const ReportPages> produce(Catalogue& c, const ReportDefinition&
     return result.pages;
 }
 
+// The last text the report draws: on its last page, after its last line.
 QString lastText(const ReportPages& pages, int dpi)
 {
-    // The last page's texts: its last but the page footer's four pieces.
-    PlainPages one;
     const QSize pixels = pixelsOf(pages, dpi);
-    RecordingDevice device(pixels, dpi, one);
-    one.pages.emplace_back();
+    test::RecordingDevice device(pixels, dpi);
     QPainter painter(&device);
     pages.paintPage(pages.pageCount(), painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
-    return one.pages.back().empty() ? QString() : one.pages.back().back().text;
+    painter.end();
+    const auto& texts = device.recorded().texts;
+    return texts.empty() ? QString() : texts.back().text;
 }
 
 bool ensureCatalogue(const QString& folder, int items)

@@ -525,10 +525,13 @@ private:
         for (int b : m_reportHeaders)
             if (!place(b))
                 return m_code;
-        if (m_page == 1)
+        if (m_page == 1) {
             for (int b : m_pageHeaders)
                 if (!place(b))
                     return m_code;
+            // The first group asking for a new page finds one.
+            m_bodyUsed = false;
+        }
 
         std::array<QVariant, 4> previous;
         bool any = false;
