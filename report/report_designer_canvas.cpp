@@ -242,8 +242,7 @@ void ReportDesignScene::selectElements(const QList<ReportElementRef>& refs)
         }
         m_rebuilding = was;
     }
-    if (!refs.isEmpty() && m_document.element(refs.first()) &&
-        refs.first().band != m_currentBand) {
+    if (!refs.isEmpty() && m_document.element(refs.first()) && refs.first().band != m_currentBand) {
         m_currentBand = refs.first().band;
         const QList<ReportElementRef> keep = refs;
         rebuild();
@@ -267,9 +266,8 @@ void ReportDesignScene::selectNext(bool forward)
     int at = selected.isEmpty() ? -1 : int(all.indexOf(selected.first()));
     if (at < 0) {
         // From the current band's first (or last) element.
-        const auto inBand = std::find_if(all.begin(), all.end(), [&](ReportElementRef r) {
-            return r.band >= m_currentBand;
-        });
+        const auto inBand = std::find_if(
+            all.begin(), all.end(), [&](ReportElementRef r) { return r.band >= m_currentBand; });
         at = int(inBand - all.begin()) - (forward ? 1 : 0);
     }
     at = (at + (forward ? 1 : -1) + int(all.size())) % int(all.size());
@@ -461,6 +459,7 @@ ReportDesignView::ReportDesignView(ReportDesignScene* scene, QWidget* parent)
     : QGraphicsView(scene, parent), m_scene(scene)
 {
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDragMode(QGraphicsView::RubberBandDrag);
     setRenderHint(QPainter::Antialiasing);
     setRenderHint(QPainter::TextAntialiasing);

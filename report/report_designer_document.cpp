@@ -177,8 +177,8 @@ void ReportDesignDocument::setDefinition(const ReportDefinition& definition)
 QStringList ReportDesignDocument::clip(ReportDefinition& definition)
 {
     const ReportPageSetup& page = definition.page;
-    const double width = std::max(
-        0.0, page.pageSize().width() - page.margins.left() - page.margins.right());
+    const double width =
+        std::max(0.0, page.pageSize().width() - page.margins.left() - page.margins.right());
     QStringList clipped;
     for (ReportBand& band : definition.bands) {
         for (ReportElement& element : band.elements) {
@@ -198,8 +198,7 @@ QStringList ReportDesignDocument::clip(ReportDefinition& definition)
 }
 
 bool ReportDesignDocument::edit(const QString& what,
-                                const std::function<bool(ReportDefinition&)>& change,
-                                int mergeKey)
+                                const std::function<bool(ReportDefinition&)>& change, int mergeKey)
 {
     ReportDefinition after = m_definition;
     if (!change(after))
@@ -325,11 +324,11 @@ ReportElementRef ReportDesignDocument::addElement(int band, ReportElement elemen
     if (band < 0 || band >= bandCount())
         return {};
     const int index = int(this->band(band).elements.size());
-    const bool added = edit(QStringLiteral("Add ") + elementCaption(element),
-                            [&](ReportDefinition& d) {
-                                d.bands[size_t(band)].elements.push_back(element);
-                                return true;
-                            });
+    const bool added =
+        edit(QStringLiteral("Add ") + elementCaption(element), [&](ReportDefinition& d) {
+            d.bands[size_t(band)].elements.push_back(element);
+            return true;
+        });
     return added ? ReportElementRef{band, index} : ReportElementRef{};
 }
 
@@ -388,10 +387,10 @@ bool ReportDesignDocument::moveElements(const QList<ReportElementRef>& refs, QPo
                 const ReportBand& b = d.bands[size_t(r.band)];
                 QRectF& rect = d.bands[size_t(r.band)].elements[size_t(r.element)].rect;
                 // Moving keeps the element whole: it stops at the band's edges.
-                const double x = std::clamp(rect.x() + delta.x(), 0.0,
-                                            std::max(0.0, width - rect.width()));
-                const double y = std::clamp(rect.y() + delta.y(), 0.0,
-                                            std::max(0.0, b.height - rect.height()));
+                const double x =
+                    std::clamp(rect.x() + delta.x(), 0.0, std::max(0.0, width - rect.width()));
+                const double y =
+                    std::clamp(rect.y() + delta.y(), 0.0, std::max(0.0, b.height - rect.height()));
                 rect.moveTo(x, y);
                 any = true;
             }
@@ -458,8 +457,7 @@ bool ReportDesignDocument::alignElements(const QList<ReportElementRef>& refs, Re
     });
 }
 
-bool ReportDesignDocument::changeElements(const QList<ReportElementRef>& refs,
-                                          const QString& what,
+bool ReportDesignDocument::changeElements(const QList<ReportElementRef>& refs, const QString& what,
                                           const std::function<void(ReportElement&)>& change)
 {
     return edit(what, [&](ReportDefinition& d) {
