@@ -4,6 +4,7 @@
 #include "catalog/catalog_procedures.h"
 #include "email/email_procedures.h"
 #include "engine/widgets/program_run.h"
+#include "report/report_procedures.h"
 #include "tools/popup_calendar.h"
 
 int main(int argc, char** argv)
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
         [](koral::WindowServices& services) {
             koral::registerCatalogProcedures(services);
             koral::registerEmailProcedures(services);
+            koral::registerReportProcedures(services);
         });
 }

@@ -686,10 +686,11 @@ ReportDefinition startingReport()
     r.bands.push_back(
         bandOf(K::PageFooter, 9,
                {lineAt(QRectF(0, 1, width, 0)),
-                textAt(QStringLiteral("Page"), QRectF(140, 3, 14, 5), fontOf(9), A::Right),
-                fieldAt(QStringLiteral("PAGE"), QRectF(155, 3, 10, 5), fontOf(9), A::Centre),
-                textAt(QStringLiteral("of"), QRectF(165, 3, 5, 5), fontOf(9), A::Centre),
-                fieldAt(QStringLiteral("PAGES"), QRectF(171, 3, 9, 5), fontOf(9), A::Left)}));
+                // The page number ends just before "of", the count follows it.
+                textAt(QStringLiteral("Page"), QRectF(140, 3, 16, 5), fontOf(9), A::Right),
+                fieldAt(QStringLiteral("PAGE"), QRectF(156.5, 3, 8, 5), fontOf(9), A::Right),
+                textAt(QStringLiteral("of"), QRectF(165, 3, 4.5, 5), fontOf(9), A::Centre),
+                fieldAt(QStringLiteral("PAGES"), QRectF(170, 3, 10, 5), fontOf(9), A::Left)}));
     return r;
 }
 

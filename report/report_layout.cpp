@@ -342,6 +342,8 @@ public:
         return rc;
     }
 
+    bool viewRefused() const { return m_viewRefused; }
+
 private:
     int layOut()
     {
@@ -363,10 +365,12 @@ private:
         QString viewError;
         const int opened = m_source.openView(m_definition.sortExpression,
                                              m_definition.filterExpression, &viewError);
-        if (opened != NoError)
+        if (opened != NoError) {
+            m_viewRefused = true;
             return fail(opened, viewError.isEmpty()
                                     ? QStringLiteral("The report's records could not be read.")
                                     : viewError);
+        }
         const int rc = records();
         m_source.closeView();
         return rc;
@@ -415,14 +419,14 @@ private:
                     return m_code;
             }
             for (int level = changed; level <= 3; ++level)
-                if (present(level, keys[size_t(level)]))
+                if (present(keys[size_t(level)]))
                     for (int b : m_groupHeaders[level])
                         if (!place(b))
                             return m_code;
             QVariant file;
             if (!fieldValue(QStringLiteral("NET1:NETFILE_ID"), &file))
                 return m_code;
-            if (file.toLongLong() != 0)
+            if (present(file))
                 for (int b : m_details)
                     if (!place(b))
                         return m_code;
@@ -456,19 +460,16 @@ private:
     bool groupFooters(int level, const std::array<QVariant, 4>& keys)
     {
         for (int l = 3; l >= level; --l)
-            if (present(l, keys[size_t(l)]))
+            if (present(keys[size_t(l)]))
                 for (int b : m_groupFooters[l])
                     if (!place(b))
                         return false;
         return true;
     }
 
-    static bool present(int level, const QVariant& key)
-    {
-        if (level == int(ReportGroupLevel::Category))
-            return !key.toString().trimmed().isEmpty();
-        return key.toLongLong() != 0;
-    }
+    // A level has a record where its identifier is set: a number not 0, a
+    // text not blank.
+    static bool present(const QVariant& key) { return Expression::truth(key); }
 
     bool keyOf(int level, QVariant* value)
     {
@@ -643,23 +644,22 @@ private:
     QByteArray m_pageBytes;
     int m_code = NoError;
     QString m_error;
+    bool m_viewRefused = false;
 };
 
 } // namespace
 
-std::shared_ptr<const ReportPages> layoutReport(const ReportDefinition& definition,
-                                                ReportDataSource& source,
-                                                const ReportLayoutOptions& options, int* error,
-                                                QString* errorText)
+ReportLayoutResult layoutReport(const ReportDefinition& definition, ReportDataSource& source,
+                                const ReportLayoutOptions& options)
 {
     auto pages = std::make_shared<StoredPages>(definition);
     Layouter layouter(definition, source, options, *pages);
-    const int rc = layouter.run(errorText);
-    if (error)
-        *error = rc;
-    if (rc != NoError)
-        return {};
-    return pages;
+    ReportLayoutResult result;
+    result.error = layouter.run(&result.errorText);
+    result.viewRefused = layouter.viewRefused();
+    if (result.error == NoError)
+        result.pages = std::move(pages);
+    return result;
 }
 
 } // namespace koral

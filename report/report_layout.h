@@ -28,14 +28,20 @@ struct ReportLayoutOptions
     std::function<bool(qint64)> progress;
 };
 
-// The pages of definition over source. On failure nothing, with *error
-// holding the code and *errorText saying why: the view's own error (a sort or
-// filter that does not parse), a field the data does not know (36), a page
-// whose headers and footers leave no room for anything else (36), or the
+struct ReportLayoutResult
+{
+    std::shared_ptr<const ReportPages> pages; // nothing when the report failed
+    int error = 0;
+    QString errorText;
+    bool viewRefused = false; // the view would not open: its sort or filter
+};
+
+// The pages of definition over source. On failure no pages, the error saying
+// why: the view's own (a sort or filter that does not parse, or one that
+// cannot be evaluated for a record), a field the data does not know (36), a
+// page whose headers and footers leave no room for anything else (36), or the
 // temporary file failing (90).
-std::shared_ptr<const ReportPages> layoutReport(const ReportDefinition& definition,
-                                                ReportDataSource& source,
-                                                const ReportLayoutOptions& options = {},
-                                                int* error = nullptr, QString* errorText = nullptr);
+ReportLayoutResult layoutReport(const ReportDefinition& definition, ReportDataSource& source,
+                                const ReportLayoutOptions& options = {});
 
 } // namespace koral

@@ -5,6 +5,7 @@
 #include "engine/clock.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
+#include "report/report_procedures.h"
 
 #include "engine/ask.h"
 #include "engine/widgets/widget_asker.h"
@@ -294,12 +295,12 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the report writer, the viewer set, backup and
-        // floppy.
+        // Built by later work: the viewer set, backup and floppy.
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full, {"REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"},
+            Edition::Full, {"KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"},
             [](WindowServices& services, CountedOpen& opener) {
                 registerEmailProcedures(services, opener);
+                registerReportProcedures(services, opener);
             });
     }
 

@@ -172,16 +172,14 @@ std::shared_ptr<const ReportPages> layOut(const ReportDefinition& r, MemorySourc
                                           int* error = nullptr, QString* text = nullptr,
                                           ReportLayoutOptions options = {})
 {
-    int rc = -1;
-    QString why;
-    auto pages = layoutReport(r, source, options, &rc, &why);
+    const ReportLayoutResult result = layoutReport(r, source, options);
     if (error)
-        *error = rc;
+        *error = result.error;
     if (text)
-        *text = why;
-    if (!error && rc != 0)
-        qWarning() << "layout failed:" << rc << why;
-    return pages;
+        *text = result.errorText;
+    if (!error && result.error != 0)
+        qWarning() << "layout failed:" << result.error << result.errorText;
+    return result.pages;
 }
 
 // Files numbered from 1, six to a category of one site and one page.

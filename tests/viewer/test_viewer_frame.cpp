@@ -1,4 +1,5 @@
 #include "app/frame_harness.h"
+#include "report/report_procedures.h"
 #include "viewer/viewer_frame.h"
 
 #include <QTest>
@@ -124,7 +125,10 @@ private slots:
     void everyStartedProcedureIsRegistered()
     {
         // Built by later work: the report writer.
-        checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer, {"REPORTWRITER"});
+        checkStartedProceduresRegistered<ViewerFrame>(
+            Edition::Viewer, {}, [](WindowServices& services, CountedOpen& opener) {
+                registerReportProcedures(services, opener);
+            });
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
