@@ -88,7 +88,7 @@ bool ReportView::parseSort(const QString& text, std::vector<SortTerm>* terms, QS
     return true;
 }
 
-ReportView::ReportView(DataContext& context, CountedOpen& opener) : m_context(context)
+ReportView::ReportView(DataContext& context, CountedOpen& opener)
 {
     m_uses.reserve(Levels);
     for (int l = 0; l < Levels; ++l) {

@@ -82,7 +82,6 @@ private:
     Buffers take() const;
     void put(const Buffers& buffers);
 
-    DataContext& m_context;
     std::array<KeyedFile*, Levels> m_files{};
     std::vector<CountedUse> m_uses;
     Bindings m_bindings;

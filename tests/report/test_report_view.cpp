@@ -57,6 +57,7 @@ class TestReportView : public QObject
     std::unique_ptr<CountedOpen> m_opener;
     std::unique_ptr<DataContext> m_context;
     std::unique_ptr<ReportView> m_view;
+    QByteArray m_key; // the access details' key the fixture is written with
 
     // The catalogue in the order the view reads it.
     const QStringList m_joined = {
@@ -71,7 +72,8 @@ private slots:
     {
         m_saved = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
-        FieldCipher::setKey(FieldCipher::newKey());
+        m_key = FieldCipher::newKey();
+        FieldCipher::setKey(m_key);
         DataContext ctx(Edition::Full);
         for (const char* label : {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFILES"})
             QCOMPARE(ctx.file(QLatin1String(label))->create(), 0);
@@ -315,13 +317,19 @@ private slots:
         QCOMPARE(seen,
                  (QStringList{"S1:someone:********:", "S1:someone:********:",
                               "S1:someone:********:", "S2:::********", "S2:::", ":::", "S3:::"}));
-        // A value that cannot be opened (another key) is still held: asterisks.
-        const QByteArray key = FieldCipher::newKey();
-        FieldCipher::setKey(FieldCipher::newKey());
-        QCOMPARE(m_view->openView({}, QStringLiteral("NET:NETADDR_ID = 'S1'"), &error), 0);
-        QCOMPARE(m_view->nextRecord(), 0);
-        QCOMPARE(valueOf(m_view->scope(), "NET:PASSWORD"), QStringLiteral("********"));
-        FieldCipher::setKey(key);
+        // A value that cannot be opened (no key, another key) is still held:
+        // asterisks.
+        for (bool otherKey : {false, true}) {
+            if (otherKey)
+                FieldCipher::setKey(FieldCipher::newKey());
+            else
+                FieldCipher::clearKey();
+            QCOMPARE(m_view->openView({}, QStringLiteral("NET:NETADDR_ID = 'S1'"), &error), 0);
+            QCOMPARE(m_view->nextRecord(), 0);
+            QCOMPARE(valueOf(m_view->scope(), "NET:PASSWORD"), QStringLiteral("********"));
+            QCOMPARE(valueOf(m_view->scope(), "NET:USER_ID"), QStringLiteral("someone"));
+        }
+        FieldCipher::setKey(m_key);
     }
 
     // Every field and memo of the four files, as the dictionary names them,
