@@ -7,6 +7,7 @@
 #include "report/report_dictionary.h"
 #include "report/report_file.h"
 #include "report/report_layout.h"
+#include "report/report_manager.h"
 #include "report/report_pages.h"
 #include "report/report_view.h"
 #include "report/runtime_report.h"
@@ -960,8 +961,7 @@ void ReportDesignerWindow::showClipped(const QStringList& elements)
 
 QString ReportDesignerWindow::chooseNewFile()
 {
-    QString folder = FrbVariables::reportSearchPath();
-    folder.replace(u'\\', u'/');
+    QString folder = localReportPath(FrbVariables::reportSearchPath().trimmed());
     if (folder.isEmpty())
         folder = QStringLiteral("REPORTS");
     QDir dir(folder);
@@ -995,8 +995,7 @@ QString ReportDesignerWindow::chooseNewFile()
 
 bool ReportDesignerWindow::save()
 {
-    QString path = m_report.reportPath;
-    path.replace(u'\\', u'/');
+    QString path = localReportPath(m_report.reportPath);
     if (path.trimmed().isEmpty()) {
         path = chooseNewFile();
         if (path.isEmpty())
@@ -1022,15 +1021,13 @@ bool ReportDesignerWindow::showPreview()
 {
     // The catalogue as the report reads it when printed, through the same layout.
     ReportView view(context().data(), m_opener);
-    int rc = 0;
-    QString error;
-    ReportLayoutOptions options;
-    m_previewPages = layoutReport(m_document->definition(), view, options, &rc, &error);
+    ReportLayoutResult laid = layoutReport(m_document->definition(), view);
+    m_previewPages = laid.pages;
     if (!m_previewPages) {
         m_previewImage->clear();
-        m_previewStatus->setText(QStringLiteral("No preview: ") + error);
+        m_previewStatus->setText(QStringLiteral("No preview: ") + laid.errorText);
         ask::message(QString::fromLatin1(Caption),
-                     QStringLiteral("The report cannot be laid out:|") + error,
+                     QStringLiteral("The report cannot be laid out:|") + laid.errorText,
                      MessageIcon::Warning);
         return false;
     }
@@ -1050,13 +1047,6 @@ void ReportDesignerWindow::handleWindowEvent(WindowEvent event, int control)
         m_document->clipOpened();
         m_view->ensureVisible(QRectF(0, 0, 1, 1), 0, 0);
         m_view->setFocus();
-    } else if (event == WindowEvent::CloseDown) {
-        // The program is closing: leave as the user would, asked about changes.
-        QPointer<ReportDesignerWindow> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && !self->isFinished())
-                self->closeWindow();
-        });
     }
     ProcedureWindow::handleWindowEvent(event, control);
 }
