@@ -1,6 +1,7 @@
 #include "report/report_designer_document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QDateTime>
 #include <QUndoCommand>
 
@@ -69,6 +70,19 @@ void clipSpan(double& start, double& extent, double limit)
     }
     extent = std::min(extent, limit);
     start = std::clamp(start, 0.0, limit - extent);
+}
+
+// Places and sizes the designer gives are on a grid of a tenth of a
+// millimetre: what the pointer gives is finer than a printer draws, and a
+// tenth writes to the report file and reads back exactly.
+double snap(double mm)
+{
+    return std::round(mm * 10) / 10;
+}
+
+QRectF snap(const QRectF& r)
+{
+    return QRectF(snap(r.x()), snap(r.y()), snap(r.width()), snap(r.height()));
 }
 
 } // namespace
@@ -260,7 +274,7 @@ bool ReportDesignDocument::setBandHeight(int band, double height)
 {
     if (band < 0 || band >= bandCount())
         return false;
-    height = std::max(height, MinimumSize);
+    height = std::max(snap(height), MinimumSize);
     return edit(
         QStringLiteral("Band height"),
         [&](ReportDefinition& d) {
@@ -342,9 +356,10 @@ ReportElementRef ReportDesignDocument::addField(int band, const QString& field, 
     // A new field fits its band where there is room: it goes no further
     // right or down than leaves it whole.
     const QSizeF size(std::min(40.0, printableWidth()), std::min(5.0, this->band(band).height));
-    element.rect = QRectF(QPointF(std::clamp(at.x(), 0.0, printableWidth() - size.width()),
-                                  std::clamp(at.y(), 0.0, this->band(band).height - size.height())),
-                          size);
+    element.rect =
+        snap(QRectF(QPointF(std::clamp(at.x(), 0.0, printableWidth() - size.width()),
+                            std::clamp(at.y(), 0.0, this->band(band).height - size.height())),
+                    size));
     return addElement(band, element);
 }
 
@@ -391,7 +406,7 @@ bool ReportDesignDocument::moveElements(const QList<ReportElementRef>& refs, QPo
                     std::clamp(rect.x() + delta.x(), 0.0, std::max(0.0, width - rect.width()));
                 const double y =
                     std::clamp(rect.y() + delta.y(), 0.0, std::max(0.0, b.height - rect.height()));
-                rect.moveTo(x, y);
+                rect.moveTo(snap(x), snap(y));
                 any = true;
             }
             return any;
@@ -404,7 +419,7 @@ bool ReportDesignDocument::setElementRect(ReportElementRef ref, QRectF rect)
     if (!element(ref))
         return false;
     return edit(QStringLiteral("Size and place"), [&](ReportDefinition& d) {
-        d.bands[size_t(ref.band)].elements[size_t(ref.element)].rect = rect.normalized();
+        d.bands[size_t(ref.band)].elements[size_t(ref.element)].rect = snap(rect.normalized());
         return true;
     });
 }
@@ -419,8 +434,8 @@ bool ReportDesignDocument::resizeElements(const QList<ReportElementRef>& refs, Q
                 if (!element(r))
                     continue;
                 QRectF& rect = d.bands[size_t(r.band)].elements[size_t(r.element)].rect;
-                rect.setWidth(std::max(0.0, rect.width() + delta.width()));
-                rect.setHeight(std::max(0.0, rect.height() + delta.height()));
+                rect.setWidth(std::max(0.0, snap(rect.width() + delta.width())));
+                rect.setHeight(std::max(0.0, snap(rect.height() + delta.height())));
                 any = true;
             }
             return any;

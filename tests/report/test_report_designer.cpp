@@ -397,19 +397,61 @@ private slots:
         w->action(QStringLiteral("bold"))->trigger();
         w->action(QStringLiteral("insertPAGE"))->trigger();
         w->action(QStringLiteral("landscape"))->trigger();
+        // A field dropped where the pointer was, between the printer's dots.
+        QVERIFY(doc.addField(band, QStringLiteral("NET:URL"), QPointF(61 + 1.0 / 3, 1 + 1.0 / 7))
+                    .isValid());
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!doc.isModified());
         ReportDefinition read;
         QCOMPARE(readReportFile(path, &read), 0);
         QVERIFY(read == doc.definition());
         QVERIFY(read.page.landscape);
-        QCOMPARE(read.bands[size_t(band)].elements.size(), size_t(3));
+        QCOMPARE(read.bands[size_t(band)].elements.size(), size_t(4));
         // Leaving after the save asks nothing, and the report object holds the design.
         w->closeWindow();
         QTRY_VERIFY(m_outcome.done);
         QCOMPARE(m_outcome.result, 0);
         QVERIFY(m_report->definition() == read);
         QCOMPARE(m_asker->asked().size(), 0);
+    }
+
+    // With the mouse: an element dragged by its middle moves, one dragged by
+    // its corner grows, a band's lower edge dragged makes it higher; each is one step.
+    void mouseMovesAndResizes()
+    {
+        ReportDesignerWindow* w = open(smallReport(), reportPath("MOUSE.krp"));
+        ReportDesignView* view = w->view();
+        ReportDesignScene* scene = w->scene();
+        ReportDesignDocument& doc = w->document();
+        QWidget* viewport = view->viewport();
+        const auto drag = [&](QPointF from, QPointF by) {
+            const QPoint a = view->mapFromScene(from);
+            const QPoint b = view->mapFromScene(from + by);
+            QTest::mousePress(viewport, Qt::LeftButton, {}, a);
+            QTest::mouseMove(viewport, (a + b) / 2);
+            QTest::mouseMove(viewport, b);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, b);
+        };
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 0.3; };
+        view->ensureVisible(scene->bandRect(0));
+
+        drag(scene->elementRect({0, 0}).center(), QPointF(10, 2));
+        QRectF r = doc.definition().bands[0].elements[0].rect;
+        QVERIFY2(near(r.x(), 10) && near(r.y(), 2), qPrintable(QString::number(r.x())));
+        QCOMPARE(r.size(), QSizeF(40, 6));
+        QCOMPARE(doc.undoStack().count(), 1);
+
+        drag(scene->elementRect({0, 0}).bottomRight(), QPointF(5, -2)); // selected: its handle
+        r = doc.definition().bands[0].elements[0].rect;
+        QVERIFY2(near(r.width(), 45) && near(r.height(), 4),
+                 qPrintable(QString::number(r.width())));
+        QVERIFY(near(r.x(), 10));
+
+        const QRectF band = scene->bandRect(1);
+        drag(QPointF(band.center().x() + 50, band.bottom()), QPointF(0, 5));
+        QVERIFY(near(doc.band(1).height, 11));
+        QCOMPARE(doc.undoStack().count(), 3);
+        QCOMPARE(scene->bandRect(1).height(), doc.band(1).height);
     }
 
     // A new report has no file yet: Save asks for one in the reports folder,
