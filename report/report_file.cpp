@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
 
 namespace koral {
@@ -125,7 +126,8 @@ private:
     {
         if (d == std::floor(d) && std::fabs(d) < 1e15)
             return QByteArray::number(qint64(d));
-        return QByteArray::number(d, 'g', 12);
+        // The shortest text that reads back as the same number.
+        return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
     }
     void separate()
     {
@@ -184,8 +186,10 @@ void writeElement(JsonWriter& w, const ReportElement& e)
 {
     w.beginObject();
     w.field("kind", nameOf(ElementKinds, e.kind));
+    // Only a line has a direction; every other element is its rectangle.
+    const QRectF r = e.kind == ReportElementKind::Line ? e.rect : e.rect.normalized();
     w.key("rect");
-    w.numbers({e.rect.x(), e.rect.y(), e.rect.width(), e.rect.height()});
+    w.numbers({r.x(), r.y(), r.width(), r.height()});
     const bool textual = e.kind == ReportElementKind::Field || e.kind == ReportElementKind::Text;
     if (e.kind == ReportElementKind::Field) {
         w.field("field", e.field);
@@ -390,15 +394,20 @@ public:
         } else if (e.kind == ReportElementKind::Text) {
             e.text = text(o, "text", where, 4096);
         }
-        e.font = font(o, where);
-        e.alignment =
-            choice(o, "alignment", where, Alignments, std::optional(ReportAlignment::Left));
-        e.wordWrap = flag(o, "wordWrap", where, e.wordWrap);
-        e.border = flag(o, "border", where, e.border);
+        // Only what the element's kind has: the rest is passed over.
+        if (e.kind == ReportElementKind::Field || e.kind == ReportElementKind::Text) {
+            e.font = font(o, where);
+            e.alignment =
+                choice(o, "alignment", where, Alignments, std::optional(ReportAlignment::Left));
+            e.wordWrap = flag(o, "wordWrap", where, e.wordWrap);
+            e.border = flag(o, "border", where, e.border);
+        }
         e.lineWidth = number(o, "lineWidth", where, 0, 20, e.lineWidth);
         e.colour = colour(o, "colour", where, e.colour);
-        e.fill = flag(o, "fill", where, e.fill);
-        e.fillColour = colour(o, "fillColour", where, e.fillColour);
+        if (e.kind == ReportElementKind::Box) {
+            e.fill = flag(o, "fill", where, e.fill);
+            e.fillColour = colour(o, "fillColour", where, e.fillColour);
+        }
         return e;
     }
 

@@ -77,26 +77,14 @@ bool isReportFile(const QFileInfo& info)
            info.suffix().compare(QLatin1String(ReportFileExtension), Qt::CaseInsensitive) == 0;
 }
 
-// Whether the folder or any folder below it holds a report.
-bool holdsReport(const QString& folder)
-{
-    const QDir dir(folder);
-    for (const QFileInfo& info :
-         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        if (isReportFile(info) || (info.isDir() && holdsReport(info.absoluteFilePath())))
-            return true;
-    return false;
-}
-
 } // namespace
 
 int ReportManager::refreshTree(QString* error)
 {
     const QString root = absoluteSearchPath();
-    if (!holdsReport(root)) {
-        if (const int code = installStartingReport(root, error))
-            return code;
-    }
+    // A folder without any report gets the starting report.
+    if (const int code = installStartingReport(root, error))
+        return code;
     QSet<QString> expanded, known;
     for (const ReportRow& r : m_rows) {
         if (r.kind != ReportRow::Folder)

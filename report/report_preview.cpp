@@ -10,11 +10,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -195,6 +197,13 @@ ReportPreviewWindow::ReportPreviewWindow(const ProcedureStart& start,
 
 ReportPreviewWindow::~ReportPreviewWindow() = default;
 
+QSize ReportPreviewWindow::sizeHint() const
+{
+    const DialogUnits units(font());
+    return QSize(units.toPixelsX(OpeningWidthUnits), units.toPixelsY(OpeningHeightUnits))
+        .expandedTo(minimumSizeHint());
+}
+
 void ReportPreviewWindow::buildWindow()
 {
     setObjectName(QStringLiteral("ReportPreview"));
@@ -327,8 +336,14 @@ void ReportPreviewWindow::buildWindow()
         m_status[i]->setObjectName(QStringLiteral("StatusPart%1").arg(i + 1));
     }
     status->addWidget(m_status[0], 1);
-    m_status[1]->setMinimumWidth(units.toPixelsX(60));
-    m_status[2]->setMinimumWidth(units.toPixelsX(60));
+    // The page and zoom texts never push each other about.
+    const QFontMetrics metrics(m_status[1]->font());
+    const int margin = units.toPixelsX(4);
+    m_status[1]->setMinimumWidth(
+        metrics.horizontalAdvance(QStringLiteral("Pages 9999-9999 of 9999")) + margin);
+    m_status[2]->setMinimumWidth(
+        metrics.horizontalAdvance(QString::fromUtf8(modeOf(PreviewZoom::PageWidth).statusText)) +
+        margin);
     status->addPermanentWidget(m_status[1]);
     status->addPermanentWidget(m_status[2]);
     layout->addWidget(status);
@@ -759,6 +774,17 @@ public:
     {}
 
 protected:
+    // Wide enough for the title.
+    static constexpr int DialogWidth = 150;
+
+    void showEvent(QShowEvent* event) override
+    {
+        // A dialog is neither minimised nor maximised.
+        if (QMdiSubWindow* sub = subWindow())
+            sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        ProcedureWindow::showEvent(event);
+    }
     // Hands the values back to the preview and closes.
     void done(bool take)
     {
@@ -795,22 +821,22 @@ public:
         setWindowTitle(QStringLiteral("Jump to a Report Page"));
         setObjectName(QStringLiteral("JumpToPage"));
         auto* label = new QLabel(QStringLiteral("&Page:"), this);
-        DialogUnits::place(label, 8, 10, 0, 0);
+        DialogUnits::place(label, 38, 10, 0, 0);
         m_entry = numberEntry(this, JumpPagePicture, QStringLiteral("Select a page of the report"));
         m_entry->setObjectName(QStringLiteral("PageEntry"));
         m_entry->setText(Picture::format(JumpPagePicture, m_values.page));
         label->setBuddy(m_entry);
-        DialogUnits::place(m_entry, 40, 8, 36, 12);
-        QPushButton* ok = addButton("OK", "Jump to the selected page", 8, 28);
+        DialogUnits::place(m_entry, 70, 8, 40, 12);
+        QPushButton* ok = addButton("OK", "Jump to the selected page", 27, 28);
         ok->setObjectName(QStringLiteral("OkButton"));
         ok->setDefault(true);
-        QPushButton* cancel = addButton("Cancel", "Cancel this selection", 52, 28);
+        QPushButton* cancel = addButton("Cancel", "Cancel this selection", 83, 28);
         cancel->setObjectName(QStringLiteral("CancelButton"));
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
         connect(cancel, &QPushButton::clicked, this, [this] { done(false); });
         connect(m_entry, &QLineEdit::returnPressed, this, [this] { accept(); });
         const DialogUnits units(font());
-        setFixedSize(units.toPixelsX(100), units.toPixelsY(50));
+        setFixedSize(units.toPixelsX(DialogWidth), units.toPixelsY(50));
     }
 
 private:
@@ -840,28 +866,28 @@ public:
         setWindowTitle(QStringLiteral("Change the Report Display"));
         setObjectName(QStringLiteral("SelectDisplay"));
         auto* group = new QGroupBox(QStringLiteral("Pages Displayed"), this);
-        DialogUnits::place(group, 6, 4, 100, 46);
+        DialogUnits::place(group, 8, 4, DialogWidth - 16, 46);
         m_across = addEntry(group, "Across", 12, m_values.across);
         m_down = addEntry(group, "Down", 28, m_values.down);
         m_across->setObjectName(QStringLiteral("AcrossEntry"));
         m_down->setObjectName(QStringLiteral("DownEntry"));
-        QPushButton* ok = addButton("OK", "Use this display", 36, 56);
+        QPushButton* ok = addButton("OK", "Use this display", (DialogWidth - 40) / 2, 56);
         ok->setObjectName(QStringLiteral("OkButton"));
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, [this] { accept(); });
         const DialogUnits units(font());
-        setFixedSize(units.toPixelsX(112), units.toPixelsY(76));
+        setFixedSize(units.toPixelsX(DialogWidth), units.toPixelsY(76));
     }
 
 private:
     QLineEdit* addEntry(QGroupBox* group, const char* text, int y, int value)
     {
         auto* label = new QLabel(QString::fromUtf8(text), group);
-        DialogUnits::place(label, 8, y + 2, 0, 0);
+        DialogUnits::place(label, 30, y + 2, 0, 0);
         QLineEdit* entry = numberEntry(group, GridPicture, QString());
         entry->setText(Picture::format(GridPicture, value));
         label->setBuddy(entry);
-        DialogUnits::place(entry, 44, y, 20, 12);
+        DialogUnits::place(entry, 70, y, 20, 12);
         connect(entry, &QLineEdit::returnPressed, this, [this] { accept(); });
         return entry;
     }

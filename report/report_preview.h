@@ -64,6 +64,8 @@ public:
 
     ReportPreviewWindow(const ProcedureStart& start, std::shared_ptr<const ReportPages> pages);
     ~ReportPreviewWindow() override;
+    // The opening size, so that a child window opens showing a page or more.
+    QSize sizeHint() const override;
 
     int pageCount() const { return m_pageCount; }
     int currentPage() const { return m_current; }

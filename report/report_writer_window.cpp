@@ -409,9 +409,7 @@ ReportWriterWindow::ReportWriterWindow(const ProcedureStart& start, CountedOpen&
         m_list->setColumnWidth(c, units.toPixelsX(width));
     }
     m_selectedRead = profileNumber(kSelectedKey, 1);
-    QString error;
-    if (const int code = m_manager.refreshTree(&error))
-        ask::message(QStringLiteral("Report Writer"), error, MessageIcon::Warning);
+    refreshTree();
     m_manager.contractAll();
     showTree();
     m_open = true;
@@ -481,8 +479,7 @@ void ReportWriterWindow::engineGainFocus()
     // selected (the newest), else the row selected before.
     if (!m_pendingDesign || FrbVariables::desktopThread() != 0)
         return;
-    QString error;
-    m_manager.refreshTree(&error);
+    refreshTree();
     if (m_manager.rowCount() != m_rowsBeforeDesign) {
         if (const int newest = m_manager.newestReport()) {
             m_manager.reveal(newest);
@@ -498,6 +495,14 @@ void ReportWriterWindow::engineGainFocus()
 void ReportWriterWindow::engineTimerTick()
 {
     m_status.show(StatusTexts{});
+}
+
+void ReportWriterWindow::refreshTree()
+{
+    // A reports folder that cannot be made, or the starting report written.
+    QString error;
+    if (const int code = m_manager.refreshTree(&error))
+        m_opener.messages().show(30, m_manager.searchPath(), {}, ErrorState{code, error});
 }
 
 int ReportWriterWindow::columnWidth(int column) const

@@ -40,7 +40,7 @@ public:
         ContractAllControl,
         CloseControl,
     };
-    static constexpr int WidthUnits = 420;
+    static constexpr int WidthUnits = 470;
     static constexpr int HeightUnits = 220;
     static constexpr const char* ProfileSection = "KORAL";
 
@@ -90,6 +90,7 @@ private:
     void popup(const QPoint& at);
     void showTree();     // the list anew from the manager's rows
     void showSelected(); // the manager's selected row highlighted in the list
+    void refreshTree();
     void startTask(int editAction);
     void openFiles();
     void closeFiles();

@@ -138,6 +138,35 @@ private slots:
              {"City museum", "Art gallery", "Town library", "Museums", "Libraries", "Floor plan"})
             QVERIFY2(text.contains(QLatin1String(title)), qPrintable(title + (": " + text)));
     }
+
+    void closingTheFrameWhileADesignRunsClosesTheDesignFirst()
+    {
+        addCatalogue();
+        MainFrame frame;
+        frame.useWindowServices(*files.services);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        // A report task that waits for a window it called (the preview
+        // here), holding the designer guard as a design does.
+        QVERIFY(installStartingReport(QStringLiteral("REPORTS")) == 0);
+        FrbVariables::setReportFileName(QStringLiteral("websites.krp"));
+        FrbVariables::setReportSearchPath(QStringLiteral("./REPORTS"));
+        files.asker->setNextAnswer(ButtonYes);
+        ProcedureWindow* task = files.services->start(QLatin1String(ReportTaskProcedure));
+        QVERIFY(task);
+        const QPointer<ProcedureWindow> guarded(task);
+        QTRY_VERIFY(windowOf(*files.services, "REPORTPREVIEW"));
+        FrbVariables::setDesktopThread(task->context().id());
+
+        // The frame stays open; the task closes what it waits for and ends.
+        QVERIFY(!frame.close());
+        QVERIFY(frame.isVisible());
+        QTRY_VERIFY(!guarded);
+        QVERIFY(!windowOf(*files.services, "REPORTPREVIEW"));
+        QCOMPARE(FrbVariables::desktopThread(), qint64(0));
+        // With no design running the frame closes.
+        QVERIFY(frame.close());
+    }
 };
 
 QTEST_MAIN(TestReportsInFrame)

@@ -107,6 +107,31 @@ private slots:
         QVERIFY(back == r);
     }
 
+    // What the writer writes always reads back: a box drawn upwards is its
+    // rectangle; keys of another kind of element are passed over.
+    void writtenAlwaysReads()
+    {
+        ReportDefinition r;
+        ReportBand b;
+        ReportElement box;
+        box.kind = ReportElementKind::Box;
+        box.rect = QRectF(10, 10, -4, -6);
+        box.lineWidth = 0.1 + 0.2; // not exact in binary
+        b.elements = {box};
+        r.bands = {b};
+        ReportDefinition back;
+        QString error;
+        QCOMPARE(parseReportFile(formatReportFile(r), &back, &error), int(NoError));
+        QCOMPARE(back.bands.at(0).elements.at(0).rect, QRectF(6, 4, 4, 6));
+        QCOMPARE(back.bands.at(0).elements.at(0).lineWidth, 0.1 + 0.2);
+
+        QByteArray withFont = formatReportFile(startingReport());
+        withFont.replace("\"kind\": \"line\",",
+                         "\"kind\": \"line\", \"font\": {\"size\": 30}, \"fill\": true,");
+        QCOMPARE(parseReportFile(withFont, &back, &error), int(NoError));
+        QVERIFY(back == startingReport());
+    }
+
     // The starting report carries what a new user expects to see printed.
     void startingReportContent()
     {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -464,6 +465,18 @@ private slots:
         QTest::mouseClick(w->button(ReportWriterWindow::PrintControl), Qt::LeftButton);
         QTRY_COMPARE(w->manager().row(old).level, -1);
         QCOMPARE(w->list()->model()->rowCount(), 4);
+
+        // A click on the folder's expander (at the start of its row) opens it;
+        // a click on its name does not.
+        const QRect cell = w->list()->visualRect(w->list()->model()->index(1, 0));
+        QTest::mouseClick(w->list()->viewport(), Qt::LeftButton, {},
+                          QPoint(cell.left() + 8, cell.center().y()));
+        QCOMPARE(w->manager().row(old).level, 1);
+        QTest::mouseClick(w->list()->viewport(), Qt::LeftButton, {},
+                          QPoint(cell.left() + 60, cell.center().y()));
+        QCOMPARE(w->manager().row(old).level, 1);
+        QCOMPARE(w->manager().selected(), old);
+        QCOMPARE(int(m_services->windows().size()), windows);
     }
 
     void printOfAnotherTypeStartsNothing()
@@ -500,6 +513,26 @@ private slots:
         QCOMPARE(FrbVariables::reportFileName(), QString("SITES.KRP"));
         QCOMPARE(FrbVariables::reportEditAction(), 0);
         QTRY_VERIFY(!ReportTask::running());
+    }
+
+    void secondPrintWhileOneRunsStartsNothing()
+    {
+        writeReport(QStringLiteral("REPORTS/SITES.KRP"), QStringLiteral("Sites"));
+        FrbVariables::setReportFileName("SITES.KRP");
+        FrbVariables::setReportSearchPath("./REPORTS");
+        m_asker->setNextAnswer(ButtonYes);
+        QPointer<ProcedureWindow> first = m_services->start(QLatin1String(ReportTaskProcedure));
+        QTRY_VERIFY(first && first->callee()); // the preview
+        QPointer<ProcedureWindow> preview = first->callee();
+        QCOMPARE(preview->procedure(), QString("REPORTPREVIEW"));
+        // The report object is in use: the second print asks nothing and ends.
+        QPointer<ProcedureWindow> second = m_services->start(QLatin1String(ReportTaskProcedure));
+        QTRY_VERIFY(!second);
+        QCOMPARE(m_asker->asked().size(), qsizetype(1));
+        QCOMPARE(ReportTask::running(), first.data());
+        preview->closeWindow();
+        QTRY_VERIFY(!first);
+        QVERIFY(!ReportTask::running());
     }
 
     void taskWarnsOfAReportOfAnotherType()

@@ -60,12 +60,17 @@ int pageShown(const QLabel* label, int pageCount)
     return 0;
 }
 
-// The window the report task runs in: it calls the preview and keeps its answer.
+// The report task: a window that shows nothing, calls the preview and keeps
+// its answer. As a child window of the frame it stands for any caller seen.
 class CallingWindow : public ProcedureWindow
 {
 public:
-    using ProcedureWindow::ProcedureWindow;
+    CallingWindow(const ProcedureStart& s, bool shows) : ProcedureWindow(s), m_shows(shows) {}
+    bool showsWindow() const override { return m_shows; }
     int response = -1;
+
+private:
+    bool m_shows;
 };
 
 QCoro::Task<> callPreview(CallingWindow* caller)
@@ -92,17 +97,27 @@ class TestReportPreview : public QObject
 
     // Opens the preview on `count` pages from a report task window, its child
     // window at a known size.
-    ReportPreviewWindow* open(int count)
+    ReportPreviewWindow* open(int count, bool fromChildWindow = false)
     {
         setPreviewPages(std::make_shared<NumberedPages>(count));
-        m_caller = static_cast<CallingWindow*>(m_services->start(QStringLiteral("REPORTTASK")));
+        m_caller = static_cast<CallingWindow*>(m_services->start(
+            fromChildWindow ? QStringLiteral("CHILDWINDOW") : QStringLiteral("REPORTTASK")));
         (void)callPreview(m_caller);
         auto* preview = qobject_cast<ReportPreviewWindow*>(m_caller->callee());
         if (!preview)
             return nullptr;
-        preview->subWindow()->resize(900, 700);
+        // Called from a child window it is one too; from the task, a window of its own.
+        if (fromChildWindow != (preview->subWindow() != nullptr))
+            return nullptr;
+        frameOf(preview)->resize(900, 700);
         QTest::qWait(0);
         return preview;
+    }
+
+    // The window the user resizes and closes: the child window, else the preview's own.
+    static QWidget* frameOf(ReportPreviewWindow* p)
+    {
+        return p->subWindow() ? static_cast<QWidget*>(p->subWindow()) : p;
     }
 
     // The pages the visible thumbnails show, in order; hidden ones give 0.
@@ -124,8 +139,12 @@ private slots:
         m_area->show();
         m_services = std::make_unique<WindowServices>(Edition::Full);
         m_services->setMdiArea(m_area.get());
-        m_services->registerProcedure(QStringLiteral("REPORTTASK"),
-                                      [](const ProcedureStart& s) { return new CallingWindow(s); });
+        m_services->registerProcedure(QStringLiteral("REPORTTASK"), [](const ProcedureStart& s) {
+            return new CallingWindow(s, false);
+        });
+        m_services->registerProcedure(QStringLiteral("CHILDWINDOW"), [](const ProcedureStart& s) {
+            return new CallingWindow(s, true);
+        });
         registerReportPreview(*m_services);
     }
     void cleanup()
@@ -180,16 +199,28 @@ private slots:
         QVERIFY(p->previousAction()->isEnabled());
         QVERIFY(!p->nextAction()->isEnabled());
 
-        // Two rows of two, left to right and top to bottom, apart from each other.
+        // Two rows of two from one unit in, three units apart, in the page's
+        // shape, as large as the page area allows above a foot of 18 units.
+        const DialogUnits units(p->pageArea()->font());
         const QRect a = p->thumbnail(0)->geometry(), b = p->thumbnail(1)->geometry(),
-                    c = p->thumbnail(2)->geometry();
-        QVERIFY(b.left() > a.right() && b.top() == a.top());
-        QVERIFY(c.top() > a.bottom() && c.left() == a.left());
-        QVERIFY(p->pageArea()->rect().contains(p->thumbnail(3)->geometry()));
+                    c = p->thumbnail(2)->geometry(), d = p->thumbnail(3)->geometry();
+        QCOMPARE(a.topLeft(), QPoint(units.toPixelsX(1), units.toPixelsY(1)));
+        QCOMPARE(b.top(), a.top());
+        QCOMPARE(c.left(), a.left());
+        QVERIFY(qAbs(b.left() - a.right() - 1 - units.toPixelsX(3)) <= 1);
+        QVERIFY(qAbs(c.top() - a.bottom() - 1 - units.toPixelsY(3)) <= 1);
+        QVERIFY(qAbs(a.height() * 100.0 / a.width() - 140) <
+                140.0 * units.toPixelsY(1) / a.height());
+        const QRect area = p->pageArea()->rect();
+        QVERIFY(area.contains(d));
+        const int roomRight = area.width() - d.right();
+        const int roomBelow = area.height() - units.toPixelsY(18) - d.bottom();
+        QVERIFY2(qMin(roomRight, roomBelow) <= units.toPixelsY(4) && roomBelow >= 0,
+                 qPrintable(QStringLiteral("%1 %2").arg(roomRight).arg(roomBelow)));
 
         // Resizing lays the grid out again.
         const int before = a.width();
-        p->subWindow()->resize(600, 500);
+        frameOf(p)->resize(600, 500);
         QTRY_VERIFY(p->thumbnail(0)->geometry().width() < before);
         QCOMPARE(thumbnailPages(p), (QList<int>{5, 6, 0, 0}));
     }
@@ -292,7 +323,7 @@ private slots:
 
         // A wider window, a wider page.
         const int before = p->zoomPicture()->width();
-        p->subWindow()->resize(1000, 700);
+        frameOf(p)->resize(1000, 700);
         QTRY_VERIFY(p->zoomPicture()->width() > before);
         QCOMPARE(p->zoomPicture()->width(), p->zoomImage()->viewport()->width());
 
@@ -540,25 +571,29 @@ private slots:
     void leaving_data()
     {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fromChildWindow");
         QTest::addColumn<int>("response");
-        QTest::newRow("print item") << "print" << 1;
-        QTest::newRow("print button") << "PrintButton" << 1;
-        QTest::newRow("exit item") << "exit" << 2;
-        QTest::newRow("exit button") << "ExitButton" << 2;
-        QTest::newRow("window closed") << "close" << 2;
+        QTest::newRow("print item") << "print" << false << 1;
+        QTest::newRow("print button") << "PrintButton" << false << 1;
+        QTest::newRow("exit item") << "exit" << false << 2;
+        QTest::newRow("exit button") << "ExitButton" << false << 2;
+        QTest::newRow("window closed") << "close" << false << 2;
+        QTest::newRow("print in a child window") << "print" << true << 1;
+        QTest::newRow("child window closed") << "close" << true << 2;
     }
     void leaving()
     {
         QFETCH(QString, how);
+        QFETCH(bool, fromChildWindow);
         QFETCH(int, response);
-        ReportPreviewWindow* p = open(2);
+        ReportPreviewWindow* p = open(2, fromChildWindow);
         QVERIFY(p);
         if (how == u"print")
             p->printAction()->trigger();
         else if (how == u"exit")
             p->exitAction()->trigger();
         else if (how == u"close")
-            p->subWindow()->close();
+            frameOf(p)->close();
         else
             p->findChild<QToolButton*>(how)->click();
         QTRY_COMPARE(m_caller->response, response);
