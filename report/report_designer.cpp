@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -196,7 +197,9 @@ ReportDesignerWindow::ReportDesignerWindow(const ProcedureStart& start, RuntimeR
     splitter->addWidget(m_tabs);
     splitter->addWidget(panel);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 640, 260});
+    panel->setMinimumWidth(panelContent->sizeHint().width() +
+                           panel->verticalScrollBar()->sizeHint().width() + 4);
+    splitter->setSizes({240, 640, panel->minimumWidth()});
 
     buildMenus();
     layout->addWidget(splitter, 1);
@@ -528,6 +531,8 @@ void ReportDesignerWindow::buildMenus()
               [this] { m_view->setZoom(m_view->zoom() * 1.25); });
     addAction(page, QStringLiteral("zoomOut"), QStringLiteral("Zoom &out"), QKeySequence::ZoomOut,
               [this] { m_view->setZoom(m_view->zoom() / 1.25); });
+    addAction(page, QStringLiteral("fitWidth"), QStringLiteral("&Fit page width"), key("Ctrl+0"),
+              [this] { fitPageWidth(); });
 
     QMenu* go = bar->addMenu(QStringLiteral("&Go"));
     addAction(go, QStringLiteral("focusDictionary"), QStringLiteral("&Files and fields"),
@@ -578,7 +583,7 @@ void ReportDesignerWindow::buildDictionary()
             item->setFlags(Qt::ItemIsEnabled);
             for (const DictionaryField& field : file.fields) {
                 auto* f = new QTreeWidgetItem(item);
-                f->setText(0, field.caption.simplified() + QStringLiteral("  ") + field.name);
+                f->setText(0, field.name + QStringLiteral("  ") + field.caption.simplified());
                 f->setData(0, FieldRole, field.name);
                 f->setToolTip(0, field.name);
                 f->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
@@ -658,6 +663,8 @@ void ReportDesignerWindow::buildPanel(QWidget* panel)
     form->addRow(QStringLiteral("H&eight:"), m_height);
     m_fontFamily = new QFontComboBox(m_elementBox);
     m_fontFamily->setAccessibleName(QStringLiteral("Font"));
+    m_fontFamily->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_fontFamily->setMinimumContentsLength(12);
     form->addRow(QStringLiteral("&Font:"), m_fontFamily);
     m_fontSize = new QDoubleSpinBox(m_elementBox);
     m_fontSize->setRange(4, 72);
@@ -1039,13 +1046,18 @@ bool ReportDesignerWindow::showPreview()
     return true;
 }
 
+void ReportDesignerWindow::fitPageWidth()
+{
+    m_view->fitPageWidth();
+}
+
 void ReportDesignerWindow::handleWindowEvent(WindowEvent event, int control)
 {
     if (event == WindowEvent::Opened) {
         // A design made elsewhere may not fit this page: clip it now, so
         // that the user sees the report as it will print.
         m_document->clipOpened();
-        m_view->ensureVisible(QRectF(0, 0, 1, 1), 0, 0);
+        fitPageWidth();
         m_view->setFocus();
     }
     ProcedureWindow::handleWindowEvent(event, control);

@@ -89,6 +89,7 @@ private:
     QList<ReportElementRef> selected() const;
     void insertElement(ReportElementKind kind);
     void refreshPanel();
+    void fitPageWidth();
     void refreshActions();
     void refreshTitle();
     void showClipped(const QStringList& elements);

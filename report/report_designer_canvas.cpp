@@ -475,6 +475,15 @@ void ReportDesignView::setZoom(double zoom)
     setTransform(QTransform::fromScale(m_zoom * PixelsPerMm, m_zoom * PixelsPerMm));
 }
 
+void ReportDesignView::fitPageWidth()
+{
+    const double page = m_scene->sceneRect().width();
+    const double room = viewport()->width() - 4;
+    if (page > 0 && room > 0)
+        setZoom(room / (page * PixelsPerMm));
+    ensureVisible(QRectF(0, 0, 1, 1), 0, 0);
+}
+
 void ReportDesignView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasFormat(QString::fromLatin1(FieldMimeType)))

@@ -92,6 +92,8 @@ public:
     ReportDesignScene* designScene() const { return m_scene; }
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
+    // The zoom at which the page fills the view's width; the top of the page in sight.
+    void fitPageWidth();
 
 signals:
     // A field was dropped and added.

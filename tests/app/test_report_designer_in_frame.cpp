@@ -80,7 +80,7 @@ class TestReportDesignerInFrame : public QObject
     static void dropField(ReportDesignerWindow* designer, const QString& field, int band)
     {
         QTreeWidget* tree = designer->dictionaryTree();
-        const auto items = tree->findItems(u' ' + field, Qt::MatchEndsWith | Qt::MatchRecursive);
+        const auto items = tree->findItems(field + u' ', Qt::MatchStartsWith | Qt::MatchRecursive);
         QCOMPARE(items.size(), 1);
         std::unique_ptr<QMimeData> mime(
             tree->model()->mimeData({tree->indexFromItem(items.first())}));
