@@ -207,6 +207,7 @@ ReportDesignerWindow::ReportDesignerWindow(const ProcedureStart& start, RuntimeR
     connect(m_document.get(), &ReportDesignDocument::changed, this, [this] {
         refreshPanel();
         refreshActions();
+        refreshTitle();
     });
     connect(m_document.get(), &ReportDesignDocument::clipped, this,
             &ReportDesignerWindow::showClipped);

@@ -13,6 +13,9 @@ namespace koral {
 namespace {
 
 constexpr double PixelsPerMm = 96.0 / 25.4;
+const QColor CurrentBandColour(235, 242, 255);
+const QColor CaptionColour(225, 225, 225);
+const QColor CurrentCaptionColour(200, 215, 240);
 // Text is drawn at a tenth of a millimetre so that font sizes stay exact.
 constexpr double TextScale = 10.0;
 
@@ -157,7 +160,7 @@ public:
         : QGraphicsRectItem(QRectF(QPointF(0, 0), size)), m_band(band)
     {
         setPen(QPen(QColor(150, 150, 150), 0, Qt::DotLine));
-        setBrush(current ? QColor(235, 242, 255) : QColor(Qt::white));
+        setBrush(current ? CurrentBandColour : QColor(Qt::white));
     }
     int band() const { return m_band; }
     bool inGrip(QPointF scenePoint) const
@@ -193,10 +196,19 @@ void ReportDesignScene::setCurrentBand(int band)
     if (band == m_currentBand)
         return;
     m_currentBand = band;
-    const QList<ReportElementRef> keep = selectedElements();
-    rebuild();
-    selectElements(keep);
+    showCurrentBand();
     emit currentBandChanged(band);
+}
+
+void ReportDesignScene::showCurrentBand()
+{
+    // Only the colours change, so that the items stay: the band may change
+    // while the scene handles a click on one of them.
+    for (int b = 0; b < int(m_bandItems.size()); ++b) {
+        const bool current = b == m_currentBand;
+        m_bandItems[b]->setBrush(current ? CurrentBandColour : QColor(Qt::white));
+        m_captionItems[b]->setBrush(current ? CurrentCaptionColour : CaptionColour);
+    }
 }
 
 QList<ReportDesignScene::ElementItem*> ReportDesignScene::elementItems() const
@@ -242,13 +254,8 @@ void ReportDesignScene::selectElements(const QList<ReportElementRef>& refs)
         }
         m_rebuilding = was;
     }
-    if (!refs.isEmpty() && m_document.element(refs.first()) && refs.first().band != m_currentBand) {
-        m_currentBand = refs.first().band;
-        const QList<ReportElementRef> keep = refs;
-        rebuild();
-        selectElements(keep);
-        emit currentBandChanged(m_currentBand);
-    }
+    if (!refs.isEmpty() && m_document.element(refs.first()))
+        setCurrentBand(refs.first().band);
     if (!m_rebuilding)
         emit elementSelectionChanged();
 }
@@ -313,6 +320,8 @@ void ReportDesignScene::rebuild()
     m_drag = Drag::None;
     clear();
     m_bandTops.clear();
+    m_bandItems.clear();
+    m_captionItems.clear();
     const ReportDefinition& report = m_document.definition();
     if (m_currentBand >= m_document.bandCount())
         m_currentBand = m_document.bandCount() - 1;
@@ -326,7 +335,8 @@ void ReportDesignScene::rebuild()
     for (int b = 0; b < m_document.bandCount(); ++b) {
         const ReportBand& band = m_document.band(b);
         auto* caption = addRect(QRectF(margins.left(), y, width, CaptionHeight), Qt::NoPen,
-                                b == m_currentBand ? QColor(200, 215, 240) : QColor(225, 225, 225));
+                                b == m_currentBand ? CurrentCaptionColour : CaptionColour);
+        m_captionItems.append(caption);
         caption->setZValue(1);
         auto* label = new QGraphicsSimpleTextItem(bandCaption(band), caption);
         QFont f(QStringLiteral("DejaVu Sans"));
@@ -337,6 +347,7 @@ void ReportDesignScene::rebuild()
         y += CaptionHeight;
         m_bandTops.append(y);
         auto* body = new BandItem(b, QSizeF(width, band.height), b == m_currentBand);
+        m_bandItems.append(body);
         body->setPos(margins.left(), y);
         body->setZValue(1);
         addItem(body);

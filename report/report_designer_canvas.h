@@ -62,10 +62,13 @@ private:
     class BandItem;
     ElementItem* itemOf(ReportElementRef ref) const;
     QList<ElementItem*> elementItems() const;
+    void showCurrentBand();
 
     ReportDesignDocument& m_document;
     int m_currentBand = -1;
     QList<double> m_bandTops; // scene y of each band's body
+    QList<QGraphicsRectItem*> m_bandItems;
+    QList<QGraphicsRectItem*> m_captionItems;
     bool m_rebuilding = false;
 
     enum class Drag

@@ -447,10 +447,18 @@ private slots:
                  qPrintable(QString::number(r.width())));
         QVERIFY(near(r.x(), 10));
 
+        // Pressing an element of another band makes that band the current one
+        // while the press goes on to move it.
+        QCOMPARE(scene->currentBand(), 0);
+        drag(scene->elementRect({1, 0}).center() - QPointF(10, 0), QPointF(3, 0));
+        QCOMPARE(scene->currentBand(), 1);
+        QCOMPARE(scene->selectedElements(), (QList<ReportElementRef>{{1, 0}}));
+        QVERIFY(near(doc.definition().bands[1].elements[0].rect.x(), 3));
+
         const QRectF band = scene->bandRect(1);
         drag(QPointF(band.center().x() + 50, band.bottom()), QPointF(0, 5));
         QVERIFY(near(doc.band(1).height, 11));
-        QCOMPARE(doc.undoStack().count(), 3);
+        QCOMPARE(doc.undoStack().count(), 4);
         QCOMPARE(scene->bandRect(1).height(), doc.band(1).height);
     }
 
