@@ -216,6 +216,12 @@ ReportDesignerWindow::ReportDesignerWindow(const ProcedureStart& start, RuntimeR
     connect(m_scene, &ReportDesignScene::elementSelectionChanged, this, [this] {
         refreshPanel();
         refreshActions();
+        // What a screen reader says of the canvas: the band and the selection.
+        const ReportElement* e = m_document->element(selected().value(0));
+        const int band = m_scene->currentBand();
+        m_view->setAccessibleDescription(
+            (band >= 0 ? bandCaption(m_document->band(band)) : QStringLiteral("No band")) +
+            QStringLiteral(", ") + (e ? elementCaption(*e) : QStringLiteral("nothing selected")));
     });
     connect(m_scene, &ReportDesignScene::currentBandChanged, this, [this] {
         refreshPanel();
@@ -229,9 +235,11 @@ ReportDesignerWindow::ReportDesignerWindow(const ProcedureStart& start, RuntimeR
 
 ReportDesignerWindow::~ReportDesignerWindow()
 {
-    // The scene watches the document; it goes first.
+    // The scene watches the document; it goes first, and the view before it.
     delete m_view;
     delete m_scene;
+    m_view = nullptr;
+    m_scene = nullptr;
 }
 
 QAction* ReportDesignerWindow::addAction(QMenu* menu, const QString& name, const QString& text,
@@ -752,6 +760,17 @@ void ReportDesignerWindow::buildPanel(QWidget* panel)
     m_name->setMaxLength(64);
     m_name->setAccessibleName(QStringLiteral("Report name"));
     pageForm->addRow(QStringLiteral("Report &name:"), m_name);
+    m_sort = new QLineEdit(pageBox);
+    m_sort->setMaxLength(ReportDesignDocument::MaxExpression);
+    m_sort->setAccessibleName(QStringLiteral("Order of the records"));
+    m_sort->setToolTip(QStringLiteral("Expressions separated by commas; a leading - sorts "
+                                      "descending: -NET:DATE_UPDATED, UPPER(NET:TITLE)"));
+    pageForm->addRow(QStringLiteral("&Order:"), m_sort);
+    m_filter = new QLineEdit(pageBox);
+    m_filter->setMaxLength(ReportDesignDocument::MaxExpression);
+    m_filter->setAccessibleName(QStringLiteral("Filter of the records"));
+    m_filter->setToolTip(QStringLiteral("The records the report prints: NET1:NETFILE_ID <> ''"));
+    pageForm->addRow(QStringLiteral("F&ilter:"), m_filter);
     m_paper = new QComboBox(pageBox);
     m_paper->setAccessibleName(QStringLiteral("Paper"));
     for (const Paper& p : Papers)
@@ -772,6 +791,10 @@ void ReportDesignerWindow::buildPanel(QWidget* panel)
 
     connect(m_name, &QLineEdit::editingFinished, this,
             [this] { m_document->setReportName(m_name->text()); });
+    for (QLineEdit* entry : {m_sort, m_filter}) {
+        connect(entry, &QLineEdit::editingFinished, this,
+                [this] { m_document->setViewExpressions(m_sort->text(), m_filter->text()); });
+    }
     connect(m_paper, &QComboBox::activated, this, [this](int index) {
         const QSizeF size = m_paper->itemData(index).toSizeF();
         changePage([size](ReportPageSetup& p) { p.size = size; });
@@ -906,6 +929,10 @@ void ReportDesignerWindow::refreshPanel()
 
     if (!m_name->hasFocus())
         m_name->setText(d.name);
+    if (!m_sort->hasFocus())
+        m_sort->setText(d.sortExpression);
+    if (!m_filter->hasFocus())
+        m_filter->setText(d.filterExpression);
     int paper = -1;
     for (int i = 0; i < m_paper->count(); ++i) {
         if (m_paper->itemData(i).toSizeF() == d.page.size)

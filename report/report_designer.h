@@ -141,6 +141,8 @@ private:
     QCheckBox* m_fill = nullptr;
 
     QLineEdit* m_name = nullptr;
+    QLineEdit* m_sort = nullptr;
+    QLineEdit* m_filter = nullptr;
     QComboBox* m_paper = nullptr;
     QCheckBox* m_landscape = nullptr;
     QDoubleSpinBox* m_marginLeft = nullptr;

@@ -190,6 +190,14 @@ ReportDesignScene::ReportDesignScene(ReportDesignDocument& document, QObject* pa
     rebuild();
 }
 
+ReportDesignScene::~ReportDesignScene()
+{
+    // The items go without telling anyone that the selection changed.
+    m_rebuilding = true;
+    blockSignals(true);
+    clear();
+}
+
 void ReportDesignScene::setCurrentBand(int band)
 {
     band = m_document.bandCount() == 0 ? -1 : std::clamp(band, 0, m_document.bandCount() - 1);

@@ -26,6 +26,7 @@ public:
     static constexpr double GripSize = 1.5;
 
     explicit ReportDesignScene(ReportDesignDocument& document, QObject* parent = nullptr);
+    ~ReportDesignScene() override;
 
     ReportDesignDocument& document() { return m_document; }
 

@@ -510,4 +510,15 @@ bool ReportDesignDocument::setReportName(const QString& name)
     });
 }
 
+bool ReportDesignDocument::setViewExpressions(const QString& sort, const QString& filter)
+{
+    if (sort.size() > MaxExpression || filter.size() > MaxExpression)
+        return false;
+    return edit(QStringLiteral("Order and filter"), [&](ReportDefinition& d) {
+        d.sortExpression = sort.trimmed();
+        d.filterExpression = filter.trimmed();
+        return true;
+    });
+}
+
 } // namespace koral

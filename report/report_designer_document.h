@@ -49,6 +49,7 @@ class ReportDesignDocument : public QObject
 public:
     // The smallest extent the designer gives an element or a band, mm.
     static constexpr double MinimumSize = 1.0;
+    static constexpr int MaxExpression = 1024;
 
     explicit ReportDesignDocument(ReportDefinition definition, QObject* parent = nullptr);
     ~ReportDesignDocument() override;
@@ -103,6 +104,9 @@ public:
 
     bool setPageSetup(const ReportPageSetup& page);
     bool setReportName(const QString& name);
+    // The order and filter of the records the report reads: expressions over
+    // the bound names, each up to 1024 characters.
+    bool setViewExpressions(const QString& sort, const QString& filter);
 
     // The elements the last change clipped, as the user knows them.
     const QStringList& lastClipped() const { return m_lastClipped; }

@@ -330,12 +330,15 @@ private slots:
             panel("Left margin")->setValue(25);
         } else if (change == u"paper") {
             trigger("paper:Letter");
-        } else if (change == u"report name") {
+        } else if (change == u"report name" || change == u"order") {
+            const QString name = change == u"order" ? QStringLiteral("Order of the records")
+                                                    : QStringLiteral("Report name");
             for (auto* e : w->findChildren<QLineEdit*>()) {
-                if (e->accessibleName() == u"Report name") {
+                if (e->accessibleName() == name) {
                     e->setFocus();
                     e->selectAll();
-                    QTest::keyClicks(e, QStringLiteral("Renamed"));
+                    QTest::keyClicks(e, change == u"order" ? QStringLiteral("-NET:TITLE")
+                                                           : QStringLiteral("Renamed"));
                     QTest::keyClick(e, Qt::Key_Return);
                 }
             }
