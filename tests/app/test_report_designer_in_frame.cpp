@@ -208,6 +208,49 @@ private slots:
             QVERIFY2(text.contains(QLatin1String(value)), qPrintable(value + (": " + text)));
         QCOMPARE(text.count(QLatin1String("downloaded")), 2); // once per file
     }
+
+    // Closing the frame while a design runs asks the designer to close: with
+    // changes it asks first, Cancel keeps it open; the frame stays open either way.
+    void closingTheFrameAsksTheDesigner()
+    {
+        MainFrame frame;
+        frame.useWindowServices(*files.services);
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        files.services->start(QStringLiteral("REPORTWRITER"));
+        QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
+        frame.browseAction(NextRecordButton)->trigger(); // the starting report
+        frame.browseAction(ChangeButton)->trigger();
+        ReportDesignerWindow* designer = nullptr;
+        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(windowOf("EDITPAGE"))));
+        QCOMPARE(designer->document().definition().name, startingReport().name);
+        designer->action(QStringLiteral("insertText"))->trigger();
+        const int asked = int(files.asker->asked().size());
+
+        files.asker->setNextAnswer(ButtonCancel);
+        QVERIFY(!frame.close());
+        QTRY_COMPARE(int(files.asker->asked().size()), asked + 1);
+        QVERIFY(files.asker->asked().last().message.text.contains(u"save the changes"));
+        QTest::qWait(50);
+        QVERIFY(windowOf("EDITPAGE"));
+        QVERIFY(frame.isVisible());
+
+        files.asker->setNextAnswer(ButtonNo);
+        QVERIFY(!frame.close());
+        QTRY_VERIFY(!windowOf("EDITPAGE"));
+        QTRY_VERIFY(!ReportTask::running());
+        QCOMPARE(FrbVariables::desktopThread(), qint64(0));
+        QVERIFY(frame.isVisible());
+        auto* writer = qobject_cast<ReportWriterWindow*>(
+            files.services->instance(QStringLiteral("REPORTWRITER")));
+        QVERIFY(writer);
+        ReportDefinition kept;
+        QCOMPARE(
+            readReportFile(QStringLiteral("REPORTS/") + writer->manager().row(2).fileName, &kept),
+            0);
+        QVERIFY(kept == startingReport());
+    }
 };
 
 QTEST_MAIN(TestReportDesignerInFrame)
