@@ -6,6 +6,7 @@
 #include "engine/widgets/program_run.h"
 #include "report/report_procedures.h"
 #include "tools/popup_calendar.h"
+#include "tools/tool_procedures.h"
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
         [](koral::WindowServices& services) {
             koral::registerCatalogProcedures(services);
             koral::registerEmailProcedures(services);
+            koral::registerToolProcedures(services);
             koral::registerReportProcedures(services);
         });
 }

@@ -595,42 +595,6 @@ int writeReportFile(const QString& path, const ReportDefinition& report, QString
 
 namespace {
 
-// A text or field element: its text is the fixed text or the field's picture.
-ReportElement textual(ReportElementKind kind, const QString& field, const QString& text,
-                      QRectF rect, ReportFont font, ReportAlignment alignment)
-{
-    ReportElement e;
-    e.kind = kind;
-    e.field = field;
-    e.text = text;
-    e.rect = rect;
-    e.font = font;
-    e.alignment = alignment;
-    return e;
-}
-
-ReportElement textAt(const QString& text, QRectF rect, ReportFont font = {},
-                     ReportAlignment alignment = ReportAlignment::Left)
-{
-    return textual(ReportElementKind::Text, {}, text, rect, font, alignment);
-}
-
-ReportElement fieldAt(const QString& field, QRectF rect, ReportFont font = {},
-                      ReportAlignment alignment = ReportAlignment::Left,
-                      const QString& picture = {})
-{
-    return textual(ReportElementKind::Field, field, picture, rect, font, alignment);
-}
-
-ReportElement lineAt(QRectF rect, double width = 0.3)
-{
-    ReportElement e;
-    e.kind = ReportElementKind::Line;
-    e.rect = rect;
-    e.lineWidth = width;
-    return e;
-}
-
 ReportFont fontOf(double size, bool bold = false, bool italic = false)
 {
     ReportFont f;
@@ -638,17 +602,6 @@ ReportFont fontOf(double size, bool bold = false, bool italic = false)
     f.bold = bold;
     f.italic = italic;
     return f;
-}
-
-ReportBand bandOf(ReportBandKind kind, double height, std::vector<ReportElement> elements,
-                  ReportGroupLevel level = ReportGroupLevel::None)
-{
-    ReportBand b;
-    b.kind = kind;
-    b.level = level;
-    b.height = height;
-    b.elements = std::move(elements);
-    return b;
 }
 
 } // namespace
@@ -664,42 +617,44 @@ ReportDefinition startingReport()
     constexpr double right = 82;
     using K = ReportBandKind;
     using A = ReportAlignment;
-    r.bands.push_back(bandOf(K::ReportHeader, 14,
-                             {textAt(r.name, QRectF(0, 0, 120, 9), fontOf(16, true)),
-                              fieldAt(QStringLiteral("DATE"), QRectF(120, 2, 60, 6), fontOf(10),
-                                      A::Right, QStringLiteral("@D6")),
-                              lineAt(QRectF(0, 11, width, 0), 0.5)}));
+    r.bands.push_back(reportBand(K::ReportHeader, 14,
+                                 {textElement(r.name, QRectF(0, 0, 120, 9), fontOf(16, true)),
+                                  fieldElement(QStringLiteral("DATE"), QRectF(120, 2, 60, 6),
+                                               fontOf(10), A::Right, QStringLiteral("@D6")),
+                                  lineElement(QRectF(0, 11, width, 0), 0.5)}));
+    r.bands.push_back(reportBand(
+        K::PageHeader, 8,
+        {textElement(QStringLiteral("Title"), QRectF(0, 0, 80, 5), fontOf(9, true)),
+         textElement(QStringLiteral("URL / file name"), QRectF(right, 0, 98, 5), fontOf(9, true)),
+         lineElement(QRectF(0, 6, width, 0))}));
+    r.bands.push_back(reportBand(
+        K::GroupHeader, 10,
+        {fieldElement(QStringLiteral("WEB:TYPE"), QRectF(0, 2, width, 7), fontOf(12, true))},
+        ReportGroupLevel::Category));
+    r.bands.push_back(reportBand(
+        K::GroupHeader, 6,
+        {fieldElement(QStringLiteral("NET:TITLE"), QRectF(3, 0.5, 77, 5), fontOf(10, true)),
+         fieldElement(QStringLiteral("NET:URL"), QRectF(right, 0.5, 98, 5), fontOf(10))},
+        ReportGroupLevel::Site));
     r.bands.push_back(
-        bandOf(K::PageHeader, 8,
-               {textAt(QStringLiteral("Title"), QRectF(0, 0, 80, 5), fontOf(9, true)),
-                textAt(QStringLiteral("URL / file name"), QRectF(right, 0, 98, 5), fontOf(9, true)),
-                lineAt(QRectF(0, 6, width, 0))}));
-    r.bands.push_back(
-        bandOf(K::GroupHeader, 10,
-               {fieldAt(QStringLiteral("WEB:TYPE"), QRectF(0, 2, width, 7), fontOf(12, true))},
-               ReportGroupLevel::Category));
-    r.bands.push_back(
-        bandOf(K::GroupHeader, 6,
-               {fieldAt(QStringLiteral("NET:TITLE"), QRectF(3, 0.5, 77, 5), fontOf(10, true)),
-                fieldAt(QStringLiteral("NET:URL"), QRectF(right, 0.5, 98, 5), fontOf(10))},
-               ReportGroupLevel::Site));
-    r.bands.push_back(bandOf(
-        K::GroupHeader, 5,
-        {fieldAt(QStringLiteral("WEB1:TITLE"), QRectF(7, 0.5, 73, 4.5), fontOf(9, false, true)),
-         fieldAt(QStringLiteral("WEB1:URL"), QRectF(right, 0.5, 98, 4.5), fontOf(9, false, true))},
-        ReportGroupLevel::Page));
-    r.bands.push_back(
-        bandOf(K::Detail, 4.5,
-               {fieldAt(QStringLiteral("NET1:TITLE"), QRectF(11, 0.25, 69, 4), fontOf(8)),
-                fieldAt(QStringLiteral("NET1:FILE_NAME"), QRectF(right, 0.25, 98, 4), fontOf(8))}));
-    r.bands.push_back(
-        bandOf(K::PageFooter, 9,
-               {lineAt(QRectF(0, 1, width, 0)),
-                // The page number ends just before "of", the count follows it.
-                textAt(QStringLiteral("Page"), QRectF(140, 3, 16, 5), fontOf(9), A::Right),
-                fieldAt(QStringLiteral("PAGE"), QRectF(156.5, 3, 8, 5), fontOf(9), A::Right),
-                textAt(QStringLiteral("of"), QRectF(165, 3, 4.5, 5), fontOf(9), A::Centre),
-                fieldAt(QStringLiteral("PAGES"), QRectF(170, 3, 10, 5), fontOf(9), A::Left)}));
+        reportBand(K::GroupHeader, 5,
+                   {fieldElement(QStringLiteral("WEB1:TITLE"), QRectF(7, 0.5, 73, 4.5),
+                                 fontOf(9, false, true)),
+                    fieldElement(QStringLiteral("WEB1:URL"), QRectF(right, 0.5, 98, 4.5),
+                                 fontOf(9, false, true))},
+                   ReportGroupLevel::Page));
+    r.bands.push_back(reportBand(
+        K::Detail, 4.5,
+        {fieldElement(QStringLiteral("NET1:TITLE"), QRectF(11, 0.25, 69, 4), fontOf(8)),
+         fieldElement(QStringLiteral("NET1:FILE_NAME"), QRectF(right, 0.25, 98, 4), fontOf(8))}));
+    r.bands.push_back(reportBand(
+        K::PageFooter, 9,
+        {lineElement(QRectF(0, 1, width, 0)),
+         // The page number ends just before "of", the count follows it.
+         textElement(QStringLiteral("Page"), QRectF(140, 3, 16, 5), fontOf(9), A::Right),
+         fieldElement(QStringLiteral("PAGE"), QRectF(156.5, 3, 8, 5), fontOf(9), A::Right),
+         textElement(QStringLiteral("of"), QRectF(165, 3, 4.5, 5), fontOf(9), A::Centre),
+         fieldElement(QStringLiteral("PAGES"), QRectF(170, 3, 10, 5), fontOf(9), A::Left)}));
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/picture.h"
 #include "report/report_data_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTemporaryFile>
@@ -108,10 +110,61 @@ private:
 // How an element draws, worked out once for the report.
 struct ElementStyle
 {
-    QFont font; // at the element's own point size
+    int font = -1; // into the report's fonts; texts and fields only
     QColor colour;
     QColor fillColour;
-    int alignment = Qt::AlignLeft;
+    ReportAlignment alignment = ReportAlignment::Left;
+};
+
+// One of the report's fonts at the size a device draws it, with what
+// measuring a line needs. Advances of single characters are kept as they
+// are first asked for: most texts are seen to fit from them alone, without
+// laying the text out twice.
+class DeviceFont
+{
+public:
+    DeviceFont(const QFont& font, QPaintDevice* device)
+        : m_font(font), m_metrics(font, device), m_ascent(m_metrics.ascent()),
+          m_height(m_metrics.ascent() + m_metrics.descent())
+    {
+        m_ascii.fill(-1);
+    }
+    const QFont& font() const { return m_font; }
+    const QFontMetricsF& metrics() const { return m_metrics; }
+    double ascent() const { return m_ascent; }
+    double height() const { return m_height; }
+
+    // The sum of the characters' own advances; -1 for text whose shape is
+    // more than its characters (surrogate pairs).
+    double characterWidth(const QString& text)
+    {
+        double width = 0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (c.isSurrogate())
+                return -1;
+            if (u < 128) {
+                double& a = m_ascii[u];
+                if (a < 0)
+                    a = m_metrics.horizontalAdvance(c);
+                width += a;
+            } else {
+                auto it = m_other.find(u);
+                if (it == m_other.end())
+                    it = m_other.insert(u, m_metrics.horizontalAdvance(c));
+                width += *it;
+            }
+        }
+        return width;
+    }
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    double m_ascent;
+    double m_height;
+    std::array<double, 128> m_ascii;
+    QHash<char16_t, double> m_other;
 };
 
 class StoredPages final : public ReportPages
@@ -123,18 +176,15 @@ public:
             std::vector<ElementStyle> styles;
             for (const ReportElement& e : band.elements) {
                 ElementStyle s;
-                s.font = QFont(e.font.family);
-                s.font.setPointSizeF(e.font.pointSize);
-                s.font.setBold(e.font.bold);
-                s.font.setItalic(e.font.italic);
-                s.font.setUnderline(e.font.underline);
-                // The same breaks and cuts on screen, on paper and in a PDF.
-                s.font.setHintingPreference(QFont::PreferNoHinting);
+                if (e.kind == ReportElementKind::Field || e.kind == ReportElementKind::Text) {
+                    const auto known = std::find(m_fonts.begin(), m_fonts.end(), e.font);
+                    s.font = int(known - m_fonts.begin());
+                    if (known == m_fonts.end())
+                        m_fonts.push_back(e.font);
+                }
                 s.colour = QColor(e.colour);
                 s.fillColour = QColor(e.fillColour);
-                s.alignment = e.alignment == ReportAlignment::Right    ? Qt::AlignRight
-                              : e.alignment == ReportAlignment::Centre ? Qt::AlignHCenter
-                                                                       : Qt::AlignLeft;
+                s.alignment = e.alignment;
                 styles.push_back(s);
             }
             m_styles.push_back(std::move(styles));
@@ -149,45 +199,88 @@ public:
     void paintPage(int page, QPainter& painter, const QRectF& target) const override;
 
 private:
-    void drawText(QPainter& painter, const QRectF& rect, const ReportElement& e,
-                  const ElementStyle& style, const QString& text) const;
+    // The report's fonts for a device and a scale, made when either changes.
+    void prepareFonts(QPaintDevice* device, double scale) const;
+    void drawLine(QPainter& painter, const QRectF& rect, DeviceFont& font,
+                  ReportAlignment alignment, QString text) const;
+    void drawWrapped(QPainter& painter, const QRectF& rect, DeviceFont& font,
+                     ReportAlignment alignment, const QString& text) const;
 
     ReportDefinition m_definition;
+    std::vector<ReportFont> m_fonts;
     std::vector<std::vector<ElementStyle>> m_styles;
     PageStore m_store;
     int m_pageCount = 0;
+
+    mutable std::mutex m_paintMutex;
+    mutable std::vector<DeviceFont> m_deviceFonts;
+    mutable double m_fontScale = -1;
+    mutable int m_fontDpi = 0;
 };
 
-void StoredPages::drawText(QPainter& painter, const QRectF& rect, const ReportElement& e,
-                           const ElementStyle& style, const QString& text) const
+void StoredPages::prepareFonts(QPaintDevice* device, double scale) const
 {
-    if (text.isEmpty())
+    const int dpi = device->logicalDpiY();
+    if (scale == m_fontScale && dpi == m_fontDpi && !m_deviceFonts.empty())
         return;
-    const QFontMetricsF metrics(painter.font(), painter.device());
-    if (!e.wordWrap) {
-        // One line, cut where the rectangle ends (whole characters, so that
-        // a PDF's text holds what shows).
-        QString shown = text;
-        shown.replace(u'\n', u' ');
-        if (metrics.horizontalAdvance(shown) > rect.width()) {
+    m_deviceFonts.clear();
+    for (const ReportFont& f : m_fonts) {
+        QFont font(f.family);
+        font.setPointSizeF(f.pointSize * scale);
+        font.setBold(f.bold);
+        font.setItalic(f.italic);
+        font.setUnderline(f.underline);
+        // The same breaks and cuts on screen, on paper and in a PDF.
+        font.setHintingPreference(QFont::PreferNoHinting);
+        m_deviceFonts.emplace_back(font, device);
+    }
+    m_fontScale = scale;
+    m_fontDpi = dpi;
+}
+
+// One line, cut where the rectangle ends (whole characters, so that a PDF's
+// text holds what shows), centred on the rectangle's height.
+void StoredPages::drawLine(QPainter& painter, const QRectF& rect, DeviceFont& font,
+                           ReportAlignment alignment, QString text) const
+{
+    text.replace(u'\n', u' ');
+    double width = font.characterWidth(text);
+    // Kerning may take a little off the characters' own widths, never much.
+    if (width < 0 || width > rect.width() * 0.97 || alignment != ReportAlignment::Left) {
+        const QFontMetricsF& metrics = font.metrics();
+        width = metrics.horizontalAdvance(text);
+        if (width > rect.width()) {
             qsizetype fits = 0;
-            qsizetype over = shown.size();
+            qsizetype over = text.size();
             while (over - fits > 1) {
                 const qsizetype mid = (fits + over) / 2;
-                if (metrics.horizontalAdvance(shown.left(mid)) <= rect.width())
+                if (metrics.horizontalAdvance(text.left(mid)) <= rect.width())
                     fits = mid;
                 else
                     over = mid;
             }
-            shown.truncate(fits);
+            text.truncate(fits);
+            width = metrics.horizontalAdvance(text);
         }
-        painter.drawText(rect, style.alignment | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-        return;
     }
-    // Wrapped: as many whole lines as the rectangle holds.
+    if (text.isEmpty())
+        return;
+    double x = rect.left();
+    if (alignment == ReportAlignment::Right)
+        x = rect.right() - width;
+    else if (alignment == ReportAlignment::Centre)
+        x = rect.left() + (rect.width() - width) / 2;
+    const double baseline = rect.top() + (rect.height() - font.height()) / 2 + font.ascent();
+    painter.drawText(QPointF(x, baseline), text);
+}
+
+// As many whole lines as the rectangle holds, from its top.
+void StoredPages::drawWrapped(QPainter& painter, const QRectF& rect, DeviceFont& font,
+                              ReportAlignment alignment, const QString& text) const
+{
     QString laid = text;
     laid.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laid, painter.font(), painter.device());
+    QTextLayout layout(laid, font.font(), painter.device());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -205,13 +298,17 @@ void StoredPages::drawText(QPainter& painter, const QRectF& rect, const ReportEl
         shownEnd = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    painter.drawText(rect, style.alignment | Qt::AlignTop | Qt::TextWordWrap, text.left(shownEnd));
+    const int flags = alignment == ReportAlignment::Right    ? Qt::AlignRight
+                      : alignment == ReportAlignment::Centre ? Qt::AlignHCenter
+                                                             : Qt::AlignLeft;
+    painter.drawText(rect, flags | Qt::AlignTop | Qt::TextWordWrap, text.left(shownEnd));
 }
 
 void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) const
 {
-    if (page < 1 || page > m_store.count())
+    if (page < 1 || page > m_store.count() || !painter.device())
         return;
+    std::lock_guard lock(m_paintMutex);
     const QByteArray bytes = m_store.read(page - 1);
     QDataStream in(bytes);
     const QSizeF size = pageSize();
@@ -222,14 +319,16 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) c
                       r.height() * sy);
     };
     // Point sizes as the device counts them, scaled to the target.
-    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
-    const double fontScale = sy * 25.4 / (dpi > 0 ? dpi : 96);
+    const int dpi = painter.device()->logicalDpiY();
+    prepareFonts(painter.device(), sy * 25.4 / (dpi > 0 ? dpi : 96));
     const double left = m_definition.page.margins.left();
     const QString pages = QString::number(m_pageCount);
 
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    const ElementStyle* fontOf = nullptr;
+    int fontInUse = -1;
+    QColor textColour;
+    bool textPen = false; // the pen is the text colour's
     while (!in.atEnd()) {
         quint16 bandIndex = 0;
         quint16 elementIndex = 0;
@@ -255,25 +354,35 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) c
             if (e.border && e.lineWidth > 0) {
                 painter.setPen(QPen(style.colour, penWidth));
                 painter.drawRect(rect);
+                textPen = false;
             }
-            if (fontOf != &style) {
-                QFont font = style.font;
-                font.setPointSizeF(e.font.pointSize * fontScale);
-                painter.setFont(font);
-                fontOf = &style;
-            }
-            painter.setPen(style.colour);
             QString shown = e.kind == ReportElementKind::Text ? e.text : text;
             if (e.kind == ReportElementKind::Field &&
                 e.field.compare(PagesName, Qt::CaseInsensitive) == 0)
                 shown = e.text.isEmpty() ? pages : Picture::format(e.text, m_pageCount);
-            drawText(painter, rect, e, style, shown);
+            if (shown.isEmpty())
+                break;
+            DeviceFont& font = m_deviceFonts[size_t(style.font)];
+            if (fontInUse != style.font) {
+                painter.setFont(font.font());
+                fontInUse = style.font;
+            }
+            if (!textPen || textColour != style.colour) {
+                painter.setPen(style.colour);
+                textColour = style.colour;
+                textPen = true;
+            }
+            if (e.wordWrap)
+                drawWrapped(painter, rect, font, style.alignment, shown);
+            else
+                drawLine(painter, rect, font, style.alignment, shown);
             break;
         }
         case ReportElementKind::Line:
             if (e.lineWidth > 0) {
                 painter.setPen(QPen(style.colour, penWidth, Qt::SolidLine, Qt::FlatCap));
                 painter.drawLine(QLineF(rect.topLeft(), rect.bottomRight()));
+                textPen = false;
             }
             break;
         case ReportElementKind::Box:
@@ -281,11 +390,13 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) c
             painter.setBrush(e.fill ? QBrush(style.fillColour) : QBrush(Qt::NoBrush));
             painter.drawRect(rect.normalized());
             painter.setBrush(Qt::NoBrush);
+            textPen = false;
             break;
         }
         if (clipped) {
             painter.restore();
-            fontOf = nullptr;
+            fontInUse = -1;
+            textPen = false;
         }
     }
     painter.restore();
@@ -345,8 +456,37 @@ public:
     bool viewRefused() const { return m_viewRefused; }
 
 private:
+    // A definition made in the designer has not passed the file's checks:
+    // sizes that are not numbers or run backwards are refused here.
+    int checkSizes()
+    {
+        const auto size = [](double v) { return std::isfinite(v) && v >= 0 && v <= 1e4; };
+        const auto place = [](double v) { return std::isfinite(v) && std::fabs(v) <= 1e4; };
+        const ReportPageSetup& page = m_definition.page;
+        const QMarginsF& m = page.margins;
+        if (!size(page.size.width()) || !size(page.size.height()) || page.size.width() <= 0 ||
+            page.size.height() <= 0 || !size(m.left()) || !size(m.top()) || !size(m.right()) ||
+            !size(m.bottom()))
+            return fail(InvalidFile, QStringLiteral("The report's page set-up is not valid."));
+        for (size_t i = 0; i < m_definition.bands.size(); ++i) {
+            const ReportBand& b = m_definition.bands[i];
+            bool valid = size(b.height);
+            for (const ReportElement& e : b.elements)
+                valid = valid && place(e.rect.x()) && place(e.rect.y()) && place(e.rect.width()) &&
+                        place(e.rect.height()) && std::isfinite(e.lineWidth);
+            if (!valid)
+                return fail(InvalidFile,
+                            QStringLiteral("Band %1 of the report has a size or place that is "
+                                           "not valid.")
+                                .arg(i + 1));
+        }
+        return NoError;
+    }
+
     int layOut()
     {
+        if (const int rc = checkSizes())
+            return rc;
         const ReportPageSetup& page = m_definition.page;
         double headers = 0;
         for (int b : m_pageHeaders)
@@ -385,10 +525,13 @@ private:
         for (int b : m_reportHeaders)
             if (!place(b))
                 return m_code;
-        if (m_page == 1)
+        if (m_page == 1) {
             for (int b : m_pageHeaders)
                 if (!place(b))
                     return m_code;
+            // The first group asking for a new page finds one.
+            m_bodyUsed = false;
+        }
 
         std::array<QVariant, 4> previous;
         bool any = false;

@@ -370,6 +370,8 @@ ReportWriterWindow::ReportWriterWindow(const ProcedureStart& start, CountedOpen&
             [this](int section) { sortByColumn(section); });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
+                if (m_showing)
+                    return;
                 if (const int number = m_model->managerRow(current.row()))
                     m_manager.select(number);
             });
@@ -441,7 +443,7 @@ void ReportWriterWindow::openFiles()
     static const char* const labels[] = {"BROWSERS", "EMAIL",   "KEYTERMS", "MAILAPP", "NETFILES",
                                          "NOTES",    "VIEWERS", "WEBPAGES", "WEBTYPES"};
     for (const char* label : labels) {
-        // The viewer edition has no e-mail files.
+        // A file the edition does not declare is passed over.
         if (KeyedFile* file = context().data().file(QLatin1String(label))) {
             m_opener.open(*file);
             m_files.push_back(file);
@@ -467,8 +469,7 @@ void ReportWriterWindow::engineOpened()
     } else {
         m_manager.select(1);
     }
-    m_model->refresh();
-    showSelected();
+    showRows();
     m_list->setFocus();
     notifyBrowseButtonsChanged();
 }
@@ -604,9 +605,21 @@ void ReportWriterWindow::accepted(int control)
     }
 }
 
+void ReportWriterWindow::showRows()
+{
+    // The view moves its current row off rows that go: the manager's
+    // selection is the one shown afterwards.
+    m_showing = true;
+    m_model->refresh();
+    m_showing = false;
+    showSelected();
+}
+
 void ReportWriterWindow::showTree()
 {
+    m_showing = true;
     m_model->reset();
+    m_showing = false;
     m_list->header()->setSortIndicator(m_manager.sortOrder(), m_manager.sortDirection() == 0
                                                                   ? Qt::AscendingOrder
                                                                   : Qt::DescendingOrder);
@@ -635,8 +648,7 @@ void ReportWriterWindow::print()
         return;
     case ReportRow::Folder:
         m_manager.toggle(selected);
-        m_model->refresh();
-        showSelected();
+        showRows();
         post(m_manager.row(selected).isExpanded() ? WindowEvent::Expanded : WindowEvent::Contracted,
              ListControl);
         return;
@@ -702,22 +714,19 @@ void ReportWriterWindow::removeReport()
         m_opener.messages().show(30, m_manager.reportPath(m_manager.selected()), {},
                                  ErrorState{code, error});
     if (code == NoError)
-        m_model->reset();
-    showSelected();
+        showTree();
 }
 
 void ReportWriterWindow::expandAll()
 {
     m_manager.expandAll();
-    m_model->refresh();
-    showSelected();
+    showRows();
 }
 
 void ReportWriterWindow::contractAll()
 {
     m_manager.contractAll();
-    m_model->refresh();
-    showSelected();
+    showRows();
 }
 
 void ReportWriterWindow::sortByColumn(int column)
@@ -777,8 +786,7 @@ bool ReportWriterWindow::eventFilter(QObject* watched, QEvent* event)
                     .adjusted(-2, -2, 2, 2)
                     .contains(at)) {
                 m_manager.toggle(number);
-                m_model->refresh();
-                showSelected();
+                showRows();
                 return true;
             }
         } else if (event->type() == QEvent::MouseButtonDblClick) {

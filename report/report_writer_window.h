@@ -89,6 +89,7 @@ private:
     void accepted(int control);
     void popup(const QPoint& at);
     void showTree();     // the list anew from the manager's rows
+    void showRows();     // the rows that show, after a folder opened or closed
     void showSelected(); // the manager's selected row highlighted in the list
     void refreshTree();
     void startTask(int editAction);
@@ -105,6 +106,7 @@ private:
     std::vector<QPushButton*> m_buttons;
     std::vector<KeyedFile*> m_files;
     bool m_open = false;
+    bool m_showing = false; // the list is being brought up to date
 
     // What the profile held at open, written back only where it changed.
     std::vector<int> m_widthsRead;

@@ -10,6 +10,7 @@
 #include "engine/ask.h"
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
+#include "tools/tool_procedures.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -295,11 +296,10 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the viewer set, backup and floppy.
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full, {"KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"},
-            [](WindowServices& services, CountedOpen& opener) {
+            Edition::Full, {}, [](WindowServices& services, CountedOpen& opener) {
                 registerEmailProcedures(services, opener);
+                registerToolProcedures(services);
                 registerReportProcedures(services, opener);
             });
     }

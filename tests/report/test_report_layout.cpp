@@ -1,12 +1,13 @@
 #include "report/memory_source.h"
+#include "report/recording_device.h"
 
 #include "data/decimal.h"
 #include "engine/clock.h"
 #include "report/report_file.h"
 #include "report/report_layout.h"
 
-#include <QPaintDevice>
-#include <QPaintEngine>
+#include <cmath>
+#include <limits>
 #include <QPainter>
 #include <QTest>
 
@@ -21,73 +22,6 @@ struct DrawnText
     QPointF at; // start of the baseline
     double width = 0;
     QString text;
-};
-
-// Ten device pixels to the millimetre, so that what is drawn reads back in
-// millimetres; it keeps what is drawn instead of drawing it.
-class RecordingEngine : public QPaintEngine
-{
-public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF& p, const QTextItem& item) override
-    {
-        texts.push_back({p / 10, item.width() / 10, item.text()});
-    }
-    void drawLines(const QLineF* lines, int count) override
-    {
-        for (int i = 0; i < count; ++i)
-            this->lines.push_back(QLineF(lines[i].p1() / 10, lines[i].p2() / 10));
-    }
-    void drawRects(const QRectF*, int) override {}
-    Type type() const override { return QPaintEngine::User; }
-
-    std::vector<DrawnText> texts;
-    std::vector<QLineF> lines;
-};
-
-class RecordingDevice : public QPaintDevice
-{
-public:
-    explicit RecordingDevice(QSizeF mm) : m_mm(mm) {}
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    RecordingEngine& engine() { return m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return qRound(m_mm.width() * 10);
-        case PdmHeight:
-            return qRound(m_mm.height() * 10);
-        case PdmWidthMM:
-            return qRound(m_mm.width());
-        case PdmHeightMM:
-            return qRound(m_mm.height());
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 254;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSizeF m_mm;
-    mutable RecordingEngine m_engine;
 };
 
 struct DrawnPage
@@ -110,13 +44,19 @@ struct DrawnPage
     }
 };
 
+// Drawn on ten device pixels to the millimetre, read back in millimetres.
 DrawnPage drawPage(const ReportPages& pages, int page)
 {
-    RecordingDevice device(pages.pageSize());
+    RecordingDevice device((pages.pageSize() * 10).toSize(), 254);
     QPainter painter(&device);
     pages.paintPage(page, painter, QRectF(QPointF(0, 0), pages.pageSize() * 10));
     painter.end();
-    return {device.engine().texts, device.engine().lines};
+    DrawnPage drawn;
+    for (const RecordedText& t : device.recorded().texts)
+        drawn.texts.push_back({t.at / 10, t.width / 10, t.text});
+    for (const QLineF& l : device.recorded().lines)
+        drawn.lines.push_back(QLineF(l.p1() / 10, l.p2() / 10));
+    return drawn;
 }
 
 QStringList allLines(const ReportPages& pages)
@@ -130,33 +70,19 @@ QStringList allLines(const ReportPages& pages)
 
 ReportElement text(const QString& t, QRectF r = QRectF(0, 0, 20, 5))
 {
-    ReportElement e;
-    e.kind = ReportElementKind::Text;
-    e.text = t;
-    e.rect = r;
-    return e;
+    return textElement(t, r);
 }
 
 ReportElement field(const QString& name, QRectF r = QRectF(25, 0, 60, 5),
                     const QString& picture = {})
 {
-    ReportElement e;
-    e.kind = ReportElementKind::Field;
-    e.field = name;
-    e.text = picture;
-    e.rect = r;
-    return e;
+    return fieldElement(name, r, {}, ReportAlignment::Left, picture);
 }
 
 ReportBand band(ReportBandKind kind, std::vector<ReportElement> elements, double height = 5,
                 ReportGroupLevel level = ReportGroupLevel::None)
 {
-    ReportBand b;
-    b.kind = kind;
-    b.level = level;
-    b.height = height;
-    b.elements = std::move(elements);
-    return b;
+    return reportBand(kind, height, std::move(elements), level);
 }
 
 // A small page: 100 by 100 mm, margins of 10.
@@ -333,6 +259,26 @@ private slots:
         QCOMPARE(allLines(*pages), expected);
     }
 
+    // A group that starts on a new page does not leave the report's first
+    // page with its headers alone.
+    void newPageForEachCategory()
+    {
+        MemorySource s;
+        s.add("Art", 1, "Alpha", 11, "Home", 101, "a1");
+        s.add("Books", 2, "Beta", 21, "Home", 201, "b1");
+        ReportDefinition r;
+        using K = ReportBandKind;
+        r.bands = {band(K::ReportHeader, {text("RH")}), band(K::PageHeader, {text("PH")}),
+                   band(K::GroupHeader, {field("WEB:TYPE", QRectF(0, 0, 30, 5))}, 5,
+                        ReportGroupLevel::Category),
+                   band(K::Detail, {field("NET1:TITLE", QRectF(0, 0, 30, 5))})};
+        r.bands[2].newPageBefore = true;
+        const auto pages = layOut(r, s);
+        QVERIFY(pages);
+        QCOMPARE(allLines(*pages),
+                 (QStringList{"1: RH", "1: PH", "1: Art", "1: a1", "2: PH", "2: Books", "2: b1"}));
+    }
+
     // Values through their display pictures; texts cut at the rectangle's
     // edge or wrapped within it.
     void values()
@@ -410,6 +356,8 @@ private slots:
         QTest::newRow("no room between header and footer") << 1 << 36 << "no room";
         QTest::newRow("view refuses its filter") << 2 << 36 << "filter: unknown name";
         QTest::newRow("stopped") << 3 << 33 << "stopped";
+        QTest::newRow("band height not a number") << 4 << 36 << "Band 1";
+        QTest::newRow("element of no size") << 5 << 36 << "Band 1";
     }
     void refused()
     {
@@ -432,6 +380,10 @@ private slots:
             s.refuseOpen(QStringLiteral("filter: unknown name NET:NOPE"));
         if (which == 3)
             options.progress = [](qint64 n) { return n < 4; };
+        if (which == 4)
+            r.bands[0].height = std::nan("");
+        if (which == 5)
+            r.bands[0].elements[0].rect.setWidth(std::numeric_limits<double>::infinity());
         int rc = 0;
         QString why;
         QVERIFY(!layOut(r, s, &rc, &why, options));

@@ -444,6 +444,28 @@ private slots:
         QCOMPARE(w->manager().selected(), 1);
     }
 
+    void viewerEditionHasTheWriterToo()
+    {
+        makeFolder();
+        m_services = std::make_unique<WindowServices>(Edition::Viewer);
+        registerReportProcedures(*m_services, *m_opener);
+        ReportWriterWindow* w = openWriter();
+        QVERIFY(w);
+        QCOMPARE(w->list()->model()->rowCount(), 4);
+        for (const char* label : {"BROWSERS", "EMAIL", "KEYTERMS", "MAILAPP", "NETFILES", "NOTES",
+                                  "VIEWERS", "WEBPAGES", "WEBTYPES"})
+            QVERIFY2(m_opener->usage(label) == 1, label);
+        w->manager().select(rowNamed(w->manager(), "Sites"));
+        m_asker->setNextAnswer(ButtonCancel);
+        w->print();
+        QTRY_COMPARE(m_asker->asked().size(), qsizetype(1));
+        QTRY_VERIFY(!ReportTask::running());
+        // Closing the writer closes its files.
+        w->closeWindow();
+        QTRY_COMPARE(m_opener->usage("NETFILES"), 0);
+        QCOMPARE(m_opener->usage("EMAIL"), 0);
+    }
+
     void printOnRootDoesNothingOnFolderToggles()
     {
         makeFolder();
@@ -494,6 +516,10 @@ private slots:
         QCOMPARE(int(m_services->windows().size()), windows);
         QCOMPARE(w->pendingDesign(), 0);
         QVERIFY(m_asker->asked().isEmpty());
+        // Contracting the folder selects it, in the list too.
+        w->contractAll();
+        QCOMPARE(w->manager().row(w->manager().selected()).name, QString("OLD"));
+        QCOMPARE(w->list()->currentIndex().siblingAtColumn(0).data().toString(), QString("OLD"));
     }
 
     void printOfTheSystemsTypeAsksToPreview()

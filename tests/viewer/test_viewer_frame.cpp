@@ -124,7 +124,7 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the report writer.
+        // Beside the catalogue the viewer edition registers the report writer.
         checkStartedProceduresRegistered<ViewerFrame>(
             Edition::Viewer, {}, [](WindowServices& services, CountedOpen& opener) {
                 registerReportProcedures(services, opener);
