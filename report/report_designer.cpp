@@ -282,7 +282,8 @@ void ReportDesignerWindow::buildMenus()
                   m_view->setFocus();
               });
     file->addSeparator();
-    addAction(file, QStringLiteral("close"), QStringLiteral("&Close designer"), key("Ctrl+F4"),
+    // Ctrl+F4 is the child window's own Close, which asks the same.
+    addAction(file, QStringLiteral("close"), QStringLiteral("&Close designer"), {},
               [this] { closeWindow(); });
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));

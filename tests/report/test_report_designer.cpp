@@ -624,9 +624,15 @@ private slots:
         };
         for (QAction* top : bar->actions())
             collect(top->menu());
+        // An ambiguous key does nothing at all: no two actions share one.
+        QHash<QKeySequence, QString> keys;
         for (QAction* a : w->actions()) {
             QVERIFY2(inMenus.contains(a), qPrintable(a->objectName()));
             QVERIFY2(!a->text().isEmpty(), qPrintable(a->objectName()));
+            for (const QKeySequence& k : a->shortcuts()) {
+                QVERIFY2(!keys.contains(k), qPrintable(k.toString() + u' ' + keys.value(k)));
+                keys.insert(k, a->objectName());
+            }
         }
         for (QWidget* c : w->findChildren<QWidget*>()) {
             const bool control = qobject_cast<QAbstractSpinBox*>(c) ||
