@@ -25,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
@@ -1086,6 +1088,9 @@ void ReportDesignerWindow::handleWindowEvent(WindowEvent event, int control)
         // A design made elsewhere may not fit this page: clip it now, so
         // that the user sees the report as it will print.
         m_document->clipOpened();
+        // As large as the frame has room for, the page across the canvas.
+        if (QMdiSubWindow* sub = subWindow(); sub && sub->mdiArea())
+            sub->resize(sub->mdiArea()->viewport()->size().boundedTo(QSize(1240, 820)));
         fitPageWidth();
         m_view->setFocus();
     }

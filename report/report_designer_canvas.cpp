@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
@@ -75,10 +76,14 @@ void paintElement(QPainter& painter, const ReportElement& element, QSizeF size)
     painter.setFont(toQt(element.font));
     painter.setPen(field ? QColor(0, 0, 128) : QColor(element.colour));
     const QRectF textRect(0, 0, size.width() * TextScale, size.height() * TextScale);
+    // A field's name longer than its place is cut at its end, so that its start shows.
+    const QString text =
+        field ? QFontMetricsF(painter.font()).elidedText(shown, Qt::ElideRight, textRect.width())
+              : shown;
     painter.drawText(textRect,
                      toQt(element.alignment) | Qt::AlignVCenter |
                          (element.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine),
-                     shown);
+                     text);
     painter.restore();
 }
 

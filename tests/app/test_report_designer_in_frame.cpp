@@ -13,6 +13,7 @@
 #include "report/report_designer_canvas.h"
 #include "report/report_file.h"
 #include "report/report_manager.h"
+#include "report/report_pages.h"
 #include "report/report_preview.h"
 #include "report/report_procedures.h"
 #include "report/report_task.h"
@@ -168,6 +169,11 @@ private slots:
         QTest::keyClick(entry, Qt::Key_Return);
         QCOMPARE(doc.band(1).elements.size(), size_t(2));
         QCOMPARE(doc.band(1).elements[1].text, QStringLiteral("downloaded"));
+        // The first page as it will print, over the catalogue the task reads.
+        designer->action(QStringLiteral("preview"))->trigger();
+        QVERIFY(designer->previewPages());
+        QCOMPARE(designer->previewPages()->pageCount(), 1);
+        designer->action(QStringLiteral("design"))->trigger();
 
         // Save: a new report asks where, in the reports folder.
         const QString file = QDir::current().filePath(QStringLiteral("REPORTS/DESIGNED.krp"));
