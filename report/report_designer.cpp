@@ -392,7 +392,7 @@ void ReportDesignerWindow::buildMenus()
         probe.level = l;
         QString text = bandCaption(probe).section(u':', 1).trimmed();
         QAction* a = addAction(level, QStringLiteral("level:%1").arg(int(l)), u'&' + text, {},
-                               [this, l] { m_document->setBandLevel(m_scene->currentBand(), l); });
+                               [this, l] { setCurrentBandLevel(l); });
         m_levelActions.append(a);
     }
     bands->addSeparator();
@@ -639,8 +639,7 @@ void ReportDesignerWindow::buildPanel(QWidget* panel)
     bandForm->addRow(m_bandKeep);
     layout->addWidget(m_bandBox);
     connect(m_bandLevel, &QComboBox::activated, this, [this](int index) {
-        if (!m_document->setBandLevel(m_scene->currentBand(),
-                                      ReportGroupLevel(m_bandLevel->itemData(index).toInt())))
+        if (!setCurrentBandLevel(ReportGroupLevel(m_bandLevel->itemData(index).toInt())))
             refreshPanel();
     });
     connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double h) {
@@ -811,6 +810,16 @@ void ReportDesignerWindow::buildPanel(QWidget* panel)
             changePage([margins](ReportPageSetup& p) { p.margins = margins; });
         });
     }
+}
+
+bool ReportDesignerWindow::setCurrentBandLevel(ReportGroupLevel level)
+{
+    // The band moves to its level's place; it stays the current one.
+    int moved = -1;
+    if (!m_document->setBandLevel(m_scene->currentBand(), level, &moved))
+        return false;
+    m_scene->setCurrentBand(moved);
+    return true;
 }
 
 QList<ReportElementRef> ReportDesignerWindow::selected() const

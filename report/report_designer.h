@@ -88,6 +88,7 @@ private:
                        QWidget* scope = nullptr);
     QList<ReportElementRef> selected() const;
     void insertElement(ReportElementKind kind);
+    bool setCurrentBandLevel(ReportGroupLevel level);
     void refreshPanel();
     void fitPageWidth();
     void refreshActions();

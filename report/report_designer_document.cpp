@@ -284,23 +284,28 @@ bool ReportDesignDocument::setBandHeight(int band, double height)
         1000 + band);
 }
 
-bool ReportDesignDocument::setBandLevel(int band, ReportGroupLevel level)
+bool ReportDesignDocument::setBandLevel(int band, ReportGroupLevel level, int* moved)
 {
     if (band < 0 || band >= bandCount())
         return false;
     const ReportBand& current = this->band(band);
     if (current.level == level || !canAddBand(current.kind, level))
         return false;
-    return edit(QStringLiteral("Group level"), [&](ReportDefinition& d) {
-        ReportBand moved = d.bands[size_t(band)];
-        moved.level = level;
+    int index = band;
+    const bool done = edit(QStringLiteral("Group level"), [&](ReportDefinition& d) {
+        ReportBand changed = d.bands[size_t(band)];
+        changed.level = level;
         d.bands.erase(d.bands.begin() + band);
         const auto at = std::find_if(d.bands.begin(), d.bands.end(), [&](const ReportBand& b) {
-            return printOrder(b) > printOrder(moved);
+            return printOrder(b) > printOrder(changed);
         });
-        d.bands.insert(at, moved);
+        index = int(at - d.bands.begin());
+        d.bands.insert(at, changed);
         return true;
     });
+    if (done && moved)
+        *moved = index;
+    return done;
 }
 
 bool ReportDesignDocument::setBandNewPageBefore(int band, bool on)

@@ -78,7 +78,8 @@ public:
     bool removeBand(int band);
     bool setBandHeight(int band, double height);
     // A group band's level; refused where that level already has such a band.
-    bool setBandLevel(int band, ReportGroupLevel level);
+    // The band takes its place in the printing order: *moved is its new index.
+    bool setBandLevel(int band, ReportGroupLevel level, int* moved = nullptr);
     bool setBandNewPageBefore(int band, bool on);
     bool setBandKeepTogether(int band, bool on);
 

@@ -383,6 +383,14 @@ private slots:
         QVERIFY(!doc.setBandLevel(3, ReportGroupLevel::Category));
         QVERIFY(doc.setBandLevel(3, ReportGroupLevel::Site));
         QCOMPARE(bandCaption(doc.band(3)), QStringLiteral("Group header: Web site"));
+        // A footer given an inner level moves before the outer footers, and
+        // stays the band the user works on.
+        w->action(QStringLiteral("addBand:5:2"))->trigger(); // web site footer, before category's
+        w->scene()->setCurrentBand(6);
+        QCOMPARE(bandCaption(doc.band(6)), QStringLiteral("Group footer: Category"));
+        w->action(QStringLiteral("level:3"))->trigger();
+        QCOMPARE(bandCaption(doc.band(5)), QStringLiteral("Group footer: Web page"));
+        QCOMPARE(w->scene()->currentBand(), 5);
     }
 
     // What the designer saves reads back as the same report.
