@@ -303,6 +303,8 @@ void ReportDesignerWindow::buildMenus()
     addAction(
         edit, QStringLiteral("delete"), QStringLiteral("&Delete"), QKeySequence::Delete,
         [this] { m_document->removeElements(selected()); }, m_view);
+    addAction(edit, QStringLiteral("duplicate"), QStringLiteral("D&uplicate"), key("Ctrl+D"),
+              [this] { m_scene->selectElements(m_document->duplicateElements(selected())); });
     addAction(
         edit, QStringLiteral("selectAll"), QStringLiteral("Select &all in band"),
         QKeySequence::SelectAll,
@@ -448,6 +450,20 @@ void ReportDesignerWindow::buildMenus()
             m_view);
         if (QByteArray(s.name) == "moveDown")
             arrange->addSeparator();
+    }
+    arrange->addSeparator();
+    for (const int step : {1, -1}) {
+        addAction(arrange,
+                  step > 0 ? QStringLiteral("toNextBand") : QStringLiteral("toPreviousBand"),
+                  step > 0 ? QStringLiteral("Into the ne&xt band")
+                           : QStringLiteral("Into the pre&vious band"),
+                  key(step > 0 ? "Alt+Shift+Down" : "Alt+Shift+Up"), [this, step] {
+                      const QList<ReportElementRef> refs = selected();
+                      if (refs.isEmpty())
+                          return;
+                      m_scene->selectElements(
+                          m_document->moveElementsToBand(refs, refs.first().band + step));
+                  });
     }
     arrange->addSeparator();
     struct Align

@@ -386,6 +386,56 @@ bool ReportDesignDocument::removeElements(QList<ReportElementRef> refs)
     });
 }
 
+QList<ReportElementRef> ReportDesignDocument::duplicateElements(const QList<ReportElementRef>& refs)
+{
+    QList<ReportElementRef> copies;
+    edit(QStringLiteral("Duplicate"), [&](ReportDefinition& d) {
+        for (const ReportElementRef& r : refs) {
+            const ReportElement* e = element(r);
+            if (!e)
+                continue;
+            ReportElement copy = *e;
+            copy.rect.translate(2, 2);
+            auto& elements = d.bands[size_t(r.band)].elements;
+            elements.push_back(copy);
+            copies.append({r.band, int(elements.size()) - 1});
+        }
+        return !copies.isEmpty();
+    });
+    return copies;
+}
+
+QList<ReportElementRef>
+ReportDesignDocument::moveElementsToBand(const QList<ReportElementRef>& refs, int band)
+{
+    QList<ReportElementRef> moved;
+    if (band < 0 || band >= bandCount())
+        return moved;
+    QList<ReportElementRef> sorted = refs;
+    std::sort(sorted.begin(), sorted.end());
+    edit(QStringLiteral("Move to ") + bandCaption(this->band(band)), [&](ReportDefinition& d) {
+        std::vector<ReportElement> taken;
+        // From the last, so that the places of the others stay as they were.
+        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+            if (!element(*it) || it->band == band)
+                continue;
+            auto& elements = d.bands[size_t(it->band)].elements;
+            taken.insert(taken.begin(), elements[size_t(it->element)]);
+            elements.erase(elements.begin() + it->element);
+        }
+        auto& target = d.bands[size_t(band)].elements;
+        for (ReportElement& e : taken) {
+            // Whole where it fits: moved up rather than cut at the band's foot.
+            e.rect.moveTop(std::max(
+                0.0, std::min(e.rect.top(), d.bands[size_t(band)].height - e.rect.height())));
+            target.push_back(e);
+            moved.append({band, int(target.size()) - 1});
+        }
+        return !taken.empty();
+    });
+    return moved;
+}
+
 int ReportDesignDocument::mergeKeyOf(const QList<ReportElementRef>& refs, int kind)
 {
     size_t seed = size_t(kind);

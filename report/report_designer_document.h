@@ -90,6 +90,11 @@ public:
     // right of the elements already there, while there is room.
     QPointF freePlace(int band, double width) const;
     bool removeElements(QList<ReportElementRef> refs);
+    // Copies of the elements, a little below and to the right of them; their refs.
+    QList<ReportElementRef> duplicateElements(const QList<ReportElementRef>& refs);
+    // Moves the elements into another band, where they keep their places as
+    // far as it holds them; their refs there.
+    QList<ReportElementRef> moveElementsToBand(const QList<ReportElementRef>& refs, int band);
     // Moves the elements by delta (mm), kept inside their bands. Repeated
     // moves of the same elements (arrow keys held) are one step.
     bool moveElements(const QList<ReportElementRef>& refs, QPointF delta);

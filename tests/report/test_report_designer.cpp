@@ -198,14 +198,15 @@ private slots:
     void undoAndRedoEveryChange_data()
     {
         QTest::addColumn<QString>("change");
-        for (const char* c : {"add band",       "remove band",     "band height",
-                              "group level",    "new page before", "add text",
-                              "add line",       "add box",         "field from the tree",
-                              "field dropped",  "move by key",     "resize by key",
-                              "align",          "delete",          "bold",
-                              "text alignment", "border",          "font size",
-                              "text typed",     "landscape",       "margin",
-                              "paper",          "report name"})
+        for (const char* c : {"add band",       "remove band",      "band height",
+                              "group level",    "new page before",  "add text",
+                              "add line",       "add box",          "field from the tree",
+                              "field dropped",  "move by key",      "resize by key",
+                              "align",          "delete",           "bold",
+                              "text alignment", "border",           "font size",
+                              "text typed",     "landscape",        "margin",
+                              "paper",          "report name",      "order",
+                              "duplicate",      "into another band"})
             QTest::newRow(c) << QString::fromLatin1(c);
     }
 
@@ -324,6 +325,19 @@ private slots:
             entry->selectAll();
             QTest::keyClicks(entry, QStringLiteral("Web sites"));
             QTest::keyClick(entry, Qt::Key_Return);
+        } else if (change == u"duplicate") {
+            scene->selectElements({{0, 0}});
+            trigger("duplicate");
+            QCOMPARE(doc.band(0).elements.size(), size_t(2));
+            QCOMPARE(doc.band(0).elements[1].rect, QRectF(2, 2, 40, 6));
+            QCOMPARE(scene->selectedElements(), (QList<ReportElementRef>{{0, 1}}));
+        } else if (change == u"into another band") {
+            scene->selectElements({{0, 0}}); // 6 mm high, into the group band of 6 mm
+            trigger("toNextBand");
+            QVERIFY(doc.band(0).elements.empty());
+            QCOMPARE(doc.band(1).elements.size(), size_t(1));
+            QCOMPARE(doc.band(1).elements[0].text, QStringLiteral("Sites"));
+            QCOMPARE(scene->selectedElements(), (QList<ReportElementRef>{{1, 0}}));
         } else if (change == u"landscape") {
             trigger("landscape");
         } else if (change == u"margin") {
