@@ -488,8 +488,10 @@ ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPt
         m_markers.insert(name, w);
     m_windows.append(w);
 
+    // A called window opens where its caller is; one called by a window
+    // that shows none (a report task) opens in the frame.
     QMdiArea* area = m_mdiArea;
-    if (caller)
+    if (caller && caller->showsWindow())
         area = caller->subWindow() ? caller->subWindow()->mdiArea() : nullptr;
     if (!w->showsWindow()) {
         w->setAttribute(Qt::WA_QuitOnClose, false);
