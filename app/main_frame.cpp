@@ -1,5 +1,7 @@
 #include "app/main_frame.h"
 
+#include "report/report_task.h"
+
 #include <QAction>
 
 namespace koral {
@@ -18,6 +20,8 @@ MainFrame::MainFrame(QWidget* parent) : FrameBase(parent)
     for (QAction* a : findChildren<QAction*>())
         if (a->text() == QLatin1String(SearchItem))
             a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // A close while a report design runs asks the design to close down instead.
+    setDesignerCloseHook(&closeDownReportDesigner);
 }
 
 std::vector<MenuTable> MainFrame::menus()

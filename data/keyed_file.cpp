@@ -2567,6 +2567,11 @@ void Transaction::release(bool committed)
 
 // ---------------------------------------------------------------------------
 
+qint64 KeyedFile::currentChange() const
+{
+    return m_server ? m_server->currentChange() : m_impl->currentChange;
+}
+
 int KeyedFile::addCopy(qint64 row, qint64 change)
 {
     if (m_server)

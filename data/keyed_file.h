@@ -188,8 +188,10 @@ public:
     static bool damageNoted(const QString& path);
     static void clearDamageNote(const QString& path);
 
-    // The current record's row (0 when none has been read).
+    // The current record's row (0 when none has been read) and its change
+    // counter as read.
     qint64 currentRow() const { return m_current.row; }
+    qint64 currentChange() const;
 
     // The file's own connection while it is open, for checks that read the
     // file as it stands (the counted open's key probe); nullptr when closed

@@ -166,6 +166,20 @@ ServerResult runOn(ServerLink& link, const QByteArray& sql, const std::vector<QB
     return r;
 }
 
+// Runs one statement on a connection of the pool, for work outside any file's
+// own connection; a connection that cannot be had gives its code and reason.
+ServerResult runAlone(const QByteArray& sql, const std::vector<QByteArray>& values = {})
+{
+    ServerResult r;
+    PGconn* c = ServerStore::acquire(&r.error, &r.text);
+    if (!c)
+        return r;
+    ServerLink link{c, {}, false};
+    r = runOn(link, sql, values, false);
+    ServerStore::release(c);
+    return r;
+}
+
 // ---------------------------------------------------------------------------
 
 ServerFile::ServerFile(KeyedFile& file) : m_file(file) {}
@@ -198,12 +212,13 @@ int ServerFile::failWith(const ServerResult& r)
     return r.error;
 }
 
-// A write inside a transaction or batch goes under a savepoint, so that a
-// refused write (a duplicate key) leaves the transaction going, as on files.
+// A write inside a transaction goes under a savepoint, so that a refused
+// write (a duplicate key) leaves the transaction going, as on files. A batch
+// (stream) is one copy that a refused write ends anyway.
 int ServerFile::write(const QByteArray& sql, const std::vector<QByteArray>& values,
                       ServerResult* out)
 {
-    const bool guarded = m_route->inTransaction;
+    const bool guarded = m_inTransaction;
     if (guarded)
         run("SAVEPOINT koral_write", {}, false);
     ServerResult r = run(sql, values);
@@ -316,7 +331,9 @@ void ServerFile::dropAhead()
     m_ahead.clear();
     m_aheadNext = 0;
     m_aheadDirection = 0;
-    m_aheadBatch = 2;
+    // A round trip costs more than the rows: the first one reads a page,
+    // with the record a page starts after.
+    m_aheadBatch = 24;
 }
 
 void ServerFile::wrote()
@@ -379,15 +396,8 @@ bool ServerFile::exists()
 {
     if (isOpen())
         return true;
-    int error = 0;
-    QString text;
-    PGconn* c = ServerStore::acquire(&error, &text);
-    if (!c)
-        return false;
-    ServerLink link{c, {}, false};
-    ServerResult r =
-        runOn(link, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema().toUtf8()}, false);
-    ServerStore::release(c);
+    const ServerResult r =
+        runAlone("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema().toUtf8()});
     return !r.error && r.rows() > 0;
 }
 
@@ -624,6 +634,10 @@ int ServerFile::close()
         return NoError;
     if (m_streaming)
         flush();
+    // The connection goes back to the pool with the usual wait for locks.
+    if (m_timeoutRaised)
+        run("RESET lock_timeout", {}, false);
+    m_timeoutRaised = false;
     ServerStore::release(m_link.conn);
     m_link = {};
     m_route = &m_link;
@@ -722,7 +736,9 @@ int ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
     QByteArray sql = "SELECT " + columnList(m_seqKey) + " FROM " + table();
     if (!where.isEmpty())
         sql += " WHERE " + where.join(" AND ");
-    sql += " ORDER BY " + order.join(',') + " LIMIT " + param(QByteArray::number(limit));
+    // The limit is written into the statement (a number of ours, never
+    // input): planned with it, the server walks the key's index for a page.
+    sql += " ORDER BY " + order.join(',') + " LIMIT " + QByteArray::number(limit);
     ServerResult r = run(sql, values);
     if (r.error)
         return failWith(r);
@@ -762,7 +778,7 @@ int ServerFile::step(int direction)
     m_aheadDirection = direction;
     m_aheadGeneration = writeGeneration();
     m_aheadAt = QDateTime::currentMSecsSinceEpoch();
-    m_aheadBatch = m_aheadBatch < 20 ? 20 : ReadAheadMax;
+    m_aheadBatch = ReadAheadMax;
     const Row& r = m_ahead[0];
     loadRow(r);
     m_boundKind = At;
@@ -1156,8 +1172,10 @@ int ServerFile::refillKeyColumns()
 int ServerFile::send(int recoverSeconds)
 {
     m_recoverSeconds = recoverSeconds;
-    if (isOpen())
+    if (isOpen()) {
         run("SET lock_timeout = " + QByteArray::number(recoverSeconds * 1000), {}, false);
+        m_timeoutRaised = true;
+    }
     return m_file.fail(NoError);
 }
 
@@ -1282,22 +1300,26 @@ int ServerFile::renameTo(const QString& newName)
 {
     if (isOpen())
         return m_file.fail(FileSystemError, QStringLiteral("cannot rename an open file"));
-    int error = 0;
-    QString text;
-    PGconn* c = ServerStore::acquire(&error, &text);
-    if (!c)
-        return m_file.fail(error, text);
-    ServerLink link{c, {}, false};
-    ServerResult r =
-        runOn(link, "ALTER SCHEMA " + q(schema()) + " RENAME TO " + q(newName), {}, false);
-    ServerStore::release(c);
-    if (r.state == "3F000")
+    const ServerResult r = runAlone("ALTER SCHEMA " + q(schema()) + " RENAME TO " + q(newName));
+    if (r.state == "3F000" || (r.error == FileNotFound && r.state.isEmpty()))
         return m_file.fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
     if (r.error)
         return m_file.fail(FileSystemError, r.state == "42P06"
                                                 ? QStringLiteral("%1 exists already").arg(newName)
                                                 : r.text);
     return m_file.fail(NoError);
+}
+
+int ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
+{
+    QByteArray sql = "BEGIN;";
+    for (const auto& [from, to] : names)
+        sql += " ALTER SCHEMA " + q(from) + " RENAME TO " + q(to) + ';';
+    sql += " COMMIT;";
+    const ServerResult r = runAlone(sql);
+    if (r.error)
+        *why = r.text;
+    return r.error;
 }
 
 int ServerFile::copyRowsFrom(ServerFile& source, const QStringList& columns)
@@ -1333,14 +1355,9 @@ int ServerFile::removeFile()
 {
     if (isOpen())
         return m_file.fail(FileSystemError, QStringLiteral("cannot remove an open file"));
-    int error = 0;
-    QString text;
-    PGconn* c = ServerStore::acquire(&error, &text);
-    if (!c)
-        return m_file.fail(error == FileNotFound ? FileNotFound : error, text);
-    ServerLink link{c, {}, false};
-    ServerResult r = runOn(link, "DROP SCHEMA " + q(schema()) + " CASCADE", {}, false);
-    ServerStore::release(c);
+    const ServerResult r = runAlone("DROP SCHEMA " + q(schema()) + " CASCADE");
+    if (r.error == FileNotFound && r.state.isEmpty())
+        return m_file.fail(FileNotFound, r.text); // no database yet
     if (r.error)
         return m_file.fail(r.state == "3F000" ? FileNotFound : FileSystemError, r.text);
     return m_file.fail(NoError);

@@ -94,6 +94,9 @@ public:
     // Copies a record as stored, with its row and change counter (a copy of a
     // whole catalogue).
     int addAsStored(qint64 row, qint64 change);
+    qint64 currentChange() const { return m_currentChange; }
+    // Gives files on the server their new names, all in one transaction.
+    static int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why);
 
     struct Sequence;
 
@@ -102,6 +105,7 @@ private:
     ServerLink m_link;
     ServerLink* m_route = &m_link;
     int m_recoverSeconds = 0;
+    bool m_timeoutRaised = false; // the connection waits longer for locks (send())
     bool m_streaming = false;
     bool m_keysPending = false;
 
@@ -134,7 +138,7 @@ private:
     int m_aheadDirection = 0;
     quint64 m_aheadGeneration = 0;
     qint64 m_aheadAt = 0;
-    int m_aheadBatch = 2;
+    int m_aheadBatch = 24;
 
     QString schema() const;
     QByteArray table() const;

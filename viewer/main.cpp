@@ -4,6 +4,7 @@
 
 #include "catalog/catalog_procedures.h"
 #include "engine/widgets/program_run.h"
+#include "report/report_procedures.h"
 #include "tools/popup_calendar.h"
 
 int main(int argc, char** argv)
@@ -11,5 +12,8 @@ int main(int argc, char** argv)
     return koral::runProgram<koral::ViewerFrame>(
         argc, argv, koral::Edition::Viewer,
         [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); },
-        [](koral::WindowServices& services) { koral::registerCatalogProcedures(services); });
+        [](koral::WindowServices& services) {
+            koral::registerCatalogProcedures(services);
+            koral::registerReportProcedures(services);
+        });
 }

@@ -5,6 +5,7 @@
 #include "engine/clock.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
+#include "report/report_procedures.h"
 
 #include "engine/ask.h"
 #include "engine/widgets/widget_asker.h"
@@ -299,11 +300,11 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the report writer.
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full, {"REPORTWRITER"}, [](WindowServices& services, CountedOpen& opener) {
+            Edition::Full, {}, [](WindowServices& services, CountedOpen& opener) {
                 registerEmailProcedures(services, opener);
                 registerToolProcedures(services);
+                registerReportProcedures(services, opener);
             });
     }
 

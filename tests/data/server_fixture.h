@@ -198,8 +198,10 @@ private:
                         .arg(m_port)
                         .toUtf8();
                 for (int i = 0; i < 200; ++i) {
-                    if (PQping(info.constData()) == PQPING_OK)
+                    if (PQping(info.constData()) == PQPING_OK) {
+                        watchOver();
                         return true;
+                    }
                     QThread::msleep(50);
                 }
                 *why = QStringLiteral("the server does not take connections");
@@ -208,6 +210,22 @@ private:
             *why = QStringLiteral("pg_ctl start failed: ") + out + log();
         }
         return false;
+    }
+
+    // A test program killed before it could stop its server (a time-out, a
+    // crash) leaves nothing behind: a watcher of its own stops the server
+    // and removes the folder once the program is gone.
+    void watchOver()
+    {
+        const QString stop =
+            (m_runAs.isEmpty() ? QString() : QStringLiteral("runuser -u %1 -- ").arg(m_runAs)) +
+            QStringLiteral("'%1' -D '%2' -m immediate -w stop").arg(binary("pg_ctl"), data());
+        const QString script =
+            QStringLiteral("while [ -d /proc/%1 ]; do sleep 1; done; %2 >/dev/null 2>&1; "
+                           "rm -rf '%3'")
+                .arg(::getpid())
+                .arg(stop, m_dir);
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     }
 
     void stop()

@@ -529,21 +529,30 @@ private slots:
     // in nothing the server logged.
     void serverRefusals_data()
     {
-        QTest::addColumn<QString>("connection");
+        // The connection is made in the test, once the test server runs:
+        // the wrong password, or no server at the port.
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<int>("tls");
         QTest::addColumn<QString>("why");
-        const TestCluster& cluster = TestCluster::shared();
-        QTest::newRow("login refused")
-            << cluster.connection(ServerStore::database(), QStringLiteral("wrongSecret77"))
-            << "refused the login";
-        QTest::newRow("unreachable")
-            << QStringLiteral("host=127.0.0.1 port=1 user=koral password=wrongSecret77 "
-                              "connect_timeout=2")
-            << "cannot be reached";
+        const int prefer = int(ServerStore::Tls::Prefer);
+        QTest::newRow("login refused") << true << prefer << "refused the login";
+        QTest::newRow("unreachable") << false << prefer << "cannot be reached";
+        // The test server offers no TLS: a setting that requires it gets no
+        // connection at all.
+        QTest::newRow("TLS required, not offered")
+            << true << int(ServerStore::Tls::Require) << "SSL";
     }
     void serverRefusals()
     {
-        QFETCH(QString, connection);
+        QFETCH(bool, reachable);
+        QFETCH(int, tls);
         QFETCH(QString, why);
+        const QString wrong = QStringLiteral("wrongSecret77");
+        const QString connection =
+            reachable ? TestCluster::shared().connection(ServerStore::database(), wrong)
+                      : QStringLiteral("host=127.0.0.1 port=1 user=koral password=%1 "
+                                       "connect_timeout=2")
+                            .arg(wrong);
         // A database that is not there yet: made with the first file.
         QCOMPARE(storeValue(QStringLiteral("TERMS"), QStringLiteral("SELECT 1")), -1);
         {
@@ -563,7 +572,7 @@ private slots:
             0);
 
         const QString right = TestCluster::shared().password();
-        QVERIFY(ServerStore::useServer(connection));
+        QVERIFY(ServerStore::useServer(connection, ServerStore::Tls(tls)));
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
         CountedOpen opener(messages);
@@ -574,13 +583,14 @@ private slots:
         const QString text = presenter.shown()[0].text;
         QCOMPARE(presenter.shown()[0].caption, QStringLiteral("File Access Error"));
         QVERIFY2(text.contains(why), qPrintable(text));
-        for (const QString& password : {QStringLiteral("wrongSecret77"), right}) {
+        for (const QString& password : {wrong, right}) {
             QVERIFY(!text.contains(password));
             QVERIFY(!f.errorText().contains(password));
             QVERIFY(!ServerStore::shownConnection().contains(password));
             QVERIFY(!TestCluster::shared().log().contains(password));
         }
-        QVERIFY(ServerStore::shownConnection().contains(QLatin1String("sslmode=prefer")));
+        QVERIFY(ServerStore::shownConnection().contains(QLatin1String(
+            tls == int(ServerStore::Tls::Prefer) ? "sslmode=prefer" : "sslmode=require")));
     }
 };
 

@@ -96,6 +96,21 @@ private slots:
         }
         KeyedFile none(termsFile(), QStringLiteral("EMPTY"));
         QCOMPARE(none.open(), int(InvalidFile));
+
+        // On the server a file holds nothing but what the program made: code
+        // slipped in beside its table makes it a file of another layout.
+        if (testsOnServer()) {
+            const QString terms = QStringLiteral("TERMS");
+            QCOMPARE(storeValue(terms, QStringLiteral(
+                                           "CREATE FUNCTION \"TERMS\".f() RETURNS trigger "
+                                           "LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END'; CREATE "
+                                           "TRIGGER t BEFORE INSERT ON \"TERMS\".\"TERMS\" "
+                                           "FOR EACH ROW EXECUTE FUNCTION \"TERMS\".f()")),
+                     0);
+            QCOMPARE(f.open(), int(LayoutDiffers));
+            QVERIFY2(f.errorText().contains(QLatin1String("not of its layout")),
+                     qPrintable(f.errorText()));
+        }
     }
 
     void keysIgnoreCaseAndTrailingBlanks_data()

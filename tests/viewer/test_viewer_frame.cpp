@@ -1,4 +1,5 @@
 #include "app/frame_harness.h"
+#include "report/report_procedures.h"
 #include "viewer/viewer_frame.h"
 
 #include <QTest>
@@ -123,8 +124,11 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the report writer.
-        checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer, {"REPORTWRITER"});
+        // Beside the catalogue the viewer edition registers the report writer.
+        checkStartedProceduresRegistered<ViewerFrame>(
+            Edition::Viewer, {}, [](WindowServices& services, CountedOpen& opener) {
+                registerReportProcedures(services, opener);
+            });
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
