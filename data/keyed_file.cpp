@@ -2,7 +2,7 @@
 
 #include "data/field_cipher.h"
 #include "data/key_collation.h"
-#include "data/keyed_file_parts.h"
+#include "data/keyed_file_shared.h"
 #include "data/search_index.h"
 #include "data/server_file.h"
 #include "data/server_store.h"
@@ -2533,7 +2533,7 @@ void Transaction::release(bool committed)
     if (m_server) {
         for (KeyedFile* f : m_files)
             f->m_server->leaveTransaction(committed);
-        keyed_parts::noteWrite();
+        keyed_shared::noteWrite();
         m_files.clear();
         ServerStore::release(m_server->conn);
         m_server.reset();
@@ -2606,7 +2606,7 @@ int KeyedFile::addCopy(qint64 row, qint64 change)
     return fail(NoError);
 }
 
-namespace keyed_parts {
+namespace keyed_shared {
 
 bool isTextField(const FieldDecl& field)
 {
@@ -2674,6 +2674,6 @@ int addWithRow(KeyedFile& file, qint64 row, qint64 change)
     return file.addCopy(row, change);
 }
 
-} // namespace keyed_parts
+} // namespace keyed_shared
 
 } // namespace koral

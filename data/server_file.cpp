@@ -1,7 +1,7 @@
 #include "data/server_file.h"
 
 #include "data/key_collation.h"
-#include "data/keyed_file_parts.h"
+#include "data/keyed_file_shared.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"
 
@@ -15,7 +15,7 @@
 
 namespace koral {
 
-using namespace keyed_parts;
+using namespace keyed_shared;
 
 namespace {
 

@@ -106,6 +106,16 @@ bool ServerStore::useServer(const QString& connection, Tls tls)
     return true;
 }
 
+bool ServerStore::holdsPassword(const QString& connection)
+{
+    PQconninfoOption* options = PQconninfoParse(connection.toUtf8().constData(), nullptr);
+    bool found = false;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        found = found || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
+    PQconninfoFree(options);
+    return found;
+}
+
 bool ServerStore::active()
 {
     std::lock_guard lock(g_mutex);

@@ -37,6 +37,8 @@ public:
     // unchanged, when the string does not parse.
     static bool useServer(const QString& connection, Tls tls = Tls::Prefer);
     static bool active();
+    // Whether a connection string carries a password of its own.
+    static bool holdsPassword(const QString& connection);
 
     // The connection as it may be shown or logged: without its password.
     static QString shownConnection();

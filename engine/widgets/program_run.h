@@ -219,21 +219,28 @@ inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
 
 // Chooses where the catalogue lives: on the server that the command line or
 // the profile names (full edition only; the viewer edition reads the files
-// of its folder), else in the data folder. False when the connection string
-// does not read.
-inline bool chooseStore(Edition edition, const CommandLine& commandLine)
+// of its folder), else in the data folder. The reason why not when the
+// connection string does not read, or holds a password: a password stays out
+// of the profile and the command line (which other users see), in the user's
+// password file that the server's client library reads by itself.
+inline QString chooseStore(Edition edition, const CommandLine& commandLine)
 {
     if (edition != Edition::Full)
-        return true;
+        return {};
     QSettings settings(QStringLiteral("Koral"), programName(edition));
     const QString server = !commandLine.server.isEmpty()
                                ? commandLine.server
                                : settings.value(QLatin1String(ServerStore::ProfileKey)).toString();
     if (server.trimmed().isEmpty())
-        return true;
-    return ServerStore::useServer(
-        server, ServerStore::tlsFromText(
-                    settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString()));
+        return {};
+    if (ServerStore::holdsPassword(server))
+        return QStringLiteral("The catalogue's server setting holds a password. Keep it in the "
+                              "password file (~/.pgpass) instead.");
+    if (!ServerStore::useServer(
+            server, ServerStore::tlsFromText(
+                        settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString())))
+        return QStringLiteral("The catalogue's server setting is no connection string.");
+    return {};
 }
 
 template <class Frame>
@@ -259,9 +266,8 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
         return 1;
     }
     QDir::setCurrent(commandLine.folder);
-    if (!chooseStore(edition, commandLine)) {
-        refuseStart(edition,
-                    QStringLiteral("The catalogue's server setting is no connection string."));
+    if (const QString problem = chooseStore(edition, commandLine); !problem.isEmpty()) {
+        refuseStart(edition, problem);
         return 2;
     }
     // A second start on the same folder brings the first forward and ends.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace koral::keyed_parts {
+namespace koral::keyed_shared {
 
 bool isTextField(const FieldDecl& field);
 // The text fields that some key holds, in field order: each has a key column.
@@ -41,4 +41,4 @@ quint64 writeGeneration();
 // change counter (a copy of a whole file).
 int addWithRow(KeyedFile& file, qint64 row, qint64 change);
 
-} // namespace koral::keyed_parts
+} // namespace koral::keyed_shared
