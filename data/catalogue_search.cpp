@@ -2,6 +2,7 @@
 
 #include "data/keyed_file.h"
 #include "data/search_index.h"
+#include "data/server_file.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"
 
@@ -25,6 +26,84 @@ QString textOf(sqlite3_stmt* stmt, int col)
                              sqlite3_column_bytes(stmt, col));
 }
 
+// The spans of a text's words: runs of letters, digits and their marks.
+std::vector<std::pair<qsizetype, qsizetype>> wordSpans(const QString& text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        const QChar::Category cat = QChar::category(c);
+        const bool inWord = QChar::isLetterOrNumber(c) || cat == QChar::Mark_NonSpacing ||
+                            cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
+        if (inWord && start < 0)
+            start = i;
+        if (!inWord && start >= 0) {
+            spans.emplace_back(start, i);
+            start = -1;
+        }
+        i += width - 1;
+    }
+    if (start >= 0)
+        spans.emplace_back(start, text.size());
+    return spans;
+}
+
+bool matchesTerm(const QString& word, const QStringList& terms)
+{
+    for (const QString& t : terms)
+        if (t.endsWith(u'*') ? word.startsWith(QStringView(t).chopped(1)) : word == t)
+            return true;
+    return false;
+}
+
+// The words around the first match in the first text that holds one, the
+// matches marked as the index's own snippet marks them.
+QString snippetOf(const QStringList& texts, const QStringList& terms)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString& text : texts) {
+            const auto spans = wordSpans(text);
+            const qsizetype n = qsizetype(spans.size());
+            std::vector<bool> hit(spans.size());
+            qsizetype first = -1;
+            for (qsizetype i = 0; i < n; ++i) {
+                hit[size_t(i)] = matchesTerm(
+                    searchWords(text.mid(spans[size_t(i)].first,
+                                         spans[size_t(i)].second - spans[size_t(i)].first)),
+                    terms);
+                if (hit[size_t(i)] && first < 0)
+                    first = i;
+            }
+            // Without a match anywhere (a phrase of no words), the first words.
+            if (n == 0 || (first < 0 && pass == 0))
+                continue;
+            const qsizetype start =
+                std::max<qsizetype>(0, std::min<qsizetype>(first - 2, n - SnippetWords));
+            const qsizetype end = std::min<qsizetype>(n, start + SnippetWords);
+            QString out = start > 0 ? QStringLiteral("…") : QString();
+            qsizetype at = spans[size_t(start)].first;
+            for (qsizetype i = start; i < end; ++i) {
+                const auto [from, to] = spans[size_t(i)];
+                out += text.mid(at, from - at);
+                if (hit[size_t(i)])
+                    out += QChar(HitStart) + text.mid(from, to - from) + QChar(HitEnd);
+                else
+                    out += text.mid(from, to - from);
+                at = to;
+            }
+            if (end < n)
+                out += QStringLiteral("…");
+            return out;
+        }
+    return {};
+}
+
 } // namespace
 
 QString SearchHit::kind() const
@@ -45,8 +124,7 @@ QString SearchHit::form() const
 CatalogueSearch::CatalogueSearch(Edition edition)
 {
     if (ServerStore::active()) {
-        m_errorText =
-            QStringLiteral("the search reads the data folder's files, not the database server");
+        attachOnServer(edition);
         return;
     }
     if (sqlite3_open_v2(":memory:", &m_db,
@@ -65,6 +143,76 @@ CatalogueSearch::CatalogueSearch(Edition edition)
 CatalogueSearch::~CatalogueSearch()
 {
     sqlite3_close_v2(m_db);
+    if (m_server)
+        ServerStore::release(m_server->conn);
+}
+
+void CatalogueSearch::attachOnServer(Edition edition)
+{
+    int error = 0;
+    QString text;
+    pg_conn* conn = ServerStore::acquire(&error, &text);
+    if (!conn) {
+        m_errorText = text;
+        return;
+    }
+    m_server = std::make_unique<ServerLink>(ServerLink{conn, {}, false});
+    const std::vector<SearchSource>& sources = searchSources();
+    for (int i = 0; i < int(sources.size()); ++i) {
+        const FileDecl* decl = Dictionary::file(QLatin1String(sources[size_t(i)].label), edition);
+        if (!decl)
+            continue;
+        const QString table = quoted(decl->label) + u'.' + quoted(decl->table);
+        // A file not yet opened for writing since the search came has no
+        // search column, and a catalogue may lack a file.
+        const ServerResult probe =
+            runOn(*m_server,
+                  "SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass($1) AND "
+                  "attname = $2 AND NOT attisdropped",
+                  {table.toUtf8(), QByteArray(SearchColumn)}, false);
+        if (probe.error) {
+            m_errorText = probe.text;
+            ServerStore::release(m_server->conn);
+            m_server.reset();
+            m_files.clear();
+            return;
+        }
+        if (probe.number(0, 0) == 0)
+            continue;
+        const SearchSource& s = sources[size_t(i)];
+        QString select = QStringLiteral("SELECT \"_id\", %1, substr(%2, 1, %3)")
+                             .arg(quoted(s.idField), quoted(s.titleField))
+                             .arg(TitleLength);
+        for (const char* c : s.columns)
+            select += u',' + quoted(c);
+        select += QStringLiteral(" FROM ") + table +
+                  QStringLiteral(" WHERE to_tsvector('simple', ") + quoted(SearchColumn) +
+                  QStringLiteral(") @@ $1::tsquery AND \"_id\" ");
+        m_files.push_back(
+            {i, QString(), (select + QStringLiteral("> $2 ORDER BY \"_id\" LIMIT $3")).toUtf8(),
+             (select + QStringLiteral("< $2 ORDER BY \"_id\" DESC LIMIT $3")).toUtf8()});
+    }
+}
+
+bool CatalogueSearch::readOnServer(const Attached& file, qint64 row, bool after, int limit,
+                                   std::vector<SearchHit>& out)
+{
+    const ServerResult r = runOn(
+        *m_server, after ? file.forward : file.backward,
+        {m_query.serverMatch.toUtf8(), QByteArray::number(row), QByteArray::number(limit)}, false);
+    if (r.error) {
+        m_errorText = r.text;
+        return false;
+    }
+    const int columns = int(searchSources()[size_t(file.source)].columns.size());
+    for (int i = 0; i < r.rows(); ++i) {
+        QStringList texts;
+        for (int c = 0; c < columns; ++c)
+            texts << r.text8(i, 3 + c);
+        out.push_back({file.source, r.number(i, 0), r.text8(i, 1), r.text8(i, 2).simplified(),
+                       snippetOf(texts, m_query.terms).simplified()});
+    }
+    return true;
 }
 
 void CatalogueSearch::attach(Edition edition)
@@ -140,6 +288,8 @@ bool CatalogueSearch::setQuery(const QString& text)
 bool CatalogueSearch::read(const Attached& file, qint64 row, bool after, int limit,
                            std::vector<SearchHit>& out)
 {
+    if (m_server)
+        return readOnServer(file, row, after, limit, out);
     sqlite3_stmt* stmt = nullptr;
     const QByteArray& sql = after ? file.forward : file.backward;
     if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -162,7 +312,7 @@ bool CatalogueSearch::read(const Attached& file, qint64 row, bool after, int lim
 
 std::vector<SearchHit> CatalogueSearch::page(const SearchPlace& place, int count, bool backward)
 {
-    if (!m_db)
+    if (!m_db && !m_server)
         return {};
     m_errorText.clear();
     std::vector<SearchHit> out;

@@ -1,18 +1,22 @@
 #pragma once
 // Searching the whole catalogue through the word index of each searched file:
-// one read-only connection with the files of the data folder attached, read a
-// page at a time in the order of the files (items first) and, within a file,
-// of its records' rows, so that each page is a seek and never a count.
+// one read-only connection with the files of the data folder attached (or one
+// connection to the database server that holds them), read a page at a time
+// in the order of the files (items first) and, within a file, of its records'
+// rows, so that each page is a seek and never a count.
 
 #include "data/dictionary.h"
 #include "data/search_query.h"
 
+#include <memory>
 #include <QString>
 #include <vector>
 
 struct sqlite3;
 
 namespace koral {
+
+struct ServerLink;
 
 // The snippet marks the words matched between these two characters.
 inline constexpr char16_t HitStart = u'\x02';
@@ -66,10 +70,14 @@ private:
         QByteArray forward, backward;
     };
     sqlite3* m_db = nullptr;
+    std::unique_ptr<ServerLink> m_server; // on the database server instead
     std::vector<Attached> m_files;
     SearchQuery m_query;
     QString m_errorText;
     void attach(Edition edition);
+    void attachOnServer(Edition edition);
+    bool readOnServer(const Attached& file, qint64 row, bool after, int limit,
+                      std::vector<SearchHit>& out);
     bool read(const Attached& file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
 };
 

@@ -1725,6 +1725,12 @@ void KeyedFile::setConversionProgress(ConversionProgress progress)
     g_conversionProgress = std::move(progress);
 }
 
+void KeyedFile::reportConversion(const KeyConversionProgress& progress)
+{
+    if (g_conversionProgress)
+        g_conversionProgress(progress);
+}
+
 static int keyIndex(const FileDecl& decl, const QString& key)
 {
     const KeyDecl* k = decl.key(key);

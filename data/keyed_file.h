@@ -202,6 +202,8 @@ public:
     // the earlier key layout (the upgrade's progress window shows it).
     using ConversionProgress = std::function<void(const KeyConversionProgress&)>;
     static void setConversionProgress(ConversionProgress progress);
+    // Tells the conversion's watcher, if any, how a conversion goes.
+    static void reportConversion(const KeyConversionProgress& progress);
 
     // For the transaction service and views.
     struct Impl;

@@ -284,6 +284,73 @@ int createSearchIndex(sqlite3* db, const FileDecl& decl, const std::function<voi
     return SQLITE_OK;
 }
 
+QString searchWords(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D).toLower();
+    QString out;
+    out.reserve(decomposed.size());
+    bool inWord = false;
+    for (const char32_t c : QStringView(decomposed).toUcs4()) {
+        const QChar::Category cat = QChar::category(c);
+        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing)
+            continue; // the accent of the letter before it
+        if (QChar::isLetterOrNumber(c) || cat == QChar::Mark_SpacingCombining) {
+            if (!inWord && !out.isEmpty())
+                out += u' ';
+            inWord = true;
+            if (QChar::requiresSurrogates(c)) {
+                out += QChar(QChar::highSurrogate(c));
+                out += QChar(QChar::lowSurrogate(c));
+            } else {
+                out += QChar(char16_t(c));
+            }
+        } else {
+            inWord = false;
+        }
+    }
+    return out;
+}
+
+QString searchColumnText(const QStringList& values)
+{
+    // The server's word vector holds at most a megabyte of words: the words
+    // of a record beyond this many characters are not searched.
+    constexpr qsizetype MaxCharacters = 400000;
+    QStringList lines;
+    qsizetype left = MaxCharacters;
+    for (const QString& v : values) {
+        QString words = left > 0 ? searchWords(v) : QString();
+        if (words.size() > left) {
+            words.truncate(left);
+            const qsizetype blank = words.lastIndexOf(u' ');
+            words.truncate(blank < 0 ? 0 : blank);
+        }
+        left -= words.size();
+        lines << words;
+    }
+    return lines.join(u'\n');
+}
+
+int searchColumnLine(const SearchSource& source, const char* name)
+{
+    for (size_t i = 0; i < source.columns.size(); ++i)
+        if (qstrcmp(source.columns[i], name) == 0)
+            return int(i) + 1;
+    return 0;
+}
+
+QString serverSearchIndexName(const FileDecl& decl)
+{
+    return searchTableName(decl);
+}
+
+QByteArray serverSearchIndexSql(const FileDecl& decl, const QByteArray& schema,
+                                const QByteArray& table)
+{
+    return "CREATE INDEX " + quoted(serverSearchIndexName(decl)).toUtf8() + " ON " + schema + '.' +
+           table + " USING gin (to_tsvector('simple', " + quoted(SearchColumn).toUtf8() + "))";
+}
+
 void guardIndexTriggers(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);

@@ -83,6 +83,30 @@ QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema);
 // Whether the main schema of db holds the file's index.
 bool hasSearchIndex(sqlite3* db, const FileDecl& decl);
 
+// The words of a text as the index compares them: case folded to small
+// letters, accents removed, each run of anything but letters and digits a
+// separator; the words joined by single blanks.
+QString searchWords(const QString& text);
+
+// On the database server a searched file keeps, beside its key columns, one
+// column of the program's own holding the words of its searched fields and
+// memos (searchWords(), one line for each, in the order of the declaration),
+// written by the same statement as the record; an index over its words in
+// the server's "simple" text search configuration finds them. Both are part
+// of the file's layout.
+inline constexpr const char* SearchColumn = "_search";
+// The column's text for the searched values, in the declaration's order.
+QString searchColumnText(const QStringList& values);
+// The line of the column that holds a searched field's or memo's words
+// (from 1); 0 when it is not searched.
+int searchColumnLine(const SearchSource& source, const char* name);
+// The server index's name and the expression it is made on, as the server
+// shows it back; the statement that makes it on a table.
+QString serverSearchIndexName(const FileDecl& decl);
+inline constexpr const char* ServerSearchExpression = "to_tsvector('simple'::regconfig, _search)";
+QByteArray serverSearchIndexSql(const FileDecl& decl, const QByteArray& schema,
+                                const QByteArray& table);
+
 // Lets triggers run on db only as the index's own: a trigger of any other
 // name, or one of its names writing anything but its own file's index, is
 // refused when its statement is prepared.

@@ -1,5 +1,7 @@
 #include "data/search_query.h"
 
+#include "data/search_index.h"
+
 #include <vector>
 
 namespace koral {
@@ -93,16 +95,30 @@ QString tokenize(QString in, std::vector<Token>& out)
 
 // Written out flat, as the index reads its operators (NOT before AND before
 // OR, as here): only the user's own parentheses nest.
+// Each part of the query in both languages: the index's and the server's.
+struct Rendered
+{
+    QString match;
+    QString server;
+};
+
+// A word or phrase the server's words can never hold (they are letters and
+// digits only): what a phrase without a word finds.
+constexpr const char* NoWord = "'-'";
+
 class Parser
 {
 public:
     explicit Parser(const std::vector<Token>& tokens) : m_tokens(tokens) {}
 
-    QString parse(QString* match)
+    QString parse(QString* match, QString* server, QStringList* terms)
     {
         if (m_tokens.empty())
             return {};
-        *match = orExpr(0);
+        const Rendered r = orExpr(0);
+        *match = r.match;
+        *server = r.server;
+        *terms = m_terms;
         if (m_error.isEmpty() && m_at < m_tokens.size())
             fail(m_tokens[m_at].kind == Token::Close
                      ? QStringLiteral("A closing parenthesis has no opening one.")
@@ -115,6 +131,8 @@ private:
     const std::vector<Token>& m_tokens;
     size_t m_at = 0;
     QString m_error;
+    QStringList m_terms;
+    int m_negated = 0; // inside the right side of NOT
 
     static QString operatorText(Token::Kind kind)
     {
@@ -142,41 +160,65 @@ private:
     }
     bool atOperand() const { return at(Token::Text) || at(Token::Open); }
 
-    QString orExpr(int depth)
+    // The server binds NOT tighter than AND and AND tighter than OR, so that
+    // the flat form reads there as it does in the index.
+    Rendered orExpr(int depth)
     {
-        QString left = andExpr(depth);
+        Rendered left = andExpr(depth);
         while (m_error.isEmpty() && at(Token::Or)) {
             ++m_at;
-            const QString right = andExpr(depth);
-            left += QStringLiteral(" OR ") + right;
+            const Rendered right = andExpr(depth);
+            left.match += QStringLiteral(" OR ") + right.match;
+            left.server += QStringLiteral(" | ") + right.server;
         }
         return left;
     }
 
-    QString andExpr(int depth)
+    Rendered andExpr(int depth)
     {
-        QString left = notExpr(depth);
+        Rendered left = notExpr(depth);
         while (m_error.isEmpty() && (at(Token::And) || atOperand())) {
             if (at(Token::And))
                 ++m_at;
-            const QString right = notExpr(depth);
-            left += QStringLiteral(" AND ") + right;
+            const Rendered right = notExpr(depth);
+            left.match += QStringLiteral(" AND ") + right.match;
+            left.server += QStringLiteral(" & ") + right.server;
         }
         return left;
     }
 
-    QString notExpr(int depth)
+    Rendered notExpr(int depth)
     {
-        QString left = primary(depth);
+        Rendered left = primary(depth);
         while (m_error.isEmpty() && at(Token::Not)) {
             ++m_at;
-            const QString right = primary(depth);
-            left += QStringLiteral(" NOT ") + right;
+            ++m_negated;
+            const Rendered right = primary(depth);
+            --m_negated;
+            left.match += QStringLiteral(" NOT ") + right.match;
+            left.server += QStringLiteral(" & !") + right.server;
         }
         return left;
     }
 
-    QString primary(int depth)
+    // A word or phrase for the server: its words one after the other, the
+    // last one a prefix where the text is.
+    QString serverText(const Token& t)
+    {
+        const QStringList words = searchWords(t.text).split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            return QLatin1String(NoWord);
+        QStringList out;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const bool prefix = t.prefix && i == words.size() - 1;
+            out << u'\'' + words[i] + u'\'' + (prefix ? QStringLiteral(":*") : QString());
+            if (m_negated == 0)
+                m_terms << words[i] + (prefix ? QStringLiteral("*") : QString());
+        }
+        return out.size() == 1 ? out.front() : u'(' + out.join(QStringLiteral(" <-> ")) + u')';
+    }
+
+    Rendered primary(int depth)
     {
         if (!m_error.isEmpty())
             return {};
@@ -194,7 +236,8 @@ private:
             ++m_at;
             QString quotedText = t.text;
             quotedText.replace(u'"', QStringLiteral("\"\""));
-            return u'"' + quotedText + u'"' + (t.prefix ? QStringLiteral("*") : QString());
+            return {u'"' + quotedText + u'"' + (t.prefix ? QStringLiteral("*") : QString()),
+                    serverText(t)};
         }
         case Token::Open: {
             if (depth >= MaxDepth) {
@@ -206,7 +249,7 @@ private:
                 fail(QStringLiteral("The parentheses hold nothing to find."));
                 return {};
             }
-            const QString inner = orExpr(depth + 1);
+            const Rendered inner = orExpr(depth + 1);
             if (!m_error.isEmpty())
                 return {};
             if (!at(Token::Close)) {
@@ -214,7 +257,7 @@ private:
                 return {};
             }
             ++m_at;
-            return u'(' + inner + u')';
+            return {u'(' + inner.match + u')', u'(' + inner.server + u')'};
         }
         case Token::Close:
             fail(QStringLiteral("A closing parenthesis has no opening one."));
@@ -238,9 +281,12 @@ SearchQuery parseSearchQuery(const QString& text)
     q.message = tokenize(text, tokens);
     if (!q.ok())
         return q;
-    q.message = Parser(tokens).parse(&q.match);
-    if (!q.ok())
+    q.message = Parser(tokens).parse(&q.match, &q.serverMatch, &q.terms);
+    if (!q.ok()) {
         q.match.clear();
+        q.serverMatch.clear();
+        q.terms.clear();
+    }
     return q;
 }
 

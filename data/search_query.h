@@ -9,12 +9,19 @@
 // syntax of its own; the result is bound as a value, never put into SQL.
 
 #include <QString>
+#include <QStringList>
 
 namespace koral {
 
 struct SearchQuery
 {
-    QString match;   // the index's query; empty when nothing is to be found
+    QString match; // the index's query; empty when nothing is to be found
+    // The same query in the database server's text search syntax, over the
+    // words as searchWords() folds them; empty when match is.
+    QString serverMatch;
+    // The folded words that the query looks for (not those after NOT), those
+    // found as the start of a word ending in '*': what a snippet marks.
+    QStringList terms;
     QString message; // why the query cannot be read (shown to the user); empty if it can
     bool ok() const { return message.isEmpty(); }
 };

@@ -2,6 +2,7 @@
 
 #include "data/key_collation.h"
 #include "data/keyed_file_shared.h"
+#include "data/search_index.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"
 
@@ -46,6 +47,24 @@ QByteArray q(const char* name)
 }
 
 std::atomic<int> g_statementNames{0};
+
+// The search column's text of a record: its searched fields and memos.
+QByteArray searchValue(const SearchSource& s, const FileDecl& d, const RecordBuffer& b)
+{
+    QStringList values;
+    for (const char* c : s.columns) {
+        const int f = d.fieldIndex(QLatin1String(c));
+        values << (f >= 0 ? b.text(f) : b.memo(d.memoIndex(QLatin1String(c))));
+    }
+    return searchColumnText(values).toUtf8();
+}
+
+// Whether the field or memo of this name is one that the search reads.
+bool searched(const FileDecl& d, const char* name)
+{
+    const SearchSource* s = searchSourceOf(d);
+    return s && searchColumnLine(*s, name) > 0;
+}
 
 // The server's refusals as the codes of the file services.
 int codeOf(const char* state)
@@ -415,6 +434,10 @@ int ServerFile::open(int mode)
     if (m_recoverSeconds > 0)
         run("SET lock_timeout = " + QByteArray::number(m_recoverSeconds * 1000), {}, false);
     int err = checkLayout();
+    if ((err == NoError || err == KeysMustBeRebuilt) && m_searchMissing &&
+        (mode & 0x0f) != ReadOnly)
+        if (int e = addSearch(); e != NoError)
+            err = e;
     int folding = -1;
     bool sealed = false;
     if (err == NoError || err == KeysMustBeRebuilt) {
@@ -514,6 +537,18 @@ int ServerFile::checkLayout()
         wantNames << k;
         wantTypes << QStringLiteral("text C");
     }
+    const bool searchedFile = searchSourceOf(d) != nullptr;
+    if (searchedFile) {
+        wantNames << QLatin1String(SearchColumn);
+        wantTypes << QStringLiteral("text");
+    }
+    // A file made before the search has every column but the search's: it
+    // gets it on its first read/write open.
+    m_searchMissing = searchedFile && columns.rows() == wantNames.size() - 1;
+    if (m_searchMissing) {
+        wantNames.removeLast();
+        wantTypes.removeLast();
+    }
     if (columns.rows() != wantNames.size())
         return m_file.fail(LayoutDiffers, QStringLiteral("the file has %1 columns, the layout %2")
                                               .arg(columns.rows())
@@ -532,9 +567,11 @@ int ServerFile::checkLayout()
     ServerResult indexes = run(
         "SELECT ic.relname, i.indisunique, i.indisprimary, array_to_string(ARRAY(SELECT "
         "a.attname FROM unnest(i.indkey::int2[]) WITH ORDINALITY k(n, o) JOIN pg_attribute a ON "
-        "a.attrelid = i.indrelid AND a.attnum = k.n ORDER BY k.o), ',') FROM pg_index i JOIN "
-        "pg_class ic ON ic.oid = i.indexrelid JOIN pg_class c ON c.oid = i.indrelid JOIN "
-        "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2",
+        "a.attrelid = i.indrelid AND a.attnum = k.n ORDER BY k.o), ','), coalesce(pg_get_expr("
+        "i.indexprs, i.indrelid), ''), am.amname, i.indpred IS NOT NULL FROM pg_index i JOIN "
+        "pg_class ic ON ic.oid = i.indexrelid JOIN pg_am am ON am.oid = ic.relam JOIN pg_class c "
+        "ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+        "$1 AND c.relname = $2",
         {nsp, tbl});
     if (indexes.error)
         return failWith(indexes);
@@ -543,12 +580,31 @@ int ServerFile::checkLayout()
         QString name;
         bool unique;
         QString columns;
+        QString expression; // with the method and any condition
     };
     std::vector<Index> found;
     for (int i = 0; i < indexes.rows(); ++i)
         if (indexes.value(i, 2) != "t")
-            found.push_back({indexes.text8(i, 0), indexes.value(i, 1) == "t", indexes.text8(i, 3)});
+            found.push_back(
+                {indexes.text8(i, 0), indexes.value(i, 1) == "t", indexes.text8(i, 3),
+                 indexes.text8(i, 5) + u' ' + indexes.text8(i, 4) +
+                     (indexes.value(i, 6) == "t" ? QStringLiteral(" WHERE") : QString())});
     bool missing = false;
+    if (searchedFile && !m_searchMissing) {
+        // The search's index: over the search column's words, nothing else.
+        auto it = std::find_if(found.begin(), found.end(), [&](const Index& ix) {
+            return ix.name == serverSearchIndexName(d);
+        });
+        if (it == found.end()) {
+            missing = true;
+        } else {
+            if (it->unique || !it->columns.isEmpty() ||
+                it->expression != QStringLiteral("gin ") + QLatin1String(ServerSearchExpression))
+                return m_file.fail(LayoutDiffers,
+                                   QStringLiteral("key %1 differs from the layout").arg(it->name));
+            found.erase(it);
+        }
+    }
     for (const KeyDecl& k : d.keys) {
         auto it = std::find_if(found.begin(), found.end(),
                                [&](const Index& ix) { return ix.name == QLatin1String(k.label); });
@@ -559,7 +615,8 @@ int ServerFile::checkLayout()
         QStringList want = keyIndexColumns(d, k);
         if (!k.unique)
             want << QStringLiteral("_id");
-        if (it->unique != k.unique || it->columns != want.join(u','))
+        if (it->unique != k.unique || it->columns != want.join(u',') ||
+            it->expression != QStringLiteral("btree "))
             return m_file.fail(LayoutDiffers,
                                QStringLiteral("key %1 differs from the layout").arg(it->name));
         found.erase(it);
@@ -609,12 +666,16 @@ int ServerFile::create()
         cols += ',' + q(m.name) + " text NOT NULL DEFAULT ''";
     for (const QString& k : keyColumns(d))
         cols += ',' + q(k) + " text COLLATE \"C\" NOT NULL DEFAULT ''";
+    if (searchSourceOf(d))
+        cols += ',' + q(SearchColumn) + " text NOT NULL DEFAULT ''";
     // One transaction: the file is there complete or not at all, also when
     // two stations make it at the same moment.
     QByteArray sql =
         "BEGIN; CREATE SCHEMA " + q(schema()) + "; CREATE TABLE " + table() + '(' + cols + ");";
     for (const KeyDecl& k : d.keys)
         sql += indexSql(d, k, table()) + ';';
+    if (searchSourceOf(d))
+        sql += serverSearchIndexSql(d, q(schema()), q(d.table)) + ';';
     sql += markSql(true) + "; COMMIT;";
     ServerResult r = runOn(link, sql, {}, false);
     ServerStore::release(c);
@@ -896,6 +957,10 @@ int ServerFile::addAsStored(qint64 row, qint64 change)
         cols << q(keyColumn(d.fields[size_t(f)].name));
         values.push_back(keyText(m_file.m_buffer.text(f)).toUtf8());
     }
+    if (const SearchSource* s = searchSourceOf(d); s && !m_searchMissing) {
+        cols << q(SearchColumn);
+        values.push_back(searchValue(*s, d, m_file.m_buffer));
+    }
     QByteArrayList marks;
     for (size_t i = 1; i <= values.size(); ++i)
         marks << "$" + QByteArray::number(int(i));
@@ -950,9 +1015,16 @@ int ServerFile::put()
             sets << q(keyColumn(d.fields[size_t(f)].name)) + '=' +
                         param(keyText(v.toString()).toUtf8());
     }
+    bool searchedChanged = false;
+    for (int f : fields)
+        searchedChanged = searchedChanged || searched(d, d.fields[size_t(f)].name);
     for (size_t m = 0; m < d.memos.size(); ++m)
-        if (!before || before->memo(int(m)) != buffer.memo(int(m)))
+        if (!before || before->memo(int(m)) != buffer.memo(int(m))) {
             sets << q(d.memos[m].name) + '=' + param(buffer.memo(int(m)).toUtf8());
+            searchedChanged = searchedChanged || searched(d, d.memos[m].name);
+        }
+    if (const SearchSource* s = searchSourceOf(d); s && searchedChanged && !m_searchMissing)
+        sets << q(SearchColumn) + '=' + param(searchValue(*s, d, buffer));
     sets << "\"_change\"=\"_change\"+1";
     QByteArray sql = "UPDATE " + table() + " SET " + sets.join(',') +
                      " WHERE \"_id\"=" + param(QByteArray::number(current.row));
@@ -1018,6 +1090,18 @@ int ServerFile::putWithin(int key, const QVariantList& prefix, int field, const 
         sets += ',' + q(keyColumn(d.fields[size_t(field)].name)) + "=$2";
         values.push_back(keyText(stored.toString()).toUtf8());
     }
+    if (const SearchSource* s = searchSourceOf(d); s && !m_searchMissing) {
+        // Only the field's own line of each record's search text changes.
+        if (const int line = searchColumnLine(*s, d.fields[size_t(field)].name); line > 0) {
+            values.push_back(searchWords(value.text(field)).toUtf8());
+            QByteArrayList lines;
+            for (int i = 1; i <= int(s->columns.size()); ++i)
+                lines << (i == line ? "$" + QByteArray::number(int(values.size())) + "::text"
+                                    : "split_part(" + q(SearchColumn) + ", E'\\n', " +
+                                          QByteArray::number(i) + ')');
+            sets += ',' + q(SearchColumn) + "=concat_ws(E'\\n'," + lines.join(',') + ')';
+        }
+    }
     const int first = int(values.size()) + 1;
     bindKeyMatch(values, key, prefix, int(prefix.size()));
     ServerResult r;
@@ -1068,6 +1152,132 @@ void ServerFile::watch()
 // ---------------------------------------------------------------------------
 // Keys, batches and whole files
 
+// Ends a batch of the file's own connection: committed when all went well,
+// else rolled back keeping the failure's text.
+int ServerFile::endBatch(int err)
+{
+    if (err == NoError) {
+        ServerResult c = run("COMMIT", {}, false);
+        if (c.error)
+            err = failWith(c);
+    }
+    if (err != NoError) {
+        const QString text = m_file.m_errorText;
+        run("ROLLBACK", {}, false);
+        m_file.m_errorText = text;
+    }
+    m_route->inTransaction = false;
+    return err;
+}
+
+// Makes the search column and its index for a file from before them and
+// fills them from the records, in one transaction, reported as a conversion.
+// Another station that made them meanwhile is found and left alone.
+int ServerFile::addSearch()
+{
+    const FileDecl& d = m_file.decl();
+    KeyedFile::reportConversion({KeyConversionProgress::Started, m_file.name(), 0});
+    auto finished = [&](int err) {
+        KeyedFile::reportConversion({KeyConversionProgress::Finished, m_file.name(), 100});
+        return err;
+    };
+    ServerResult r = run("BEGIN", {}, false);
+    if (r.error)
+        return finished(failWith(r));
+    m_route->inTransaction = true;
+    auto end = [&](int err) { return finished(endBatch(err)); };
+    // Stations opening the file meanwhile wait for the whole conversion.
+    r = run("SET LOCAL lock_timeout = 300000", {}, false);
+    if (!r.error)
+        r = run("LOCK TABLE " + table() + " IN SHARE ROW EXCLUSIVE MODE", {}, false);
+    if (r.error)
+        return end(failWith(r));
+    ServerResult has = run("SELECT count(*) FROM pg_attribute WHERE attrelid = $1::regclass AND "
+                           "attname = $2 AND NOT attisdropped",
+                           {table(), QByteArray(SearchColumn)});
+    if (has.error)
+        return end(failWith(has));
+    if (has.number(0, 0) == 0) {
+        r = run("ALTER TABLE " + table() + " ADD COLUMN " + q(SearchColumn) +
+                    " text NOT NULL DEFAULT ''",
+                {}, false);
+        if (r.error)
+            return end(failWith(r));
+        m_searchMissing = false;
+        if (int err = fillRows(false, true, true); err != NoError)
+            return end(err);
+        r = run(serverSearchIndexSql(d, q(schema()), q(d.table)), {}, false);
+        if (r.error)
+            return end(failWith(r));
+    }
+    m_searchMissing = false;
+    return end(NoError);
+}
+
+// Fills the search column of every record from its fields, in steps of rows;
+// with keys, also the key columns.
+int ServerFile::fillRows(bool keys, bool search, bool progress)
+{
+    const FileDecl& d = m_file.decl();
+    const SearchSource* s = search ? searchSourceOf(d) : nullptr;
+    const std::vector<int> keyTexts = keys ? keyTextFields(d) : std::vector<int>{};
+    if (keyTexts.empty() && !s)
+        return NoError;
+    QByteArray cols = "\"_id\"";
+    for (int f : keyTexts)
+        cols += ',' + q(d.fields[size_t(f)].name);
+    if (s)
+        for (const char* c : s->columns)
+            cols += ',' + q(c);
+    qint64 total = 1;
+    if (progress) {
+        ServerResult n = run("SELECT count(*) FROM " + table());
+        if (n.error)
+            return failWith(n);
+        total = std::max<qint64>(1, n.number(0, 0));
+    }
+    qint64 done = 0;
+    qint64 last = 0;
+    for (;;) {
+        ServerResult rows =
+            run("SELECT " + cols + " FROM " + table() +
+                    " WHERE \"_id\" > $1 ORDER BY \"_id\" LIMIT " + QByteArray::number(CopyStep),
+                {QByteArray::number(last)});
+        if (rows.error)
+            return failWith(rows);
+        if (rows.rows() == 0)
+            break;
+        for (int i = 0; i < rows.rows(); ++i) {
+            QByteArrayList sets;
+            std::vector<QByteArray> values;
+            for (size_t c = 0; c < keyTexts.size(); ++c) {
+                values.push_back(keyText(rows.text8(i, int(c) + 1)).toUtf8());
+                sets << q(keyColumn(d.fields[size_t(keyTexts[c])].name)) + "=$" +
+                            QByteArray::number(int(values.size()));
+            }
+            if (s) {
+                QStringList texts;
+                for (size_t c = 0; c < s->columns.size(); ++c)
+                    texts << rows.text8(i, int(keyTexts.size() + c) + 1);
+                values.push_back(searchColumnText(texts).toUtf8());
+                sets << q(SearchColumn) + "=$" + QByteArray::number(int(values.size()));
+            }
+            last = rows.number(i, 0);
+            values.push_back(QByteArray::number(last));
+            ServerResult u = run("UPDATE " + table() + " SET " + sets.join(',') +
+                                     " WHERE \"_id\"=$" + QByteArray::number(int(values.size())),
+                                 values);
+            if (u.error)
+                return failWith(u);
+        }
+        done += rows.rows();
+        if (progress)
+            KeyedFile::reportConversion({KeyConversionProgress::Copying, m_file.name(),
+                                         int(std::min<qint64>(100, done * 100 / total))});
+    }
+    return NoError;
+}
+
 int ServerFile::rebuildIndexes(bool refill)
 {
     const FileDecl& d = m_file.decl();
@@ -1076,42 +1286,21 @@ int ServerFile::rebuildIndexes(bool refill)
         if (r.error)
             return failWith(r);
     }
-    if (refill) {
-        // The key columns of another case folding are filled anew, row by row.
-        const std::vector<int> keyTexts = keyTextFields(d);
-        QByteArray cols = "\"_id\"";
-        for (int f : keyTexts)
-            cols += ',' + q(d.fields[size_t(f)].name);
-        qint64 last = 0;
-        for (;;) {
-            ServerResult rows = run("SELECT " + cols + " FROM " + table() +
-                                        " WHERE \"_id\" > $1 ORDER BY \"_id\" LIMIT " +
-                                        QByteArray::number(CopyStep),
-                                    {QByteArray::number(last)});
-            if (rows.error)
-                return failWith(rows);
-            if (rows.rows() == 0)
-                break;
-            for (int i = 0; i < rows.rows(); ++i) {
-                QByteArrayList sets;
-                std::vector<QByteArray> values;
-                for (size_t c = 0; c < keyTexts.size(); ++c) {
-                    values.push_back(keyText(rows.text8(i, int(c) + 1)).toUtf8());
-                    sets << q(keyColumn(d.fields[size_t(keyTexts[c])].name)) + "=$" +
-                                QByteArray::number(int(c) + 1);
-                }
-                last = rows.number(i, 0);
-                values.push_back(QByteArray::number(last));
-                if (!sets.isEmpty()) {
-                    ServerResult u =
-                        run("UPDATE " + table() + " SET " + sets.join(',') + " WHERE \"_id\"=$" +
-                                QByteArray::number(int(values.size())),
-                            values);
-                    if (u.error)
-                        return failWith(u);
-                }
-            }
-        }
+    const bool search = searchSourceOf(d) && !m_searchMissing;
+    if (search) {
+        // The search column is filled anew from the records, also where
+        // another program changed them without it.
+        ServerResult r = run(
+            "DROP INDEX IF EXISTS " + q(schema()) + '.' + q(serverSearchIndexName(d)), {}, false);
+        if (r.error)
+            return failWith(r);
+    }
+    if (int err = fillRows(refill, search, false); err != NoError)
+        return err;
+    if (search) {
+        ServerResult r = run(serverSearchIndexSql(d, q(schema()), q(d.table)), {}, false);
+        if (r.error)
+            return failWith(r);
     }
     for (const KeyDecl& k : d.keys) {
         ServerResult r = run(indexSql(d, k, table()), {}, false);
@@ -1141,19 +1330,8 @@ int ServerFile::build()
     int err = readMark(&folding, &sealed);
     if (err == NoError)
         err = rebuildIndexes(folding != keyFoldingVersion());
-    if (ownBatch) {
-        if (err == NoError) {
-            ServerResult c = run("COMMIT", {}, false);
-            if (c.error)
-                err = failWith(c);
-        }
-        if (err != NoError) {
-            const QString text = m_file.m_errorText;
-            run("ROLLBACK", {}, false);
-            m_file.m_errorText = text;
-        }
-        m_route->inTransaction = false;
-    }
+    if (ownBatch)
+        err = endBatch(err);
     wrote();
     if (err == NoError)
         m_keysPending = false;

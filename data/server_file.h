@@ -108,6 +108,7 @@ private:
     bool m_timeoutRaised = false; // the connection waits longer for locks (send())
     bool m_streaming = false;
     bool m_keysPending = false;
+    bool m_searchMissing = false; // a file from before the search, opened for reading
 
     int m_seqKey = -2;
     QVariantList m_seqPrefix;
@@ -160,6 +161,9 @@ private:
                       int count) const;
     QByteArray valueText(const QVariant& v) const;
     int rebuildIndexes(bool refill);
+    int addSearch();
+    int endBatch(int err);
+    int fillRows(bool keys, bool search, bool progress);
     int readMark(int* folding, bool* sealed);
     QByteArray markSql(bool sealed) const;
 };

@@ -1,7 +1,8 @@
 // The word index of the catalogue's files and the search over it: what is
 // found and how the query reads, the index in step with every write and
 // rollback, made for files from before it, rebuilt with the keys, and the
-// layout check that accepts it and nothing else.
+// layout check that accepts it and nothing else. Run a second time with the
+// catalogue on the database server, where the search column is the index.
 #include "catalog_fixture.h"
 #include "storage_fixture.h"
 
@@ -31,9 +32,41 @@ QStringList found(const QString& query)
     return out;
 }
 
+// On the server: every record's search column holds exactly the words of its
+// searched fields, as read by another program.
+bool serverSearchInStep(const QString& label)
+{
+    const FileDecl& d = *Dictionary::file(label);
+    const SearchSource& s = *searchSourceOf(d);
+    const QByteArray info = TestCluster::shared().connection(ServerStore::database()).toUtf8();
+    PGconn* c = PQconnectdb(info.constData());
+    QStringList cols;
+    for (const char* col : s.columns)
+        cols << QStringLiteral("\"%1\"").arg(QLatin1String(col));
+    const QByteArray sql = QStringLiteral("SELECT %1, \"_search\" FROM \"%2\".\"%3\"")
+                               .arg(cols.join(u','), QLatin1String(d.label), QLatin1String(d.table))
+                               .toUtf8();
+    PGresult* r = PQexec(c, sql.constData());
+    bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    for (int i = 0; ok && i < PQntuples(r); ++i) {
+        QStringList values;
+        for (int col = 0; col < int(cols.size()); ++col)
+            values << QString::fromUtf8(PQgetvalue(r, i, col));
+        const QString stored = QString::fromUtf8(PQgetvalue(r, i, int(cols.size())));
+        ok = stored == searchColumnText(values);
+        if (!ok)
+            qWarning() << "stale search text" << stored << values;
+    }
+    PQclear(r);
+    PQfinish(c);
+    return ok;
+}
+
 // SQLite's own check that the index holds exactly the words of the records.
 bool indexInStep(const QString& label)
 {
+    if (testsOnServer())
+        return serverSearchInStep(label);
     const FileDecl& d = *Dictionary::file(label);
     const QString t = searchTableName(d);
     return sqliteExec(KeyedFile::pathFor(label), QStringLiteral("INSERT INTO \"%1\"(\"%1\", rank) "
@@ -237,6 +270,35 @@ private slots:
         QVERIFY(indexInStep(QStringLiteral("NETADDR")));
     }
 
+    // A change of many records at once (a category renamed in its items) is
+    // found at once, in the changed field only.
+    void manyChangedAtOnce()
+    {
+        DataContext ctx(Edition::Full);
+        const char* rows[][3] = {{"A1", "Walrus society", "Mammals"},
+                                 {"A2", "Seal club", "Mammals"},
+                                 {"A3", "Mammals of the sea", "Birds"}};
+        for (const auto& r : rows)
+            QCOMPARE(addRecord(ctx, "NETADDR",
+                               {{"NET:NETADDR_ID", QString::fromLatin1(r[0])},
+                                {"NET:TITLE", QString::fromLatin1(r[1])},
+                                {"NET:TYPE", QString::fromLatin1(r[2])}}),
+                     0);
+        KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
+        QCOMPARE(f.open(), 0);
+        qint64 changed = 0;
+        QCOMPARE(f.putWithin(QStringLiteral("TYPEKEY"), {QStringLiteral("Mammals")},
+                             QStringLiteral("NET:TYPE"), QStringLiteral("Marine fauna"), &changed),
+                 0);
+        QCOMPARE(changed, 2);
+        f.close();
+        QCOMPARE(found(QStringLiteral("marine")),
+                 (QStringList{QStringLiteral("Item A1"), QStringLiteral("Item A2")}));
+        QCOMPARE(found(QStringLiteral("mammals")), QStringList{QStringLiteral("Item A3")});
+        QCOMPARE(found(QStringLiteral("walrus fauna")), QStringList{QStringLiteral("Item A1")});
+        QVERIFY(indexInStep(QStringLiteral("NETADDR")));
+    }
+
     // The index is written by the write's own transaction: a rollback
     // leaves it as it was, a commit shows every change at once.
     void rollbackLeavesIndex()
@@ -281,10 +343,15 @@ private slots:
         addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
         addItem(ctx, QStringLiteral("A2"), QStringLiteral("Walrus club"));
         const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
-        QVERIFY(sqliteExec(path, QStringLiteral("DROP TABLE NETADDR_search; DROP TRIGGER "
-                                                "NETADDR_search_insert; DROP TRIGGER "
-                                                "NETADDR_search_delete; DROP TRIGGER "
-                                                "NETADDR_search_update")));
+        auto exec = [&](const QString& sqlite, const QString& server) {
+            return testsOnServer() ? serverValue(QStringLiteral("NETADDR"), server) >= 0
+                                   : sqliteExec(path, sqlite);
+        };
+        QVERIFY(exec(QStringLiteral("DROP TABLE NETADDR_search; DROP TRIGGER "
+                                    "NETADDR_search_insert; DROP TRIGGER "
+                                    "NETADDR_search_delete; DROP TRIGGER "
+                                    "NETADDR_search_update"),
+                     QStringLiteral("ALTER TABLE \"NETADDR\" DROP COLUMN \"_search\"")));
         QCOMPARE(found(QStringLiteral("walrus")), QStringList{});
         KeyedFile reader(*Dictionary::file(QStringLiteral("NETADDR")));
         QCOMPARE(reader.open(ReadOnly | DenyNone), 0);
@@ -292,10 +359,13 @@ private slots:
         reader.close();
 
         // Enough records for the index to be filled in several steps.
-        QVERIFY(sqliteExec(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL "
-                                                "SELECT i + 1 FROM n WHERE i < 12000) INSERT INTO "
-                                                "NETADDR(NETADDR_ID, _key_NETADDR_ID, TITLE) "
-                                                "SELECT 'B' || i, 'b' || i, 'Seal ' || i FROM n")));
+        QVERIFY(exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL "
+                                    "SELECT i + 1 FROM n WHERE i < 12000) INSERT INTO "
+                                    "NETADDR(NETADDR_ID, _key_NETADDR_ID, TITLE) "
+                                    "SELECT 'B' || i, 'b' || i, 'Seal ' || i FROM n"),
+                     QStringLiteral("INSERT INTO \"NETADDR\"(\"NETADDR_ID\", "
+                                    "\"_key_NETADDR_ID\", \"TITLE\") SELECT 'B' || i, 'b' || "
+                                    "i, 'Seal ' || i FROM generate_series(3, 12000) i")));
         QList<int> stages;
         QList<int> percents;
         KeyedFile::setConversionProgress([&](const KeyConversionProgress& p) {
@@ -334,6 +404,14 @@ private slots:
         addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
         const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
         auto staleWrite = [&](const QString& title) {
+            if (testsOnServer()) {
+                // Another program's write that leaves the search column as it was.
+                QCOMPARE(serverValue(
+                             QStringLiteral("NETADDR"),
+                             QStringLiteral("UPDATE \"NETADDR\" SET \"TITLE\" = '%1'").arg(title)),
+                         0);
+                return;
+            }
             sqlite3* db = nullptr;
             sqlite3_open(path.toUtf8().constData(), &db);
             sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
@@ -358,38 +436,67 @@ private slots:
     void layoutCheck_data()
     {
         QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("says");
+        if (testsOnServer()) {
+            QTest::newRow("the search index over other words")
+                << "DROP INDEX \"NETADDR_search\"; CREATE INDEX \"NETADDR_search\" ON "
+                   "\"NETADDR\" USING gin (to_tsvector('english', \"_search\"))"
+                << "key NETADDR_search differs";
+            QTest::newRow("the search index only in part")
+                << "DROP INDEX \"NETADDR_search\"; CREATE INDEX \"NETADDR_search\" ON "
+                   "\"NETADDR\" USING gin (to_tsvector('simple', \"_search\")) WHERE "
+                   "\"_id\" > 1"
+                << "key NETADDR_search differs";
+            QTest::newRow("the search column of another type")
+                << "DROP INDEX \"NETADDR_search\"; ALTER TABLE \"NETADDR\" ALTER COLUMN "
+                   "\"_search\" TYPE varchar"
+                << "_search";
+            QTest::newRow("a trigger of its own")
+                << "CREATE FUNCTION \"NETADDR\".more() RETURNS trigger LANGUAGE plpgsql AS "
+                   "$$BEGIN RETURN NEW; END$$; CREATE TRIGGER more BEFORE UPDATE ON \"NETADDR\" "
+                   "FOR EACH ROW EXECUTE FUNCTION \"NETADDR\".more()"
+                << "more";
+            return;
+        }
         QTest::newRow("an index trigger of another body")
             << "DROP TRIGGER NETADDR_search_update; CREATE TRIGGER NETADDR_search_update AFTER "
-               "UPDATE ON NETADDR BEGIN DELETE FROM NETADDR WHERE _id <> new._id; END";
-        QTest::newRow("a trigger missing") << "DROP TRIGGER NETADDR_search_delete";
+               "UPDATE ON NETADDR BEGIN DELETE FROM NETADDR WHERE _id <> new._id; END"
+            << "trigger";
+        QTest::newRow("a trigger missing") << "DROP TRIGGER NETADDR_search_delete"
+                                           << "in part";
         QTest::newRow("a storage table without its index")
             << "DROP TABLE NETADDR_search; DROP TRIGGER NETADDR_search_insert; DROP TRIGGER "
                "NETADDR_search_delete; DROP TRIGGER NETADDR_search_update; CREATE TABLE "
-               "'NETADDR_search_data'(id INTEGER PRIMARY KEY, block BLOB)";
+               "'NETADDR_search_data'(id INTEGER PRIMARY KEY, block BLOB)"
+            << "in part";
         QTest::newRow("a trigger of its own")
             << "CREATE TRIGGER NETADDR_search_more AFTER UPDATE ON NETADDR BEGIN DELETE FROM "
-               "NETADDR WHERE _id <> new._id; END";
+               "NETADDR WHERE _id <> new._id; END"
+            << "trigger";
     }
     void layoutCheck()
     {
         QFETCH(QString, sql);
+        QFETCH(QString, says);
         DataContext ctx(Edition::Full);
         addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
         addItem(ctx, QStringLiteral("A2"), QStringLiteral("Puffin club"));
         const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
         KeyedFile open(*Dictionary::file(QStringLiteral("NETADDR")));
         QCOMPARE(open.open(), 0);
-        QVERIFY(sqliteExec(path, sql));
+        QVERIFY(testsOnServer() ? serverValue(QStringLiteral("NETADDR"), sql) == 0
+                                : sqliteExec(path, sql));
         // Slipped in after the check: a write that would run it fails instead.
         QCOMPARE(getByPrimary(open, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
         open.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Gannet society"));
         open.put();
         open.close();
-        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM NETADDR")), 2);
+        QCOMPARE(storeValue(QStringLiteral("NETADDR"), QStringLiteral("SELECT count(*) FROM "
+                                                                      "\"NETADDR\"")),
+                 2);
         KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
         QCOMPARE(f.open(), int(LayoutDiffers));
-        QVERIFY2(f.errorText().contains(u"trigger") || f.errorText().contains(u"in part"),
-                 qPrintable(f.errorText()));
+        QVERIFY2(f.errorText().contains(says), qPrintable(f.errorText()));
     }
 };
 
