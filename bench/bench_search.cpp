@@ -1,7 +1,10 @@
 // The catalogue's search on many items with notes, and what its word index
 // costs the writes, in one run.
-//   bench_search [FOLDER] [ITEMS] [ROUNDS]   (defaults: /tmp/koral-bench-search, 1000000, 20)
-// The folder keeps the generated items between runs.
+//   bench_search [FOLDER] [ITEMS] [ROUNDS] [server]
+//   (defaults: /tmp/koral-bench-search, 1000000, 20)
+// The folder keeps the generated items between runs. With "server" the items
+// are copied to a throwaway database server (the tests' own) and the queries
+// run there; the writes are timed on files only.
 //
 // Queries: each round reads the first page (20 hits) of a fresh search, and
 // checks it: 20 hits (or the one expected), each with the words found marked.
@@ -11,10 +14,13 @@
 // transaction per record as a form does.
 #include "data_generator.h"
 
+#include "data/catalogue_move.h"
 #include "data/catalogue_search.h"
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/search_index.h"
+#include "data/server_store.h"
+#include "tests/data/server_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -258,7 +264,30 @@ int main(int argc, char** argv)
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 20;
     QDir().mkpath(folder);
     QDir::setCurrent(folder);
+    const bool onServer = argc > 4 && qstrcmp(argv[4], "server") == 0;
     ensureItemsWithNotes(items);
+    if (onServer) {
+        test::TestCluster& cluster = test::TestCluster::shared();
+        QString why;
+        if (!cluster.start(&why)) {
+            std::fprintf(stderr, "the server does not start: %s\n", qPrintable(why));
+            return 1;
+        }
+        const QString connection = cluster.connection(QStringLiteral("benchsearch"));
+        ServerStore::useServer(connection);
+        QElapsedTimer copyTime;
+        copyTime.start();
+        if (CatalogueMove::toServer(QDir::currentPath(), {}, &why) != NoError) {
+            std::fprintf(stderr, "copy to the server: %s\n", qPrintable(why));
+            return 1;
+        }
+        std::printf("copied %d items to the server in %.1f s\n", items,
+                    copyTime.elapsed() / 1000.0);
+        // Fresh statistics, as a server's own maintenance keeps them.
+        PGconn* c = PQconnectdb(connection.toUtf8().constData());
+        PQclear(PQexec(c, "ANALYZE"));
+        PQfinish(c);
+    }
     {
         // The first read/write open makes the index of a file from before it.
         QElapsedTimer t;
@@ -279,6 +308,7 @@ int main(int argc, char** argv)
     timeQuery("phrase", QStringLiteral("\"harbour orchard\""), PageRows, rounds);
     timeQuery("two words and NOT", QStringLiteral("harbour orchard NOT velvet"), PageRows, rounds);
     timeQuery("one record", QStringLiteral("\"www.%1.example\"").arg(items / 2), 1, rounds);
-    writeOverhead(10, 1000, 20);
+    if (!onServer)
+        writeOverhead(10, 1000, 20);
     return 0;
 }
