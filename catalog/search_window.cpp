@@ -1,5 +1,7 @@
 #include "catalog/search_window.h"
 
+#include "data/search_index.h"
+
 #include "catalog/url_record_form.h"
 #include "data/counted_open.h"
 #include "data/data_context.h"
@@ -148,7 +150,7 @@ public:
 };
 
 SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
-    : ProcedureWindow(start), m_opener(opener), m_search(std::make_unique<CatalogueSearch>())
+    : ProcedureWindow(start), m_opener(opener)
 {
     setWindowTitle(QStringLiteral("Search the Catalogue"));
     auto* prompt = new QLabel(QStringLiteral("&Find:"), this);
@@ -202,12 +204,26 @@ SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(); });
     m_entry->installEventFilter(this);
     m_results->installEventFilter(this);
+    // The searched files are held open while the window is, through the
+    // counted open as every window opens its files: a file of a catalogue
+    // made before the index gets its index there (with the progress window),
+    // so the search never reads a file without one.
+    for (const SearchSource& source : searchSources())
+        if (KeyedFile* f = contextPtr()->data().file(QLatin1String(source.label))) {
+            m_opener.open(*f);
+            m_held.push_back(f);
+        }
+    m_search = std::make_unique<CatalogueSearch>();
     showHits({});
     resize(720, 400);
     m_entry->setFocus();
 }
 
-SearchWindow::~SearchWindow() = default;
+SearchWindow::~SearchWindow()
+{
+    for (KeyedFile* f : m_held)
+        m_opener.close(*f);
+}
 
 const std::vector<SearchHit>& SearchWindow::hits() const
 {

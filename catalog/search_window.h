@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <QCoro/QCoroTask>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,7 @@ class QTimer;
 namespace koral {
 
 class CountedOpen;
+class KeyedFile;
 class SearchResultModel;
 
 class SearchWindow : public ProcedureWindow
@@ -51,6 +53,7 @@ private:
     void readPage(const SearchPlace& place, bool backward);
 
     CountedOpen& m_opener;
+    std::vector<KeyedFile*> m_held; // the searched files, open while the window is
     std::unique_ptr<CatalogueSearch> m_search;
     SearchResultModel* m_model;
     QLineEdit* m_entry;

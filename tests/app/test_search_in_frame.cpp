@@ -4,6 +4,7 @@
 
 #include "app/main_frame.h"
 #include "catalog/search_window.h"
+#include "data/search_index.h"
 #include "email/email_fixture.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
+#include <sqlite3.h>
 
 using namespace koral;
 using namespace koral::test;
@@ -107,6 +109,32 @@ private slots:
         QCOMPARE(shown(w), QStringList{});
         QTest::keyClicks(w->entry(), "\"");
         QTRY_COMPARE(shown(w), QStringList{"Item A1 Gannet society"});
+    }
+
+    // A catalogue made before the index: the window's files get it when the
+    // window opens them, so the first search already finds their records.
+    void catalogueWithoutIndexIsIndexedWhenSearched()
+    {
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"}, {"NET:TITLE", "Walrus society"}}),
+                 0);
+        {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(qPrintable(KeyedFile::pathFor("NETADDR")), &db), SQLITE_OK);
+            const FileDecl& decl = files.data->file("NETADDR")->decl();
+            for (const SearchIndexObject& o : searchIndexObjects(decl)) {
+                const QString drop = QStringLiteral("DROP %1 IF EXISTS \"%2\"").arg(o.type, o.name);
+                QCOMPARE(sqlite3_exec(db, qPrintable(drop), nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            sqlite3_close(db);
+        }
+        MainFrame frame;
+        showFrame(frame);
+        QTest::keyClick(&frame, Qt::Key_F, Qt::ControlModifier);
+        SearchWindow* w = nullptr;
+        QTRY_VERIFY((w = files.window<SearchWindow>("SEARCHCATALOGUE")));
+        QTest::keyClicks(w->entry(), "walrus");
+        QTRY_COMPARE(shown(w), QStringList{"Item A1 Walrus society"});
     }
 
     // The Data menu starts the same window; pages follow one another with
