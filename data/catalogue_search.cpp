@@ -169,7 +169,7 @@ void CatalogueSearch::attachOnServer(Edition edition)
             runOn(*m_server,
                   "SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass($1) AND "
                   "attname = $2 AND NOT attisdropped",
-                  {table.toUtf8(), QByteArray(SearchColumn)}, false);
+                  {table.toUtf8(), QByteArray(SearchWordsColumn)}, false);
         if (probe.error) {
             m_errorText = probe.text;
             ServerStore::release(m_server->conn);
@@ -185,9 +185,8 @@ void CatalogueSearch::attachOnServer(Edition edition)
                              .arg(TitleLength);
         for (const char* c : s.columns)
             select += u',' + quoted(c);
-        select += QStringLiteral(" FROM ") + table +
-                  QStringLiteral(" WHERE to_tsvector('simple', ") + quoted(SearchColumn) +
-                  QStringLiteral(") @@ $1::tsquery AND \"_id\" ");
+        select += QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") +
+                  quoted(SearchWordsColumn) + QStringLiteral(" @@ $1::tsquery AND \"_id\" ");
         m_files.push_back(
             {i, QString(), (select + QStringLiteral("> $2 ORDER BY \"_id\" LIMIT $3")).toUtf8(),
              (select + QStringLiteral("< $2 ORDER BY \"_id\" DESC LIMIT $3")).toUtf8()});

@@ -348,7 +348,14 @@ QByteArray serverSearchIndexSql(const FileDecl& decl, const QByteArray& schema,
                                 const QByteArray& table)
 {
     return "CREATE INDEX " + quoted(serverSearchIndexName(decl)).toUtf8() + " ON " + schema + '.' +
-           table + " USING gin (to_tsvector('simple', " + quoted(SearchColumn).toUtf8() + "))";
+           table + " USING gin (" + quoted(SearchWordsColumn).toUtf8() + ')';
+}
+
+QByteArray serverWordsColumnSql()
+{
+    return quoted(SearchWordsColumn).toUtf8() +
+           " tsvector GENERATED ALWAYS AS (to_tsvector('simple', " + quoted(SearchColumn).toUtf8() +
+           ")) STORED";
 }
 
 void guardIndexTriggers(sqlite3* db)

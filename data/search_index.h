@@ -91,19 +91,23 @@ QString searchWords(const QString& text);
 // On the database server a searched file keeps, beside its key columns, one
 // column of the program's own holding the words of its searched fields and
 // memos (searchWords(), one line for each, in the order of the declaration),
-// written by the same statement as the record; an index over its words in
-// the server's "simple" text search configuration finds them. Both are part
-// of the file's layout.
+// written by the same statement as the record, and the server's own column of
+// its words (in the "simple" text search configuration, which takes the
+// words as they are) computed from it; an index over that finds them. They
+// are part of the file's layout.
 inline constexpr const char* SearchColumn = "_search";
+inline constexpr const char* SearchWordsColumn = "_words";
 // The column's text for the searched values, in the declaration's order.
 QString searchColumnText(const QStringList& values);
 // The line of the column that holds a searched field's or memo's words
 // (from 1); 0 when it is not searched.
 int searchColumnLine(const SearchSource& source, const char* name);
-// The server index's name and the expression it is made on, as the server
-// shows it back; the statement that makes it on a table.
+// The server index's name, how the words column is computed (as the server
+// shows it back), and the statement that makes the index on a table.
 QString serverSearchIndexName(const FileDecl& decl);
 inline constexpr const char* ServerSearchExpression = "to_tsvector('simple'::regconfig, _search)";
+// The words column as a table's column declaration.
+QByteArray serverWordsColumnSql();
 QByteArray serverSearchIndexSql(const FileDecl& decl, const QByteArray& schema,
                                 const QByteArray& table);
 

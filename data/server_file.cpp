@@ -514,7 +514,10 @@ int ServerFile::checkLayout()
             InvalidFile, QStringLiteral("the file holds no table %1").arg(QLatin1String(d.table)));
 
     ServerResult columns =
-        run("SELECT a.attname, format_type(a.atttypid, a.atttypmod), coalesce(co.collname, '') "
+        run("SELECT a.attname, format_type(a.atttypid, a.atttypmod), coalesce(co.collname, ''), "
+            "CASE WHEN a.attgenerated <> '' THEN coalesce((SELECT pg_get_expr(ad.adbin, "
+            "ad.adrelid) FROM pg_attrdef ad WHERE ad.adrelid = a.attrelid AND ad.adnum = "
+            "a.attnum), '?') ELSE '' END "
             "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON "
             "n.oid = c.relnamespace LEFT JOIN pg_collation co ON co.oid = a.attcollation WHERE "
             "n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
@@ -539,15 +542,16 @@ int ServerFile::checkLayout()
     }
     const bool searchedFile = searchSourceOf(d) != nullptr;
     if (searchedFile) {
-        wantNames << QLatin1String(SearchColumn);
-        wantTypes << QStringLiteral("text");
+        wantNames << QLatin1String(SearchColumn) << QLatin1String(SearchWordsColumn);
+        wantTypes << QStringLiteral("text")
+                  << QStringLiteral("tsvector = ") + QLatin1String(ServerSearchExpression);
     }
     // A file made before the search has every column but the search's: it
-    // gets it on its first read/write open.
-    m_searchMissing = searchedFile && columns.rows() == wantNames.size() - 1;
+    // gets them on its first read/write open.
+    m_searchMissing = searchedFile && columns.rows() == wantNames.size() - 2;
     if (m_searchMissing) {
-        wantNames.removeLast();
-        wantTypes.removeLast();
+        wantNames.resize(wantNames.size() - 2);
+        wantTypes.resize(wantTypes.size() - 2);
     }
     if (columns.rows() != wantNames.size())
         return m_file.fail(LayoutDiffers, QStringLiteral("the file has %1 columns, the layout %2")
@@ -557,6 +561,9 @@ int ServerFile::checkLayout()
         QString type = columns.text8(i, 1);
         if (keyCols.contains(columns.text8(i, 0)) && columns.text8(i, 2) == u"C")
             type += QStringLiteral(" C");
+        // Only the words column is computed, and only from the search text.
+        if (!columns.value(i, 3).isEmpty())
+            type += QStringLiteral(" = ") + columns.text8(i, 3);
         if (columns.text8(i, 0) != wantNames[i] || type != wantTypes[i])
             return m_file.fail(LayoutDiffers,
                                QStringLiteral("column %1 is %2 %3, the layout has %4 %5")
@@ -598,8 +605,8 @@ int ServerFile::checkLayout()
         if (it == found.end()) {
             missing = true;
         } else {
-            if (it->unique || !it->columns.isEmpty() ||
-                it->expression != QStringLiteral("gin ") + QLatin1String(ServerSearchExpression))
+            if (it->unique || it->columns != QLatin1String(SearchWordsColumn) ||
+                it->expression != QStringLiteral("gin "))
                 return m_file.fail(LayoutDiffers,
                                    QStringLiteral("key %1 differs from the layout").arg(it->name));
             found.erase(it);
@@ -667,7 +674,7 @@ int ServerFile::create()
     for (const QString& k : keyColumns(d))
         cols += ',' + q(k) + " text COLLATE \"C\" NOT NULL DEFAULT ''";
     if (searchSourceOf(d))
-        cols += ',' + q(SearchColumn) + " text NOT NULL DEFAULT ''";
+        cols += ',' + q(SearchColumn) + " text NOT NULL DEFAULT ''," + serverWordsColumnSql();
     // One transaction: the file is there complete or not at all, also when
     // two stations make it at the same moment.
     QByteArray sql =
@@ -1206,7 +1213,9 @@ int ServerFile::addSearch()
         m_searchMissing = false;
         if (int err = fillRows(false, true, true); err != NoError)
             return end(err);
-        r = run(serverSearchIndexSql(d, q(schema()), q(d.table)), {}, false);
+        r = run("ALTER TABLE " + table() + " ADD COLUMN " + serverWordsColumnSql(), {}, false);
+        if (!r.error)
+            r = run(serverSearchIndexSql(d, q(schema()), q(d.table)), {}, false);
         if (r.error)
             return end(failWith(r));
     }

@@ -351,7 +351,8 @@ private slots:
                                     "NETADDR_search_insert; DROP TRIGGER "
                                     "NETADDR_search_delete; DROP TRIGGER "
                                     "NETADDR_search_update"),
-                     QStringLiteral("ALTER TABLE \"NETADDR\" DROP COLUMN \"_search\"")));
+                     QStringLiteral("ALTER TABLE \"NETADDR\" DROP COLUMN \"_words\", DROP "
+                                    "COLUMN \"_search\"")));
         QCOMPARE(found(QStringLiteral("walrus")), QStringList{});
         KeyedFile reader(*Dictionary::file(QStringLiteral("NETADDR")));
         QCOMPARE(reader.open(ReadOnly | DenyNone), 0);
@@ -444,13 +445,19 @@ private slots:
                 << "key NETADDR_search differs";
             QTest::newRow("the search index only in part")
                 << "DROP INDEX \"NETADDR_search\"; CREATE INDEX \"NETADDR_search\" ON "
-                   "\"NETADDR\" USING gin (to_tsvector('simple', \"_search\")) WHERE "
-                   "\"_id\" > 1"
+                   "\"NETADDR\" USING gin (\"_words\") WHERE \"_id\" > 1"
                 << "key NETADDR_search differs";
-            QTest::newRow("the search column of another type")
-                << "DROP INDEX \"NETADDR_search\"; ALTER TABLE \"NETADDR\" ALTER COLUMN "
-                   "\"_search\" TYPE varchar"
-                << "_search";
+            QTest::newRow("the words of another configuration")
+                << "ALTER TABLE \"NETADDR\" DROP COLUMN \"_words\"; ALTER TABLE \"NETADDR\" "
+                   "ADD COLUMN \"_words\" tsvector GENERATED ALWAYS AS "
+                   "(to_tsvector('english', \"_search\")) STORED; CREATE INDEX "
+                   "\"NETADDR_search\" ON \"NETADDR\" USING gin (\"_words\")"
+                << "_words";
+            QTest::newRow("the words as a column of its own")
+                << "ALTER TABLE \"NETADDR\" DROP COLUMN \"_words\"; ALTER TABLE \"NETADDR\" "
+                   "ADD COLUMN \"_words\" tsvector; CREATE INDEX \"NETADDR_search\" ON "
+                   "\"NETADDR\" USING gin (\"_words\")"
+                << "_words";
             QTest::newRow("a trigger of its own")
                 << "CREATE FUNCTION \"NETADDR\".more() RETURNS trigger LANGUAGE plpgsql AS "
                    "$$BEGIN RETURN NEW; END$$; CREATE TRIGGER more BEFORE UPDATE ON \"NETADDR\" "
