@@ -33,8 +33,16 @@ QString stagingName(const FileDecl& decl)
     return QString::fromLatin1(decl.label) + QStringLiteral(".copying");
 }
 
+bool stopped(const std::atomic<bool>* stop, QString* why)
+{
+    if (!stop || !stop->load())
+        return false;
+    *why = QStringLiteral("the copy was stopped");
+    return true;
+}
+
 // Copies every record of source into the empty target, as stored.
-int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
+int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::atomic<bool>* stop)
 {
     auto failed = [&](KeyedFile& f) {
         *why = f.name() + QStringLiteral(": ") + f.errorText();
@@ -45,6 +53,8 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
     source.setPhysical();
     int rc;
     while ((rc = source.next()) == NoError) {
+        if (stopped(stop, why))
+            return CatalogueMove::Stopped;
         target.buffer() = source.buffer();
         if (target.addCopy(source.currentRow(), source.currentChange()) != NoError)
             return failed(target);
@@ -56,7 +66,8 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
 
 } // namespace
 
-int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why)
+int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why,
+                            const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -91,7 +102,7 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         } else if ((rc = target.create()) != NoError || (rc = target.open()) != NoError) {
             *why = target.name() + QStringLiteral(": ") + target.errorText();
         } else {
-            rc = copyRecords(source, target, why);
+            rc = copyRecords(source, target, why, stop);
         }
         if (rc != NoError) {
             target.close();
@@ -100,6 +111,10 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         }
         names.emplace_back(stagingName(*d), QString::fromLatin1(d->label));
         ++done;
+    }
+    if (stopped(stop, why)) {
+        discard();
+        return Stopped;
     }
     // Every file takes its place in one server transaction.
     if (int rc = ServerFile::renameAll(names, why); rc != NoError) {
@@ -111,7 +126,8 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
     return NoError;
 }
 
-int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why)
+int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why,
+                            const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -140,6 +156,10 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
     for (const FileDecl* d : present) {
         if (progress)
             progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
+        if (stopped(stop, why)) {
+            QDir(staging).removeRecursively();
+            return Stopped;
+        }
         KeyedFile source(*d);
         if (int rc = source.copyTo(inFolder(staging, *d)); rc != NoError) {
             *why = source.name() + QStringLiteral(": ") + source.errorText();
