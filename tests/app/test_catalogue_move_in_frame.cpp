@@ -336,6 +336,38 @@ private slots:
         QCOMPARE(dumpAll(taken), before);
     }
 
+    // Stop, pressed while the copy runs, ends it with the server as it was
+    // and the window closed.
+    void stopEndsTheCopyCleanly()
+    {
+        QVERIFY(ServerStore::useServer(connection(m_database)));
+        CatalogueMoveWindow window(QString::fromLatin1(catalogue_move::ToServerCaption),
+                                   m_frame.get());
+        ProgressWatch watch;
+        QTimer::singleShot(0, &window,
+                           [&] { QTest::mouseClick(window.stopButton(), Qt::LeftButton); });
+        QString why;
+        const QString folder = m_data;
+        const int rc = window.run(
+            [folder](const CatalogueMove::Progress& progress, QString* text,
+                     const std::atomic<bool>* stop) {
+                progress(QStringLiteral("NETADDR"), 0);
+                // Runs on until the button is pressed.
+                for (int i = 0; i < 1000 && !stop->load(); ++i)
+                    QThread::msleep(10);
+                return CatalogueMove::toServer(folder, progress, text, stop);
+            },
+            &why);
+        QCOMPARE(rc, CatalogueMove::Stopped);
+        QVERIFY(!window.stopButton()->isEnabled());
+        QCOMPARE(watch.shown, 1);
+        QVERIFY(!window.isVisible());
+        QVERIFY(dumpAll({}).isEmpty());
+        QCOMPARE(serverCount(m_database, QStringLiteral("SELECT count(*) FROM pg_namespace "
+                                                        "WHERE nspname LIKE '%.copying'")),
+                 0);
+    }
+
     // Where a command does not fit the store it explains why and asks
     // nothing more; a password typed into the connection string is refused
     // and told where it belongs, by the dialog as by the command.
