@@ -5,6 +5,7 @@
 #include "data/server_file.h"
 #include "data/server_store.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,8 +42,10 @@ bool stopped(const std::atomic<bool>* stop, QString* why)
     return true;
 }
 
-// Copies every record of source into the empty target, as stored.
-int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::atomic<bool>* stop)
+// Copies every record of source into the empty target, as stored; copied is
+// told every so many records how many are done.
+int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::atomic<bool>* stop,
+                const std::function<void(qint64)>& copied)
 {
     auto failed = [&](KeyedFile& f) {
         *why = f.name() + QStringLiteral(": ") + f.errorText();
@@ -52,9 +55,12 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::a
         return failed(target);
     source.setPhysical();
     int rc;
+    qint64 count = 0;
     while ((rc = source.next()) == NoError) {
         if (stopped(stop, why))
             return CatalogueMove::Stopped;
+        if (++count % 1000 == 0)
+            copied(count);
         target.buffer() = source.buffer();
         if (target.addCopy(source.currentRow(), source.currentChange()) != NoError)
             return failed(target);
@@ -102,7 +108,15 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         } else if ((rc = target.create()) != NoError || (rc = target.open()) != NoError) {
             *why = target.name() + QStringLiteral(": ") + target.errorText();
         } else {
-            rc = copyRecords(source, target, why, stop);
+            // The bar moves within a file as its records are copied.
+            const qint64 records = std::max<qint64>(source.records(), 1);
+            const auto copied = [&](qint64 count) {
+                if (progress)
+                    progress(QString::fromLatin1(d->label),
+                             int((done * records + std::min(count, records)) * 100 /
+                                 (records * qint64(present.size()))));
+            };
+            rc = copyRecords(source, target, why, stop, copied);
         }
         if (rc != NoError) {
             target.close();
