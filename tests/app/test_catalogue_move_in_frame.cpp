@@ -344,8 +344,12 @@ private slots:
         CatalogueMoveWindow window(QString::fromLatin1(catalogue_move::ToServerCaption),
                                    m_frame.get());
         ProgressWatch watch;
-        QTimer::singleShot(0, &window,
-                           [&] { QTest::mouseClick(window.stopButton(), Qt::LeftButton); });
+        // The frame takes no input while the copy runs.
+        QWidget* modal = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            modal = QApplication::activeModalWidget();
+            QTest::mouseClick(window.stopButton(), Qt::LeftButton);
+        });
         QString why;
         const QString folder = m_data;
         const int rc = window.run(
@@ -359,6 +363,7 @@ private slots:
             },
             &why);
         QCOMPARE(rc, CatalogueMove::Stopped);
+        QCOMPARE(modal, &window);
         QVERIFY(!window.stopButton()->isEnabled());
         QCOMPARE(watch.shown, 1);
         QVERIFY(!window.isVisible());
