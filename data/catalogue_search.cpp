@@ -19,6 +19,8 @@ namespace {
 constexpr qint64 Beyond = std::numeric_limits<qint64>::max();
 constexpr int TitleLength = 200;
 constexpr int SnippetWords = 12;
+// Rows read in order from the place before the server's index is asked.
+constexpr int NearRows = 5000;
 
 QString textOf(sqlite3_stmt* stmt, int col)
 {
@@ -183,22 +185,47 @@ void CatalogueSearch::attachOnServer(Edition edition)
         QString select = QStringLiteral("SELECT \"_id\", %1, substr(%2, 1, %3)")
                              .arg(quoted(s.idField), quoted(s.titleField))
                              .arg(TitleLength);
+        QStringList inner{QStringLiteral("\"_id\""), quoted(SearchWordsColumn)};
+        for (const char* c : s.columns)
+            inner << quoted(c);
+        inner << quoted(s.idField) << quoted(s.titleField);
+        inner.removeDuplicates();
         for (const char* c : s.columns)
             select += u',' + quoted(c);
-        select += QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") +
-                  quoted(SearchWordsColumn) + QStringLiteral(" @@ $1::tsquery AND \"_id\" ");
-        m_files.push_back(
-            {i, QString(), (select + QStringLiteral("> $2 ORDER BY \"_id\" LIMIT $3")).toUtf8(),
-             (select + QStringLiteral("< $2 ORDER BY \"_id\" DESC LIMIT $3")).toUtf8()});
+        const QString words = u' ' + quoted(SearchWordsColumn) + QStringLiteral(" @@ $1::tsquery");
+        // First the rows next to the place, in order: a word that many
+        // records hold fills the page there at once.
+        auto near = [&](const char* dir, const char* order) {
+            return (select + QStringLiteral(" FROM (SELECT ") + inner.join(u',') +
+                    QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE \"_id\" ") +
+                    QLatin1String(dir) + QStringLiteral(" $2 ORDER BY \"_id\"") +
+                    QLatin1String(order) + QStringLiteral(" LIMIT ") + QString::number(NearRows) +
+                    QStringLiteral(") AS near WHERE") + words +
+                    QStringLiteral(" ORDER BY \"_id\"") + QLatin1String(order) +
+                    QStringLiteral(" LIMIT $3"))
+                .toUtf8();
+        };
+        // Else the index finds the few records that hold it.
+        auto byIndex = [&](const char* dir, const char* order) {
+            return (select + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE") + words +
+                    QStringLiteral(" AND \"_id\" ") + QLatin1String(dir) +
+                    QStringLiteral(" $2 ORDER BY \"_id\" + 0") + QLatin1String(order) +
+                    QStringLiteral(" LIMIT $3"))
+                .toUtf8();
+        };
+        m_files.push_back({i, QString(), near(">", ""), near("<", " DESC"), byIndex(">", ""),
+                           byIndex("<", " DESC")});
     }
 }
 
 bool CatalogueSearch::readOnServer(const Attached& file, qint64 row, bool after, int limit,
                                    std::vector<SearchHit>& out)
 {
-    const ServerResult r = runOn(
-        *m_server, after ? file.forward : file.backward,
-        {m_query.serverMatch.toUtf8(), QByteArray::number(row), QByteArray::number(limit)}, false);
+    const std::vector<QByteArray> values{m_query.serverMatch.toUtf8(), QByteArray::number(row),
+                                         QByteArray::number(limit)};
+    ServerResult r = runOn(*m_server, after ? file.forward : file.backward, values, false);
+    if (!r.error && r.rows() < limit)
+        r = runOn(*m_server, after ? file.forwardByIndex : file.backwardByIndex, values, false);
     if (r.error) {
         m_errorText = r.text;
         return false;

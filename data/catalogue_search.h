@@ -68,6 +68,9 @@ private:
         int source;
         QString schema;
         QByteArray forward, backward;
+        // On the server: the same over the index alone, for words that the
+        // rows next to the place do not hold often enough.
+        QByteArray forwardByIndex, backwardByIndex;
     };
     sqlite3* m_db = nullptr;
     std::unique_ptr<ServerLink> m_server; // on the database server instead
