@@ -1,0 +1,20 @@
+#include "viewer/viewer_procedures.h"
+
+#include "catalog/catalog_procedures.h"
+#include "data/storage_services.h"
+
+namespace koral {
+
+void registerViewerProcedures(WindowServices& services, CountedOpen& opener)
+{
+    registerCatalogProcedures(services, opener);
+}
+
+void registerViewerProcedures(WindowServices& services)
+{
+    StorageServices* storage = StorageServices::current();
+    Q_ASSERT(storage);
+    registerViewerProcedures(services, storage->opener());
+}
+
+} // namespace koral
