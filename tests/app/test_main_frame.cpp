@@ -1,4 +1,5 @@
 #include "app/frame_harness.h"
+#include "app/frame_lists.h"
 #include "app/main_frame.h"
 #include "data/data_context.h"
 #include "email/email_procedures.h"
@@ -24,6 +25,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -303,6 +305,15 @@ private slots:
             });
     }
 
+    void everyStartOpensItsWindow()
+    {
+        ReferenceFiles files;
+        files.setUp(Edition::Full);
+        const auto done = qScopeGuard([&files] { files.tearDown(); });
+        registerEmailProcedures(*files.services, *files.opener);
+        checkEveryStartOpensItsWindow<MainFrame>(
+            files, {"REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"});
+    }
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
     void menuItem() { checkMenuRow<MainFrame>(); }

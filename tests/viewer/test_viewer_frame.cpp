@@ -1,6 +1,9 @@
 #include "app/frame_harness.h"
+#include "app/frame_lists.h"
 #include "viewer/viewer_frame.h"
+#include "viewer/viewer_procedures.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace koral;
@@ -125,6 +128,14 @@ private slots:
     {
         // Built by later work: the report writer.
         checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer, {"REPORTWRITER"});
+    }
+    void everyStartOpensItsWindow()
+    {
+        ReferenceFiles files;
+        files.setUp(Edition::Viewer);
+        const auto done = qScopeGuard([&files] { files.tearDown(); });
+        registerViewerProcedures(*files.services, *files.opener);
+        checkEveryStartOpensItsWindow<ViewerFrame>(files, {"REPORTWRITER"});
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
