@@ -7,11 +7,14 @@
 #include "catalog/reference_fixture.h"
 #include "engine/widgets/frame_base.h"
 
+#include <functional>
+#include <map>
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <utility>
 #include <vector>
 
@@ -68,11 +71,14 @@ inline ProcedureWindow* openWindowOf(const WindowServices& services, const QStri
 // window services: each one that starts or calls a procedure opens that
 // procedure's window, shown as a child window of the frame, which then closes
 // again; a procedure that works without a window of its own asks its
-// question. What
-// the commands start is read from a logged frame of the same kind; laterWork
-// names procedures that other work still builds, passed over.
+// question or tells its outcome (a message, a line in the status bar). What
+// the commands start is read from a logged frame of the same kind; effects
+// checks further what a named procedure did; laterWork names procedures that
+// other work still builds, passed over.
+using ProcedureEffects = std::map<QString, std::function<void()>>;
 template <class Frame>
-void checkEveryStartOpensItsWindow(ReferenceFiles& files, const QStringList& laterWork = {})
+void checkEveryStartOpensItsWindow(ReferenceFiles& files, const QStringList& laterWork = {},
+                                   const ProcedureEffects& effects = {})
 {
     QStringList started; // per command, the procedure it starts or calls, or empty
     {
@@ -109,6 +115,8 @@ void checkEveryStartOpensItsWindow(ReferenceFiles& files, const QStringList& lat
         const QByteArray where = (commands[i].first + QStringLiteral(": ") + procedure).toUtf8();
         opened.clear();
         const qsizetype asked = files.asker->asked().size();
+        const qsizetype shown = files.presenter.shown().size();
+        frame.statusBar()->clearMessage();
         commands[i].second->trigger();
         QTRY_VERIFY2(!opened.empty(), where.constData());
         QCOMPARE(opened.front().procedure, procedure);
@@ -120,7 +128,15 @@ void checkEveryStartOpensItsWindow(ReferenceFiles& files, const QStringList& lat
             QCOMPARE(window->subWindow()->mdiArea(), frame.mdiArea());
             QVERIFY2(!window->subWindow()->windowTitle().trimmed().isEmpty(), where.constData());
         } else {
-            QTRY_VERIFY2(files.asker->asked().size() > asked, where.constData());
+            QTRY_VERIFY2(files.asker->asked().size() > asked ||
+                             files.presenter.shown().size() > shown ||
+                             !frame.statusBar()->currentMessage().isEmpty(),
+                         where.constData());
+        }
+        if (const auto effect = effects.find(procedure); effect != effects.end()) {
+            effect->second();
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY2(files.services->closeAll(), where.constData());
         QTRY_VERIFY2(files.services->windows().isEmpty(), where.constData());
