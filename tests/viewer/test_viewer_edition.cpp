@@ -5,6 +5,7 @@
 #include "app/frame_harness.h"
 #include "app/frame_lists.h"
 #include "data/catalog_fixture.h"
+#include "engine/widgets/tree_window.h"
 #include "viewer/viewer_frame.h"
 #include "viewer/viewer_procedures.h"
 
@@ -212,6 +213,59 @@ private slots:
         QCOMPARE(history, (QStringList{"NET:NETADDR_ID", "NET:DATE_ENTERED", "NET:DATE_UPDATED",
                                        "NET:FILENAME", "NET:TITLE", "NET:FOLLOW_UP",
                                        "NET:FOLLOW_UP_DATE", "NET:IMPORTANCE", "NET:TICK"}));
+    }
+
+    // krfloppy cannot open the sealed passwords, yet a site or page that
+    // holds one shows purple in the tree and the pages list as it does in the
+    // full edition.
+    void passwordsShowPurpleUnopened()
+    {
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Work"}}), 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "S1"},
+                            {"NET:TYPE", "Work"},
+                            {"NET:TITLE", "Guarded site"},
+                            {"NET:PASSWORD", "pw"}}),
+                 0);
+        QCOMPARE(
+            addRecord(*files.data, "NETADDR",
+                      {{"NET:NETADDR_ID", "S2"}, {"NET:TYPE", "Work"}, {"NET:TITLE", "Open site"}}),
+            0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P1"},
+                            {"WEB1:NETADDR_ID", "S1"},
+                            {"WEB1:TITLE", "Guarded page"},
+                            {"WEB1:PASSWORD", "pw"}}),
+                 0);
+        FieldCipher::clearKey();
+        const qint32 purple = 8388736, navy = 8388608;
+
+        ViewerFrame frame;
+        frame.useWindowServices(*files.services);
+        frame.show();
+        findMenuAction(frame.menuBar(),
+                       "&Data && Information > &Tree Display:        Items by Category / Title")
+            ->trigger();
+        TreeWindow* tree = nullptr;
+        QTRY_VERIFY(
+            (tree = qobject_cast<TreeWindow*>(files.services->instance("TREEBYCATEGORYTITLE"))));
+        tree->button("Expand All")->click();
+        QTRY_COMPARE(tree->tree()->rowCount(), 5);
+        QMap<QString, qint32> shown;
+        for (int r = 1; r <= tree->tree()->rowCount(); ++r)
+            shown[tree->engine().row(r).text.trimmed()] = tree->engine().row(r).colours.text;
+        QCOMPARE(shown.value("Guarded site"), purple);
+        QCOMPARE(shown.value("Guarded page"), purple);
+        QCOMPARE(shown.value("Open site"), navy);
+
+        findMenuAction(
+            frame.menuBar(),
+            "&Data && Information > Browse/Update:   Web &Pages (allocated to Home Pages)")
+            ->trigger();
+        BrowseWindow* pages = nullptr;
+        QTRY_VERIFY((pages = files.list("BROWSEWEBPAGES")));
+        QTRY_COMPARE(int(pages->engine().queue().size()), 1);
+        QCOMPARE(pages->engine().queue().front().colours[2].text, purple);
     }
 
     // What the full edition has and krfloppy lacks: nothing answers to it,
