@@ -5,6 +5,7 @@
 #include "email/email_procedures.h"
 #include "engine/widgets/program_run.h"
 #include "tools/popup_calendar.h"
+#include "tools/tool_procedures.h"
 
 int main(int argc, char** argv)
 {
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
         [](koral::WindowServices& services) {
             koral::registerCatalogProcedures(services);
             koral::registerEmailProcedures(services);
+            koral::registerToolProcedures(services);
         });
 }

@@ -1019,6 +1019,7 @@ void FrameBase::useWindowServices(WindowServices& services)
     services.setMdiArea(m_mdi);
     m_printerInUse = &services.printer();
     setProcedureStarter(services.starter());
+    setProcedureCaller(services.frameCaller());
     m_closeProcedures = [&services] { return services.closeAll(); };
 }
 

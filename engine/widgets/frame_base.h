@@ -161,7 +161,8 @@ public:
     // context (it waits for them). Until served, choosing them does nothing.
     void setProcedureStarter(ProcedureHook starter) { m_starter = std::move(starter); }
     // Procedures start through the window services in this frame's MDI area,
-    // and closing the frame closes their windows, called ones first.
+    // those the frame waits for run on the services' frame context, and
+    // closing the frame closes their windows, called ones first.
     void useWindowServices(class WindowServices& services);
     void setProcedureCaller(ProcedureHook caller) { m_caller = std::move(caller); }
     // Asked on every close request: returns true when a report designer was

@@ -432,6 +432,23 @@ std::function<void(QString)> WindowServices::starter()
     };
 }
 
+ProcedureWindow* WindowServices::callOnFrame(const QString& procedure)
+{
+    if (!answers(procedure))
+        return nullptr;
+    GlobalCodes::request = GlobalCodes::FromFrame;
+    return open(procedure, m_frameContext, GlobalCodes::FromFrame, nullptr);
+}
+
+std::function<void(QString)> WindowServices::frameCaller()
+{
+    QPointer<WindowServices> self(this);
+    return [self](const QString& procedure) {
+        if (self)
+            self->callOnFrame(procedure);
+    };
+}
+
 ProcedureWindow* WindowServices::instance(const QString& procedure) const
 {
     return m_markers.value(procedure);

@@ -163,6 +163,12 @@ public:
     ProcedureWindow* start(const QString& procedure, ProcedureWindow* starter = nullptr);
     // What the frame's menu commands call.
     std::function<void(QString)> starter();
+    // Run a procedure on the frame's own context, as the frame's commands that
+    // it waits for do; a window it opens is not a child of another window.
+    // Returns the window, nullptr for an unknown name or when none opened.
+    ProcedureWindow* callOnFrame(const QString& procedure);
+    // What the frame's commands that run on its own context call.
+    std::function<void(QString)> frameCaller();
 
     // The open window that holds a procedure's instance marker, if any.
     ProcedureWindow* instance(const QString& procedure) const;

@@ -10,6 +10,7 @@
 #include "engine/ask.h"
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
+#include "tools/tool_procedures.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -296,12 +297,11 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the report writer, the viewer set, backup and
-        // floppy.
+        // Built by later work: the report writer.
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full, {"REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"},
-            [](WindowServices& services, CountedOpen& opener) {
+            Edition::Full, {"REPORTWRITER"}, [](WindowServices& services, CountedOpen& opener) {
                 registerEmailProcedures(services, opener);
+                registerToolProcedures(services);
             });
     }
 

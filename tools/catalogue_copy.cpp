@@ -1,0 +1,81 @@
+#include "tools/catalogue_copy.h"
+
+#include "data/dictionary.h"
+#include "data/keyed_file.h"
+#include "data/standard_messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace koral {
+
+const QStringList& CatalogueCopy::files()
+{
+    static const QStringList eleven{
+        QStringLiteral("BROWSERS"), QStringLiteral("EMAIL"),   QStringLiteral("EMCATEG"),
+        QStringLiteral("KEYTERMS"), QStringLiteral("MAILAPP"), QStringLiteral("NETADDR"),
+        QStringLiteral("NETFILES"), QStringLiteral("NOTES"),   QStringLiteral("WEBPAGES"),
+        QStringLiteral("WEBTYPES"), QStringLiteral("VIEWERS"),
+    };
+    return eleven;
+}
+
+namespace {
+
+QString reasonFor(const KeyedFile& file)
+{
+    if (file.errorCode() == FileLocked)
+        return QStringLiteral("the file stayed locked by another station");
+    QString reason = errorCodeText(file.errorCode());
+    if (!file.errorText().isEmpty())
+        reason += QStringLiteral(" (%1)").arg(file.errorText());
+    return reason;
+}
+
+} // namespace
+
+QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringList& labels)
+{
+    QList<CopyProblem> problems;
+    const QDir destination(QDir::fromNativeSeparators(folder));
+    if (!QDir().mkpath(destination.absolutePath())) {
+        for (const QString& label : labels)
+            problems.append({label, folder, QStringLiteral("the folder cannot be made")});
+        return problems;
+    }
+    for (const QString& label : labels) {
+        const FileDecl* decl = Dictionary::file(label);
+        if (!decl) {
+            problems.append({label, folder, QStringLiteral("no such data file is declared")});
+            continue;
+        }
+        KeyedFile file(*decl);
+        if (!QFileInfo::exists(file.path())) {
+            // A file not made yet holds nothing to lose; but an older copy
+            // left at the destination would come back with a restore.
+            if (QFileInfo::exists(KeyedFile::pathFor(destination.absoluteFilePath(label))))
+                problems.append({label, folder,
+                                 QStringLiteral("the data folder holds no such file; the older "
+                                                "copy there is left as it was")});
+            continue;
+        }
+        if (file.copyTo(destination.absoluteFilePath(label)) != NoError)
+            problems.append({label, folder, reasonFor(file)});
+    }
+    return problems;
+}
+
+QString CatalogueCopy::problemText(const QList<CopyProblem>& problems)
+{
+    if (problems.isEmpty())
+        return {};
+    QStringList lines{problems.size() == 1
+                          ? QStringLiteral("One file was not copied:")
+                          : QStringLiteral("%1 files were not copied:").arg(problems.size())};
+    for (const CopyProblem& p : problems)
+        lines << QStringLiteral("%1 to %2: %3")
+                     .arg(p.file, QDir::toNativeSeparators(p.folder), p.reason);
+    return lines.join(QLatin1Char('|'));
+}
+
+} // namespace koral

@@ -1,0 +1,16 @@
+#include "tools/tool_procedures.h"
+
+#include "tools/format_floppy.h"
+#include "tools/koral_floppy.h"
+#include "tools/standard_backup.h"
+
+namespace koral {
+
+void registerToolProcedures(WindowServices& services)
+{
+    registerKoralFloppy(services);
+    registerStandardBackup(services);
+    registerFormatFloppy(services);
+}
+
+} // namespace koral
