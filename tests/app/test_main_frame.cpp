@@ -7,9 +7,12 @@
 #include "engine/picture.h"
 #include "engine/profile.h"
 
+#include "data/catalog_fixture.h"
 #include "engine/ask.h"
+#include "engine/folders.h"
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
+#include "tools/format_floppy.h"
 #include "tools/tool_procedures.h"
 
 #include <QAccessible>
@@ -309,10 +312,37 @@ private slots:
     {
         ReferenceFiles files;
         files.setUp(Edition::Full);
-        const auto done = qScopeGuard([&files] { files.tearDown(); });
+        const QString profile = Profile::application().path();
+        const auto done = qScopeGuard([&files, profile] {
+            files.tearDown();
+            Profile::setApplicationPath(profile);
+        });
+        // The backup folders are settings: here, beside the data folder.
+        const QString data = QDir::currentPath();
+        Profile::setApplicationPath(data + "/profile.ini");
+        const QString first = data + "/bu_zelt/data/koral", second = data + "/zelt/koral/backup/";
+        for (const auto& [folder, path] :
+             {std::pair{Folders::FirstBackup, first}, std::pair{Folders::SecondBackup, second}})
+            QVERIFY(Profile::application().setValue(QString::fromLatin1(Folders::Section),
+                                                    Folders::profileKey(folder), path));
+        QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), 0);
         registerEmailProcedures(*files.services, *files.opener);
+        registerToolProcedures(*files.services);
+        files.asker->setNextAnswer(3); // the drive question: Cancel
         checkEveryStartOpensItsWindow<MainFrame>(
-            files, {"REPORTWRITER", "KORALFLOPPY", "FORMATFLOPPY", "STANDARDBACKUP"});
+            files, {"REPORTWRITER"},
+            {{"STANDARDBACKUP",
+              [&] {
+                  for (const QString& folder : {first, second})
+                      QVERIFY2(QFile::exists(QDir(folder).filePath("NETADDR.sqlite")),
+                               qPrintable(folder));
+              }},
+             {"FORMATFLOPPY", [&] {
+                  QVERIFY(!files.asker->asked().isEmpty());
+                  const ChoiceRequest& asked = files.asker->asked().constLast().choice;
+                  QCOMPARE(asked.caption, QString::fromLatin1(FloppyFormat::Caption));
+                  QCOMPARE(asked.text, QString::fromLatin1(FloppyFormat::Question));
+              }}});
     }
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
