@@ -4,6 +4,7 @@
 #include "catalog/catalog_procedures.h"
 #include "email/email_procedures.h"
 #include "engine/widgets/program_run.h"
+#include "report/report_procedures.h"
 #include "tools/popup_calendar.h"
 #include "tools/tool_procedures.h"
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
             koral::registerCatalogProcedures(services);
             koral::registerEmailProcedures(services);
             koral::registerToolProcedures(services);
+            koral::registerReportProcedures(services);
         });
 }

@@ -1,5 +1,7 @@
 #include "app/main_frame.h"
 
+#include "report/report_task.h"
+
 namespace koral {
 
 using C = FrameCommand;
@@ -8,6 +10,8 @@ MainFrame::MainFrame(QWidget* parent) : FrameBase(parent)
 {
     setUp(QStringLiteral(R"(" Koral - Anywhere ! ")"), QStringLiteral(":/icons/koral.svg"), menus(),
           tools());
+    // A close while a report design runs asks the design to close down instead.
+    setDesignerCloseHook(&closeDownReportDesigner);
 }
 
 std::vector<MenuTable> MainFrame::menus()

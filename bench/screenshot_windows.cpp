@@ -28,6 +28,7 @@
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data_generator.h"
+#include "event_wait.h"
 #include "email/email_procedures.h"
 #include "engine/clock.h"
 #include "engine/widgets/form_window.h"
@@ -55,12 +56,7 @@ using namespace koral;
 
 namespace {
 
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::wait;
 
 // Draws a picture into the data folder and lets the first files of the
 // catalogue name it, so that the files list shows an image.

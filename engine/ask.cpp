@@ -1,5 +1,6 @@
 #include "engine/ask.h"
 
+#include <algorithm>
 #include <QDebug>
 
 namespace koral {
@@ -41,6 +42,7 @@ public:
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
     int popup(const PopupMenu&, const QPoint&) override { return 0; }
     std::optional<PrintSetup> printSetup(const PrintSetupRequest&) override { return std::nullopt; }
+    std::optional<PrintChoice> printDialog(const PrintRequest&) override { return std::nullopt; }
 };
 
 DefaultAnswers defaultAnswers;
@@ -58,6 +60,20 @@ ScriptedAsker::Question question(ScriptedAsker::Question::Kind kind, int answer)
     q.answer = answer;
     return q;
 }
+
+// The next answer to a question that may be cancelled, the question recorded.
+template <class T, class R>
+std::optional<T> answerNext(QList<std::optional<T>>& answers, QList<ScriptedAsker::Question>& asked,
+                            ScriptedAsker::Question::Kind kind, R ScriptedAsker::Question::*field,
+                            const R& request)
+{
+    std::optional<T> answer = takeNext(answers);
+    ScriptedAsker::Question q = question(kind, answer ? 1 : 0);
+    q.*field = request;
+    asked.append(q);
+    return answer;
+}
+
 Asker* installed = nullptr;
 
 } // namespace
@@ -160,6 +176,28 @@ std::optional<PrintSetup> ask::printSetup(const PrintSetupRequest& request)
     return chosen;
 }
 
+std::optional<PrintChoice> ask::printDialog(const PrintRequest& request, Asker& asker)
+{
+    std::optional<PrintChoice> chosen = asker.printDialog(request);
+    if (!chosen)
+        return std::nullopt;
+    if (chosen->printer.isEmpty() ? chosen->pdfFile.trimmed().isEmpty()
+                                  : !request.printers.contains(chosen->printer))
+        return std::nullopt;
+    if (!chosen->printer.isEmpty())
+        chosen->pdfFile.clear();
+    chosen->copies = qMax(1, chosen->copies);
+    // A page range within the report; none at all means every page.
+    if (chosen->fromPage <= 0 && chosen->toPage <= 0) {
+        chosen->fromPage = chosen->toPage = 0;
+        return chosen;
+    }
+    const int last = request.pageCount > 0 ? request.pageCount : std::max(1, chosen->toPage);
+    chosen->fromPage = std::clamp(chosen->fromPage, 1, last);
+    chosen->toPage = std::clamp(chosen->toPage > 0 ? chosen->toPage : last, chosen->fromPage, last);
+    return chosen;
+}
+
 ScriptedAsker::ScriptedAsker() : m_previous(installed)
 {
     ask::install(this);
@@ -190,18 +228,25 @@ void ScriptedAsker::setNextPrintSetup(std::optional<PrintSetup> setup)
     m_printSetups.append(std::move(setup));
 }
 
+void ScriptedAsker::setNextPrintChoice(std::optional<PrintChoice> choice)
+{
+    m_printChoices.append(std::move(choice));
+}
+
 int ScriptedAsker::unusedAnswers() const
 {
-    return int(m_answers.size() + m_files.size() + m_choices.size() + m_printSetups.size());
+    return int(m_answers.size() + m_files.size() + m_choices.size() + m_printSetups.size() +
+               m_printChoices.size());
+}
+
+std::optional<PrintChoice> ScriptedAsker::printDialog(const PrintRequest& request)
+{
+    return answerNext(m_printChoices, m_asked, Question::PrintDialog, &Question::print, request);
 }
 
 std::optional<PrintSetup> ScriptedAsker::printSetup(const PrintSetupRequest& request)
 {
-    std::optional<koral::PrintSetup> answer = takeNext(m_printSetups);
-    Question q = question(Question::PrintSetup, answer ? 1 : 0);
-    q.printSetup = request;
-    m_asked.append(q);
-    return answer;
+    return answerNext(m_printSetups, m_asked, Question::PrintSetup, &Question::printSetup, request);
 }
 
 int ScriptedAsker::message(const MessageRequest& request)
@@ -242,11 +287,7 @@ int ScriptedAsker::choice(const ChoiceRequest& request)
 
 std::optional<QString> ScriptedAsker::chooseFile(const FileRequest& request)
 {
-    std::optional<QString> answer = takeNext(m_files);
-    Question q = question(Question::File, answer ? 1 : 0);
-    q.file = request;
-    m_asked.append(q);
-    return answer;
+    return answerNext(m_files, m_asked, Question::File, &Question::file, request);
 }
 
 int ScriptedAsker::popup(const PopupMenu& menu, const QPoint& at)

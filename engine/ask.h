@@ -1,8 +1,8 @@
 #pragma once
 // Every question a window asks the user (message boxes, the file dialog,
-// popup menus, the printer set-up) goes through the Asker in force: real widgets in the programs
-// (WidgetAsker), answers given in advance in tests (ScriptedAsker). Message
-// boxes use the request and button values of the standard messages.
+// popup menus, the printer set-up, the print dialog) goes through the Asker in force: real widgets
+// in the programs (WidgetAsker), answers given in advance in tests (ScriptedAsker). Message boxes
+// use the request and button values of the standard messages.
 
 #include "data/message_presenter.h"
 #include "engine/popup_menu.h"
@@ -57,6 +57,25 @@ struct PrintSetupRequest
     QStringList papers;   // keys of the papers offered
 };
 
+// Where one print goes: the choices of the print dialog.
+struct PrintChoice
+{
+    QString printer;  // a printer's name; empty: into a PDF file
+    QString pdfFile;  // with no printer: the PDF file written
+    int fromPage = 0; // the first and last page printed; 0 and 0: every page
+    int toPage = 0;
+    int copies = 1;
+    bool operator==(const PrintChoice&) const = default;
+};
+
+struct PrintRequest
+{
+    QString title;        // what is printed, for the dialog's caption
+    int pageCount = 0;    // the pages there are; 0 when not known yet
+    PrintChoice current;  // where the dialog starts
+    QStringList printers; // the printers installed; there may be none
+};
+
 class Asker
 {
 public:
@@ -71,6 +90,8 @@ public:
     virtual int popup(const PopupMenu& menu, const QPoint& at) = 0;
     // The set-up chosen; nothing when the user cancels.
     virtual std::optional<PrintSetup> printSetup(const PrintSetupRequest& request) = 0;
+    // Where to print; nothing when the user cancels.
+    virtual std::optional<PrintChoice> printDialog(const PrintRequest& request) = 0;
 };
 
 namespace ask {
@@ -94,6 +115,9 @@ std::optional<QString> chooseSaveFile(const QString& title, const QString& fileN
 int popup(const QString& items, const QPoint& at);
 // Only a printer and a paper that were offered can be chosen.
 std::optional<PrintSetup> printSetup(const PrintSetupRequest& request);
+// Only a printer that was offered, or a PDF file, can be chosen; the pages
+// lie within the page count (when known), at least one copy.
+std::optional<PrintChoice> printDialog(const PrintRequest& request, Asker& asker = current());
 } // namespace ask
 
 // Answers given in advance, taken in order; it installs itself for its
@@ -109,6 +133,7 @@ public:
     void setNextFile(std::optional<QString> file);
     void setNextChoice(int item); // popup menus
     void setNextPrintSetup(std::optional<PrintSetup> setup);
+    void setNextPrintChoice(std::optional<PrintChoice> choice);
 
     struct Question
     {
@@ -118,7 +143,8 @@ public:
             Choice,
             File,
             Popup,
-            PrintSetup
+            PrintSetup,
+            PrintDialog
         } kind = Message;
         MessageRequest message;
         ChoiceRequest choice;
@@ -126,6 +152,7 @@ public:
         QString popup; // the popup's items as written
         QPoint at;
         PrintSetupRequest printSetup;
+        PrintRequest print;
         int answer = 0; // what the asker answered (for files: 1 chosen, 0 cancelled)
     };
     const QList<Question>& asked() const { return m_asked; }
@@ -136,6 +163,7 @@ public:
     std::optional<QString> chooseFile(const FileRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
     std::optional<koral::PrintSetup> printSetup(const PrintSetupRequest& request) override;
+    std::optional<PrintChoice> printDialog(const PrintRequest& request) override;
 
 private:
     Asker* m_previous;
@@ -143,6 +171,7 @@ private:
     QList<std::optional<QString>> m_files;
     QList<int> m_choices;
     QList<std::optional<koral::PrintSetup>> m_printSetups;
+    QList<std::optional<PrintChoice>> m_printChoices;
     QList<Question> m_asked;
 };
 

@@ -121,6 +121,51 @@ struct ReportPageSetup
     QSizeF pageSize() const { return landscape ? size.transposed() : size; }
 };
 
+// Elements and bands built in one call, as a report written in code (the
+// starting report) builds them.
+inline ReportElement textElement(const QString& text, QRectF rect, ReportFont font = {},
+                                 ReportAlignment alignment = ReportAlignment::Left)
+{
+    ReportElement e;
+    e.kind = ReportElementKind::Text;
+    e.text = text;
+    e.rect = rect;
+    e.font = font;
+    e.alignment = alignment;
+    return e;
+}
+
+inline ReportElement fieldElement(const QString& field, QRectF rect, ReportFont font = {},
+                                  ReportAlignment alignment = ReportAlignment::Left,
+                                  const QString& picture = {})
+{
+    ReportElement e = textElement(picture, rect, font, alignment);
+    e.kind = ReportElementKind::Field;
+    e.field = field;
+    return e;
+}
+
+inline ReportElement lineElement(QRectF rect, double width = 0.3)
+{
+    ReportElement e;
+    e.kind = ReportElementKind::Line;
+    e.rect = rect;
+    e.lineWidth = width;
+    return e;
+}
+
+inline ReportBand reportBand(ReportBandKind kind, double height,
+                             std::vector<ReportElement> elements,
+                             ReportGroupLevel level = ReportGroupLevel::None)
+{
+    ReportBand b;
+    b.kind = kind;
+    b.level = level;
+    b.height = height;
+    b.elements = std::move(elements);
+    return b;
+}
+
 struct ReportDefinition
 {
     static constexpr int FormatVersion = 1;

@@ -67,19 +67,27 @@ QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch)
     return image;
 }
 
-int writePdf(const ReportPages& pages, const QString& path, const QString& title, QString* error)
+int writePdf(const ReportPages& pages, const QString& path, const QString& title, QString* error,
+             int first, int last)
 {
     if (pages.pageCount() < 1) {
         if (error)
             *error = QStringLiteral("The report has no pages.");
         return RecordNotAvailable;
     }
+    if (path.trimmed().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No file was named for the PDF.");
+        return FileSystemError;
+    }
     QPdfWriter writer(path);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Koral"));
     writer.setResolution(300);
     writer.setPageLayout(layoutFor(pages));
-    return paintAll(pages, writer, 1, pages.pageCount(), error);
+    last = last > 0 ? qBound(1, last, pages.pageCount()) : pages.pageCount();
+    first = qBound(1, first, last);
+    return paintAll(pages, writer, first, last, error);
 }
 
 int printPages(const ReportPages& pages, QPrinter& printer, QString* error)

@@ -29,10 +29,10 @@ public:
 // A page as an image at the given resolution, on white.
 QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch = 96);
 
-// Every page into a PDF file, text as text. Returns 0, or an error code with
-// *error saying why.
+// Every page (or pages first to last, 0 for the last page) into a PDF file,
+// text as text. Returns 0, or an error code with *error saying why.
 int writePdf(const ReportPages& pages, const QString& path, const QString& title,
-             QString* error = nullptr);
+             QString* error = nullptr, int first = 1, int last = 0);
 
 // Every page to the printer (its page range honoured). Returns 0, or an
 // error code with *error saying why.

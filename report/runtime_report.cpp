@@ -1,41 +1,124 @@
 #include "report/runtime_report.h"
 
 #include "data/error_codes.h"
+#include "engine/ask.h"
+#include "engine/widgets/widget_asker.h"
+#include "report/report_data_source.h"
+#include "report/report_file.h"
+#include "report/report_layout.h"
 #include "report/report_pages.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+
 namespace koral {
+
+namespace {
+
+// The standard messages the report's errors show through: the view that
+// would not open, and every other error with its text.
+constexpr int ViewOpenMessage = 36;
+constexpr int FileAccessMessage = 30;
+
+} // namespace
 
 RuntimeReport::RuntimeReport() = default;
 RuntimeReport::~RuntimeReport() = default;
 
-// The report file's reader, the layout and printing come with the report engine.
 int RuntimeReport::openReportFile()
 {
-    m_errorText = QStringLiteral("Report files cannot be read yet.");
-    return FileSystemError;
+    ReportDefinition read;
+    const int rc = readReportFile(reportPath.trimmed(), &read, &m_errorText);
+    if (rc != NoError)
+        return rc;
+    m_definition = std::move(read);
+    m_errorText.clear();
+    return NoError;
 }
 
 int RuntimeReport::saveReportFile()
 {
-    m_errorText = QStringLiteral("Report files cannot be written yet.");
-    return FileSystemError;
+    const int rc = writeReportFile(reportPath.trimmed(), m_definition, &m_errorText);
+    if (rc == NoError)
+        m_errorText.clear();
+    return rc;
 }
 
-bool RuntimeReport::printDialog(ReportHost&)
+bool RuntimeReport::printDialog(ReportHost& host)
 {
-    return false;
+    QPrinter& printer = host.printer();
+    PrintRequest request;
+    request.title = m_definition.name.trimmed();
+    request.pageCount = m_pages ? m_pages->pageCount() : 0;
+    request.printers = QPrinterInfo::availablePrinterNames();
+    request.current = printChoiceOf(printer);
+    if (!request.current.printer.isEmpty() && !request.printers.contains(request.current.printer))
+        request.current.printer.clear();
+    if (request.current.printer.isEmpty() && request.current.pdfFile.isEmpty()) {
+        // A PDF file named after the report, beside the data.
+        const QString base = QFileInfo(reportPath.trimmed()).completeBaseName();
+        request.current.pdfFile = QDir::current().absoluteFilePath(
+            (base.isEmpty() ? QStringLiteral("report") : base) + QStringLiteral(".pdf"));
+    }
+    const std::optional<PrintChoice> chosen = ask::printDialog(request, host.asker());
+    if (!chosen)
+        return false;
+    applyPrintChoice(printer, *chosen);
+    return true;
 }
 
-std::shared_ptr<const ReportPages> RuntimeReport::producePages(ReportDataSource&, int* error)
+std::shared_ptr<const ReportPages> RuntimeReport::producePages(ReportDataSource& source, int* error)
 {
+    m_pages.reset();
+    ReportLayoutResult result = layoutReport(m_definition, source);
     if (error)
-        *error = FileSystemError;
-    return {};
+        *error = result.error;
+    m_errorText = result.errorText;
+    m_viewRefused = result.viewRefused;
+    m_pages = result.pages;
+    return result.pages;
 }
 
-QCoro::Task<int> RuntimeReport::processData(ReportDataSource&, ReportHost&)
+int RuntimeReport::printOut(const ReportPages& pages, ReportHost& host)
 {
-    co_return FileSystemError;
+    QPrinter& printer = host.printer();
+    QString error;
+    int rc = NoError;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        int first = 1;
+        int last = pages.pageCount();
+        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+            first = qBound(1, printer.fromPage(), last);
+            last = qBound(first, printer.toPage() > 0 ? printer.toPage() : last, last);
+        }
+        rc = writePdf(pages, printer.outputFileName(), m_definition.name.trimmed(), &error, first,
+                      last);
+    } else {
+        rc = printPages(pages, printer, &error);
+    }
+    if (rc != NoError) {
+        m_errorText = error;
+        host.showMessage(FileAccessMessage, error);
+    }
+    return rc;
+}
+
+QCoro::Task<int> RuntimeReport::processData(ReportDataSource& source, ReportHost& host)
+{
+    int rc = NoError;
+    const std::shared_ptr<const ReportPages> pages = producePages(source, &rc);
+    if (!pages) {
+        host.showMessage(m_viewRefused ? ViewOpenMessage : FileAccessMessage, m_errorText);
+        co_return rc;
+    }
+    if (!preview)
+        co_return printOut(*pages, host);
+    const int response = co_await host.previewPages(pages);
+    if (response == 1 && printDialog(host))
+        rc = printOut(*pages, host);
+    co_return rc;
 }
 
 } // namespace koral

@@ -78,8 +78,14 @@ public:
     QString errorText() const { return m_errorText; }
 
 private:
+    // The pages to the printer the print set-up chose (a PDF file when it
+    // names none); 0 or the error code, shown to the user.
+    int printOut(const ReportPages& pages, ReportHost& host);
+
     ReportDefinition m_definition;
     QString m_errorText;
+    std::shared_ptr<const ReportPages> m_pages; // the pages last produced
+    bool m_viewRefused = false;                 // their view would not open
 };
 
 } // namespace koral

@@ -1,5 +1,7 @@
 #include "viewer/viewer_frame.h"
 
+#include "report/report_task.h"
+
 namespace koral {
 
 using C = FrameCommand;
@@ -9,6 +11,8 @@ ViewerFrame::ViewerFrame(QWidget* parent) : FrameBase(parent)
     setUp(QStringLiteral(
               R"(" Koral - on a Floppy !"        ( the viewer of " Koral - Anywhere ! " ))"),
           QStringLiteral(":/icons/krfloppy.svg"), menus(), tools());
+    // A close while a report design runs asks the design to close down instead.
+    setDesignerCloseHook(&closeDownReportDesigner);
 }
 
 std::vector<MenuTable> ViewerFrame::menus()

@@ -2,12 +2,14 @@
 
 #include "catalog/catalog_procedures.h"
 #include "data/storage_services.h"
+#include "report/report_procedures.h"
 
 namespace koral {
 
 void registerViewerProcedures(WindowServices& services, CountedOpen& opener)
 {
     registerCatalogProcedures(services, opener);
+    registerReportProcedures(services, opener);
 }
 
 void registerViewerProcedures(WindowServices& services)

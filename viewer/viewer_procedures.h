@@ -1,7 +1,7 @@
 #pragma once
 // What krfloppy answers to: the catalogue's procedures in their viewer-edition
-// form, and nothing of the address book, the backup, the floppy or the viewer
-// set.
+// form and the report writer, and nothing of the address book, the backup, the
+// floppy or the viewer set.
 
 namespace koral {
 

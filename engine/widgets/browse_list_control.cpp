@@ -23,8 +23,6 @@ QVariant colourOf(qint32 value)
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
 
-namespace {
-
 Qt::Alignment alignmentOf(ColumnAlignment a)
 {
     switch (a) {
@@ -38,6 +36,8 @@ Qt::Alignment alignmentOf(ColumnAlignment a)
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
+
+namespace {
 
 // The highlighted row of a coloured column in the row's selected colours.
 // A cell is its background and one line of text: drawn directly rather than

@@ -20,6 +20,8 @@ class BrowseRowModel;
 // A colour value of the lists (red-green-blue byte order, -1 the control's
 // own) as a role value: an invalid QVariant for -1.
 QVariant colourOf(qint32 value);
+// How a list format's column aligns its text in a cell.
+Qt::Alignment alignmentOf(ColumnAlignment alignment);
 
 class BrowseListControl : public QWidget, public ListControl
 {

@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -108,6 +110,60 @@ std::optional<PrintSetup> WidgetAsker::printSetup(const PrintSetupRequest& reque
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.setup();
+}
+
+void applyPrintChoice(QPrinter& printer, const PrintChoice& choice)
+{
+    if (choice.printer.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(choice.pdfFile);
+    } else {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(choice.printer);
+    }
+    if (choice.fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(choice.fromPage, qMax(choice.fromPage, choice.toPage));
+    } else {
+        printer.setPrintRange(QPrinter::AllPages);
+        printer.setFromTo(0, 0);
+    }
+    printer.setCopyCount(qMax(1, choice.copies));
+}
+
+PrintChoice printChoiceOf(const QPrinter& printer)
+{
+    PrintChoice c;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        c.pdfFile = printer.outputFileName();
+    else
+        c.printer = printer.printerName();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        c.fromPage = printer.fromPage();
+        c.toPage = printer.toPage();
+    }
+    c.copies = printer.copyCount();
+    return c;
+}
+
+std::optional<PrintChoice> WidgetAsker::printDialog(const PrintRequest& request)
+{
+    QPrinter printer;
+    applyPrintChoice(printer, request.current);
+    QPrintDialog dialog(&printer, MessageBoxPresenter::askingWindow());
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Print")
+                                                  : QStringLiteral("Print %1").arg(request.title));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (request.pageCount > 0)
+        dialog.setMinMax(1, request.pageCount);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return printChoiceOf(printer);
 }
 
 QPageSize pageSizeOfKey(const QString& key)

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QMenu;
+class QPrinter;
 class QRadioButton;
 class QWidget;
 
@@ -26,12 +27,19 @@ public:
     std::optional<QString> chooseFile(const FileRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
     std::optional<PrintSetup> printSetup(const PrintSetupRequest& request) override;
+    // The system's print dialog, started from the request's choices.
+    std::optional<PrintChoice> printDialog(const PrintRequest& request) override;
 
     // The QMenu for a popup text; each action's data is its item number.
     static QMenu* buildMenu(const PopupMenu& menu, QWidget* parent = nullptr);
     // The filter text QFileDialog takes: "All Files (*)".
     static QString dialogFilter(const FileRequest& request);
 };
+
+// A print choice onto a printer (a PDF file when it names no printer), and
+// back: the printer's own settings as a print choice.
+void applyPrintChoice(QPrinter& printer, const PrintChoice& choice);
+PrintChoice printChoiceOf(const QPrinter& printer);
 
 // The paper of a key such as "A4"; an invalid size for a key it does not know.
 QPageSize pageSizeOfKey(const QString& key);

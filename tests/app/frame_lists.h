@@ -73,12 +73,10 @@ inline ProcedureWindow* openWindowOf(const WindowServices& services, const QStri
 // again; a procedure that works without a window of its own asks its
 // question or tells its outcome (a message, a line in the status bar). What
 // the commands start is read from a logged frame of the same kind; effects
-// checks further what a named procedure did; laterWork names procedures that
-// other work still builds, passed over.
+// checks further what a named procedure did.
 using ProcedureEffects = std::map<QString, std::function<void()>>;
 template <class Frame>
-void checkEveryStartOpensItsWindow(ReferenceFiles& files, const QStringList& laterWork = {},
-                                   const ProcedureEffects& effects = {})
+void checkEveryStartOpensItsWindow(ReferenceFiles& files, const ProcedureEffects& effects = {})
 {
     QStringList started; // per command, the procedure it starts or calls, or empty
     {
@@ -110,7 +108,7 @@ void checkEveryStartOpensItsWindow(ReferenceFiles& files, const QStringList& lat
     QCOMPARE(qsizetype(commands.size()), started.size());
     for (size_t i = 0; i < commands.size(); ++i) {
         const QString& procedure = started[qsizetype(i)];
-        if (procedure.isEmpty() || laterWork.contains(procedure))
+        if (procedure.isEmpty())
             continue;
         const QByteArray where = (commands[i].first + QStringLiteral(": ") + procedure).toUtf8();
         opened.clear();

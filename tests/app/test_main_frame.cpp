@@ -6,6 +6,7 @@
 #include "engine/clock.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
+#include "report/report_procedures.h"
 
 #include "data/catalog_fixture.h"
 #include "engine/ask.h"
@@ -300,11 +301,11 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the report writer.
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full, {"REPORTWRITER"}, [](WindowServices& services, CountedOpen& opener) {
+            Edition::Full, [](WindowServices& services, CountedOpen& opener) {
                 registerEmailProcedures(services, opener);
                 registerToolProcedures(services);
+                registerReportProcedures(services, opener);
             });
     }
 
@@ -328,21 +329,21 @@ private slots:
         QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), 0);
         registerEmailProcedures(*files.services, *files.opener);
         registerToolProcedures(*files.services);
+        registerReportProcedures(*files.services, *files.opener);
         files.asker->setNextAnswer(3); // the drive question: Cancel
         checkEveryStartOpensItsWindow<MainFrame>(
-            files, {"REPORTWRITER"},
-            {{"STANDARDBACKUP",
-              [&] {
-                  for (const QString& folder : {first, second})
-                      QVERIFY2(QFile::exists(QDir(folder).filePath("NETADDR.sqlite")),
-                               qPrintable(folder));
-              }},
-             {"FORMATFLOPPY", [&] {
-                  QVERIFY(!files.asker->asked().isEmpty());
-                  const ChoiceRequest& asked = files.asker->asked().constLast().choice;
-                  QCOMPARE(asked.caption, QString::fromLatin1(FloppyFormat::Caption));
-                  QCOMPARE(asked.text, QString::fromLatin1(FloppyFormat::Question));
-              }}});
+            files, {{"STANDARDBACKUP",
+                     [&] {
+                         for (const QString& folder : {first, second})
+                             QVERIFY2(QFile::exists(QDir(folder).filePath("NETADDR.sqlite")),
+                                      qPrintable(folder));
+                     }},
+                    {"FORMATFLOPPY", [&] {
+                         QVERIFY(!files.asker->asked().isEmpty());
+                         const ChoiceRequest& asked = files.asker->asked().constLast().choice;
+                         QCOMPARE(asked.caption, QString::fromLatin1(FloppyFormat::Caption));
+                         QCOMPARE(asked.text, QString::fromLatin1(FloppyFormat::Question));
+                     }}});
     }
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }

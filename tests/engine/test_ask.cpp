@@ -2,10 +2,16 @@
 #include "engine/widgets/widget_asker.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
+#include <QTimer>
 
 using namespace koral;
+
+Q_DECLARE_METATYPE(std::optional<koral::PrintChoice>)
 
 class TestAsk : public QObject
 {
@@ -158,6 +164,69 @@ private slots:
         QCOMPARE(WidgetAsker::dialogFilter(r), QString("All Files (*)"));
         FileRequest two{"t", "", "Pictures|*.jpg;*.gif|All Files|*.*"};
         QCOMPARE(WidgetAsker::dialogFilter(two), QString("Pictures (*.jpg *.gif);;All Files (*)"));
+    }
+
+    // Only a printer offered or a named PDF file; pages within the report.
+    void printDialogAnswers_data()
+    {
+        QTest::addColumn<PrintChoice>("answer");
+        QTest::addColumn<std::optional<PrintChoice>>("result");
+        const PrintChoice toFile{QString(), "/tmp/r.pdf", 0, 0, 1};
+        QTest::newRow("pdf file") << toFile << std::optional(toFile);
+        QTest::newRow("offered printer, file dropped")
+            << PrintChoice{"Office", "/tmp/r.pdf", 2, 3, 2}
+            << std::optional(PrintChoice{"Office", QString(), 2, 3, 2});
+        QTest::newRow("printer not offered")
+            << PrintChoice{"Elsewhere", QString(), 0, 0, 1} << std::optional<PrintChoice>();
+        QTest::newRow("pdf without a file")
+            << PrintChoice{QString(), "  ", 0, 0, 1} << std::optional<PrintChoice>();
+        QTest::newRow("pages beyond the report, no copies")
+            << PrintChoice{QString(), "/tmp/r.pdf", 4, 99, 0}
+            << std::optional(PrintChoice{QString(), "/tmp/r.pdf", 4, 6, 1});
+        QTest::newRow("range backwards")
+            << PrintChoice{QString(), "/tmp/r.pdf", 5, 2, 1}
+            << std::optional(PrintChoice{QString(), "/tmp/r.pdf", 5, 5, 1});
+    }
+    void printDialogAnswers()
+    {
+        QFETCH(PrintChoice, answer);
+        QFETCH(std::optional<PrintChoice>, result);
+        ScriptedAsker asker;
+        asker.setNextPrintChoice(answer);
+        PrintRequest request{"Web sites", 6, {}, {"Office"}};
+        QCOMPARE(ask::printDialog(request), result);
+        QCOMPARE(asker.asked().size(), 1);
+        QCOMPARE(asker.asked().at(0).kind, ScriptedAsker::Question::PrintDialog);
+        QCOMPARE(asker.asked().at(0).print.pageCount, 6);
+        // No answer waiting: the user cancels.
+        QCOMPARE(ask::printDialog(request), std::nullopt);
+    }
+
+    // The real dialog starts from the request and gives back what it shows.
+    void printDialogWidget()
+    {
+        WidgetAsker asker;
+        PrintRequest request{"Web sites", 6, {QString(), "/tmp/out.pdf", 2, 4, 1}, {}};
+        QString title;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) {
+                    title = d->windowTitle();
+                    d->accept();
+                }
+        });
+        const std::optional<PrintChoice> chosen = asker.printDialog(request);
+        QCOMPARE(title, QString("Print Web sites"));
+        QVERIFY(chosen);
+        QCOMPARE(*chosen, request.current);
+
+        QPrinter printer;
+        const PrintChoice office{"Office", QString(), 0, 0, 3};
+        applyPrintChoice(printer, office);
+        QCOMPARE(printer.copyCount(), 3);
+        QCOMPARE(printer.printRange(), QPrinter::AllPages);
+        applyPrintChoice(printer, request.current);
+        QCOMPARE(printChoiceOf(printer), request.current);
     }
 
     void scriptedAskerRestoresPrevious()

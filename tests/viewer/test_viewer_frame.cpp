@@ -1,5 +1,6 @@
 #include "app/frame_harness.h"
 #include "app/frame_lists.h"
+#include "report/report_procedures.h"
 #include "viewer/viewer_frame.h"
 #include "viewer/viewer_procedures.h"
 
@@ -126,8 +127,11 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Built by later work: the report writer.
-        checkStartedProceduresRegistered<ViewerFrame>(Edition::Viewer, {"REPORTWRITER"});
+        // Beside the catalogue the viewer edition registers the report writer.
+        checkStartedProceduresRegistered<ViewerFrame>(
+            Edition::Viewer, [](WindowServices& services, CountedOpen& opener) {
+                registerReportProcedures(services, opener);
+            });
     }
     void everyStartOpensItsWindow()
     {
@@ -135,7 +139,7 @@ private slots:
         files.setUp(Edition::Viewer);
         const auto done = qScopeGuard([&files] { files.tearDown(); });
         registerViewerProcedures(*files.services, *files.opener);
-        checkEveryStartOpensItsWindow<ViewerFrame>(files, {"REPORTWRITER"});
+        checkEveryStartOpensItsWindow<ViewerFrame>(files);
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }

@@ -1,0 +1,374 @@
+// The starting report over a small catalogue, printed: its page images and
+// its PDF text against reference files in tests/report/golden/ (a failure
+// there means the layout changed), the access details behind asterisks, and
+// the report object's way from the preview to the printer.
+//
+// After a deliberate change to the layout, write the reference files anew:
+//   KORAL_UPDATE_GOLDEN=1 build/tests/report_test_report_output
+// and look at the new images before committing them.
+#include "../data/catalog_fixture.h"
+
+#include "data/counted_open.h"
+#include "data/field_cipher.h"
+#include "data/message_presenter.h"
+#include "data/standard_messages.h"
+#include "engine/ask.h"
+#include "engine/clock.h"
+#include "report/report_file.h"
+#include "report/report_layout.h"
+#include "report/report_pages.h"
+#include "report/report_view.h"
+#include "report/runtime_report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+QString goldenDir()
+{
+    return QStringLiteral(KORAL_SOURCE_DIR "/tests/report/golden");
+}
+
+bool updating()
+{
+    return qEnvironmentVariableIntValue("KORAL_UPDATE_GOLDEN") == 1;
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Pixels whose colour differs by more than antialiasing does; the images'
+// sizes must agree.
+qint64 differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 n = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int d =
+                std::max({qAbs(qRed(p[col]) - qRed(q[col])), qAbs(qGreen(p[col]) - qGreen(q[col])),
+                          qAbs(qBlue(p[col]) - qBlue(q[col]))});
+            n += d > 96;
+        }
+    }
+    return n;
+}
+
+// What the report task gives the report, with the preview's answer set in advance.
+class Host : public ReportHost
+{
+public:
+    int previewAnswer = 2;
+    int previews = 0;
+    int previewedPages = 0;
+    QList<QPair<int, QString>> messages;
+    QPrinter printerUsed;
+
+    QCoro::Task<int> previewPages(std::shared_ptr<const ReportPages> pages) override
+    {
+        ++previews;
+        previewedPages = pages ? pages->pageCount() : -1;
+        co_return previewAnswer;
+    }
+    int showMessage(int number, const QString& text) override
+    {
+        messages.append({number, text});
+        return ButtonOk;
+    }
+    Asker& asker() override { return ask::current(); }
+    QPrinter& printer() override { return printerUsed; }
+    ProcedureWindow& window() override { qFatal("the report asked for a window"); }
+};
+
+} // namespace
+
+class TestReportOutput : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_saved;
+    ScriptedPresenter m_presenter;
+    std::unique_ptr<StandardMessages> m_messages;
+    std::unique_ptr<CountedOpen> m_opener;
+    std::unique_ptr<DataContext> m_context;
+    std::unique_ptr<ReportView> m_view;
+
+    std::shared_ptr<const ReportPages> produce(const ReportDefinition& r)
+    {
+        const ReportLayoutResult result = layoutReport(r, *m_view);
+        if (result.error != 0)
+            qWarning() << "layout failed:" << result.error << result.errorText;
+        return result.pages;
+    }
+
+private slots:
+    // Three categories (one empty), sites with pages and files, one site
+    // without pages: enough for two pages of the starting report.
+    void initTestCase()
+    {
+        m_saved = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        FieldCipher::setKey(FieldCipher::newKey());
+        clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(10, 30)));
+        DataContext ctx(Edition::Full);
+        for (const char* label : {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFILES"})
+            QCOMPARE(ctx.file(QLatin1String(label))->create(), 0);
+        const QStringList categories{"Archives", "Museums", "Travel"};
+        for (const QString& c : categories)
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", c}}), 0);
+        QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Unused category"}}), 0);
+        int file = 0;
+        for (int c = 0; c < categories.size(); ++c) {
+            for (int s = 1; s <= 3; ++s) {
+                const QString site = QStringLiteral("S%1%2").arg(c).arg(s);
+                const QString name = QStringLiteral("%1 site %2").arg(categories[c]).arg(s);
+                QCOMPARE(addRecord(ctx, "NETADDR",
+                                   {{"NET:NETADDR_ID", site},
+                                    {"NET:TYPE", categories[c]},
+                                    {"NET:TITLE", name},
+                                    {"NET:URL", QStringLiteral("https://%1.example.org/")
+                                                    .arg(name.toLower().replace(' ', '-'))},
+                                    {"NET:USER_ID", "visitor"},
+                                    {"NET:PASSWORD", QStringLiteral("Secret%1").arg(site)}}),
+                         0);
+                if (s == 3)
+                    continue; // a site without pages
+                for (int p = 1; p <= 2; ++p) {
+                    const QString page = site + QStringLiteral("P%1").arg(p);
+                    QCOMPARE(
+                        addRecord(ctx, "WEBPAGES",
+                                  {{"WEB1:WEBPAGE_ID", page},
+                                   {"WEB1:NETADDR_ID", site},
+                                   {"WEB1:TITLE", QStringLiteral("%1, page %2").arg(name).arg(p)},
+                                   {"WEB1:URL", QStringLiteral("https://%1.example.org/page%2.html")
+                                                    .arg(name.toLower().replace(' ', '-'))
+                                                    .arg(p)},
+                                   {"WEB1:PASSWORD", QStringLiteral("PagePass%1").arg(page)}}),
+                        0);
+                    for (int f = 1; f <= 3; ++f) {
+                        ++file;
+                        QCOMPARE(
+                            addRecord(ctx, "NETFILES",
+                                      {{"NET1:NETFILE_ID",
+                                        QStringLiteral("F%1").arg(file, 3, 10, QChar('0'))},
+                                       {"NET1:WEBPAGE_ID", page},
+                                       {"NET1:NETADDR_ID", site},
+                                       {"NET1:TITLE", QStringLiteral("Download %1").arg(file)},
+                                       {"NET1:FILE_NAME", QStringLiteral("FILE%1.PDF").arg(file)}}),
+                            0);
+                    }
+                }
+            }
+        }
+    }
+
+    void init()
+    {
+        m_messages = std::make_unique<StandardMessages>(m_presenter);
+        m_opener = std::make_unique<CountedOpen>(*m_messages);
+        m_context = std::make_unique<DataContext>(Edition::Full);
+        m_view = std::make_unique<ReportView>(*m_context, *m_opener);
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_context.reset();
+        m_opener.reset();
+        m_messages.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        clock::clearFixedNow();
+        QDir::setCurrent(m_saved);
+    }
+
+    void startingReportImages()
+    {
+        const auto pages = produce(startingReport());
+        QVERIFY(pages);
+        QCOMPARE(pages->pageCount(), 2);
+        for (int page = 1; page <= pages->pageCount(); ++page) {
+            const QImage image = renderPageImage(*pages, page, 72);
+            const QString golden = goldenDir() + QStringLiteral("/websites-page%1.png").arg(page);
+            if (updating()) {
+                QVERIFY(QDir().mkpath(goldenDir()));
+                QVERIFY(image.save(golden));
+                continue;
+            }
+            const QImage expected(golden);
+            QVERIFY2(!expected.isNull(), qPrintable(golden + " is missing"));
+            const qint64 differing = differingPixels(image, expected);
+            if (differing != 0)
+                image.save(QDir::current().absoluteFilePath(
+                    QStringLiteral("websites-page%1-actual.png").arg(page)));
+            // A few hundred pixels of antialiasing at most.
+            QVERIFY2(differing >= 0 && differing < 300,
+                     qPrintable(QStringLiteral("page %1: %2 pixels differ (the image drawn is "
+                                               "kept beside the data)")
+                                    .arg(page)
+                                    .arg(differing)));
+        }
+    }
+
+    void startingReportPdfText()
+    {
+        const auto pages = produce(startingReport());
+        QVERIFY(pages);
+        const QString pdf = m_dir.filePath(QStringLiteral("websites.pdf"));
+        QString error;
+        QCOMPARE(writePdf(*pages, pdf, QStringLiteral("Web sites by category"), &error), 0);
+        const QString text = pdfText(pdf);
+        const QString golden = goldenDir() + QStringLiteral("/websites.txt");
+        if (updating()) {
+            QFile out(golden);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(text.toUtf8());
+            return;
+        }
+        QFile in(golden);
+        QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(golden + " is missing"));
+        const QString expected = QString::fromUtf8(in.readAll());
+        if (text != expected) {
+            const QStringList got = text.split('\n');
+            const QStringList want = expected.split('\n');
+            for (qsizetype i = 0; i < std::max(got.size(), want.size()); ++i)
+                QCOMPARE(got.value(i), want.value(i));
+        }
+        // Text as text: the titles are searchable.
+        QVERIFY(text.contains(QStringLiteral("Museums site 2")));
+        QVERIFY(text.contains(QRegularExpression("Page +2 +of +2")));
+    }
+
+    // Access details print as asterisks, never as what they are.
+    void passwordsAsAsterisks()
+    {
+        ReportDefinition r = startingReport();
+        for (ReportBand& b : r.bands) {
+            if (b.kind != ReportBandKind::GroupHeader || b.level == ReportGroupLevel::Category)
+                continue;
+            ReportElement e = b.elements.back();
+            e.field = b.level == ReportGroupLevel::Site ? QStringLiteral("NET:PASSWORD")
+                                                        : QStringLiteral("WEB1:PASSWORD");
+            e.rect.moveLeft(150);
+            e.rect.setWidth(30);
+            b.elements.back().rect.setWidth(60);
+            b.elements.push_back(e);
+        }
+        const auto pages = produce(r);
+        QVERIFY(pages);
+        const QString pdf = m_dir.filePath(QStringLiteral("passwords.pdf"));
+        QCOMPARE(writePdf(*pages, pdf, r.name), 0);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.count(QStringLiteral("********")) >= 9 + 12, qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Secret")));
+        QVERIFY(!text.contains(QStringLiteral("PagePass")));
+    }
+
+    // Preview, then print or not; without a preview straight to the printer;
+    // errors shown through the host.
+    void processData_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<int>("previewAnswer");
+        QTest::addColumn<bool>("dialogAnswered");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("pdfPages"); // 0: no PDF written
+        QTest::newRow("preview, print, pages 2 to 2") << true << 1 << true << "" << 0 << 1;
+        QTest::newRow("preview, print, dialog cancelled") << true << 1 << false << "" << 0 << 0;
+        QTest::newRow("preview, exit") << true << 2 << true << "" << 0 << 0;
+        QTest::newRow("no preview: printed at once") << false << 0 << false << "" << 0 << 2;
+        QTest::newRow("filter that does not parse")
+            << true << 1 << true << "NET:TITLE = (" << int(ReportExpressionError) << 0;
+    }
+    void processData()
+    {
+        QFETCH(bool, preview);
+        QFETCH(int, previewAnswer);
+        QFETCH(bool, dialogAnswered);
+        QFETCH(QString, filter);
+        QFETCH(int, result);
+        QFETCH(int, pdfPages);
+        const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
+        QFile::remove(pdf);
+        ScriptedAsker asker;
+        if (dialogAnswered)
+            asker.setNextPrintChoice(PrintChoice{QString(), pdf, 2, 9, 1});
+        Host host;
+        host.previewAnswer = previewAnswer;
+        // Without a preview the print set-up came first: the printer is set.
+        host.printerUsed.setOutputFormat(QPrinter::PdfFormat);
+        host.printerUsed.setOutputFileName(preview ? QString() : pdf);
+        RuntimeReport report;
+        report.definition() = startingReport();
+        report.definition().filterExpression = filter;
+        report.preview = preview;
+        QCOMPARE(QCoro::waitFor(report.processData(*m_view, host)), result);
+        QCOMPARE(host.previews, preview && filter.isEmpty() ? 1 : 0);
+        if (host.previews)
+            QCOMPARE(host.previewedPages, 2);
+        const bool dialogAsked = preview && previewAnswer == 1 && filter.isEmpty();
+        QCOMPARE(asker.asked().size(), dialogAsked ? 1 : 0);
+        if (dialogAsked) {
+            QCOMPARE(asker.asked().at(0).print.pageCount, 2);
+            QCOMPARE(asker.asked().at(0).print.title, QStringLiteral("Web sites by category"));
+        }
+        if (pdfPages) {
+            const QString text = pdfText(pdf);
+            QCOMPARE(int(text.count(QStringLiteral("Page "))), pdfPages);
+            QCOMPARE(text.contains(QRegularExpression("Page +1 +of +2")), pdfPages == 2);
+        } else {
+            QVERIFY(!QFile::exists(pdf));
+        }
+        if (!filter.isEmpty()) {
+            QCOMPARE(host.messages.size(), 1);
+            QCOMPARE(host.messages.at(0).first, 36);
+            QVERIFY2(!host.messages.at(0).second.isEmpty(), "no reason given");
+        } else {
+            QCOMPARE(host.messages.size(), 0);
+        }
+    }
+
+    void reportFiles()
+    {
+        RuntimeReport report;
+        report.reportPath = m_dir.filePath(QStringLiteral("MISSING.krp"));
+        QCOMPARE(report.openReportFile(), int(FileNotFound));
+        QVERIFY(report.errorText().contains(QStringLiteral("MISSING.krp")));
+        report.definition() = startingReport();
+        report.setName(QStringLiteral("Renamed"));
+        QCOMPARE(report.saveReportFile(), 0);
+        RuntimeReport again;
+        again.reportPath = report.reportPath;
+        QCOMPARE(again.openReportFile(), 0);
+        QCOMPARE(again.definition().name, QStringLiteral("Renamed"));
+        QCOMPARE(again.type(), QString::fromLatin1(InternetReportType));
+        QVERIFY(again.errorText().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReportOutput)
+#include "test_report_output.moc"
