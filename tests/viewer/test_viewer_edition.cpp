@@ -9,7 +9,7 @@
 #include "viewer/viewer_frame.h"
 #include "viewer/viewer_procedures.h"
 
-#include <QTabWidget>
+#include <QAbstractButton>
 #include <sqlite3.h>
 
 using namespace koral;
@@ -193,26 +193,66 @@ private slots:
         QCOMPARE(storedColumns(label, keyName, key, hidden), before);
     }
 
-    // A new site gets the viewer's own title; the tabs that are not there
-    // leave nothing to recall either.
-    void insertTitle()
+    // A new site or page in krfloppy: the site form titled by its own texts,
+    // the texts that differ, and nothing to recall but the fields shown.
+    void newRecordForms_data()
     {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("control"); // a button's tooltip or a check box's text
+        QTest::addColumn<QStringList>("history");
+        QTest::newRow("site") << "Browse/Update:   &Item List (Files, Home Pages)"
+                              << "BROWSENETADDR"
+                              << "UPDATENETADDR"
+                              << "Adding a Web Site  (New)"
+                              << "Adding a Web Site"
+                              << "Access this Web Site on the Internet (Home Page)"
+                              << QStringList{
+                                     "NET:NETADDR_ID",     "NET:DATE_ENTERED", "NET:DATE_UPDATED",
+                                     "NET:FILENAME",       "NET:TITLE",        "NET:FOLLOW_UP",
+                                     "NET:FOLLOW_UP_DATE", "NET:IMPORTANCE",   "NET:TICK"};
+        QTest::newRow("page") << "Browse/Update:   Web &Pages (allocated to Home Pages)"
+                              << "BROWSEWEBPAGES"
+                              << "UPDATEWEBPAGES"
+                              << "Update additional Web Pages (allocated to an item or a home "
+                                 "page)  (New)"
+                              << "Adding a  Web Page Record"
+                              << "Flag (impor&tant)"
+                              << QStringList{"WEB1:WEBPAGE_ID",     "WEB1:DATE_ENTERED",
+                                             "WEB1:DATE_UPDATED",   "WEB1:TITLE",
+                                             "WEB1:FOLLOW_UP_DATE", "WEB1:FILENAME",
+                                             "WEB1:IMPORTANCE",     "WEB1:TICK"};
+    }
+    void newRecordForms()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, list);
+        QFETCH(QString, form);
+        QFETCH(QString, title);
+        QFETCH(QString, action);
+        QFETCH(QString, control);
+        QFETCH(QStringList, history);
         ViewerFrame frame;
-        opensLists(files, frame,
-                   {{"Browse/Update:   &Item List (Files, Home Pages)", "BROWSENETADDR"}});
+        opensLists(files, frame, {{menu, list}});
         QTRY_VERIFY(frame.browseAction(InsertButton)->isEnabled());
         frame.browseAction(InsertButton)->trigger();
-        FormWindow* window = files.openForm("UPDATENETADDR");
+        FormWindow* window = files.openForm(form.toLatin1());
         QVERIFY(window);
-        QCOMPARE(window->engine().windowTitle(), "Adding a Web Site  (New)");
-        QCOMPARE(window->engine().actionMessage(), "Adding a Web Site");
-        QStringList history;
+        QCOMPARE(window->engine().windowTitle(), title);
+        QCOMPARE(window->engine().actionMessage(), action);
+        QStringList shown;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(window))
+                shown << b->text() << b->toolTip();
+        QVERIFY2(shown.contains(control), qPrintable(control));
+        QStringList recalled;
         for (int i = 0; i < window->engine().fieldCount(); ++i)
             if (window->engine().field(i).history)
-                history << window->engine().field(i).field;
-        QCOMPARE(history, (QStringList{"NET:NETADDR_ID", "NET:DATE_ENTERED", "NET:DATE_UPDATED",
-                                       "NET:FILENAME", "NET:TITLE", "NET:FOLLOW_UP",
-                                       "NET:FOLLOW_UP_DATE", "NET:IMPORTANCE", "NET:TICK"}));
+                recalled << window->engine().field(i).field;
+        QCOMPARE(recalled, history);
     }
 
     // krfloppy cannot open the sealed passwords, yet a site or page that
