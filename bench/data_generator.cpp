@@ -229,6 +229,7 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c,
         Writer items("NETADDR", result);
         Writer pages("WEBPAGES", result);
         Writer files("NETFILES", result);
+        qint64 nextFile = 0; // every downloaded file has an id of its own
         for (int n = 0; n < c.items; ++n) {
             const QString id = itemId(n);
             const qint32 entered = baseDay + qint32(rng.bounded(2000));
@@ -267,7 +268,7 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c,
                 for (int f = 0; f < c.filesPerPage; ++f) {
                     files.buffer().clear();
                     files.set("NET1:NETFILE_ID",
-                              QStringLiteral("F%1").arg(f, 9, 10, QLatin1Char('0')));
+                              QStringLiteral("F%1").arg(nextFile++, 9, 10, QLatin1Char('0')));
                     files.set("NET1:NETADDR_ID", id);
                     files.set("NET1:WEBPAGE_ID", pageId);
                     files.set("NET1:TITLE", words(rng, 2));

@@ -1,6 +1,7 @@
 #include "report/report_procedures.h"
 
 #include "data/storage_services.h"
+#include "report/report_designer.h"
 #include "report/report_preview.h"
 #include "report/report_task.h"
 #include "report/report_writer_window.h"
@@ -19,6 +20,7 @@ void registerReportProcedures(WindowServices& services, CountedOpen& opener)
         QLatin1String(ReportTaskProcedure),
         [&opener](const ProcedureStart& s) { return new ReportTask(s, opener); }, many);
     registerReportPreview(services);
+    registerReportDesigner(services, opener);
 }
 
 void registerReportProcedures(WindowServices& services)

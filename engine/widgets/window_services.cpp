@@ -180,6 +180,13 @@ void ProcedureWindow::closeWindow()
 
 void ProcedureWindow::bringForward()
 {
+    // A window that shows none (a report task) gives way to the window that
+    // started it.
+    if (!showsWindow()) {
+        if (m_starter && !m_starter->m_finished)
+            m_starter->bringForward();
+        return;
+    }
     if (QMdiSubWindow* sub = subWindow()) {
         if (sub->isMinimized())
             sub->showNormal();
@@ -420,6 +427,8 @@ ProcedureWindow* WindowServices::start(const QString& procedure, ProcedureWindow
     GlobalCodes::request = GlobalCodes::FromFrame;
     bool broughtForward = false;
     ProcedureWindow* w = open(procedure, context, GlobalCodes::FromFrame, nullptr, &broughtForward);
+    if (w)
+        w->m_starter = starter;
     return broughtForward ? instance(procedure) : w;
 }
 
@@ -488,8 +497,10 @@ ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPt
         m_markers.insert(name, w);
     m_windows.append(w);
 
+    // A called window opens where its caller is; one called by a window
+    // that shows none (a report task) opens in the frame.
     QMdiArea* area = m_mdiArea;
-    if (caller)
+    if (caller && caller->showsWindow())
         area = caller->subWindow() ? caller->subWindow()->mdiArea() : nullptr;
     if (!w->showsWindow()) {
         w->setAttribute(Qt::WA_QuitOnClose, false);

@@ -113,6 +113,7 @@ private:
     bool m_finished = false;
     bool m_holdsMarker = false;
     QPointer<ProcedureWindow> m_caller;
+    QPointer<ProcedureWindow> m_starter; // the window that started this one, if any
     QPointer<ProcedureWindow> m_callee;
     std::shared_ptr<CallState> m_callState; // the caller's coroutine waiting for this window
     QHash<int, QPointer<QWidget>> m_controls;

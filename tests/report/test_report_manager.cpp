@@ -118,6 +118,19 @@ class TestReportManager : public QObject
         return w;
     }
 
+    // A design opens the designer; the user leaves it without a change.
+    void leaveDesigner()
+    {
+        ProcedureWindow* designer = nullptr;
+        QTRY_VERIFY((designer = [this] {
+            for (ProcedureWindow* w : m_services->windows())
+                if (w->procedure() == QLatin1String("EDITPAGE"))
+                    return w;
+            return static_cast<ProcedureWindow*>(nullptr);
+        }()));
+        designer->closeWindow();
+    }
+
     QString profileValue(const char* key)
     {
         return Profile::application().value("KORAL", QLatin1String(key), "missing");
@@ -594,6 +607,8 @@ private slots:
                                         "type to \"Websites_allocatedFiles\"?"));
         QCOMPARE(question.buttons, ButtonYes | ButtonCancel);
         QCOMPARE(question.defaultButton, int(ButtonCancel));
+        if (answer == ButtonYes)
+            leaveDesigner();
         QTRY_VERIFY(!ReportTask::running());
         QCOMPARE(ReportTask::report().type(), answer == ButtonYes
                                                   ? QString::fromLatin1(InternetReportType)
@@ -648,6 +663,7 @@ private slots:
         QCOMPARE(FrbVariables::reportSearchPath(), QString("./REPORTS"));
         // The design task has taken its action.
         QTRY_COMPARE(FrbVariables::reportEditAction(), 0);
+        leaveDesigner();
         QTRY_COMPARE(w->pendingDesign(), 0);
     }
 
@@ -661,6 +677,7 @@ private slots:
         // it when the design ends and selects it, its folder opened.
         writeReport(QStringLiteral("REPORTS/OLD/NEW.KRP"), QStringLiteral("New report"));
         w->newReport();
+        leaveDesigner();
         QTRY_COMPARE(w->pendingDesign(), 0);
         QCOMPARE(w->manager().row(w->manager().selected()).name, QString("New report"));
         const QModelIndex current = w->list()->currentIndex();
@@ -669,6 +686,7 @@ private slots:
         // A design that adds nothing leaves the row selected before.
         w->manager().select(rowNamed(w->manager(), "Sites"));
         w->changeDesign();
+        leaveDesigner();
         QTRY_COMPARE(w->pendingDesign(), 0);
         QCOMPARE(w->manager().row(w->manager().selected()).name, QString("Sites"));
     }

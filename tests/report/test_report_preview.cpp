@@ -106,8 +106,8 @@ class TestReportPreview : public QObject
         auto* preview = qobject_cast<ReportPreviewWindow*>(m_caller->callee());
         if (!preview)
             return nullptr;
-        // Called from a child window it is one too; from the task, a window of its own.
-        if (fromChildWindow != (preview->subWindow() != nullptr))
+        // Called from a child window or from the task, it is a child window of the frame.
+        if (!preview->subWindow())
             return nullptr;
         frameOf(preview)->resize(900, 700);
         QTest::qWait(0);

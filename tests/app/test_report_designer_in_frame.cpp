@@ -1,0 +1,263 @@
+// The report designer in the real frame: a new design started from the
+// report writer, with a group band on category and a detail band, two fields
+// dropped from the dictionary and a text, saved, then printed through the
+// preview to a PDF file whose text holds the fields' values.
+
+#include "app/frame_harness.h"
+#include "app/main_frame.h"
+#include "catalog/reference_fixture.h"
+#include "data/catalog_fixture.h"
+#include "engine/profile.h"
+#include "report/frb_variables.h"
+#include "report/report_designer.h"
+#include "report/report_designer_canvas.h"
+#include "report/report_file.h"
+#include "report/report_manager.h"
+#include "report/report_pages.h"
+#include "report/report_preview.h"
+#include "report/report_procedures.h"
+#include "report/report_task.h"
+#include "report/report_writer_window.h"
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace koral;
+using namespace koral::test;
+
+class TestReportDesignerInFrame : public QObject
+{
+    Q_OBJECT
+    UnknownProcedureGuard m_unknownProcedures;
+    ReferenceFiles files;
+
+    void addCatalogue()
+    {
+        DataContext& d = *files.data;
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Museums"}}), 0);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Libraries"}}), 0);
+        QCOMPARE(
+            addRecord(
+                d, "NETADDR",
+                {{"NET:NETADDR_ID", "I1"}, {"NET:TITLE", "City museum"}, {"NET:TYPE", "Museums"}}),
+            0);
+        QCOMPARE(addRecord(d, "NETADDR",
+                           {{"NET:NETADDR_ID", "I2"},
+                            {"NET:TITLE", "Town library"},
+                            {"NET:TYPE", "Libraries"}}),
+                 0);
+        QCOMPARE(addRecord(d, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:NETADDR_ID", "I1"}}),
+                 0);
+        QCOMPARE(addRecord(d, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "I2"}}),
+                 0);
+        QCOMPARE(addRecord(d, "NETFILES",
+                           {{"NET1:NETFILE_ID", "F1"},
+                            {"NET1:NETADDR_ID", "I1"},
+                            {"NET1:WEBPAGE_ID", "P1"},
+                            {"NET1:TITLE", "Floor plan"}}),
+                 0);
+        QCOMPARE(addRecord(d, "NETFILES",
+                           {{"NET1:NETFILE_ID", "F2"},
+                            {"NET1:NETADDR_ID", "I2"},
+                            {"NET1:WEBPAGE_ID", "P2"},
+                            {"NET1:TITLE", "Reading list"}}),
+                 0);
+    }
+
+    ProcedureWindow* windowOf(const char* procedure)
+    {
+        for (ProcedureWindow* w : files.services->windows())
+            if (w->procedure() == QLatin1String(procedure))
+                return w;
+        return nullptr;
+    }
+
+    // Drags a field from the designer's tree onto the middle of a band, as
+    // the pointer does: entering the canvas, moving over the band, dropping.
+    static void dropField(ReportDesignerWindow* designer, const QString& field, int band)
+    {
+        QTreeWidget* tree = designer->dictionaryTree();
+        const auto items = tree->findItems(field + u' ', Qt::MatchStartsWith | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        std::unique_ptr<QMimeData> mime(
+            tree->model()->mimeData({tree->indexFromItem(items.first())}));
+        QVERIFY(mime);
+        ReportDesignView* view = designer->view();
+        const QRectF target = view->designScene()->bandRect(band);
+        view->ensureVisible(target);
+        const QPoint at = view->mapFromScene(target.center());
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+    }
+
+private slots:
+    void initTestCase() { m_unknownProcedures.install(); }
+    void init()
+    {
+        files.setUp();
+        Profile::setApplicationPath(QDir::current().filePath(QStringLiteral("profile.ini")));
+        FrbVariables::reset();
+        registerReportProcedures(*files.services, *files.opener);
+    }
+    void cleanup()
+    {
+        files.tearDown();
+        m_unknownProcedures.check();
+    }
+
+    void designANewReportAndPrintIt()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext is needed to read the PDF back");
+        addCatalogue();
+        MainFrame frame;
+        frame.useWindowServices(*files.services);
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+
+        QAction* item =
+            findMenuAction(frame.menuBar(), QStringLiteral("&Data && Web Information > &Internal "
+                                                           "Report Writer"));
+        QVERIFY(item);
+        item->trigger();
+        ReportWriterWindow* writer = nullptr;
+        QTRY_VERIFY((writer = qobject_cast<ReportWriterWindow*>(
+                         files.services->instance(QStringLiteral("REPORTWRITER")))));
+        QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
+        frame.browseAction(NextRecordButton)->trigger(); // the starting report
+        QTRY_COMPARE(writer->manager().selected(), 2);
+
+        // New report: the designer opens on an empty report of the system's type.
+        frame.browseAction(InsertButton)->trigger();
+        ReportDesignerWindow* designer = nullptr;
+        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(windowOf("EDITPAGE"))));
+        QCOMPARE(FrbVariables::desktopThread(), qint64(windowOf("REPORTTASK")->context().id()));
+        ReportDesignDocument& doc = designer->document();
+        QCOMPARE(doc.bandCount(), 0);
+        QCOMPARE(doc.definition().type, QString::fromLatin1(InternetReportType));
+
+        // A group band on category and a detail band, from the Band menu.
+        designer
+            ->action(QStringLiteral("addBand:%1:%2")
+                         .arg(int(ReportBandKind::GroupHeader))
+                         .arg(int(ReportGroupLevel::Category)))
+            ->trigger();
+        designer->action(QStringLiteral("addBand:%1:0").arg(int(ReportBandKind::Detail)))
+            ->trigger();
+        QCOMPARE(doc.bandCount(), 2);
+        dropField(designer, QStringLiteral("WEB:TYPE"), 0);
+        dropField(designer, QStringLiteral("NET1:TITLE"), 1);
+        // A text beside the file's title, typed into the property panel.
+        designer->scene()->setCurrentBand(1);
+        designer->action(QStringLiteral("insertText"))->trigger();
+        QLineEdit* entry = nullptr;
+        for (auto* e : designer->findChildren<QLineEdit*>())
+            if (e->accessibleName() == u"Text or display picture")
+                entry = e;
+        QVERIFY(entry && entry->hasFocus());
+        QTest::keyClicks(entry, QStringLiteral("downloaded"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(doc.band(1).elements.size(), size_t(2));
+        QCOMPARE(doc.band(1).elements[1].text, QStringLiteral("downloaded"));
+        // The first page as it will print, over the catalogue the task reads.
+        designer->action(QStringLiteral("preview"))->trigger();
+        QVERIFY(designer->previewPages());
+        QCOMPARE(designer->previewPages()->pageCount(), 1);
+        designer->action(QStringLiteral("design"))->trigger();
+
+        // Save: a new report asks where, in the reports folder.
+        const QString file = QDir::current().filePath(QStringLiteral("REPORTS/DESIGNED.krp"));
+        files.asker->setNextFile(file);
+        designer->action(QStringLiteral("save"))->trigger();
+        QTRY_VERIFY(QFile::exists(file));
+        ReportDefinition saved;
+        QCOMPARE(readReportFile(file, &saved), 0);
+        QVERIFY(saved == doc.definition());
+        designer->action(QStringLiteral("close"))->trigger();
+        QTRY_VERIFY(!windowOf("EDITPAGE"));
+        QTRY_VERIFY(!ReportTask::running());
+        QCOMPARE(FrbVariables::desktopThread(), qint64(0));
+
+        // Back in the writer, the newest report is selected: the one just designed.
+        writer->bringForward();
+        QTRY_COMPARE(writer->pendingDesign(), 0);
+        QCOMPARE(writer->manager().row(writer->manager().selected()).name, saved.name);
+
+        // Print it with the preview, and save the preview as PDF.
+        files.asker->setNextAnswer(ButtonYes);
+        frame.browseAction(SelectButton)->trigger();
+        ReportPreviewWindow* preview = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (preview = qobject_cast<ReportPreviewWindow*>(windowOf("REPORTPREVIEW"))), 10000);
+        const QString pdf = QDir::current().filePath(QStringLiteral("designed.pdf"));
+        files.asker->setNextFile(pdf);
+        preview->savePdf();
+        QTRY_VERIFY(QFileInfo(pdf).size() > 0);
+        preview->leave(false);
+        QTRY_VERIFY(!ReportTask::running());
+
+        QProcess reader;
+        reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(10000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        for (const char* value : {"Museums", "Libraries", "Floor plan", "Reading list"})
+            QVERIFY2(text.contains(QLatin1String(value)), qPrintable(value + (": " + text)));
+        QCOMPARE(text.count(QLatin1String("downloaded")), 2); // once per file
+    }
+
+    // Closing the frame while a design runs asks the designer to close: with
+    // changes it asks first, Cancel keeps it open; the frame stays open either way.
+    void closingTheFrameAsksTheDesigner()
+    {
+        MainFrame frame;
+        frame.useWindowServices(*files.services);
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        files.services->start(QStringLiteral("REPORTWRITER"));
+        QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
+        frame.browseAction(NextRecordButton)->trigger(); // the starting report
+        frame.browseAction(ChangeButton)->trigger();
+        ReportDesignerWindow* designer = nullptr;
+        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(windowOf("EDITPAGE"))));
+        QCOMPARE(designer->document().definition().name, startingReport().name);
+        designer->action(QStringLiteral("insertText"))->trigger();
+        const int asked = int(files.asker->asked().size());
+
+        files.asker->setNextAnswer(ButtonCancel);
+        QVERIFY(!frame.close());
+        QTRY_COMPARE(int(files.asker->asked().size()), asked + 1);
+        QVERIFY(files.asker->asked().last().message.text.contains(u"save the changes"));
+        QTest::qWait(50);
+        QVERIFY(windowOf("EDITPAGE"));
+        QVERIFY(frame.isVisible());
+
+        files.asker->setNextAnswer(ButtonNo);
+        QVERIFY(!frame.close());
+        QTRY_VERIFY(!windowOf("EDITPAGE"));
+        QTRY_VERIFY(!ReportTask::running());
+        QCOMPARE(FrbVariables::desktopThread(), qint64(0));
+        QVERIFY(frame.isVisible());
+        auto* writer = qobject_cast<ReportWriterWindow*>(
+            files.services->instance(QStringLiteral("REPORTWRITER")));
+        QVERIFY(writer);
+        ReportDefinition kept;
+        QCOMPARE(
+            readReportFile(QStringLiteral("REPORTS/") + writer->manager().row(2).fileName, &kept),
+            0);
+        QVERIFY(kept == startingReport());
+    }
+};
+
+QTEST_MAIN(TestReportDesignerInFrame)
+#include "test_report_designer_in_frame.moc"
