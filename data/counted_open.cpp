@@ -121,7 +121,8 @@ static QString fileState(const QString& path)
 int CountedOpen::openHandle(KeyedFile& file)
 {
     const int rc = file.open(SharedReadWrite);
-    if (rc != NoError)
+    // The server keeps its keys whole itself: there is nothing to probe.
+    if (rc != NoError || file.onServer())
         return rc;
     // The keys are probed once for each state of the file: until something
     // changes it, a file found intact in this process is not probed again.
@@ -166,6 +167,16 @@ void CountedOpen::repair(KeyedFile& file)
     const QString name = file.name();
     const QString path = file.path();
     QString why;
+    if (file.onServer()) {
+        // Keys missing on the server (a batch of appends cut off): built
+        // again once the user agrees.
+        m_messages.show(2, name);
+        ErrorState failed;
+        if (rebuildKeys(file, &failed) != NoError)
+            m_messages.show(3, name, {}, failed);
+        KeyedFile::clearDamageNote(path);
+        return;
+    }
     if (!tableReadable(path, file.decl(), &why)) {
         // The records themselves do not read. Nothing is taken from the file
         // (its keys still hold copies of the key fields); the program ends.
@@ -245,7 +256,7 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
         // there complete is as good as one made here.
         if (file.create() != NoError) {
             const ErrorState failed = errorOf(file);
-            if (!QFileInfo::exists(file.path()) || openHandle(file) != NoError) {
+            if (!file.exists() || openHandle(file) != NoError) {
                 file.close();
                 m_messages.show(4, name, {}, failed);
             }
@@ -445,6 +456,11 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     // In place first: every index dropped and made again in one transaction,
     // so that a rebuild cut off leaves the keys as they were.
     int err = file.build();
+    if (file.onServer()) {
+        if (err != NoError && error)
+            *error = ErrorState(err, file.errorText(), 0, file.errorText());
+        return err;
+    }
     if (err == NoError) {
         QString why;
         if (keysIntact(file.path(), file.decl(), &why))

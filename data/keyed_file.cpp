@@ -2,6 +2,9 @@
 
 #include "data/field_cipher.h"
 #include "data/key_collation.h"
+#include "data/keyed_file_shared.h"
+#include "data/server_file.h"
+#include "data/server_store.h"
 #include "data/sql_name.h"
 
 #include <atomic>
@@ -1444,10 +1447,12 @@ struct KeyedFile::Impl
 
 // ---------------------------------------------------------------------------
 
-KeyedFile::KeyedFile(const FileDecl& decl, const QString& name)
+KeyedFile::KeyedFile(const FileDecl& decl, const QString& name, Store store)
     : m_decl(&decl), m_name(name.isEmpty() ? QString::fromLatin1(decl.label) : name),
       m_buffer(decl), m_impl(std::make_unique<Impl>())
 {
+    if (store == Store::Chosen && ServerStore::active() && !m_name.contains(u'/'))
+        m_server = std::make_unique<ServerFile>(*this);
     m_impl->file = this;
     m_impl->keyTexts = keyTextFields(decl);
     for (size_t f = 0; f < decl.fields.size(); ++f)
@@ -1460,6 +1465,7 @@ KeyedFile::KeyedFile(const FileDecl& decl, const QString& name)
 KeyedFile::~KeyedFile()
 {
     close();
+    m_server.reset();
 }
 
 int KeyedFile::fail(int code, const QString& text)
@@ -1510,7 +1516,17 @@ QString KeyedFile::pathFor(const QString& name)
 
 QString KeyedFile::path() const
 {
+    // A file on the server has no path; this names it among the files.
+    if (m_server)
+        return QStringLiteral("server:") + m_name;
     return pathFor(m_name);
+}
+
+bool KeyedFile::exists() const
+{
+    if (m_server)
+        return m_server->exists();
+    return QFileInfo::exists(path());
 }
 
 sqlite3* KeyedFile::connection() const
@@ -1520,11 +1536,15 @@ sqlite3* KeyedFile::connection() const
 
 bool KeyedFile::isOpen() const
 {
+    if (m_server)
+        return m_server->isOpen();
     return m_impl->own != nullptr;
 }
 
 int KeyedFile::open(int mode)
 {
+    if (m_server)
+        return m_server->open(mode);
     if (isOpen())
         return fail(AlreadyOpen, QStringLiteral("the file is already open"));
     const QString file = path();
@@ -1590,6 +1610,8 @@ int KeyedFile::open(int mode)
 
 int KeyedFile::close()
 {
+    if (m_server)
+        return m_server->close();
     if (!m_impl || !m_impl->own)
         return NoError;
     if (m_impl->streaming)
@@ -1609,6 +1631,8 @@ int KeyedFile::close()
 
 int KeyedFile::create()
 {
+    if (m_server)
+        return m_server->create();
     const QString file = path();
     if (QFileInfo::exists(file))
         return fail(FileSystemError, QStringLiteral("%1 exists already").arg(file));
@@ -1672,6 +1696,8 @@ int KeyedFile::set(const QString& key)
     const int k = keyIndex(*m_decl, key);
     if (k < 0)
         return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
+    if (m_server)
+        return m_server->set(k, false);
     m_impl->seqKey = k;
     m_impl->seqPrefix.clear();
     m_impl->bound = {};
@@ -1681,6 +1707,12 @@ int KeyedFile::set(const QString& key)
 
 int KeyedFile::setFromBuffer(const QString& key)
 {
+    if (m_server) {
+        const int k = keyIndex(*m_decl, key);
+        if (k < 0)
+            return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
+        return m_server->set(k, true);
+    }
     if (int err = set(key); err != NoError)
         return err;
     m_impl->bound = {SequenceBound::FromValue, m_impl->keyValuesOf(m_buffer, m_impl->seqKey), 0};
@@ -1691,12 +1723,16 @@ int KeyedFile::setWithin(const QString& key, const QVariantList& prefix, bool fr
 {
     if (int err = fromBuffer ? setFromBuffer(key) : set(key); err != NoError)
         return err;
+    if (m_server)
+        return m_server->setPrefix(prefix);
     m_impl->seqPrefix = prefix;
     return NoError;
 }
 
 int KeyedFile::setPhysical()
 {
+    if (m_server)
+        return m_server->setPhysical();
     m_impl->seqKey = -1;
     m_impl->seqPrefix.clear();
     m_impl->bound = {};
@@ -1706,12 +1742,12 @@ int KeyedFile::setPhysical()
 
 int KeyedFile::next()
 {
-    return m_impl->step(+1);
+    return m_server ? m_server->step(+1) : m_impl->step(+1);
 }
 
 int KeyedFile::previous()
 {
-    return m_impl->step(-1);
+    return m_server ? m_server->step(-1) : m_impl->step(-1);
 }
 
 int KeyedFile::get(const QString& key)
@@ -1721,6 +1757,8 @@ int KeyedFile::get(const QString& key)
     const int k = keyIndex(*m_decl, key);
     if (k < 0)
         return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
+    if (m_server)
+        return m_server->get(k);
     int rc = 0;
     sqlite3_stmt* stmt = m_impl->shaped(
         0x90000000u | quint32(k),
@@ -1770,6 +1808,8 @@ Position KeyedFile::keyPosition(const QString& key) const
 
 int KeyedFile::reset(const Position& position)
 {
+    if (m_server)
+        return m_server->reset(position);
     // A key position without a record starts at the key value itself.
     if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
         return fail(RecordNotAvailable);
@@ -1784,6 +1824,8 @@ int KeyedFile::reset(const Position& position)
 
 int KeyedFile::reget(const Position& position)
 {
+    if (m_server)
+        return m_server->reget(position);
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     const QString sql = QStringLiteral("SELECT ") + m_impl->columnList(position.key) +
@@ -1809,6 +1851,8 @@ int KeyedFile::reget(const Position& position)
 
 int KeyedFile::add()
 {
+    if (m_server)
+        return m_server->add(false);
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     return m_impl->insert();
@@ -1816,6 +1860,8 @@ int KeyedFile::add()
 
 int KeyedFile::append()
 {
+    if (m_server)
+        return m_server->add(true);
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (!m_impl->keysPending) {
@@ -1831,6 +1877,8 @@ int KeyedFile::append()
 
 int KeyedFile::put()
 {
+    if (m_server)
+        return m_server->put();
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (!m_current.isValid())
@@ -1922,6 +1970,8 @@ int KeyedFile::put()
 
 int KeyedFile::remove()
 {
+    if (m_server)
+        return m_server->remove();
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (!m_current.isValid())
@@ -1971,6 +2021,8 @@ int KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const Q
     RecordBuffer b(*m_decl);
     if (!b.setValue(field, value))
         return fail(FileSystemError, QStringLiteral("no field %1").arg(field));
+    if (m_server)
+        return m_server->putWithin(k, prefix, f, b, changed);
     if (int err = m_impl->writable(b); err != NoError)
         return err;
     const QString sql = QStringLiteral("UPDATE ") + m_impl->table() +
@@ -2001,6 +2053,8 @@ bool KeyedFile::duplicate(const QString& key)
     const int k = keyIndex(*m_decl, key);
     if (k < 0)
         return false;
+    if (m_server)
+        return m_server->duplicate(k);
     const QString sql =
         QStringLiteral("SELECT 1 FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
         m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
@@ -2019,6 +2073,8 @@ bool KeyedFile::duplicate(const QString& key)
 
 qint64 KeyedFile::records()
 {
+    if (m_server)
+        return m_server->records();
     if (!isOpen())
         return 0;
     int rc = 0;
@@ -2036,12 +2092,16 @@ qint64 KeyedFile::records()
 
 void KeyedFile::watch()
 {
+    if (m_server)
+        return m_server->watch();
     m_impl->watchPending = true;
     m_impl->dropAhead();
 }
 
 int KeyedFile::build()
 {
+    if (m_server)
+        return m_server->build();
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     const bool ownBatch = !m_impl->streaming && m_impl->route == &m_impl->ownRoute;
@@ -2072,6 +2132,8 @@ int KeyedFile::build()
 
 int KeyedFile::refillKeyColumns()
 {
+    if (m_server)
+        return m_server->refillKeyColumns();
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     const int err = m_impl->refreshKeyColumns();
@@ -2088,6 +2150,8 @@ int KeyedFile::send(const QString& option)
         // process left behind.
         const int eq = o.indexOf(u'=');
         m_impl->recoverSeconds = eq > 0 ? std::max(1, o.mid(eq + 1).trimmed().toInt()) : 10;
+        if (m_server)
+            return m_server->send(m_impl->recoverSeconds);
         if (isOpen())
             sqlite3_busy_timeout(m_impl->own, m_impl->recoverSeconds * 1000);
     }
@@ -2096,6 +2160,8 @@ int KeyedFile::send(const QString& option)
 
 int KeyedFile::stream()
 {
+    if (m_server)
+        return m_server->stream();
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (m_impl->streaming || m_impl->route != &m_impl->ownRoute)
@@ -2108,6 +2174,8 @@ int KeyedFile::stream()
 
 int KeyedFile::flush()
 {
+    if (m_server)
+        return m_server->flush();
     if (!isOpen() || !m_impl->streaming)
         return fail(NoError);
     m_impl->streaming = false;
@@ -2121,6 +2189,8 @@ int KeyedFile::flush()
 int KeyedFile::copyTo(const QString& targetName)
 {
     const QString target = pathFor(targetName);
+    if (m_server)
+        return m_server->copyTo(target);
     if (QFileInfo(target) == QFileInfo(path()))
         return fail(FileSystemError, QStringLiteral("cannot copy a file onto itself"));
     // A copy (a backup, the viewer set to give away) never carries the
@@ -2183,8 +2253,27 @@ static void settleJournal(const QString& file)
     sqlite3_close(db);
 }
 
+int KeyedFile::copyRecordsFrom(KeyedFile& source, const QStringList& columns)
+{
+    if (!m_server || !source.m_server)
+        return fail(FileSystemError, QStringLiteral("only files on the server copy so"));
+    return m_server->copyRowsFrom(*source.m_server, columns);
+}
+
+int KeyedFile::replaceFile(KeyedFile& source)
+{
+    if (!m_server || !source.m_server)
+        return fail(FileSystemError, QStringLiteral("only files on the server are replaced so"));
+    if (int err = m_server->replace(source.name()); err != NoError)
+        return err;
+    m_name = source.name();
+    return NoError;
+}
+
 int KeyedFile::renameTo(const QString& newName)
 {
+    if (m_server)
+        return m_server->renameTo(newName);
     if (isOpen())
         return fail(FileSystemError, QStringLiteral("cannot rename an open file"));
     const QString from = path();
@@ -2203,6 +2292,8 @@ int KeyedFile::renameTo(const QString& newName)
 
 int KeyedFile::removeFile()
 {
+    if (m_server)
+        return m_server->removeFile();
     if (isOpen())
         return fail(FileSystemError, QStringLiteral("cannot remove an open file"));
     const QString file = path();
@@ -2219,10 +2310,57 @@ int KeyedFile::removeFile()
 
 // ---------------------------------------------------------------------------
 
+Transaction::Transaction() = default;
+
 Transaction::~Transaction()
 {
     if (m_active)
         rollback();
+}
+
+// One server transaction over every file: the tables are locked against
+// other writers in the same order as files are, waiting at most the
+// time-out, so that two transactions never wait for each other in a circle.
+int Transaction::logoutOnServer(int timeoutSeconds, const std::vector<KeyedFile*>& ordered)
+{
+    for (KeyedFile* f : ordered)
+        if (!f->onServer()) {
+            m_error = FileSystemError;
+            m_errorText = QStringLiteral("%1 is not on the server").arg(f->name());
+            return m_error;
+        }
+    int error = 0;
+    QString text;
+    pg_conn* conn = ServerStore::acquire(&error, &text);
+    if (!conn) {
+        m_error = error;
+        m_errorText = text;
+        return m_error;
+    }
+    auto link = std::make_unique<ServerLink>();
+    link->conn = conn;
+    QByteArray tables;
+    for (KeyedFile* f : ordered)
+        tables += (tables.isEmpty() ? "" : ",") + quoted(f->name()).toUtf8() + '.' +
+                  quoted(f->decl().table).toUtf8();
+    const QByteArray sql = "BEGIN; SET LOCAL lock_timeout = " +
+                           QByteArray::number(std::max(1, timeoutSeconds) * 1000) +
+                           "; LOCK TABLE " + tables + " IN SHARE ROW EXCLUSIVE MODE";
+    ServerResult r = runOn(*link, sql, {}, false);
+    if (r.error) {
+        m_error = r.error;
+        m_errorText = r.text;
+        m_driverCode = r.driverCode;
+        ServerStore::release(conn);
+        return m_error;
+    }
+    link->inTransaction = true;
+    m_server = std::move(link);
+    m_files = ordered;
+    for (KeyedFile* f : ordered)
+        f->m_server->enterTransaction(m_server.get());
+    m_active = true;
+    return NoError;
 }
 
 int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files)
@@ -2251,6 +2389,8 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
             m_errorText = QStringLiteral("%1 is not open").arg(f->name());
             return m_error;
         }
+    if (ordered[0]->onServer())
+        return logoutOnServer(timeoutSeconds, ordered);
     int rc = sqlite3_open_v2(ordered[0]->path().toUtf8().constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto failed = [&](int code) {
@@ -2306,6 +2446,18 @@ int Transaction::commit()
 {
     if (!m_active)
         return NoError;
+    if (m_server) {
+        ServerResult r = runOn(*m_server, "COMMIT", {}, false);
+        if (r.error) {
+            m_error = r.error;
+            m_errorText = r.text;
+            m_driverCode = r.driverCode;
+            release(false);
+            return m_error;
+        }
+        release(true);
+        return NoError;
+    }
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         m_error = mapWriteError(sqlite3_extended_errcode(m_db));
@@ -2323,6 +2475,11 @@ int Transaction::rollback()
 {
     if (!m_active)
         return NoError;
+    if (m_server) {
+        runOn(*m_server, "ROLLBACK", {}, false);
+        release(false);
+        return NoError;
+    }
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     release(false);
     return NoError;
@@ -2330,6 +2487,16 @@ int Transaction::rollback()
 
 void Transaction::release(bool committed)
 {
+    if (m_server) {
+        for (KeyedFile* f : m_files)
+            f->m_server->leaveTransaction(committed);
+        keyed_shared::noteWrite();
+        m_files.clear();
+        ServerStore::release(m_server->conn);
+        m_server.reset();
+        m_active = false;
+        return;
+    }
     for (KeyedFile* f : m_files) {
         KeyedFile::Impl& impl = f->impl();
         if (!committed) {
@@ -2354,5 +2521,116 @@ void Transaction::release(bool committed)
     m_db = nullptr;
     m_active = false;
 }
+
+// ---------------------------------------------------------------------------
+
+qint64 KeyedFile::currentChange() const
+{
+    return m_server ? m_server->currentChange() : m_impl->currentChange;
+}
+
+int KeyedFile::addCopy(qint64 row, qint64 change)
+{
+    if (m_server)
+        return m_server->addAsStored(row, change);
+    if (!isOpen())
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    KeyedFile::Impl& impl = *m_impl;
+    const FileDecl& d = *m_decl;
+    QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
+    QString marks = QStringLiteral("?,?");
+    for (const FieldDecl& f : d.fields)
+        cols += u',' + quoted(f.name), marks += QStringLiteral(",?");
+    for (const MemoDecl& m : d.memos)
+        cols += u',' + quoted(m.name), marks += QStringLiteral(",?");
+    for (int f : impl.keyTexts)
+        cols += u',' + quoted(koral::keyColumn(d.fields[size_t(f)].name)),
+            marks += QStringLiteral(",?");
+    int rc = 0;
+    sqlite3_stmt* stmt = impl.prepare(QStringLiteral("INSERT INTO ") + impl.table() + u'(' + cols +
+                                          QStringLiteral(") VALUES(") + marks + u')',
+                                      &rc);
+    if (!stmt)
+        return failSql(impl.db(), mapWriteError(rc));
+    StatementUse use(stmt);
+    sqlite3_bind_int64(stmt, 1, row);
+    sqlite3_bind_int64(stmt, 2, change);
+    std::vector<std::pair<int, QString>> sealed;
+    impl.bindRecord(stmt, 3, &sealed);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
+    impl.wrote();
+    return fail(NoError);
+}
+
+namespace keyed_shared {
+
+bool isTextField(const FieldDecl& field)
+{
+    return koral::isTextField(field);
+}
+
+std::vector<int> keyTextFields(const FileDecl& decl)
+{
+    return koral::keyTextFields(decl);
+}
+
+QString keyColumn(const char* field)
+{
+    return koral::keyColumn(field);
+}
+
+std::vector<int> keyFields(KeyedFile& file, int key)
+{
+    return file.impl().keyFields(key);
+}
+
+QVariantList keyValuesOf(KeyedFile& file, const RecordBuffer& record, int key)
+{
+    return file.impl().keyValuesOf(record, key);
+}
+
+QVariant storedValue(KeyedFile& file, const RecordBuffer& record, int field)
+{
+    return file.impl().storedValue(record, field);
+}
+
+int writable(KeyedFile& file, const RecordBuffer& record, const std::vector<int>* fields)
+{
+    return file.impl().writable(record, fields);
+}
+
+void keepSealed(KeyedFile& file, RecordBuffer& record,
+                const std::vector<std::pair<int, QString>>& written)
+{
+    file.impl().keepSealed(record, written);
+}
+
+void readSecret(KeyedFile& file, RecordBuffer& record, int field, const QString& stored)
+{
+    file.impl().readSecret(record, field, stored);
+}
+
+void setSecretsSealed(KeyedFile& file, bool sealed)
+{
+    file.impl().secretsSealed = sealed;
+}
+
+void noteWrite()
+{
+    g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+quint64 writeGeneration()
+{
+    return g_writeGeneration.load(std::memory_order_relaxed);
+}
+
+int addWithRow(KeyedFile& file, qint64 row, qint64 change)
+{
+    return file.addCopy(row, change);
+}
+
+} // namespace keyed_shared
 
 } // namespace koral

@@ -26,6 +26,8 @@ struct sqlite3;
 namespace koral {
 
 class KeyedFile;
+class ServerFile;
+struct ServerLink;
 
 // The key columns of a file: "_key_" and the name of each text field that
 // a key holds, in field order.
@@ -62,10 +64,19 @@ struct Position
 class KeyedFile
 {
 public:
+    // Where a file lives: the store that start-up chose (see ServerStore),
+    // or always the data folder (copies that stay serverless).
+    enum class Store
+    {
+        Chosen,
+        Files,
+    };
+
     // name: the file's name on disk without the driver's extension; defaults to
     // the label. A name that carries an extension of its own ("FileUpg.$$$",
-    // "File.upg") is used as it is.
-    explicit KeyedFile(const FileDecl& decl, const QString& name = {});
+    // "File.upg") is used as it is. A name that is a path names a file of
+    // the data folder's kind wherever the catalogue lives.
+    explicit KeyedFile(const FileDecl& decl, const QString& name = {}, Store store = Store::Chosen);
     ~KeyedFile();
     KeyedFile(const KeyedFile&) = delete;
     KeyedFile& operator=(const KeyedFile&) = delete;
@@ -79,6 +90,11 @@ public:
     void setName(const QString& name);
     QString path() const;
     static QString pathFor(const QString& name); // in the current folder
+
+    // Whether the file lives on the server.
+    bool onServer() const { return m_server != nullptr; }
+    // Whether the file is there (to be opened, or made by create()).
+    bool exists() const;
 
     int open(int mode = SharedReadWrite);
     int close();
@@ -134,6 +150,10 @@ public:
     // rollback it holds again for the retry.
     void watch();
 
+    // Copies the buffer in as a record of a whole-file copy: with the row and
+    // change counter of its source, and its secret fields as stored there.
+    int addCopy(qint64 row, qint64 change);
+
     // Rebuilds every key, with the key columns refilled under the current case
     // folding.
     int build();
@@ -143,6 +163,13 @@ public:
     int send(const QString& option); // "Recover=10"
     int stream();                    // begins a batch of writes
     int flush();                     // ends it
+
+    // Whole-file operations inside one transaction over this file and
+    // source, for files on the server: copies the given columns (quoted) of
+    // every record of source, and replaces source by this file (this file
+    // takes its name). 90 for files in the folder.
+    int copyRecordsFrom(KeyedFile& source, const QStringList& columns);
+    int replaceFile(KeyedFile& source);
 
     // Whole-file operations, on the closed file unless said otherwise.
     int copyTo(const QString& targetName); // consistent copy, also while others write
@@ -161,11 +188,14 @@ public:
     static bool damageNoted(const QString& path);
     static void clearDamageNote(const QString& path);
 
-    // The current record's row (0 when none has been read).
+    // The current record's row (0 when none has been read) and its change
+    // counter as read.
     qint64 currentRow() const { return m_current.row; }
+    qint64 currentChange() const;
 
     // The file's own connection while it is open, for checks that read the
-    // file as it stands (the counted open's key probe); nullptr when closed.
+    // file as it stands (the counted open's key probe); nullptr when closed
+    // and for a file on the server.
     sqlite3* connection() const;
 
     // Where every handle of the process reports the conversion of a file of
@@ -179,6 +209,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class ServerFile;
     const FileDecl* m_decl;
     QString m_name;
     RecordBuffer m_buffer;
@@ -188,6 +219,7 @@ private:
     int m_driverCode = 0;
     Position m_current;
     std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<ServerFile> m_server;
     int fail(int code, const QString& text = {});
     int failSql(sqlite3* db, int code); // code, with SQLite's code and text
 };
@@ -198,7 +230,7 @@ private:
 class Transaction
 {
 public:
-    Transaction() = default;
+    Transaction();
     ~Transaction(); // rolls back what is not committed
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -219,7 +251,9 @@ private:
     int m_driverCode = 0;
     std::vector<KeyedFile*> m_files;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<ServerLink> m_server; // one server transaction for files on the server
     void release(bool committed);
+    int logoutOnServer(int timeoutSeconds, const std::vector<KeyedFile*>& ordered);
 };
 
 } // namespace koral

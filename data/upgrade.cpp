@@ -1,5 +1,7 @@
 #include "data/upgrade.h"
 
+#include "data/server_store.h"
+
 #include "data/sql_name.h"
 
 #include "data/dictionary.h"
@@ -182,6 +184,18 @@ void Upgrade::lock()
 {
     if (m_lockDepth++ > 0)
         return;
+    if (ServerStore::active()) {
+        // The catalogue's stations share one lock on the server.
+        bool waited = false;
+        m_serverLock = ServerStore::lockUpgrades([&] {
+            waited = true;
+            report(UpgradeProgress::Waiting, 0, 0,
+                   QStringLiteral("Waiting for the upgrade of another station..."), 0);
+        });
+        if (waited)
+            report(UpgradeProgress::Closed, 0, 0, {}, 0);
+        return;
+    }
     const QByteArray path = QFile::encodeName(KeyedFile::pathFor(QLatin1String(LockFile)));
     m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_lockFd < 0)
@@ -208,6 +222,9 @@ void Upgrade::unlock()
 {
     if (--m_lockDepth > 0)
         return;
+    if (m_serverLock)
+        ServerStore::unlockUpgrades(m_serverLock);
+    m_serverLock = nullptr;
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases the lock
     m_lockFd = -1;
@@ -221,7 +238,7 @@ void Upgrade::install()
         // A file that is still missing is made here, under the same lock:
         // another station starting at the same moment then finds it complete,
         // never missing with its version already recorded.
-        if (!QFileInfo::exists(file.path()))
+        if (!file.exists())
             file.create();
     });
 }
@@ -282,13 +299,16 @@ void Upgrade::updateFileLocked(KeyedFile& file, const QString& nameArgument, boo
             // Whatever is left under the work file's name goes; the probe
             // confirms that the folder takes a new file.
             KeyedFile probe(Dictionary::probeFile(), workFile());
-            if (!QFileInfo::exists(probe.path()))
+            if (!probe.exists())
                 probe.create();
             if (probe.open() == NoError) {
                 probe.flush();
                 probe.close();
             }
-            removeWithJournal(probe.path());
+            if (probe.onServer())
+                probe.removeFile();
+            else
+                removeWithJournal(probe.path());
             u->report(UpgradeProgress::Finished, 0, 0, {}, 0);
         }
     } finish{this};
@@ -372,7 +392,10 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     // is still complete (it is replaced only by the final rename), so the
     // copy starts afresh.
     KeyedFile target(newDecl, workFile());
-    removeWithJournal(target.path());
+    if (target.onServer())
+        target.removeFile();
+    else
+        removeWithJournal(target.path());
 
     KeyedFile source(oldDecl, QStringLiteral("NETFILES"));
     m_opener.openAndCheck(source, false);
@@ -400,6 +423,16 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
             columns << quoted(k);
         else
             refill = true;
+    }
+    if (source.onServer()) {
+        report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, 0);
+        const bool done = convertOnServer(source, target, columns, refill, total, [&] {
+            report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, 100);
+            report(UpgradeProgress::BuildingKeys, fromVersion, toVersion,
+                   QStringLiteral("Building key(s)..."), 100);
+        });
+        report(UpgradeProgress::Closed, fromVersion, toVersion, lowerName, 100);
+        return done;
     }
     const qint64 copied = copyRecords(
         source.path(), target.path(), oldDecl, newDecl, columns, total, [&](int percent) {
@@ -441,6 +474,32 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     }
     syncFolder(QFileInfo(sourcePath).absolutePath());
     return true;
+}
+
+// On the server the whole conversion is one server transaction: the copy,
+// the keys, and the new file taking the old one's place. Cut off anywhere,
+// it leaves the old file as it was.
+bool Upgrade::convertOnServer(KeyedFile& source, KeyedFile& target, const QStringList& columns,
+                              bool refill, qint64 total, const std::function<void()>& copied)
+{
+    m_opener.openAndCheck(source, false);
+    m_opener.openAndCheck(target, false);
+    bool done = false;
+    {
+        Transaction tx;
+        done = tx.logout(2, {&source, &target}) == NoError &&
+               target.copyRecordsFrom(source, columns) == NoError && (copied(), true) &&
+               (!refill || target.refillKeyColumns() == NoError) && target.build() == NoError &&
+               target.records() == total && target.replaceFile(source) == NoError &&
+               tx.commit() == NoError;
+    }
+    source.close();
+    target.close();
+    if (!done) {
+        KeyedFile leftover(target.decl(), workFile());
+        leftover.removeFile();
+    }
+    return done;
 }
 
 } // namespace koral

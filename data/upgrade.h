@@ -11,6 +11,8 @@
 #include <functional>
 #include <QString>
 
+struct pg_conn;
+
 namespace koral {
 
 struct UpgradeProgress
@@ -77,6 +79,9 @@ private:
     StandardMessages& m_messages;
     Progress m_progress;
     int m_lockFd = -1;
+    pg_conn* m_serverLock = nullptr; // the lock of a catalogue on the server
+    bool convertOnServer(KeyedFile& source, KeyedFile& target, const QStringList& columns,
+                         bool refill, qint64 total, const std::function<void()>& copied);
     int m_lockDepth = 0;
 };
 

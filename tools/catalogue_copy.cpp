@@ -50,7 +50,7 @@ QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringL
             continue;
         }
         KeyedFile file(*decl);
-        if (!QFileInfo::exists(file.path())) {
+        if (!file.exists()) {
             // A file not made yet holds nothing to lose; but an older copy
             // left at the destination would come back with a restore.
             if (QFileInfo::exists(KeyedFile::pathFor(destination.absoluteFilePath(label))))

@@ -3,6 +3,7 @@
 // folder, one window per folder, the runtime check, the dialogs, the storage
 // services, the calendar behind the forms, the window services, and the frame.
 
+#include "data/server_store.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "engine/secrets_key.h"
@@ -115,6 +116,7 @@ struct CommandLine
 {
     std::optional<int> exitCode;
     QString folder;
+    QString server; // the catalogue's server, when given
 };
 
 // Reads the command line before any window system is needed, so that --help
@@ -171,6 +173,15 @@ inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
                        "default %1).")
             .arg(QDir::toNativeSeparators(userCatalogueFolder(edition))));
     parser.addOption(catalogueOption);
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("Keeps the catalogue on a database server shared by many stations, named by "
+                       "a connection string (the setting %1 otherwise; a password is better kept "
+                       "in the user's password file than on the command line).")
+            .arg(QLatin1String(ServerStore::ProfileKey)),
+        QStringLiteral("connection"));
+    if (edition == Edition::Full)
+        parser.addOption(serverOption);
     parser.addPositionalArgument(
         QStringLiteral("folder"),
         QStringLiteral("The data folder, made when missing. Without it, the current folder."),
@@ -198,11 +209,38 @@ inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
         std::fprintf(stderr, "%s: only one data folder can be given.\n", qPrintable(name));
         return {2, {}};
     }
+    const QString server = edition == Edition::Full ? parser.value(serverOption) : QString();
     if (!positional.isEmpty())
-        return {std::nullopt, positional.first()};
+        return {std::nullopt, positional.first(), server};
     if (parser.isSet(catalogueOption))
-        return {std::nullopt, userCatalogueFolder(edition)};
-    return {std::nullopt, QDir::currentPath()};
+        return {std::nullopt, userCatalogueFolder(edition), server};
+    return {std::nullopt, QDir::currentPath(), server};
+}
+
+// Chooses where the catalogue lives: on the server that the command line or
+// the profile names (full edition only; the viewer edition reads the files
+// of its folder), else in the data folder. The reason why not when the
+// connection string does not read, or holds a password: a password stays out
+// of the profile and the command line (which other users see), in the user's
+// password file that the server's client library reads by itself.
+inline QString chooseStore(Edition edition, const CommandLine& commandLine)
+{
+    if (edition != Edition::Full)
+        return {};
+    QSettings settings(QStringLiteral("Koral"), programName(edition));
+    const QString server = !commandLine.server.isEmpty()
+                               ? commandLine.server
+                               : settings.value(QLatin1String(ServerStore::ProfileKey)).toString();
+    if (server.trimmed().isEmpty())
+        return {};
+    if (ServerStore::holdsPassword(server))
+        return QStringLiteral("The catalogue's server setting holds a password. Keep it in the "
+                              "password file (~/.pgpass) instead.");
+    if (!ServerStore::useServer(
+            server, ServerStore::tlsFromText(
+                        settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString())))
+        return QStringLiteral("The catalogue's server setting is no connection string.");
+    return {};
 }
 
 template <class Frame>
@@ -228,6 +266,10 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
         return 1;
     }
     QDir::setCurrent(commandLine.folder);
+    if (const QString problem = chooseStore(edition, commandLine); !problem.isEmpty()) {
+        refuseStart(edition, problem);
+        return 2;
+    }
     // A second start on the same folder brings the first forward and ends.
     // Two starts at the same moment take turns, so that one listens and the
     // other finds it.

@@ -178,6 +178,32 @@ private slots:
         QVERIFY2(err.contains(QStringLiteral("koral: ")) && err.contains(message), qPrintable(err));
     }
 
+    // A server setting that holds a password, or that is no connection
+    // string, starts nothing: the password belongs in the password file.
+    void unusableServerSettingStartsNothing_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password") << "host=127.0.0.1 port=1 password=s3cret"
+                                  << "holds a password";
+        QTest::newRow("no connection string") << "host=127.0.0.1 port"
+                                              << "no connection string";
+    }
+    void unusableServerSettingStartsNothing()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, message);
+        QTemporaryDir tmp;
+        QProcess p;
+        p.setProcessEnvironment(offscreen(tmp));
+        p.start(programPath(QStringLiteral("koral")),
+                {QStringLiteral("--server"), server, tmp.filePath(QStringLiteral("catalogue"))});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 2);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message) && !err.contains(QLatin1String("s3cret")), qPrintable(err));
+    }
+
     // A second start on the same folder brings the first forward and ends; on
     // another folder it is a program of its own.
     void secondStart()

@@ -8,6 +8,7 @@
 //   convert                  opens TERMS, printing each step of a conversion of its
 //                            keys and pausing after it
 #include "sample_files.h"
+#include "server_fixture.h"
 
 #include "data/keyed_file.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     if (args.size() < 3)
         return 2;
     QDir::setCurrent(args[1]);
+    koral::test::useStoreOfStarter();
     const QString command = args[2];
     if (command == u"convert") {
         KeyedFile::setConversionProgress([](const KeyConversionProgress& p) {

@@ -4,6 +4,7 @@
 #include "data/dictionary.h"
 #include "data/field_cipher.h"
 #include "data/keyed_file.h"
+#include "server_fixture.h"
 
 #include <cstdio>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     if (args.size() < 3)
         return 2;
     QDir::setCurrent(args[1]);
+    koral::test::useStoreOfStarter();
     QByteArray key;
     if (readKeyFile(args[2], &key) != 0)
         return 3;

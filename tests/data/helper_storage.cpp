@@ -28,6 +28,7 @@
 // ten times the delete's result, plus 1 if the add failed).
 #include "catalog_fixture.h"
 #include "sample_files.h"
+#include "server_fixture.h"
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -41,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <sqlite3.h>
 
@@ -54,6 +56,21 @@ void ready(const char* line = "ready")
 
 int lockFile(const QString& file, int ms, const char* begin = "BEGIN EXCLUSIVE")
 {
+    if (koral::ServerStore::active()) {
+        // On the server: a transaction that holds the file named by the
+        // path's base name.
+        const koral::FileDecl* decl =
+            koral::Dictionary::file(QFileInfo(file).completeBaseName().toUpper());
+        if (!decl)
+            return 3;
+        koral::KeyedFile f(*decl);
+        koral::Transaction tx;
+        if (f.open() != 0 || tx.logout(2, {&f}) != 0)
+            return 4;
+        ready();
+        QThread::msleep(ms);
+        return 0;
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK)
@@ -239,6 +256,7 @@ int main(int argc, char** argv)
     if (args.size() < 3)
         return 2;
     QDir::setCurrent(args[1]);
+    koral::test::useStoreOfStarter();
     const QString command = args[2];
     if (command == u"lock")
         return lockFile(args.value(3), args.value(4).toInt());

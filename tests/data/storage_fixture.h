@@ -4,19 +4,57 @@
 // helper.
 
 #include "data/key_collation.h"
+#include "data/keyed_file.h"
+#include "server_fixture.h"
 
+#include <map>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTest>
+#include <QThread>
 #include <signal.h>
 #include <sqlite3.h>
 
 namespace koral::test {
 
+// On the server each test folder has a database of its own, by folder.
+inline std::map<QString, QString>& serverDatabases()
+{
+    static std::map<QString, QString> databases;
+    return databases;
+}
+
+// Points the store at a database of the test server (and helpers started
+// from here, through KORAL_TEST_SERVER).
+inline void useServerDatabase(const QString& database)
+{
+    ServerStore::useServer(TestCluster::shared().connection(database));
+    qputenv("KORAL_TEST_SERVER", TestCluster::shared().connection(database).toUtf8());
+}
+
+// A fresh database of the test server for the current folder, made on its
+// first use as a missing folder's first file is. A server that cannot start
+// fails the test.
+inline bool useFreshServerDatabase()
+{
+    QString why;
+    if (!TestCluster::shared().start(&why)) {
+        QTest::qFail(qPrintable(QStringLiteral("the test server does not start: ") + why), __FILE__,
+                     __LINE__);
+        return false;
+    }
+    static int counter = 0;
+    const QString database = QStringLiteral("t%1_%2").arg(::getpid()).arg(++counter);
+    serverDatabases()[QDir::currentPath()] = database;
+    useServerDatabase(database);
+    return true;
+}
+
 // Makes a folder of the temporary folder for the running test function and
-// data row its current folder; returns the folder it was before.
+// data row its current folder; returns the folder it was before. With the
+// tests on the server, the folder's catalogue is a fresh database.
 inline QString enterTestFolder(const QString& base)
 {
     const QString previous = QDir::currentPath();
@@ -24,7 +62,47 @@ inline QString enterTestFolder(const QString& base)
                         QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())));
     QDir().mkpath(sub);
     QDir::setCurrent(sub);
+    if (testsOnServer())
+        useFreshServerDatabase();
     return previous;
+}
+
+// Makes folder current together with its catalogue (its database, on the server).
+inline void enterCatalogue(const QString& folder)
+{
+    QDir::setCurrent(folder);
+    if (!testsOnServer())
+        return;
+    auto it = serverDatabases().find(QDir::currentPath());
+    if (it != serverDatabases().end())
+        useServerDatabase(it->second);
+}
+
+// Copies the catalogue of the current folder for folder: on the server a copy
+// of the folder's database (which nobody may use meanwhile).
+inline bool copyServerCatalogue(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString source = serverDatabases()[QDir::currentPath()];
+    static int counter = 0;
+    const QString target = QStringLiteral("c%1_%2").arg(::getpid()).arg(++counter);
+    ServerStore::drain();
+    const QByteArray info = TestCluster::shared().connection(QStringLiteral("postgres")).toUtf8();
+    PGconn* c = PQconnectdb(info.constData());
+    bool ok = false;
+    for (int attempt = 0; attempt < 50 && !ok && PQstatus(c) == CONNECTION_OK; ++attempt) {
+        PGresult* r = PQexec(c, QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"")
+                                    .arg(target, source)
+                                    .toUtf8()
+                                    .constData());
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            QThread::msleep(100); // a station of the last round still leaving
+    }
+    PQfinish(c);
+    serverDatabases()[QDir(folder).absolutePath()] = target;
+    return ok;
 }
 
 // Read/write, so that a journal left by a killed process is rolled back first,
@@ -69,6 +147,13 @@ inline qint64 sqliteValue(const QString& path, const QString& sql)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return n;
+}
+
+// A single value of a query on the file of that name, wherever the tests
+// keep their files (see serverValue()).
+inline qint64 storeValue(const QString& file, const QString& sql)
+{
+    return testsOnServer() ? serverValue(file, sql) : sqliteValue(KeyedFile::pathFor(file), sql);
 }
 
 // Overwrites the root page of an index with garbage, as a damaged disk would.

@@ -83,6 +83,17 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_saved = enterTestFolder(m_dir.path());
+        // Damage to a file's pages and its repair belong to files in the
+        // folder; the server keeps its tables and keys whole itself.
+        static const QStringList damageOfFiles{
+            "damagedKeys",           "damageAfterACleanOpenIsFound",
+            "unrepairable",          "damageMetAnywhere",
+            "damageMetByAWrite",     "rebuildCutOff",
+            "foreignObjectsRefused", "lockedFileOpensAfterRecover"};
+        if (testsOnServer() && damageOfFiles.contains(QLatin1String(QTest::currentTestFunction())))
+            QSKIP("damage to the pages or locks of a file in the folder");
+        if (!testsOnServer() && QTest::currentTestFunction() == QByteArray("serverRefusals"))
+            QSKIP("the server's refusals need the tests on the server");
     }
     void cleanup() { QDir::setCurrent(m_saved); }
 
@@ -509,6 +520,77 @@ private slots:
         QVERIFY(presenter.shown().isEmpty());
         opener.close(f);
         QVERIFY(holder.waitForFinished(10000));
+    }
+
+    // The server's refusals end in the standard messages as a file's would:
+    // a database missing is made on first use; a server that cannot be
+    // reached or refuses the login ends the program with message 30 and "Disk
+    // Error". The password is in no message, in nothing the store shows, and
+    // in nothing the server logged.
+    void serverRefusals_data()
+    {
+        // The connection is made in the test, once the test server runs:
+        // the wrong password, or no server at the port.
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<QString>("why");
+        const int prefer = int(ServerStore::Tls::Prefer);
+        QTest::newRow("login refused") << true << prefer << "refused the login";
+        QTest::newRow("unreachable") << false << prefer << "cannot be reached";
+        // The test server offers no TLS: a setting that requires it gets no
+        // connection at all.
+        QTest::newRow("TLS required, not offered")
+            << true << int(ServerStore::Tls::Require) << "SSL";
+    }
+    void serverRefusals()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(int, tls);
+        QFETCH(QString, why);
+        const QString wrong = QStringLiteral("wrongSecret77");
+        const QString connection =
+            reachable ? TestCluster::shared().connection(ServerStore::database(), wrong)
+                      : QStringLiteral("host=127.0.0.1 port=1 user=koral password=%1 "
+                                       "connect_timeout=2")
+                            .arg(wrong);
+        // A database that is not there yet: made with the first file.
+        QCOMPARE(storeValue(QStringLiteral("TERMS"), QStringLiteral("SELECT 1")), -1);
+        {
+            ScriptedPresenter presenter;
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            Upgrade upgrade(opener);
+            upgrade.install();
+            KeyedFile f(termsFile());
+            opener.open(f);
+            QVERIFY(f.isOpen());
+            QVERIFY(presenter.shown().isEmpty());
+            opener.close(f);
+        }
+        QCOMPARE(
+            storeValue(QStringLiteral("TERMS"), QStringLiteral("SELECT count(*) FROM \"TERMS\"")),
+            0);
+
+        const QString right = TestCluster::shared().password();
+        QVERIFY(ServerStore::useServer(connection, ServerStore::Tls(tls)));
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        KeyedFile f(termsFile());
+        QVERIFY_THROWS_EXCEPTION(ProgramHalt, opener.open(f));
+        QCOMPARE(presenter.halts(), QStringList{QStringLiteral("Disk Error")});
+        QCOMPARE(presenter.shown().size(), 1);
+        const QString text = presenter.shown()[0].text;
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("File Access Error"));
+        QVERIFY2(text.contains(why), qPrintable(text));
+        for (const QString& password : {wrong, right}) {
+            QVERIFY(!text.contains(password));
+            QVERIFY(!f.errorText().contains(password));
+            QVERIFY(!ServerStore::shownConnection().contains(password));
+            QVERIFY(!TestCluster::shared().log().contains(password));
+        }
+        QVERIFY(ServerStore::shownConnection().contains(QLatin1String(
+            tls == int(ServerStore::Tls::Prefer) ? "sslmode=prefer" : "sslmode=require")));
     }
 };
 

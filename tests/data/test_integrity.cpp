@@ -87,6 +87,8 @@ int addMany(DataContext& ctx, const char* label, int n, const char* idField, con
 // Copies the catalogue files of the current folder into folder.
 bool copyCatalogue(const QString& folder)
 {
+    if (testsOnServer())
+        return copyServerCatalogue(folder);
     QDir().mkpath(folder);
     for (const char* label : catalogueFiles) {
         const QString target =
@@ -102,6 +104,8 @@ bool copyCatalogue(const QString& folder)
 QStringList failingCheck()
 {
     QStringList out;
+    if (testsOnServer())
+        return out; // the server checks its tables itself
     for (const char* label : catalogueFiles)
         if (sqliteCheck(KeyedFile::pathFor(QString::fromLatin1(label))) != u"ok")
             out << QString::fromLatin1(label);
@@ -173,14 +177,14 @@ class TestIntegrity : public QObject
         for (int i = 0; i < 20; ++i) {
             const QString folder = master + QStringLiteral("/round%1").arg(i);
             QVERIFY(copyCatalogue(folder));
-            QDir::setCurrent(folder);
+            enterCatalogue(folder);
             newStation();
             round(i);
             m_integrity.reset();
             m_opener.reset();
             m_ctx.reset();
             QCOMPARE(failingCheck(), QStringList());
-            QDir::setCurrent(master);
+            enterCatalogue(master);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -625,6 +629,39 @@ private slots:
               20 - savedFirst);
     }
 
+    // Two stations read the same item and both save it, at moments that
+    // cross: whichever saves second stores nothing and gets message 38, every
+    // time, and the item holds the first one's save.
+    void twoStationsSaveOneRecord()
+    {
+        int firstWon = 0;
+        inRounds([&](int round) {
+            const int secondDelay = QList<int>{0, 200, 450, 650, 750, 900}[round % 6];
+            QProcess first;
+            QProcess second;
+            QVERIFY(startHelper(first, QDir::currentPath(),
+                                {QStringLiteral("save-item"), QStringLiteral("B1"),
+                                 QStringLiteral("first"), QStringLiteral("700")}));
+            QVERIFY(startHelper(second, QDir::currentPath(),
+                                {QStringLiteral("save-item"), QStringLiteral("B1"),
+                                 QStringLiteral("second"), QString::number(secondDelay)}));
+            for (QProcess* p : {&first, &second})
+                QVERIFY(p->waitForFinished(15000));
+            const QList<int> results{first.exitCode(), second.exitCode()};
+            QVERIFY2(results == (QList<int>{0, 2}) || results == (QList<int>{2, 0}),
+                     qPrintable(QStringLiteral("%1 %2").arg(results[0]).arg(results[1])));
+            QProcess& winner = results[0] == 0 ? first : second;
+            QProcess& loser = results[0] == 0 ? second : first;
+            QCOMPARE(helperCaptions(winner), QStringList());
+            QCOMPARE(helperCaptions(loser), QStringList{"Record Was Not Updated"});
+            const QString saved =
+                results[0] == 0 ? QStringLiteral("first") : QStringLiteral("second");
+            firstWon += results[0] == 0;
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", saved), 1);
+        });
+        qInfo("rounds: the first reader saved first in %d of 20", firstWon);
+    }
+
     // The integrity delete of an item while another process deletes it and
     // adds a new item of the same ID: exactly one of the two deletes goes
     // through, and the new item is never taken.
@@ -725,25 +762,20 @@ private slots:
         total.start();
         int whole = 0;
         int gone = 0;
-        for (int delay : {0, 3, 6, 10, 15, 22, 30, 45, 70, 120, 200}) {
+        for (int delay : {0, 3, 6, 10, 15, 22, 30, 45, 70, 120, 200, 400, 800, 3000}) {
             // Each round on a fresh copy of the catalogue.
             const QString round = m_dir.filePath(QStringLiteral("kill%1").arg(delay));
-            QDir().mkpath(round);
-            for (const char* label : catalogueFiles)
-                QVERIFY(QFile::copy(KeyedFile::pathFor(QString::fromLatin1(label)),
-                                    round + QStringLiteral("/") + QString::fromLatin1(label) +
-                                        QStringLiteral(".sqlite")));
+            QVERIFY(copyCatalogue(round));
+            enterCatalogue(round);
             QProcess victim;
             QVERIFY(
                 startHelper(victim, round, {QStringLiteral("delete-item"), QStringLiteral("A1")}));
             QTest::qWait(delay);
             killHelper(victim);
 
-            QDir::setCurrent(round);
+            enterCatalogue(round);
             DataContext after(Edition::Full);
-            for (const char* label : catalogueFiles)
-                QCOMPARE(sqliteCheck(KeyedFile::pathFor(QString::fromLatin1(label))),
-                         QStringLiteral("ok"));
+            QCOMPARE(failingCheck(), QStringList());
             const QMap<QString, int> now = counts(after);
             if (now == before) {
                 ++whole;
@@ -755,7 +787,7 @@ private slots:
                 QCOMPARE(now["EMAIL"], 1);
                 QCOMPARE(now["EXTERN01"], 1);
             }
-            QDir::setCurrent(master);
+            enterCatalogue(master);
         }
         QVERIFY(total.elapsed() < 60000);
         qInfo("kill rounds: %d found whole, %d found deleted", whole, gone);

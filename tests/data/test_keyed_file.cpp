@@ -68,7 +68,7 @@ private slots:
         KeyedFile f(termsFile());
         QCOMPARE(f.open(), int(FileNotFound));
         QCOMPARE(f.create(), 0);
-        QVERIFY(QFile::exists(QStringLiteral("TERMS.sqlite")));
+        QVERIFY(f.exists());
         QCOMPARE(f.open(), 0);
         QCOMPARE(f.open(), int(AlreadyOpen));
         QCOMPARE(f.close(), 0);
@@ -77,19 +77,40 @@ private slots:
         KeyedFile other(termsOtherLayout());
         QCOMPARE(other.open(), int(LayoutDiffers));
         QVERIFY(!other.errorText().isEmpty());
-        QFile junk(QStringLiteral("JUNK.sqlite"));
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(4096, 'x'));
-        junk.close();
-        KeyedFile bad(termsFile(), QStringLiteral("JUNK"));
-        QCOMPARE(bad.open(), int(InvalidFile));
-        QVERIFY(!bad.isOpen());
-        // An empty file is a database without our table.
-        QFile empty(QStringLiteral("EMPTY.sqlite"));
-        QVERIFY(empty.open(QIODevice::WriteOnly));
-        empty.close();
+        if (testsOnServer()) {
+            // A schema of the name without the file's table.
+            QCOMPARE(storeValue(QStringLiteral("EMPTY"), QStringLiteral("CREATE SCHEMA \"EMPTY\"")),
+                     0);
+        } else {
+            QFile junk(QStringLiteral("JUNK.sqlite"));
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(4096, 'x'));
+            junk.close();
+            KeyedFile bad(termsFile(), QStringLiteral("JUNK"));
+            QCOMPARE(bad.open(), int(InvalidFile));
+            QVERIFY(!bad.isOpen());
+            // An empty file is a database without our table.
+            QFile empty(QStringLiteral("EMPTY.sqlite"));
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+            empty.close();
+        }
         KeyedFile none(termsFile(), QStringLiteral("EMPTY"));
         QCOMPARE(none.open(), int(InvalidFile));
+
+        // On the server a file holds nothing but what the program made: code
+        // slipped in beside its table makes it a file of another layout.
+        if (testsOnServer()) {
+            const QString terms = QStringLiteral("TERMS");
+            QCOMPARE(storeValue(terms, QStringLiteral(
+                                           "CREATE FUNCTION \"TERMS\".f() RETURNS trigger "
+                                           "LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END'; CREATE "
+                                           "TRIGGER t BEFORE INSERT ON \"TERMS\".\"TERMS\" "
+                                           "FOR EACH ROW EXECUTE FUNCTION \"TERMS\".f()")),
+                     0);
+            QCOMPARE(f.open(), int(LayoutDiffers));
+            QVERIFY2(f.errorText().contains(QLatin1String("not of its layout")),
+                     qPrintable(f.errorText()));
+        }
     }
 
     void keysIgnoreCaseAndTrailingBlanks_data()
@@ -482,18 +503,18 @@ private slots:
         QCOMPARE(f.create(), 0);
         QCOMPARE(f.open(), 0);
         addTerm(f, QStringLiteral("shared"), 1, QStringLiteral("note"));
-        const QString path = f.path();
-        const QString change = QStringLiteral("SELECT _change FROM TERMS");
+        const QString terms = QStringLiteral("TERMS");
+        const QString change = QStringLiteral("SELECT \"_change\" FROM \"TERMS\"");
         f.buffer().setText(0, QStringLiteral("shared"));
         QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
         QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "7"}),
                  0);
-        QCOMPARE(sqliteValue(path, change), 1);
+        QCOMPARE(storeValue(terms, change), 1);
         f.buffer().setMemo(0, QStringLiteral("other note"));
         QCOMPARE(f.put(), 0);
-        QCOMPARE(sqliteValue(path, change), 2);
+        QCOMPARE(storeValue(terms, change), 2);
         QCOMPARE(f.put(), 0); // nothing changed: only the counter moves
-        QCOMPARE(sqliteValue(path, change), 3);
+        QCOMPARE(storeValue(terms, change), 3);
         // The key column follows its field.
         f.buffer().setText(0, QStringLiteral("Renamed"));
         QCOMPARE(f.put(), 0);
@@ -501,14 +522,17 @@ private slots:
         QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
         QCOMPARE(f.buffer().longValue(1), 7);
         QCOMPARE(f.buffer().memo(0), QStringLiteral("other note"));
-        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS WHERE _key_TERM = "
-                                                  "'RENAMED' AND TERM = 'Renamed'")),
+        QCOMPARE(storeValue(terms, QStringLiteral("SELECT count(*) FROM \"TERMS\" WHERE "
+                                                  "\"_key_TERM\" = 'RENAMED' AND \"TERM\" = "
+                                                  "'Renamed'")),
                  1);
     }
 
     // A failure inside SQLite keeps SQLite's own code and text.
     void sqliteErrorsKeepTheDriversCode()
     {
+        if (testsOnServer())
+            QSKIP("SQLite's own codes belong to files in the folder");
         KeyedFile f(termsFile());
         QCOMPARE(f.create(), 0);
         QCOMPARE(f.open(ReadOnly), 0);
@@ -614,11 +638,12 @@ private slots:
             const qint64 n = a.records();
             QCOMPARE(b.records(), n);
             QCOMPARE(c.records(), n);
-            for (const char* file : {"TERMS.sqlite", "TITLES.sqlite", "TERMS2.sqlite"})
-                QCOMPARE(sqliteCheck(QString::fromLatin1(file)), QStringLiteral("ok"));
+            if (!testsOnServer())
+                for (const char* file : {"TERMS.sqlite", "TITLES.sqlite", "TERMS2.sqlite"})
+                    QCOMPARE(sqliteCheck(QString::fromLatin1(file)), QStringLiteral("ok"));
         }
-        QVERIFY(sqliteValue(QStringLiteral("TERMS.sqlite"),
-                            QStringLiteral("SELECT count(*) FROM TERMS")) > 0);
+        QVERIFY(storeValue(QStringLiteral("TERMS"),
+                           QStringLiteral("SELECT count(*) FROM \"TERMS\"")) > 0);
     }
 
     void copyIsConsistentWhileAnotherProcessCommits()
@@ -640,8 +665,10 @@ private slots:
             const qint64 n = sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS"));
             QCOMPARE(n % 10, 0); // whole transactions only
             counts.insert(n);
-            KeyedFile copy(termsFile(), target);
-            QCOMPARE(copy.open(), 0); // the copy is a data file with its keys
+            // The copy is a data file of the folder with its keys, also of a
+            // file on the server.
+            KeyedFile copy(termsFile(), target, KeyedFile::Store::Files);
+            QCOMPARE(copy.open(), 0);
             QTest::qWait(10);
         }
         p.kill();
@@ -690,7 +717,7 @@ private slots:
         QCOMPARE(f.renameTo(QStringLiteral("OTHER")), int(FileSystemError)); // open
         f.close();
         QCOMPARE(f.renameTo(QStringLiteral("OTHER")), 0);
-        QVERIFY(!QFile::exists(QStringLiteral("TERMS.sqlite")));
+        QVERIFY(!f.exists());
         KeyedFile g(termsFile(), QStringLiteral("OTHER"));
         QCOMPARE(g.name(), QStringLiteral("OTHER"));
         QCOMPARE(g.open(), 0);
@@ -701,7 +728,7 @@ private slots:
         // Names with an extension of their own are used as they are.
         KeyedFile work(termsFile(), QStringLiteral("FileUpg.$$$"));
         QCOMPARE(work.create(), 0);
-        QVERIFY(QFile::exists(QStringLiteral("FileUpg.$$$")));
+        QVERIFY(work.exists());
         QCOMPARE(work.send(QStringLiteral("Recover=10")), 0);
         QCOMPARE(work.open(), 0);
     }

@@ -52,8 +52,10 @@ class TestUpgrade : public QObject
         }
         QCOMPARE(i, count);
         f.close();
-        QCOMPARE(sqliteCheck(KeyedFile::pathFor(QStringLiteral("NETFILES"))), QStringLiteral("ok"));
-        QVERIFY(!QFile::exists(QStringLiteral("FileUpg.$$$")));
+        if (!testsOnServer())
+            QCOMPARE(sqliteCheck(KeyedFile::pathFor(QStringLiteral("NETFILES"))),
+                     QStringLiteral("ok"));
+        QVERIFY(!KeyedFile(Dictionary::probeFile(), QStringLiteral("FileUpg.$$$")).exists());
     }
 
 private slots:
@@ -166,10 +168,11 @@ private slots:
         QFETCH(bool, reported);
         const QByteArray l = label.toLatin1();
         openAndClose(l.constData());
-        QVERIFY(QFile::remove(KeyedFile::pathFor(label)));
+        KeyedFile& file = *m_ctx->file(label);
+        QCOMPARE(file.removeFile(), 0);
         m_presenter->clear();
         openAndClose(l.constData());
-        QVERIFY(QFile::exists(KeyedFile::pathFor(label)));
+        QVERIFY(file.exists());
         if (!reported) {
             QVERIFY(m_presenter->shown().isEmpty());
             QCOMPARE(Upgrade::recordedVersion(label), -1);
@@ -196,6 +199,8 @@ private slots:
     }
     void startTogether()
     {
+        if (testsOnServer())
+            QSKIP("stations of one data folder; on the server see the integrity tests");
         QFETCH(int, records);
         const QStringList labels{"NETADDR",  "NETFILES", "WEBTYPES", "WEBPAGES",
                                  "KEYTERMS", "BROWSERS", "VIEWERS",  "NOTES",
@@ -237,6 +242,8 @@ private slots:
     // so, and then converts (or opens) the file; nothing is shown.
     void waitsForAnotherStation()
     {
+        if (testsOnServer())
+            QSKIP("stations of one data folder; on the server see the integrity tests");
         QVERIFY(makeNetFilesVersion1(200));
         QProcess other;
         QVERIFY(startHelper(other, QDir::currentPath(),
@@ -256,6 +263,8 @@ private slots:
     // every record is there exactly once.
     void killDuringConversion()
     {
+        if (testsOnServer())
+            QSKIP("stations of one data folder; on the server see the integrity tests");
         const int count = 20000;
         QVERIFY(makeNetFilesVersion1(count));
         const QString master = QDir::currentPath();

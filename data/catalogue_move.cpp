@@ -1,0 +1,170 @@
+#include "data/catalogue_move.h"
+
+#include "data/dictionary.h"
+#include "data/keyed_file.h"
+#include "data/server_file.h"
+#include "data/server_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <vector>
+
+namespace koral {
+
+namespace {
+
+// The files a catalogue is made of: the dictionary's and the version file.
+std::vector<const FileDecl*> catalogueFiles()
+{
+    std::vector<const FileDecl*> files = Dictionary::files(Edition::Full);
+    files.push_back(&Dictionary::versionFile());
+    return files;
+}
+
+QString inFolder(const QString& folder, const FileDecl& decl)
+{
+    return QDir(folder).absoluteFilePath(QString::fromLatin1(decl.label));
+}
+
+// The name a file is copied under on the server until the copy is complete.
+QString stagingName(const FileDecl& decl)
+{
+    return QString::fromLatin1(decl.label) + QStringLiteral(".copying");
+}
+
+// Copies every record of source into the empty target, as stored.
+int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
+{
+    auto failed = [&](KeyedFile& f) {
+        *why = f.name() + QStringLiteral(": ") + f.errorText();
+        return f.errorCode() ? f.errorCode() : int(FileSystemError);
+    };
+    if (target.stream() != NoError)
+        return failed(target);
+    source.setPhysical();
+    int rc;
+    while ((rc = source.next()) == NoError) {
+        target.buffer() = source.buffer();
+        if (target.addCopy(source.currentRow(), source.currentChange()) != NoError)
+            return failed(target);
+    }
+    if (rc != RecordNotAvailable)
+        return failed(source);
+    return target.flush() == NoError ? int(NoError) : failed(target);
+}
+
+} // namespace
+
+int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why)
+{
+    if (!ServerStore::active()) {
+        *why = QStringLiteral("no server is set");
+        return FileSystemError;
+    }
+    const std::vector<const FileDecl*> files = catalogueFiles();
+    std::vector<const FileDecl*> present;
+    for (const FileDecl* d : files) {
+        if (!QFileInfo::exists(KeyedFile::pathFor(inFolder(folder, *d))))
+            continue;
+        if (KeyedFile(*d).exists()) {
+            *why = QStringLiteral("the server holds %1 already").arg(QLatin1String(d->label));
+            return FileSystemError;
+        }
+        present.push_back(d);
+    }
+    std::vector<std::pair<QString, QString>> names;
+    auto discard = [&] {
+        for (const FileDecl* d : present)
+            KeyedFile(*d, stagingName(*d)).removeFile();
+    };
+    discard(); // what an earlier copy cut off left
+    int done = 0;
+    for (const FileDecl* d : present) {
+        if (progress)
+            progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
+        KeyedFile source(*d, inFolder(folder, *d), KeyedFile::Store::Files);
+        KeyedFile target(*d, stagingName(*d));
+        int rc = source.open();
+        if (rc != NoError) {
+            *why = source.name() + QStringLiteral(": ") + source.errorText();
+        } else if ((rc = target.create()) != NoError || (rc = target.open()) != NoError) {
+            *why = target.name() + QStringLiteral(": ") + target.errorText();
+        } else {
+            rc = copyRecords(source, target, why);
+        }
+        if (rc != NoError) {
+            target.close();
+            discard();
+            return rc;
+        }
+        names.emplace_back(stagingName(*d), QString::fromLatin1(d->label));
+        ++done;
+    }
+    // Every file takes its place in one server transaction.
+    if (int rc = ServerFile::renameAll(names, why); rc != NoError) {
+        discard();
+        return rc;
+    }
+    if (progress)
+        progress({}, 100);
+    return NoError;
+}
+
+int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why)
+{
+    if (!ServerStore::active()) {
+        *why = QStringLiteral("no server is set");
+        return FileSystemError;
+    }
+    if (!QDir().mkpath(folder)) {
+        *why = QStringLiteral("the folder %1 cannot be made").arg(folder);
+        return FileSystemError;
+    }
+    std::vector<const FileDecl*> present;
+    for (const FileDecl* d : catalogueFiles()) {
+        if (!KeyedFile(*d).exists())
+            continue;
+        if (QFileInfo::exists(KeyedFile::pathFor(inFolder(folder, *d)))) {
+            *why = QStringLiteral("the folder holds %1 already").arg(QLatin1String(d->label));
+            return FileSystemError;
+        }
+        present.push_back(d);
+    }
+    // The copies are made beside, in a folder of their own, and moved in
+    // when all are complete.
+    const QString staging = QDir(folder).absoluteFilePath(QStringLiteral(".catalogue-copying"));
+    QDir(staging).removeRecursively();
+    QDir().mkpath(staging);
+    int done = 0;
+    for (const FileDecl* d : present) {
+        if (progress)
+            progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
+        KeyedFile source(*d);
+        if (int rc = source.copyTo(inFolder(staging, *d)); rc != NoError) {
+            *why = source.name() + QStringLiteral(": ") + source.errorText();
+            QDir(staging).removeRecursively();
+            return rc;
+        }
+        ++done;
+    }
+    for (const FileDecl* d : present) {
+        const QString from = KeyedFile::pathFor(inFolder(staging, *d));
+        if (!QFile::rename(from, KeyedFile::pathFor(inFolder(folder, *d)))) {
+            *why = QStringLiteral("cannot move %1 into the folder").arg(QLatin1String(d->label));
+            for (const FileDecl* moved : present)
+                if (moved != d)
+                    QFile::remove(KeyedFile::pathFor(inFolder(folder, *moved)));
+                else
+                    break;
+            QDir(staging).removeRecursively();
+            return FileSystemError;
+        }
+    }
+    QDir(staging).removeRecursively();
+    if (progress)
+        progress({}, 100);
+    return NoError;
+}
+
+} // namespace koral

@@ -1,0 +1,1392 @@
+#include "data/server_file.h"
+
+#include "data/key_collation.h"
+#include "data/keyed_file_shared.h"
+#include "data/server_store.h"
+#include "data/sql_name.h"
+
+#include <algorithm>
+#include <atomic>
+#include <libpq-fe.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace koral {
+
+using namespace keyed_shared;
+
+namespace {
+
+constexpr qint64 ReadAheadMillis = 50;
+constexpr int ReadAheadMax = 32;
+constexpr int CopyStep = 2000;
+
+// What the comment of a file's table says: that the program made it, the
+// case folding of its key columns and whether its secret fields are sealed.
+const char* const MarkPrefix = "koral file;";
+
+enum BoundKind
+{
+    Start,
+    FromValue,
+    At,
+    ResetAt,
+};
+
+QByteArray q(const QString& name)
+{
+    return quoted(name).toUtf8();
+}
+
+QByteArray q(const char* name)
+{
+    return quoted(name).toUtf8();
+}
+
+std::atomic<int> g_statementNames{0};
+
+// The server's refusals as the codes of the file services.
+int codeOf(const char* state)
+{
+    const QByteArray s(state ? state : "");
+    if (s == "23505")
+        return DuplicateKey;
+    // A lock not granted in time, a deadlock broken, a serialization refused.
+    if (s == "55P03" || s == "40P01" || s == "40001")
+        return FileLocked;
+    if (s == "3F000" || s == "42P01")
+        return FileNotFound;
+    return FileSystemError;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+ServerResult::ServerResult(ServerResult&& o) noexcept
+    : result(o.result), error(o.error), text(std::move(o.text)), driverCode(o.driverCode),
+      state(std::move(o.state))
+{
+    o.result = nullptr;
+}
+
+ServerResult& ServerResult::operator=(ServerResult&& o) noexcept
+{
+    if (this != &o) {
+        PQclear(result);
+        result = o.result;
+        o.result = nullptr;
+        error = o.error;
+        text = std::move(o.text);
+        driverCode = o.driverCode;
+        state = std::move(o.state);
+    }
+    return *this;
+}
+
+ServerResult::~ServerResult()
+{
+    PQclear(result);
+}
+
+int ServerResult::rows() const
+{
+    return result ? PQntuples(result) : 0;
+}
+
+qint64 ServerResult::affected() const
+{
+    return result ? QByteArray(PQcmdTuples(result)).toLongLong() : 0;
+}
+
+QByteArray ServerResult::value(int row, int column) const
+{
+    return QByteArray(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+qint64 ServerResult::number(int row, int column) const
+{
+    return QByteArray::fromRawData(PQgetvalue(result, row, column),
+                                   PQgetlength(result, row, column))
+        .toLongLong();
+}
+
+QString ServerResult::text8(int row, int column) const
+{
+    return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+ServerResult runOn(ServerLink& link, const QByteArray& sql, const std::vector<QByteArray>& values,
+                   bool prepare)
+{
+    ServerResult r;
+    if (!link.conn) {
+        r.error = FileSystemError;
+        r.text = QStringLiteral("file is not open");
+        return r;
+    }
+    std::vector<const char*> params;
+    params.reserve(values.size());
+    for (const QByteArray& v : values)
+        params.push_back(v.constData());
+    if (prepare) {
+        auto it = link.prepared.find(sql);
+        if (it == link.prepared.end()) {
+            const QByteArray name = "k" + QByteArray::number(g_statementNames.fetch_add(1));
+            PGresult* p = PQprepare(link.conn, name.constData(), sql.constData(), 0, nullptr);
+            const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+            if (!ok) {
+                r.result = p;
+            } else {
+                PQclear(p);
+                it = link.prepared.emplace(sql, name).first;
+            }
+        }
+        if (it != link.prepared.end())
+            r.result = PQexecPrepared(link.conn, it->second.constData(), int(params.size()),
+                                      params.data(), nullptr, nullptr, 0);
+    } else if (values.empty()) {
+        r.result = PQexec(link.conn, sql.constData());
+    } else {
+        r.result = PQexecParams(link.conn, sql.constData(), int(params.size()), nullptr,
+                                params.data(), nullptr, nullptr, 0);
+    }
+    const ExecStatusType status = r.result ? PQresultStatus(r.result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const char* state = r.result ? PQresultErrorField(r.result, PG_DIAG_SQLSTATE) : nullptr;
+        r.error = PQstatus(link.conn) != CONNECTION_OK ? FileSystemError : codeOf(state);
+        r.text = ServerStore::withoutPassword(
+            QString::fromUtf8(r.result ? PQresultErrorMessage(r.result) : PQerrorMessage(link.conn))
+                .trimmed());
+        r.state = state ? QByteArray(state) : QByteArray();
+        r.driverCode = r.state.toInt();
+    }
+    return r;
+}
+
+// Runs one statement on a connection of the pool, for work outside any file's
+// own connection; a connection that cannot be had gives its code and reason.
+ServerResult runAlone(const QByteArray& sql, const std::vector<QByteArray>& values = {})
+{
+    ServerResult r;
+    PGconn* c = ServerStore::acquire(&r.error, &r.text);
+    if (!c)
+        return r;
+    ServerLink link{c, {}, false};
+    r = runOn(link, sql, values, false);
+    ServerStore::release(c);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+
+ServerFile::ServerFile(KeyedFile& file) : m_file(file) {}
+
+ServerFile::~ServerFile()
+{
+    close();
+}
+
+QString ServerFile::schema() const
+{
+    return m_file.name();
+}
+
+QByteArray ServerFile::table() const
+{
+    return q(schema()) + '.' + q(m_file.decl().table);
+}
+
+ServerResult ServerFile::run(const QByteArray& sql, const std::vector<QByteArray>& values,
+                             bool prepare)
+{
+    return runOn(*m_route, sql, values, prepare);
+}
+
+int ServerFile::failWith(const ServerResult& r)
+{
+    m_file.fail(r.error, r.text);
+    m_file.m_driverCode = r.driverCode;
+    return r.error;
+}
+
+// A write inside a transaction goes under a savepoint, so that a refused
+// write (a duplicate key) leaves the transaction going, as on files. A batch
+// (stream) is one copy that a refused write ends anyway.
+int ServerFile::write(const QByteArray& sql, const std::vector<QByteArray>& values,
+                      ServerResult* out)
+{
+    const bool guarded = m_inTransaction;
+    if (guarded)
+        run("SAVEPOINT koral_write", {}, false);
+    ServerResult r = run(sql, values);
+    if (guarded)
+        run(r.error ? "ROLLBACK TO SAVEPOINT koral_write" : "RELEASE SAVEPOINT koral_write", {},
+            false);
+    if (r.error)
+        return failWith(r);
+    if (out)
+        *out = std::move(r);
+    return NoError;
+}
+
+QByteArray ServerFile::valueText(const QVariant& v) const
+{
+    if (v.userType() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return QByteArray::number(v.toLongLong());
+}
+
+QByteArray ServerFile::columnList(int key) const
+{
+    const FileDecl& d = m_file.decl();
+    QByteArray cols = "\"_id\",\"_change\"";
+    for (const FieldDecl& f : d.fields)
+        cols += ',' + q(f.name);
+    for (const MemoDecl& m : d.memos)
+        cols += ',' + q(m.name);
+    if (key >= 0)
+        for (const QString& c : keyIndexColumns(d, d.keys[size_t(key)]))
+            cols += ',' + q(c);
+    return cols;
+}
+
+QByteArray ServerFile::keyMatch(int key, int count, int firstParam) const
+{
+    const QStringList cols = keyIndexColumns(m_file.decl(), m_file.decl().keys[size_t(key)]);
+    QByteArrayList where;
+    for (int i = 0; i < count && i < cols.size(); ++i)
+        where << q(cols[i]) + "=$" + QByteArray::number(firstParam + i);
+    return where.join(" AND ");
+}
+
+void ServerFile::bindKeyMatch(std::vector<QByteArray>& values, int key, const QVariantList& prefix,
+                              int count) const
+{
+    const std::vector<int> fields = keyFields(m_file, key);
+    for (int c = 0; c < count && c < int(fields.size()) && c < prefix.size(); ++c)
+        values.push_back(isTextField(m_file.decl().fields[size_t(fields[size_t(c)])])
+                             ? keyText(prefix[c].toString()).toUtf8()
+                             : valueText(prefix[c]));
+}
+
+ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) const
+{
+    const FileDecl& d = m_file.decl();
+    auto record = std::make_shared<RecordBuffer>(d);
+    Row out{r.number(row, 0), r.number(row, 1), {}, record};
+    RecordBuffer& b = *record;
+    for (size_t i = 0; i < d.fields.size(); ++i) {
+        const int col = int(i) + 2;
+        const FieldDecl& f = d.fields[i];
+        if (isTextField(f)) {
+            if (f.secret)
+                readSecret(m_file, b, int(i), r.text8(row, col));
+            else
+                b.setText(int(i), r.text8(row, col));
+        } else if (f.type == FieldType::Decimal) {
+            b.setDecimalUnits(int(i), r.number(row, col));
+        } else {
+            b.setLong(int(i), r.number(row, col));
+        }
+    }
+    for (size_t i = 0; i < d.memos.size(); ++i) {
+        const int col = int(d.fields.size() + i) + 2;
+        if (PQgetlength(r.result, row, col) > 0)
+            b.setMemo(int(i), r.text8(row, col));
+    }
+    if (key >= 0) {
+        int col = int(d.fields.size() + d.memos.size()) + 2;
+        for (int f : keyFields(m_file, key)) {
+            if (isTextField(d.fields[size_t(f)]))
+                out.keyValues.push_back(r.text8(row, col));
+            else
+                out.keyValues.push_back(r.number(row, col));
+            ++col;
+        }
+    }
+    return out;
+}
+
+void ServerFile::loadRow(const Row& r)
+{
+    m_file.m_buffer = *r.record;
+    m_asRead = r.record;
+    m_asReadRow = r.row;
+    m_file.m_current.key = m_seqKey >= 0 ? m_seqKey : -1;
+    m_file.m_current.row = r.row;
+    m_file.m_current.values = r.keyValues;
+    m_currentChange = r.change;
+    if (m_watchPending) {
+        m_watchPending = false;
+        m_watchedRow = r.row;
+        m_watchedChange = r.change;
+    }
+}
+
+void ServerFile::dropAhead()
+{
+    m_ahead.clear();
+    m_aheadNext = 0;
+    m_aheadDirection = 0;
+    // A round trip costs more than the rows: the first one reads a page,
+    // with the record a page starts after.
+    m_aheadBatch = 24;
+}
+
+void ServerFile::wrote()
+{
+    noteWrite();
+    dropAhead();
+}
+
+void ServerFile::useWatch(bool watched)
+{
+    if (!watched)
+        return;
+    if (m_inTransaction && !m_txWatchUsed) {
+        m_txWatchUsed = true;
+        m_txWatchedRow = m_watchedRow;
+        m_txWatchedChange = m_watchedChange;
+    }
+    m_watchedRow = 0;
+}
+
+void ServerFile::keepAsRead()
+{
+    m_asRead = std::make_shared<const RecordBuffer>(m_file.m_buffer);
+    m_asReadRow = m_file.m_current.row;
+}
+
+// ---------------------------------------------------------------------------
+// Opening, making and checking
+
+QByteArray ServerFile::markSql(bool sealed) const
+{
+    return "COMMENT ON TABLE " + table() + " IS '" + MarkPrefix +
+           " folding=" + QByteArray::number(keyFoldingVersion()) +
+           " sealed=" + (sealed ? "1" : "0") + "'";
+}
+
+int ServerFile::readMark(int* folding, bool* sealed)
+{
+    ServerResult r = run("SELECT obj_description(c.oid, 'pg_class') FROM pg_class c JOIN "
+                         "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND "
+                         "c.relname = $2",
+                         {schema().toUtf8(), QByteArray(m_file.decl().table)});
+    if (r.error)
+        return failWith(r);
+    *folding = -1;
+    *sealed = false;
+    if (r.rows() == 0)
+        return NoError;
+    const QString mark = r.text8(0, 0);
+    for (const QString& part : mark.split(u' ')) {
+        if (part.startsWith(QLatin1String("folding=")))
+            *folding = part.mid(8).toInt();
+        if (part == u"sealed=1")
+            *sealed = true;
+    }
+    return NoError;
+}
+
+bool ServerFile::exists()
+{
+    if (isOpen())
+        return true;
+    const ServerResult r =
+        runAlone("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema().toUtf8()});
+    return !r.error && r.rows() > 0;
+}
+
+int ServerFile::open(int mode)
+{
+    if (isOpen())
+        return m_file.fail(AlreadyOpen, QStringLiteral("the file is already open"));
+    int error = 0;
+    QString text;
+    PGconn* c = ServerStore::acquire(&error, &text);
+    if (!c)
+        return m_file.fail(error, text);
+    m_link = ServerLink{c, {}, false};
+    m_route = &m_link;
+    if (m_recoverSeconds > 0)
+        run("SET lock_timeout = " + QByteArray::number(m_recoverSeconds * 1000), {}, false);
+    int err = checkLayout();
+    int folding = -1;
+    bool sealed = false;
+    if (err == NoError || err == KeysMustBeRebuilt) {
+        if (int e = readMark(&folding, &sealed); e != NoError)
+            err = e;
+        setSecretsSealed(m_file, sealed);
+    }
+    if (err == NoError && folding != keyFoldingVersion())
+        err = m_file.fail(KeysMustBeRebuilt,
+                          QStringLiteral("the keys were built under another case folding"));
+    if (m_recoverSeconds > 0)
+        run("SET lock_timeout = 2000", {}, false);
+    if (err != NoError && err != KeysMustBeRebuilt) {
+        const QString why = m_file.m_errorText;
+        const int driverCode = m_file.m_driverCode;
+        close();
+        m_file.fail(err, why);
+        m_file.m_driverCode = driverCode;
+        return err;
+    }
+    m_file.m_mode = mode;
+    if (err == KeysMustBeRebuilt)
+        return err; // open, so that build() can repair it
+    m_recoverSeconds = 0;
+    m_seqKey = -2;
+    m_file.m_current = {};
+    return m_file.fail(NoError);
+}
+
+int ServerFile::checkLayout()
+{
+    const FileDecl& d = m_file.decl();
+    const QByteArray nsp = schema().toUtf8();
+    const QByteArray tbl(d.table);
+    // Everything in the file's schema but its table, the table's keys and
+    // its row sequence was not made by the program: another layout.
+    ServerResult objects = run(
+        "WITH n AS (SELECT oid FROM pg_namespace WHERE nspname = $1::text), "
+        "t AS (SELECT c.oid FROM pg_class c, n WHERE c.relnamespace = n.oid AND c.relname = $2 "
+        "AND c.relkind = 'r' AND $2::text <> '') "
+        "SELECT 0, '' FROM n UNION ALL SELECT 1, '' FROM t UNION ALL "
+        "SELECT 2, c.relkind::text || ' ' || c.relname::text FROM pg_class c, n WHERE "
+        "c.relnamespace = n.oid "
+        "AND c.oid NOT IN (SELECT oid FROM t) AND c.oid NOT IN (SELECT indexrelid FROM pg_index "
+        "WHERE indrelid IN (SELECT oid FROM t)) AND NOT (c.relkind = 'S' AND c.relname::text = "
+        "$2::text || "
+        "'__id_seq') UNION ALL SELECT 2, 'trigger ' || tgname::text FROM pg_trigger WHERE tgrelid "
+        "IN "
+        "(SELECT oid FROM t) AND NOT tgisinternal UNION ALL SELECT 2, 'rule ' || rulename::text "
+        "FROM "
+        "pg_rewrite WHERE ev_class IN (SELECT oid FROM t) UNION ALL SELECT 2, 'function ' || "
+        "proname::text FROM pg_proc, n WHERE pronamespace = n.oid UNION ALL SELECT 2, 'policy ' || "
+        "polname::text FROM pg_policy WHERE polrelid IN (SELECT oid FROM t)",
+        {nsp, tbl});
+    if (objects.error)
+        return failWith(objects);
+    bool haveSchema = false;
+    bool haveTable = false;
+    for (int i = 0; i < objects.rows(); ++i) {
+        const qint64 kind = objects.number(i, 0);
+        if (kind == 0)
+            haveSchema = true;
+        else if (kind == 1)
+            haveTable = true;
+        else
+            return m_file.fail(LayoutDiffers,
+                               QStringLiteral("the file holds the %1, which is not of its layout")
+                                   .arg(objects.text8(i, 1)));
+    }
+    if (!haveSchema)
+        return m_file.fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
+    if (!haveTable)
+        return m_file.fail(
+            InvalidFile, QStringLiteral("the file holds no table %1").arg(QLatin1String(d.table)));
+
+    ServerResult columns =
+        run("SELECT a.attname, format_type(a.atttypid, a.atttypmod), coalesce(co.collname, '') "
+            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON "
+            "n.oid = c.relnamespace LEFT JOIN pg_collation co ON co.oid = a.attcollation WHERE "
+            "n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
+            "a.attnum",
+            {nsp, tbl});
+    if (columns.error)
+        return failWith(columns);
+    QStringList wantNames{QStringLiteral("_id"), QStringLiteral("_change")};
+    QStringList wantTypes{QStringLiteral("bigint"), QStringLiteral("bigint")};
+    for (const FieldDecl& f : d.fields) {
+        wantNames << QLatin1String(f.name);
+        wantTypes << (isTextField(f) ? QStringLiteral("text") : QStringLiteral("bigint"));
+    }
+    for (const MemoDecl& m : d.memos) {
+        wantNames << QLatin1String(m.name);
+        wantTypes << QStringLiteral("text");
+    }
+    const QStringList keyCols = keyColumns(d);
+    for (const QString& k : keyCols) {
+        wantNames << k;
+        wantTypes << QStringLiteral("text C");
+    }
+    if (columns.rows() != wantNames.size())
+        return m_file.fail(LayoutDiffers, QStringLiteral("the file has %1 columns, the layout %2")
+                                              .arg(columns.rows())
+                                              .arg(wantNames.size()));
+    for (int i = 0; i < columns.rows(); ++i) {
+        QString type = columns.text8(i, 1);
+        if (keyCols.contains(columns.text8(i, 0)) && columns.text8(i, 2) == u"C")
+            type += QStringLiteral(" C");
+        if (columns.text8(i, 0) != wantNames[i] || type != wantTypes[i])
+            return m_file.fail(LayoutDiffers,
+                               QStringLiteral("column %1 is %2 %3, the layout has %4 %5")
+                                   .arg(i)
+                                   .arg(columns.text8(i, 0), type, wantNames[i], wantTypes[i]));
+    }
+
+    ServerResult indexes = run(
+        "SELECT ic.relname, i.indisunique, i.indisprimary, array_to_string(ARRAY(SELECT "
+        "a.attname FROM unnest(i.indkey::int2[]) WITH ORDINALITY k(n, o) JOIN pg_attribute a ON "
+        "a.attrelid = i.indrelid AND a.attnum = k.n ORDER BY k.o), ',') FROM pg_index i JOIN "
+        "pg_class ic ON ic.oid = i.indexrelid JOIN pg_class c ON c.oid = i.indrelid JOIN "
+        "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2",
+        {nsp, tbl});
+    if (indexes.error)
+        return failWith(indexes);
+    struct Index
+    {
+        QString name;
+        bool unique;
+        QString columns;
+    };
+    std::vector<Index> found;
+    for (int i = 0; i < indexes.rows(); ++i)
+        if (indexes.value(i, 2) != "t")
+            found.push_back({indexes.text8(i, 0), indexes.value(i, 1) == "t", indexes.text8(i, 3)});
+    bool missing = false;
+    for (const KeyDecl& k : d.keys) {
+        auto it = std::find_if(found.begin(), found.end(),
+                               [&](const Index& ix) { return ix.name == QLatin1String(k.label); });
+        if (it == found.end()) {
+            missing = true;
+            continue;
+        }
+        QStringList want = keyIndexColumns(d, k);
+        if (!k.unique)
+            want << QStringLiteral("_id");
+        if (it->unique != k.unique || it->columns != want.join(u','))
+            return m_file.fail(LayoutDiffers,
+                               QStringLiteral("key %1 differs from the layout").arg(it->name));
+        found.erase(it);
+    }
+    if (!found.empty())
+        return m_file.fail(
+            LayoutDiffers,
+            QStringLiteral("the file has a key %1 that the layout lacks").arg(found.front().name));
+    if (missing)
+        return m_file.fail(KeysMustBeRebuilt, QStringLiteral("keys are missing"));
+    return NoError;
+}
+
+static QByteArray indexSql(const FileDecl& decl, const KeyDecl& key, const QByteArray& table)
+{
+    QByteArrayList cols;
+    for (const QString& c : keyIndexColumns(decl, key))
+        cols << q(c);
+    // A key that allows equal values orders them by row, as a file's key does.
+    if (!key.unique)
+        cols << "\"_id\"";
+    return QByteArray("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + q(key.label) +
+           " ON " + table + '(' + cols.join(',') + ')';
+}
+
+int ServerFile::create()
+{
+    int error = 0;
+    QString text;
+    PGconn* c = ServerStore::acquire(&error, &text);
+    if (!c && error == FileNotFound) {
+        // A catalogue's first file makes its database, as a first file makes
+        // its folder's first file.
+        if (ServerStore::createDatabase(&text) != NoError)
+            return m_file.fail(FileSystemError, text);
+        c = ServerStore::acquire(&error, &text);
+    }
+    if (!c)
+        return m_file.fail(error, text);
+    ServerLink link{c, {}, false};
+    const FileDecl& d = m_file.decl();
+    QByteArray cols = "\"_id\" bigserial PRIMARY KEY, \"_change\" bigint NOT NULL DEFAULT 0";
+    for (const FieldDecl& f : d.fields)
+        cols += ',' + q(f.name) +
+                (isTextField(f) ? " text NOT NULL DEFAULT ''" : " bigint NOT NULL DEFAULT 0");
+    for (const MemoDecl& m : d.memos)
+        cols += ',' + q(m.name) + " text NOT NULL DEFAULT ''";
+    for (const QString& k : keyColumns(d))
+        cols += ',' + q(k) + " text COLLATE \"C\" NOT NULL DEFAULT ''";
+    // One transaction: the file is there complete or not at all, also when
+    // two stations make it at the same moment.
+    QByteArray sql =
+        "BEGIN; CREATE SCHEMA " + q(schema()) + "; CREATE TABLE " + table() + '(' + cols + ");";
+    for (const KeyDecl& k : d.keys)
+        sql += indexSql(d, k, table()) + ';';
+    sql += markSql(true) + "; COMMIT;";
+    ServerResult r = runOn(link, sql, {}, false);
+    ServerStore::release(c);
+    if (r.error) {
+        if (r.state == "42P06" || r.state == "42P07")
+            return m_file.fail(FileSystemError, QStringLiteral("%1 exists already").arg(schema()));
+        m_file.fail(FileSystemError, r.text);
+        m_file.m_driverCode = r.driverCode;
+        return FileSystemError;
+    }
+    return m_file.fail(NoError);
+}
+
+int ServerFile::close()
+{
+    if (!m_link.conn)
+        return NoError;
+    if (m_streaming)
+        flush();
+    // The connection goes back to the pool with the usual wait for locks.
+    if (m_timeoutRaised)
+        run("RESET lock_timeout", {}, false);
+    m_timeoutRaised = false;
+    ServerStore::release(m_link.conn);
+    m_link = {};
+    m_route = &m_link;
+    dropAhead();
+    m_seqKey = -2;
+    m_streaming = false;
+    m_file.m_mode = 0;
+    return m_file.fail(NoError);
+}
+
+// ---------------------------------------------------------------------------
+// Sequences
+
+int ServerFile::set(int key, bool fromBuffer)
+{
+    m_seqKey = key;
+    m_seqPrefix.clear();
+    m_boundKind = Start;
+    m_boundValues.clear();
+    m_boundRow = 0;
+    if (fromBuffer) {
+        m_boundKind = FromValue;
+        m_boundValues = keyValuesOf(m_file, m_file.m_buffer, key);
+    }
+    dropAhead();
+    return m_file.fail(NoError);
+}
+
+int ServerFile::setPhysical()
+{
+    m_seqKey = -1;
+    m_seqPrefix.clear();
+    m_boundKind = Start;
+    m_boundRow = 0;
+    dropAhead();
+    return m_file.fail(NoError);
+}
+
+int ServerFile::setPrefix(const QVariantList& prefix)
+{
+    m_seqPrefix = prefix;
+    return NoError;
+}
+
+int ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
+{
+    const FileDecl& d = m_file.decl();
+    const bool forward = direction > 0;
+    const bool keyed = m_seqKey >= 0;
+    const QStringList comps = keyed ? keyIndexColumns(d, d.keys[size_t(m_seqKey)]) : QStringList{};
+    const int keyCount = int(comps.size());
+    const int prefixCount = keyed ? std::min<int>(int(m_seqPrefix.size()), keyCount) : 0;
+    // Under a unique key no two rows share a value, so the row takes no part
+    // in the order; under any other key it follows the key values, as the
+    // key's index holds it.
+    const bool unique = keyed && d.keys[size_t(m_seqKey)].unique && prefixCount < keyCount;
+    std::vector<QByteArray> values;
+    QByteArrayList where;
+    if (prefixCount > 0) {
+        where << keyMatch(m_seqKey, prefixCount, 1);
+        bindKeyMatch(values, m_seqKey, m_seqPrefix, prefixCount);
+    }
+    QByteArrayList restCols;
+    for (int i = prefixCount; i < keyCount; ++i)
+        restCols << q(comps[i]);
+    auto param = [&](const QByteArray& v) {
+        values.push_back(v);
+        return "$" + QByteArray::number(int(values.size()));
+    };
+    if (m_boundKind == FromValue && keyed && !restCols.isEmpty()) {
+        QByteArrayList marks;
+        for (int i = prefixCount; i < keyCount && i < m_boundValues.size(); ++i)
+            marks << param(valueText(m_boundValues[i]));
+        if (marks.size() == restCols.size())
+            where << '(' + restCols.join(',') + ')' + (forward ? ">=" : "<=") + '(' +
+                         marks.join(',') + ')';
+    } else if (m_boundKind == At || m_boundKind == ResetAt) {
+        QByteArrayList cols = restCols;
+        QByteArrayList marks;
+        if (keyed)
+            for (int i = prefixCount; i < keyCount && i < m_boundValues.size(); ++i)
+                marks << param(valueText(m_boundValues[i]));
+        if (!unique) {
+            cols << "\"_id\"";
+            marks << param(QByteArray::number(m_boundRow));
+        }
+        const char* op = forward ? (m_boundKind == ResetAt ? ">=" : ">") : "<";
+        if (!cols.isEmpty() && marks.size() == cols.size())
+            where << '(' + cols.join(',') + ')' + op + '(' + marks.join(',') + ')';
+    }
+    QByteArrayList order;
+    for (const QString& c : comps)
+        order << q(c) + (forward ? "" : " DESC");
+    if (!unique)
+        order << QByteArray(forward ? "\"_id\"" : "\"_id\" DESC");
+    QByteArray sql = "SELECT " + columnList(m_seqKey) + " FROM " + table();
+    if (!where.isEmpty())
+        sql += " WHERE " + where.join(" AND ");
+    // The limit is written into the statement (a number of ours, never
+    // input): planned with it, the server walks the key's index for a page.
+    sql += " ORDER BY " + order.join(',') + " LIMIT " + QByteArray::number(limit);
+    ServerResult r = run(sql, values);
+    if (r.error)
+        return failWith(r);
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back(readRow(r, i, m_seqKey));
+    return NoError;
+}
+
+int ServerFile::step(int direction)
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    if (m_seqKey == -2)
+        return m_file.fail(RecordNotAvailable);
+    const bool fresh = m_aheadGeneration == writeGeneration() &&
+                       QDateTime::currentMSecsSinceEpoch() - m_aheadAt <= ReadAheadMillis;
+    if (m_aheadDirection == direction && m_aheadNext < m_ahead.size() && fresh) {
+        const Row& r = m_ahead[m_aheadNext++];
+        loadRow(r);
+        m_boundKind = At;
+        m_boundValues = r.keyValues;
+        m_boundRow = r.row;
+        return m_file.fail(NoError);
+    }
+    // Inside a transaction every read goes to the server itself.
+    const bool readAhead = m_route == &m_link && !m_watchPending && !m_streaming;
+    const int limit = readAhead ? m_aheadBatch : 1;
+    std::vector<Row> rows;
+    if (int err = fetch(direction, limit, rows); err != NoError)
+        return err;
+    if (rows.empty()) {
+        dropAhead();
+        return m_file.fail(RecordNotAvailable);
+    }
+    m_ahead = std::move(rows);
+    m_aheadNext = 1;
+    m_aheadDirection = direction;
+    m_aheadGeneration = writeGeneration();
+    m_aheadAt = QDateTime::currentMSecsSinceEpoch();
+    m_aheadBatch = ReadAheadMax;
+    const Row& r = m_ahead[0];
+    loadRow(r);
+    m_boundKind = At;
+    m_boundValues = r.keyValues;
+    m_boundRow = r.row;
+    return m_file.fail(NoError);
+}
+
+int ServerFile::get(int key)
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    const FileDecl& d = m_file.decl();
+    QByteArrayList order;
+    for (const QString& c : keyIndexColumns(d, d.keys[size_t(key)]))
+        order << q(c);
+    order << "\"_id\"";
+    const int count = int(d.keys[size_t(key)].components.size());
+    const QByteArray sql = "SELECT " + columnList(key) + " FROM " + table() + " WHERE " +
+                           keyMatch(key, count, 1) + " ORDER BY " + order.join(',') + " LIMIT 1";
+    std::vector<QByteArray> values;
+    for (const QVariant& v : keyValuesOf(m_file, m_file.m_buffer, key))
+        values.push_back(valueText(v));
+    ServerResult r = run(sql, values);
+    if (r.error)
+        return failWith(r);
+    if (r.rows() == 0)
+        return m_file.fail(RecordNotAvailable);
+    const int saved = m_seqKey;
+    m_seqKey = key;
+    loadRow(readRow(r, 0, key));
+    m_seqKey = saved;
+    return m_file.fail(NoError);
+}
+
+int ServerFile::reset(const Position& position)
+{
+    if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
+        return m_file.fail(RecordNotAvailable);
+    if (position.key != m_seqKey)
+        m_seqPrefix.clear();
+    m_seqKey = position.key;
+    m_boundKind = ResetAt;
+    m_boundValues = position.values;
+    m_boundRow = position.row;
+    dropAhead();
+    return m_file.fail(NoError);
+}
+
+int ServerFile::reget(const Position& position)
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    ServerResult r =
+        run("SELECT " + columnList(position.key) + " FROM " + table() + " WHERE \"_id\" = $1",
+            {QByteArray::number(position.row)});
+    if (r.error)
+        return failWith(r);
+    if (r.rows() == 0)
+        return m_file.fail(RecordNotAvailable);
+    const int saved = m_seqKey;
+    m_seqKey = position.key;
+    loadRow(readRow(r, 0, position.key));
+    m_seqKey = saved;
+    return m_file.fail(NoError);
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+int ServerFile::add(bool append)
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    if (append && !m_keysPending) {
+        for (const KeyDecl& k : m_file.decl().keys) {
+            ServerResult r =
+                run("DROP INDEX IF EXISTS " + q(schema()) + '.' + q(k.label), {}, false);
+            if (r.error)
+                return failWith(r);
+        }
+        m_keysPending = true;
+    }
+    return addAsStored(0, 0);
+}
+
+int ServerFile::addAsStored(qint64 row, qint64 change)
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    const FileDecl& d = m_file.decl();
+    if (int err = writable(m_file, m_file.m_buffer, nullptr); err != NoError)
+        return err;
+    QByteArrayList cols;
+    std::vector<QByteArray> values;
+    std::vector<std::pair<int, QString>> sealed;
+    if (row > 0) {
+        cols << "\"_id\""
+             << "\"_change\"";
+        values.push_back(QByteArray::number(row));
+        values.push_back(QByteArray::number(change));
+    }
+    for (size_t f = 0; f < d.fields.size(); ++f) {
+        cols << q(d.fields[f].name);
+        const QVariant v = storedValue(m_file, m_file.m_buffer, int(f));
+        if (d.fields[f].secret)
+            sealed.emplace_back(int(f), v.toString());
+        values.push_back(valueText(v));
+    }
+    for (size_t m = 0; m < d.memos.size(); ++m) {
+        cols << q(d.memos[m].name);
+        values.push_back(m_file.m_buffer.memo(int(m)).toUtf8());
+    }
+    for (int f : keyTextFields(d)) {
+        cols << q(keyColumn(d.fields[size_t(f)].name));
+        values.push_back(keyText(m_file.m_buffer.text(f)).toUtf8());
+    }
+    QByteArrayList marks;
+    for (size_t i = 1; i <= values.size(); ++i)
+        marks << "$" + QByteArray::number(int(i));
+    ServerResult r;
+    if (int err = write("INSERT INTO " + table() + '(' + cols.join(',') + ") VALUES(" +
+                            marks.join(',') + ") RETURNING \"_id\"",
+                        values, &r);
+        err != NoError)
+        return err;
+    keepSealed(m_file, m_file.m_buffer, sealed);
+    wrote();
+    m_file.m_current.row = r.number(0, 0);
+    m_file.m_current.key = m_seqKey >= 0 ? m_seqKey : -1;
+    m_file.m_current.values =
+        m_seqKey >= 0 ? keyValuesOf(m_file, m_file.m_buffer, m_seqKey) : QVariantList{};
+    m_currentChange = change;
+    keepAsRead();
+    return m_file.fail(NoError);
+}
+
+int ServerFile::put()
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    Position& current = m_file.m_current;
+    if (!current.isValid())
+        return m_file.fail(RecordNotAvailable, QStringLiteral("no current record"));
+    const FileDecl& d = m_file.decl();
+    RecordBuffer& buffer = m_file.m_buffer;
+    const bool watched = m_watchedRow == current.row && m_watchedRow != 0;
+    const RecordBuffer* before = m_asRead && m_asReadRow == current.row ? m_asRead.get() : nullptr;
+    std::vector<int> fields;
+    for (size_t f = 0; f < d.fields.size(); ++f)
+        if (!before || !before->sameField(int(f), buffer))
+            fields.push_back(int(f));
+    if (int err = writable(m_file, buffer, &fields); err != NoError)
+        return err;
+    const std::vector<int> keyTexts = keyTextFields(d);
+    QByteArrayList sets;
+    std::vector<QByteArray> values;
+    std::vector<std::pair<int, QString>> sealed;
+    auto param = [&](const QByteArray& v) {
+        values.push_back(v);
+        return "$" + QByteArray::number(int(values.size()));
+    };
+    for (int f : fields) {
+        const QVariant v = storedValue(m_file, buffer, f);
+        if (d.fields[size_t(f)].secret)
+            sealed.emplace_back(f, v.toString());
+        sets << q(d.fields[size_t(f)].name) + '=' + param(valueText(v));
+        if (std::find(keyTexts.begin(), keyTexts.end(), f) != keyTexts.end())
+            sets << q(keyColumn(d.fields[size_t(f)].name)) + '=' +
+                        param(keyText(v.toString()).toUtf8());
+    }
+    for (size_t m = 0; m < d.memos.size(); ++m)
+        if (!before || before->memo(int(m)) != buffer.memo(int(m)))
+            sets << q(d.memos[m].name) + '=' + param(buffer.memo(int(m)).toUtf8());
+    sets << "\"_change\"=\"_change\"+1";
+    QByteArray sql = "UPDATE " + table() + " SET " + sets.join(',') +
+                     " WHERE \"_id\"=" + param(QByteArray::number(current.row));
+    if (watched)
+        sql += " AND \"_change\"=" + param(QByteArray::number(m_watchedChange));
+    ServerResult r;
+    if (int err = write(sql, values, &r); err != NoError)
+        return err;
+    wrote();
+    if (r.affected() == 0) {
+        m_asRead.reset();
+        return m_file.fail(watched ? ChangedByOther : RecordNotAvailable,
+                           watched ? QStringLiteral("the record was changed by another station")
+                                   : QStringLiteral("the record is gone"));
+    }
+    m_currentChange = (watched ? m_watchedChange : m_currentChange) + 1;
+    useWatch(watched);
+    keepSealed(m_file, buffer, sealed);
+    keepAsRead();
+    if (current.key >= 0)
+        current.values = keyValuesOf(m_file, buffer, current.key);
+    return m_file.fail(NoError);
+}
+
+int ServerFile::remove()
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    const Position& current = m_file.m_current;
+    if (!current.isValid())
+        return m_file.fail(RecordNotAvailable, QStringLiteral("no current record"));
+    const bool watched = m_watchedRow == current.row && m_watchedRow != 0;
+    QByteArray sql = "DELETE FROM " + table() + " WHERE \"_id\"=$1";
+    std::vector<QByteArray> values{QByteArray::number(current.row)};
+    if (watched) {
+        sql += " AND \"_change\"=$2";
+        values.push_back(QByteArray::number(m_watchedChange));
+    }
+    ServerResult r;
+    if (int err = write(sql, values, &r); err != NoError)
+        return err;
+    wrote();
+    m_asRead.reset();
+    if (r.affected() == 0)
+        return m_file.fail(watched ? ChangedByOther : RecordNotAvailable,
+                           watched ? QStringLiteral("the record was changed by another station")
+                                   : QStringLiteral("the record is gone"));
+    useWatch(watched);
+    return m_file.fail(NoError);
+}
+
+int ServerFile::putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
+                          qint64* changed)
+{
+    if (int err = writable(m_file, value, nullptr); err != NoError)
+        return err;
+    const FileDecl& d = m_file.decl();
+    const QVariant stored = storedValue(m_file, value, field);
+    std::vector<QByteArray> values{valueText(stored)};
+    QByteArray sets = q(d.fields[size_t(field)].name) + "=$1";
+    const std::vector<int> keyTexts = keyTextFields(d);
+    if (std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end()) {
+        sets += ',' + q(keyColumn(d.fields[size_t(field)].name)) + "=$2";
+        values.push_back(keyText(stored.toString()).toUtf8());
+    }
+    const int first = int(values.size()) + 1;
+    bindKeyMatch(values, key, prefix, int(prefix.size()));
+    ServerResult r;
+    if (int err = write("UPDATE " + table() + " SET " + sets + ",\"_change\"=\"_change\"+1 WHERE " +
+                            keyMatch(key, int(prefix.size()), first),
+                        values, &r);
+        err != NoError)
+        return err;
+    if (changed)
+        *changed = r.affected();
+    wrote();
+    return m_file.fail(NoError);
+}
+
+bool ServerFile::duplicate(int key)
+{
+    if (!isOpen())
+        return false;
+    const int count = int(m_file.decl().keys[size_t(key)].components.size());
+    std::vector<QByteArray> values;
+    for (const QVariant& v : keyValuesOf(m_file, m_file.m_buffer, key))
+        values.push_back(valueText(v));
+    values.push_back(QByteArray::number(m_file.m_current.row));
+    ServerResult r = run("SELECT 1 FROM " + table() + " WHERE " + keyMatch(key, count, 1) +
+                             " AND \"_id\" <> $" + QByteArray::number(count + 1) + " LIMIT 1",
+                         values);
+    return !r.error && r.rows() > 0;
+}
+
+qint64 ServerFile::records()
+{
+    if (!isOpen())
+        return 0;
+    ServerResult r = run("SELECT count(*) FROM " + table());
+    if (r.error) {
+        failWith(r);
+        return 0;
+    }
+    return r.number(0, 0);
+}
+
+void ServerFile::watch()
+{
+    m_watchPending = true;
+    dropAhead();
+}
+
+// ---------------------------------------------------------------------------
+// Keys, batches and whole files
+
+int ServerFile::rebuildIndexes(bool refill)
+{
+    const FileDecl& d = m_file.decl();
+    for (const KeyDecl& k : d.keys) {
+        ServerResult r = run("DROP INDEX IF EXISTS " + q(schema()) + '.' + q(k.label), {}, false);
+        if (r.error)
+            return failWith(r);
+    }
+    if (refill) {
+        // The key columns of another case folding are filled anew, row by row.
+        const std::vector<int> keyTexts = keyTextFields(d);
+        QByteArray cols = "\"_id\"";
+        for (int f : keyTexts)
+            cols += ',' + q(d.fields[size_t(f)].name);
+        qint64 last = 0;
+        for (;;) {
+            ServerResult rows = run("SELECT " + cols + " FROM " + table() +
+                                        " WHERE \"_id\" > $1 ORDER BY \"_id\" LIMIT " +
+                                        QByteArray::number(CopyStep),
+                                    {QByteArray::number(last)});
+            if (rows.error)
+                return failWith(rows);
+            if (rows.rows() == 0)
+                break;
+            for (int i = 0; i < rows.rows(); ++i) {
+                QByteArrayList sets;
+                std::vector<QByteArray> values;
+                for (size_t c = 0; c < keyTexts.size(); ++c) {
+                    values.push_back(keyText(rows.text8(i, int(c) + 1)).toUtf8());
+                    sets << q(keyColumn(d.fields[size_t(keyTexts[c])].name)) + "=$" +
+                                QByteArray::number(int(c) + 1);
+                }
+                last = rows.number(i, 0);
+                values.push_back(QByteArray::number(last));
+                if (!sets.isEmpty()) {
+                    ServerResult u =
+                        run("UPDATE " + table() + " SET " + sets.join(',') + " WHERE \"_id\"=$" +
+                                QByteArray::number(int(values.size())),
+                            values);
+                    if (u.error)
+                        return failWith(u);
+                }
+            }
+        }
+    }
+    for (const KeyDecl& k : d.keys) {
+        ServerResult r = run(indexSql(d, k, table()), {}, false);
+        if (r.error)
+            return failWith(r);
+    }
+    int folding = -1;
+    bool sealed = true;
+    readMark(&folding, &sealed);
+    ServerResult r = run(markSql(sealed), {}, false);
+    return r.error ? failWith(r) : NoError;
+}
+
+int ServerFile::build()
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    const bool ownBatch = !m_route->inTransaction;
+    if (ownBatch) {
+        ServerResult b = run("BEGIN", {}, false);
+        if (b.error)
+            return failWith(b);
+        m_route->inTransaction = true;
+    }
+    int folding = -1;
+    bool sealed = false;
+    int err = readMark(&folding, &sealed);
+    if (err == NoError)
+        err = rebuildIndexes(folding != keyFoldingVersion());
+    if (ownBatch) {
+        if (err == NoError) {
+            ServerResult c = run("COMMIT", {}, false);
+            if (c.error)
+                err = failWith(c);
+        }
+        if (err != NoError) {
+            const QString text = m_file.m_errorText;
+            run("ROLLBACK", {}, false);
+            m_file.m_errorText = text;
+        }
+        m_route->inTransaction = false;
+    }
+    wrote();
+    if (err == NoError)
+        m_keysPending = false;
+    return err == NoError ? m_file.fail(NoError) : err;
+}
+
+int ServerFile::refillKeyColumns()
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    const int err = rebuildIndexes(true);
+    wrote();
+    return err == NoError ? m_file.fail(NoError) : err;
+}
+
+int ServerFile::send(int recoverSeconds)
+{
+    m_recoverSeconds = recoverSeconds;
+    if (isOpen()) {
+        run("SET lock_timeout = " + QByteArray::number(recoverSeconds * 1000), {}, false);
+        m_timeoutRaised = true;
+    }
+    return m_file.fail(NoError);
+}
+
+int ServerFile::stream()
+{
+    if (!isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+    if (m_streaming || m_route != &m_link)
+        return m_file.fail(NoError);
+    ServerResult r = run("BEGIN", {}, false);
+    if (r.error)
+        return failWith(r);
+    m_link.inTransaction = true;
+    m_streaming = true;
+    return m_file.fail(NoError);
+}
+
+int ServerFile::flush()
+{
+    if (!isOpen() || !m_streaming)
+        return m_file.fail(NoError);
+    m_streaming = false;
+    // Rows copied with their own numbers: the row sequence continues after them.
+    run("SELECT setval(pg_get_serial_sequence($1, '_id'), greatest(1, (SELECT max(\"_id\") FROM " +
+            table() + ")))",
+        {table()}, false);
+    ServerResult r = run("COMMIT", {}, false);
+    m_link.inTransaction = false;
+    if (r.error) {
+        run("ROLLBACK", {}, false);
+        return failWith(r);
+    }
+    return m_file.fail(NoError);
+}
+
+int ServerFile::copyTo(const QString& targetPath)
+{
+    // The copy is an ordinary file of the data folder's kind, read from one
+    // snapshot of the server's table while other stations write.
+    const bool wasOpen = isOpen();
+    if (!wasOpen)
+        if (int err = open(SharedReadWrite); err != NoError && err != KeysMustBeRebuilt)
+            return err;
+    struct CloseAfter
+    {
+        ServerFile* f;
+        bool close;
+        ~CloseAfter()
+        {
+            if (close)
+                f->close();
+        }
+    } closeAfter{this, !wasOpen};
+    int error = 0;
+    QString text;
+    PGconn* c = ServerStore::acquire(&error, &text);
+    if (!c)
+        return m_file.fail(error, text);
+    ServerLink snapshot{c, {}, true};
+    struct Release
+    {
+        PGconn* c;
+        ~Release() { ServerStore::release(c); }
+    } release{c};
+    ServerResult begin =
+        runOn(snapshot, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, false);
+    if (begin.error)
+        return failWith(begin);
+    const QString temp = targetPath + QStringLiteral(".copying");
+    QFile::remove(temp);
+    KeyedFile target(m_file.decl(), temp, KeyedFile::Store::Files);
+    if (int err = target.create(); err != NoError)
+        return m_file.fail(err, target.errorText());
+    auto failTarget = [&](int err, const QString& why) {
+        target.close();
+        QFile::remove(temp);
+        return m_file.fail(err, why);
+    };
+    if (target.open() != NoError || target.stream() != NoError)
+        return failTarget(target.errorCode(), target.errorText());
+    ServerLink* saved = m_route;
+    m_route = &snapshot;
+    qint64 last = 0;
+    int err = NoError;
+    for (;;) {
+        ServerResult rows =
+            run("SELECT " + columnList(-1) + " FROM " + table() +
+                    " WHERE \"_id\" > $1 ORDER BY \"_id\" LIMIT " + QByteArray::number(CopyStep),
+                {QByteArray::number(last)});
+        if (rows.error) {
+            err = failWith(rows);
+            break;
+        }
+        if (rows.rows() == 0)
+            break;
+        for (int i = 0; i < rows.rows() && err == NoError; ++i) {
+            const Row r = readRow(rows, i, -1);
+            target.buffer() = *r.record;
+            if (addWithRow(target, r.row, r.change) != NoError)
+                err = m_file.fail(target.errorCode(), target.errorText());
+            last = r.row;
+        }
+        if (err != NoError)
+            break;
+    }
+    m_route = saved;
+    if (err != NoError)
+        return failTarget(err, m_file.m_errorText);
+    if (target.flush() != NoError)
+        return failTarget(target.errorCode(), target.errorText());
+    target.close();
+    QFile::remove(targetPath);
+    QFile::remove(targetPath + QStringLiteral("-journal"));
+    if (!QFile::rename(temp, targetPath)) {
+        QFile::remove(temp);
+        return m_file.fail(FileSystemError, QStringLiteral("cannot write %1").arg(targetPath));
+    }
+    return m_file.fail(NoError);
+}
+
+int ServerFile::renameTo(const QString& newName)
+{
+    if (isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("cannot rename an open file"));
+    const ServerResult r = runAlone("ALTER SCHEMA " + q(schema()) + " RENAME TO " + q(newName));
+    if (r.state == "3F000" || (r.error == FileNotFound && r.state.isEmpty()))
+        return m_file.fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
+    if (r.error)
+        return m_file.fail(FileSystemError, r.state == "42P06"
+                                                ? QStringLiteral("%1 exists already").arg(newName)
+                                                : r.text);
+    return m_file.fail(NoError);
+}
+
+int ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
+{
+    QByteArray sql = "BEGIN;";
+    for (const auto& [from, to] : names)
+        sql += " ALTER SCHEMA " + q(from) + " RENAME TO " + q(to) + ';';
+    sql += " COMMIT;";
+    const ServerResult r = runAlone(sql);
+    if (r.error)
+        *why = r.text;
+    return r.error;
+}
+
+int ServerFile::copyRowsFrom(ServerFile& source, const QStringList& columns)
+{
+    if (!m_inTransaction || source.m_route != m_route)
+        return m_file.fail(FileSystemError, QStringLiteral("the copy needs one transaction"));
+    const QByteArray list = columns.join(u',').toUtf8();
+    ServerResult r = run("INSERT INTO " + table() + '(' + list + ") SELECT " + list + " FROM " +
+                             source.table() + " ORDER BY \"_id\"",
+                         {}, false);
+    if (r.error)
+        return failWith(r);
+    run("SELECT setval(pg_get_serial_sequence($1, '_id'), greatest(1, (SELECT max(\"_id\") FROM " +
+            table() + ")))",
+        {table()}, false);
+    wrote();
+    return m_file.fail(NoError);
+}
+
+int ServerFile::replace(const QString& oldName)
+{
+    if (!m_inTransaction)
+        return m_file.fail(FileSystemError, QStringLiteral("the replacement needs a transaction"));
+    ServerResult r = run("DROP SCHEMA " + q(oldName) + " CASCADE; ALTER SCHEMA " + q(schema()) +
+                             " RENAME TO " + q(oldName),
+                         {}, false);
+    if (r.error)
+        return failWith(r);
+    return m_file.fail(NoError);
+}
+
+int ServerFile::removeFile()
+{
+    if (isOpen())
+        return m_file.fail(FileSystemError, QStringLiteral("cannot remove an open file"));
+    const ServerResult r = runAlone("DROP SCHEMA " + q(schema()) + " CASCADE");
+    if (r.error == FileNotFound && r.state.isEmpty())
+        return m_file.fail(FileNotFound, r.text); // no database yet
+    if (r.error)
+        return m_file.fail(r.state == "3F000" ? FileNotFound : FileSystemError, r.text);
+    return m_file.fail(NoError);
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+void ServerFile::enterTransaction(ServerLink* link)
+{
+    m_route = link;
+    dropAhead();
+    m_inTransaction = true;
+    m_txWatchUsed = false;
+}
+
+void ServerFile::leaveTransaction(bool committed)
+{
+    if (!committed) {
+        if (m_txWatchUsed) {
+            m_watchedRow = m_txWatchedRow;
+            m_watchedChange = m_txWatchedChange;
+        }
+        m_asRead.reset();
+    }
+    m_inTransaction = false;
+    m_txWatchUsed = false;
+    m_route = &m_link;
+    dropAhead();
+}
+
+} // namespace koral

@@ -1,0 +1,167 @@
+#pragma once
+// A keyed file on the server: the same services as a file in the data folder,
+// over one schema of the catalogue's database named after the file. Reached
+// only through KeyedFile and Transaction, which hand every call of a file on
+// the server to it.
+
+#include "data/keyed_file.h"
+
+#include <map>
+#include <optional>
+#include <QByteArray>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace koral {
+
+// One connection and the statements prepared on it.
+struct ServerLink
+{
+    pg_conn* conn = nullptr;
+    std::map<QByteArray, QByteArray> prepared; // statement text: its name
+    bool inTransaction = false;                // inside BEGIN of a transaction or batch
+};
+
+// The result of one statement; a failure carries its code and the server's text.
+struct ServerResult
+{
+    pg_result* result = nullptr;
+    int error = 0;
+    QString text;
+    int driverCode = 0;
+    QByteArray state; // the server's SQLSTATE of a failure
+    ServerResult() = default;
+    ServerResult(ServerResult&& o) noexcept;
+    ServerResult& operator=(ServerResult&& o) noexcept;
+    ~ServerResult();
+    int rows() const;
+    qint64 affected() const;
+    QByteArray value(int row, int column) const;
+    qint64 number(int row, int column) const;
+    QString text8(int row, int column) const;
+};
+
+// Runs a statement with its values bound as text (never written into it).
+ServerResult runOn(ServerLink& link, const QByteArray& sql, const std::vector<QByteArray>& values,
+                   bool prepare = true);
+
+class ServerFile
+{
+public:
+    explicit ServerFile(KeyedFile& file);
+    ~ServerFile();
+
+    int open(int mode);
+    int close();
+    bool isOpen() const { return m_link.conn != nullptr; }
+    int create();
+    bool exists();
+
+    int set(int key, bool fromBuffer);
+    int setPhysical();
+    int setPrefix(const QVariantList& prefix);
+    int step(int direction);
+    int get(int key);
+    int reset(const Position& position);
+    int reget(const Position& position);
+
+    int add(bool append);
+    int put();
+    int remove();
+    int putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
+                  qint64* changed);
+    bool duplicate(int key);
+    qint64 records();
+    void watch();
+
+    int build();
+    int refillKeyColumns();
+    int send(int recoverSeconds);
+    int stream();
+    int flush();
+
+    int copyTo(const QString& targetPath);
+    int renameTo(const QString& newName);
+    int copyRowsFrom(ServerFile& source, const QStringList& columns);
+    int replace(const QString& oldName);
+    int removeFile();
+
+    // The transaction's connection takes the file's statements while it runs.
+    void enterTransaction(ServerLink* link);
+    void leaveTransaction(bool committed);
+    // Copies a record as stored, with its row and change counter (a copy of a
+    // whole catalogue).
+    int addAsStored(qint64 row, qint64 change);
+    qint64 currentChange() const { return m_currentChange; }
+    // Gives files on the server their new names, all in one transaction.
+    static int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why);
+
+    struct Sequence;
+
+private:
+    KeyedFile& m_file;
+    ServerLink m_link;
+    ServerLink* m_route = &m_link;
+    int m_recoverSeconds = 0;
+    bool m_timeoutRaised = false; // the connection waits longer for locks (send())
+    bool m_streaming = false;
+    bool m_keysPending = false;
+
+    int m_seqKey = -2;
+    QVariantList m_seqPrefix;
+    int m_boundKind = 0;
+    QVariantList m_boundValues;
+    qint64 m_boundRow = 0;
+
+    bool m_watchPending = false;
+    qint64 m_watchedRow = 0;
+    qint64 m_watchedChange = 0;
+    qint64 m_currentChange = 0;
+    bool m_inTransaction = false;
+    bool m_txWatchUsed = false;
+    qint64 m_txWatchedRow = 0;
+    qint64 m_txWatchedChange = 0;
+    std::shared_ptr<const RecordBuffer> m_asRead;
+    qint64 m_asReadRow = 0;
+
+    struct Row
+    {
+        qint64 row;
+        qint64 change;
+        QVariantList keyValues;
+        std::shared_ptr<const RecordBuffer> record;
+    };
+    std::vector<Row> m_ahead;
+    size_t m_aheadNext = 0;
+    int m_aheadDirection = 0;
+    quint64 m_aheadGeneration = 0;
+    qint64 m_aheadAt = 0;
+    int m_aheadBatch = 24;
+
+    QString schema() const;
+    QByteArray table() const;
+    ServerResult run(const QByteArray& sql, const std::vector<QByteArray>& values = {},
+                     bool prepare = true);
+    int failWith(const ServerResult& r);
+    int write(const QByteArray& sql, const std::vector<QByteArray>& values, ServerResult* out);
+    int checkLayout();
+    int fetch(int direction, int limit, std::vector<Row>& out);
+    Row readRow(const ServerResult& r, int row, int key) const;
+    void loadRow(const Row& r);
+    void dropAhead();
+    void wrote();
+    void useWatch(bool watched);
+    void keepAsRead();
+    QByteArray columnList(int key) const;
+    QByteArray keyMatch(int key, int count, int firstParam) const;
+    void bindKeyMatch(std::vector<QByteArray>& values, int key, const QVariantList& prefix,
+                      int count) const;
+    QByteArray valueText(const QVariant& v) const;
+    int rebuildIndexes(bool refill);
+    int readMark(int* folding, bool* sealed);
+    QByteArray markSql(bool sealed) const;
+};
+
+} // namespace koral

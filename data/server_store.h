@@ -1,0 +1,78 @@
+#pragma once
+// Where the data files live: in the data folder (one SQLite file per label,
+// the default), or on a database server shared by many stations. On the
+// server one database holds the catalogue; each file is a schema of its own
+// name holding the file's table, its keys and the program's columns, exactly
+// as the SQLite file holds them. The choice is made once at start-up (a
+// connection string in the profile, or the --server argument) and holds for
+// every file opened afterwards.
+//
+// The connection string's password never leaves this class: every text that
+// the store reports (errors, the connection as shown) has it removed.
+
+#include <functional>
+#include <QString>
+
+struct pg_conn;
+
+namespace koral {
+
+class ServerStore
+{
+public:
+    // How a connection to the server is secured: TLS when the server offers
+    // it (the default), TLS required, or TLS with the server's certificate
+    // and name checked.
+    enum class Tls
+    {
+        Prefer,
+        Require,
+        VerifyFull,
+    };
+
+    // The files live in the data folder (the default).
+    static void useFiles();
+    // The files live on the server that the connection string names
+    // (key=value pairs or a postgresql:// address). False, with the store
+    // unchanged, when the string does not parse.
+    static bool useServer(const QString& connection, Tls tls = Tls::Prefer);
+    static bool active();
+    // Whether a connection string carries a password of its own.
+    static bool holdsPassword(const QString& connection);
+
+    // The connection as it may be shown or logged: without its password.
+    static QString shownConnection();
+    // A text with every occurrence of the password replaced.
+    static QString withoutPassword(const QString& text);
+    // The database that holds the catalogue.
+    static QString database();
+
+    // A connection to the catalogue's database, from the process's pool:
+    // nullptr with *error (code) and *text when none can be made. The
+    // database missing gives 2 (created by createDatabase()), the server
+    // unreachable or refusing the login 90 with the reason.
+    static pg_conn* acquire(int* error, QString* text);
+    // Gives a connection back to the pool (rolled back where a transaction
+    // was left open; dropped when it is broken).
+    static void release(pg_conn* conn);
+    // Makes the catalogue's database; NoError also when another station has
+    // just made it.
+    static int createDatabase(QString* text);
+    // The catalogue's upgrade lock, held on a connection of its own until it
+    // is given back; the server releases it however its holder ends. waiting
+    // is called once when another station holds it. nullptr when the server
+    // cannot be reached (the upgrade then fails on its own).
+    static pg_conn* lockUpgrades(const std::function<void()>& waiting);
+    static void unlockUpgrades(pg_conn* conn);
+
+    // Drops every pooled connection (after the store changes).
+    static void drain();
+
+    // The settings key of the connection string in the profile, and of the
+    // TLS mode ("prefer", "require", "verify-full").
+    static constexpr const char* ProfileKey = "Storage/Server";
+    static constexpr const char* TlsProfileKey = "Storage/ServerTls";
+    static Tls tlsFromText(const QString& text);
+};
+
+} // namespace koral
