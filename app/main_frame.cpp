@@ -2,14 +2,24 @@
 
 #include "report/report_task.h"
 
+#include <QAction>
+
 namespace koral {
 
 using C = FrameCommand;
+
+namespace {
+constexpr const char* SearchItem = "&Search the Catalogue...";
+} // namespace
 
 MainFrame::MainFrame(QWidget* parent) : FrameBase(parent)
 {
     setUp(QStringLiteral(R"(" Koral - Anywhere ! ")"), QStringLiteral(":/icons/koral.svg"), menus(),
           tools());
+    // Ctrl+F searches the whole catalogue from anywhere in the frame.
+    for (QAction* a : findChildren<QAction*>())
+        if (a->text() == QLatin1String(SearchItem))
+            a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     // A close while a report design runs asks the design to close down instead.
     setDesignerCloseHook(&closeDownReportDesigner);
 }
@@ -85,6 +95,10 @@ std::vector<MenuEntry> MainFrame::backupMenu()
 std::vector<MenuEntry> MainFrame::dataMenu()
 {
     return {
+        menuItem(SearchItem,
+                 "Find words in the items, web pages, files, notes and e-mail addresses",
+                 C::start("SEARCHCATALOGUE")),
+        menuSeparator(),
         menuItem("&Tree Display:        Items by Category / Title",
                  "Display your items in tree-style format sorted by Category / Title",
                  C::start("TREEBYCATEGORYTITLE")),

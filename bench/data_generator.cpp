@@ -251,6 +251,8 @@ GeneratorResult generateCatalogue(const GeneratorCounts& c,
                       QStringLiteral("%1.%2").arg(rng.bounded(100000)).arg(rng.bounded(10000)));
             items.set("NET:URL", QStringLiteral("https://www.%1.example/").arg(n));
             items.set("NET:SHORT_DESCRIPTION", words(rng, 10));
+            if (c.noteWords > 0)
+                items.set("NET:NOTE", words(rng, c.noteWords));
             items.add();
             for (int p = 0; p < c.pagesPerItem; ++p) {
                 const QString pageId = QStringLiteral("P%1%2")

@@ -27,6 +27,8 @@ struct GeneratorCounts
     int emailCategories = 0;
     int mailApplications = 0;
     int addresses = 0;
+    // Words of each item's note; none when 0.
+    int noteWords = 0;
 };
 
 struct GeneratorResult

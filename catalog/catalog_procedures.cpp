@@ -10,6 +10,7 @@
 #include "catalog/net_files.h"
 #include "catalog/notes.h"
 #include "catalog/quick_lists.h"
+#include "catalog/search_window.h"
 #include "catalog/viewers.h"
 #include "catalog/web_pages.h"
 #include "catalog/web_sites.h"
@@ -71,6 +72,9 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
     services.registerProcedure(
         QStringLiteral("FINDDUPLICATEURLS"),
         [&opener](const ProcedureStart& s) { return new DuplicateUrlsWindow(s, opener); });
+    services.registerProcedure(
+        QStringLiteral("SEARCHCATALOGUE"),
+        [&opener](const ProcedureStart& s) { return new SearchWindow(s, opener); });
 }
 
 void registerDeclaredProcedures(WindowServices& services, CountedOpen& opener,
@@ -113,7 +117,8 @@ void registerCatalogProcedures(WindowServices& services)
 QStringList catalogProcedureNames()
 {
     return declaredProcedureNames(browses(), forms(), trees(Edition::Full))
-           << QStringLiteral("CHECKLINKS") << QStringLiteral("FINDDUPLICATEURLS");
+           << QStringLiteral("CHECKLINKS") << QStringLiteral("FINDDUPLICATEURLS")
+           << QStringLiteral("SEARCHCATALOGUE");
 }
 
 QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,

@@ -3,6 +3,7 @@
 #include "data/field_cipher.h"
 #include "data/key_collation.h"
 #include "data/keyed_file_shared.h"
+#include "data/search_index.h"
 #include "data/server_file.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"
@@ -952,6 +953,31 @@ struct KeyedFile::Impl
         return exec(foldingVersionSql(route->schema));
     }
 
+    // A searched file made before the word index gets it on its first
+    // read/write open, reported as a conversion.
+    int addSearchIndex()
+    {
+        if (!searchSourceOf(file->decl()) || hasSearchIndex(own, file->decl()))
+            return NoError;
+        if (g_conversionProgress)
+            g_conversionProgress({KeyConversionProgress::Started, file->name(), 0});
+        QString text;
+        const int rc = createSearchIndex(
+            own, file->decl(),
+            [&](int percent) {
+                if (g_conversionProgress)
+                    g_conversionProgress({KeyConversionProgress::Copying, file->name(), percent});
+            },
+            &text);
+        if (g_conversionProgress)
+            g_conversionProgress({KeyConversionProgress::Finished, file->name(), 100});
+        if (rc == SQLITE_OK)
+            return NoError;
+        const int err = file->fail(mapWriteError(rc), text);
+        file->m_driverCode = rc;
+        return err;
+    }
+
     // Rolls back the open transaction of the file's own connection after a
     // failure, keeping the failure's text and SQLite code.
     void rollbackKeepingError()
@@ -1270,6 +1296,7 @@ struct KeyedFile::Impl
             return false;
         const FileDecl& d = file->decl();
         const QString table = QString::fromLatin1(d.table);
+        SearchIndexLayout searchIndex(d);
         std::map<QString, QString> want{
             {QStringLiteral("table:") + table.toUpper(), tableSql(d, earlierLayout)}};
         for (const KeyDecl& k : d.keys)
@@ -1285,6 +1312,9 @@ struct KeyedFile::Impl
             const QString name = text(1);
             if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 continue;
+            // The word index: its table, its triggers and SQLite's storage for it.
+            if (searchIndex.accepts(type, name, text(2), text(3)))
+                continue;
             if ((type != u"table" && type != u"index") ||
                 text(2).compare(table, Qt::CaseInsensitive) != 0) {
                 if (foreign)
@@ -1298,6 +1328,11 @@ struct KeyedFile::Impl
             ++seen;
         }
         sqlite3_finalize(stmt);
+        if (same && !searchIndex.wholeOrNone()) {
+            if (foreign)
+                *foreign = QStringLiteral("word index in part");
+            same = false;
+        }
         return same && (seen == want.size() || (earlierLayout && seen > 0));
     }
 
@@ -1563,9 +1598,10 @@ int KeyedFile::open(int mode)
         return m_error;
     }
     sqlite3_extended_result_codes(db, 1);
-    // A file holds no code to run: were a trigger or a view slipped into it
-    // after the layout check, it still does nothing on this connection.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    // A file holds no code to run but its word index's triggers: were
+    // another trigger or a view slipped into it after the layout check, it
+    // still does nothing on this connection.
+    guardIndexTriggers(db);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     // Only a file of the earlier layout needs the collation, to be converted.
     registerKeyCollation(db);
@@ -1580,6 +1616,8 @@ int KeyedFile::open(int mode)
         err = (mode & 0x0f) == ReadOnly
                   ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
                   : m_impl->convertEarlierLayout();
+    if (err == NoError && (mode & 0x0f) != ReadOnly)
+        err = m_impl->addSearchIndex();
     if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
@@ -1659,6 +1697,8 @@ int KeyedFile::create()
     QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; ") + tableSql(*m_decl) + u';';
     for (const KeyDecl& k : m_decl->keys)
         sql += indexSql(*m_decl, k) + u';';
+    for (const SearchIndexObject& o : searchIndexObjects(*m_decl))
+        sql += o.sql + u';';
     sql += foldingVersionSql() + QStringLiteral("; COMMIT;");
     char* err = nullptr;
     rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
@@ -2115,6 +2155,8 @@ int KeyedFile::build()
         err = m_impl->refreshKeyColumns();
     if (err == NoError)
         err = m_impl->createKeys();
+    if (err == NoError && searchSourceOf(*m_decl))
+        err = m_impl->exec(rebuildSearchIndexSql(*m_decl, m_impl->route->schema));
     if (ownBatch) {
         if (err == NoError)
             err = m_impl->exec(QStringLiteral("COMMIT"));
@@ -2405,6 +2447,7 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
         return failed(mapOpenError(rc));
     sqlite3_extended_result_codes(m_db, 1);
     registerKeyTextFunction(m_db);
+    guardIndexTriggers(m_db);
     sqlite3_busy_timeout(m_db, std::max(1, timeoutSeconds) * 1000);
     std::vector<QString> schemas{QStringLiteral("main")};
     for (size_t i = 1; i < ordered.size(); ++i) {

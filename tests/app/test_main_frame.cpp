@@ -102,6 +102,10 @@ std::vector<Row> expectedMenus()
     item("E&xit", "Exit this application", "standard close");
 
     title("&Data && Web Information", "");
+    item("&Search the Catalogue...",
+         "Find words in the items, web pages, files, notes and e-mail addresses",
+         start("SEARCHCATALOGUE"));
+    sep();
     item("&Tree Display:        Items by Category / Title",
          "Display your items in tree-style format sorted by Category / Title",
          start("TREEBYCATEGORYTITLE"));

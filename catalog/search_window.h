@@ -1,0 +1,68 @@
+#pragma once
+// SEARCHCATALOGUE: one entry, and the records whose words match it as the
+// user types, a page at a time: kind, ID, title and the text around the
+// match with the words found marked. Enter or a double-click opens the
+// record's own update form; the page is read anew when the form closes.
+
+#include "data/catalogue_search.h"
+#include "engine/widgets/window_services.h"
+
+#include <memory>
+#include <QCoro/QCoroTask>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace koral {
+
+class CountedOpen;
+class KeyedFile;
+class SearchResultModel;
+
+class SearchWindow : public ProcedureWindow
+{
+    Q_OBJECT
+public:
+    SearchWindow(const ProcedureStart& start, CountedOpen& opener);
+    ~SearchWindow() override;
+
+    QLineEdit* entry() const { return m_entry; }
+    QTableView* results() const { return m_results; }
+    QLabel* messageLine() const { return m_message; }
+    // The hits of the page shown.
+    const std::vector<SearchHit>& hits() const;
+    // Searches for the entry's text at once (typing waits a moment first).
+    void searchNow();
+    void nextPage();
+    void previousPage();
+
+    // How long typing must pause before the search runs, in milliseconds.
+    static constexpr int TypingPause = 200;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> openHighlighted();
+    void showHits(std::vector<SearchHit> hits);
+    int pageRows() const;
+    void readPage(const SearchPlace& place, bool backward);
+
+    CountedOpen& m_opener;
+    std::vector<KeyedFile*> m_held; // the searched files, open while the window is
+    std::unique_ptr<CatalogueSearch> m_search;
+    SearchResultModel* m_model;
+    QLineEdit* m_entry;
+    QTableView* m_results;
+    QLabel* m_message;
+    QPushButton* m_previous;
+    QPushButton* m_next;
+    QTimer* m_typing;
+    bool m_more = false; // hits follow the page shown
+};
+
+} // namespace koral

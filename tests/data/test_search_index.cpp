@@ -1,0 +1,397 @@
+// The word index of the catalogue's files and the search over it: what is
+// found and how the query reads, the index in step with every write and
+// rollback, made for files from before it, rebuilt with the keys, and the
+// layout check that accepts it and nothing else.
+#include "catalog_fixture.h"
+#include "storage_fixture.h"
+
+#include "data/catalogue_search.h"
+#include "data/counted_open.h"
+#include "data/keyed_file.h"
+#include "data/search_index.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+QStringList found(const QString& query)
+{
+    CatalogueSearch search;
+    if (!search.setQuery(query))
+        return {QStringLiteral("error: ") + search.message()};
+    QStringList out;
+    for (const SearchHit& h : search.page({}, 100))
+        out << h.kind() + u' ' + h.id;
+    if (!search.errorText().isEmpty())
+        out << QStringLiteral("failed: ") + search.errorText();
+    return out;
+}
+
+// SQLite's own check that the index holds exactly the words of the records.
+bool indexInStep(const QString& label)
+{
+    const FileDecl& d = *Dictionary::file(label);
+    const QString t = searchTableName(d);
+    return sqliteExec(KeyedFile::pathFor(label), QStringLiteral("INSERT INTO \"%1\"(\"%1\", rank) "
+                                                                "VALUES('integrity-check', 1)")
+                                                     .arg(t)) &&
+           sqliteCheck(KeyedFile::pathFor(label)) == u"ok";
+}
+
+void addItem(DataContext& ctx, const QString& id, const QString& title)
+{
+    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TITLE", title}}), 0);
+}
+
+} // namespace
+
+class TestSearchIndex : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_saved;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_saved = enterTestFolder(m_dir.path());
+    }
+    void cleanup() { QDir::setCurrent(m_saved); }
+
+    // Each searched field and memo of each file is found by a word of its
+    // own; the snippet marks the word.
+    void hitInEachField_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("idField");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kind");
+        const char* rows[][4] = {
+            {"NETADDR", "NET:NETADDR_ID", "NET:TITLE", "Item"},
+            {"NETADDR", "NET:NETADDR_ID", "NET:URL", "Item"},
+            {"NETADDR", "NET:NETADDR_ID", "NET:SHORT_DESCRIPTION", "Item"},
+            {"NETADDR", "NET:NETADDR_ID", "NET:NOTE", "Item"},
+            {"NETADDR", "NET:NETADDR_ID", "NET:KEYTERM", "Item"},
+            {"NETADDR", "NET:NETADDR_ID", "NET:TYPE", "Item"},
+            {"WEBPAGES", "WEB1:WEBPAGE_ID", "WEB1:TITLE", "Web Page"},
+            {"WEBPAGES", "WEB1:WEBPAGE_ID", "WEB1:URL", "Web Page"},
+            {"WEBPAGES", "WEB1:WEBPAGE_ID", "WEB1:SHORT_DESCRIPTION", "Web Page"},
+            {"WEBPAGES", "WEB1:WEBPAGE_ID", "WEB1:NOTE", "Web Page"},
+            {"WEBPAGES", "WEB1:WEBPAGE_ID", "WEB1:KEYTERM", "Web Page"},
+            {"NETFILES", "NET1:NETFILE_ID", "NET1:TITLE", "File"},
+            {"NETFILES", "NET1:NETFILE_ID", "NET1:FILE_NAME", "File"},
+            {"NETFILES", "NET1:NETFILE_ID", "NET1:DESCRIPTION", "File"},
+            {"NOTES", "NOT:NOTE_ID", "NOT:NOTE", "Note"},
+            {"WEBTYPES", "WEB:TYPE", "WEB:NOTE", "Category"},
+            {"KEYTERMS", "KEY:KEYTERM", "KEY:KEYTERM", "Key Term"},
+            {"EMAIL", "EMA:EMAIL_ID", "EMA:EMAIL_ADDRESS", "E-mail"},
+            {"EMAIL", "EMA:EMAIL_ID", "EMA:NAME_COMPANY", "E-mail"},
+            {"EMAIL", "EMA:EMAIL_ID", "EMA:CONTACT", "E-mail"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r[2]) << r[0] << r[1] << r[2] << r[3];
+    }
+    void hitInEachField()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, idField);
+        QFETCH(QString, field);
+        QFETCH(QString, kind);
+        DataContext ctx(Edition::Full);
+        const QString id = idField == field ? QStringLiteral("zanzibar") : QStringLiteral("A7");
+        FieldValues values{{idField, id}};
+        if (idField != field)
+            values.append({field, QStringLiteral("see c:\\docs\\zanzibar.txt here")});
+        // A second record that must not be found.
+        QCOMPARE(addRecord(ctx, file, {{idField, QStringLiteral("other")}}), 0);
+        QCOMPARE(addRecord(ctx, file, values), 0);
+        CatalogueSearch search;
+        QVERIFY(search.setQuery(QStringLiteral("Zanzibar")));
+        const std::vector<SearchHit> hits = search.page({}, 10);
+        QCOMPARE(int(hits.size()), 1);
+        QCOMPARE(hits[0].kind(), kind);
+        QCOMPARE(hits[0].id, id);
+        QVERIFY2(hits[0].snippet.contains(QString(HitStart) + QStringLiteral("zanzibar") +
+                                          QString(HitEnd)),
+                 qPrintable(hits[0].snippet));
+        QVERIFY(indexInStep(file));
+    }
+
+    // Words, prefixes, phrases and the operators, with case and accents
+    // folded; operators in small letters are words.
+    void queries_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("ids");
+        auto ids = [](std::initializer_list<const char*> list) {
+            QStringList out;
+            for (const char* i : list)
+                out << QStringLiteral("Item ") + QLatin1String(i);
+            return out;
+        };
+        QTest::newRow("word") << "garden" << ids({"N1"});
+        QTest::newRow("capitals") << "GARDEN" << ids({"N1"});
+        QTest::newRow("prefix") << "garden*" << ids({"N1", "N3"});
+        QTest::newRow("accents folded in the record") << "creme brulee" << ids({"N2", "N5"});
+        QTest::newRow("accents folded in the query") << "CRÈME Brülée" << ids({"N2", "N5"});
+        QTest::newRow("phrase") << "\"garden roses\"" << ids({"N1"});
+        QTest::newRow("phrase out of order") << "\"roses garden\"" << ids({});
+        QTest::newRow("phrase prefix") << "\"garden ros\"*" << ids({"N1"});
+        QTest::newRow("blank is AND") << "roses tulips" << ids({"N1"});
+        QTest::newRow("AND") << "roses AND world" << ids({"N4"});
+        QTest::newRow("OR") << "tulips OR world" << ids({"N1", "N4"});
+        QTest::newRow("NOT") << "roses NOT garden" << ids({"N4"});
+        QTest::newRow("groups") << "(tools OR tulips) garden*" << ids({"N1", "N3"});
+        QTest::newRow("small and is a word") << "roses and tulips" << ids({"N1"});
+        QTest::newRow("index syntax is text") << "title:garden NEAR(x y)" << ids({});
+        QTest::newRow("a quote inside a word") << "o\"\"brien" << ids({});
+        QTest::newRow("marks alone") << "- & !" << ids({});
+        QTest::newRow("nothing") << "   " << ids({});
+        QTest::newRow("control characters")
+            << QStringLiteral("garden\troses") + QChar(0) + QStringLiteral("tulips") << ids({"N1"});
+        QTest::newRow("many words")
+            << QStringList(300, QStringLiteral("garden")).join(u' ') << ids({"N1"});
+    }
+    void queries()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, ids);
+        DataContext ctx(Edition::Full);
+        addItem(ctx, QStringLiteral("N1"), QStringLiteral("Garden roses and tulips"));
+        addItem(ctx, QStringLiteral("N2"), QStringLiteral("Crème brûlée recipes"));
+        addItem(ctx, QStringLiteral("N3"), QStringLiteral("Gardening tools"));
+        addItem(ctx, QStringLiteral("N4"), QStringLiteral("Roses of the world"));
+        addItem(ctx, QStringLiteral("N5"), QStringLiteral("CREME BRULEE"));
+        QCOMPARE(found(query), ids);
+    }
+
+    // A query that cannot be read says why in the user's terms, never in
+    // the index's.
+    void badSyntax_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("open quote") << "\"garden roses"
+                                    << "quote is not closed";
+        QTest::newRow("OR at the end") << "garden OR"
+                                       << "OR needs something";
+        QTest::newRow("AND first") << "AND garden"
+                                   << "AND needs something";
+        QTest::newRow("NOT first") << "NOT roses"
+                                   << "NOT needs something to find before";
+        QTest::newRow("two operators") << "garden OR AND roses"
+                                       << "AND needs something";
+        QTest::newRow("open parenthesis") << "(garden roses"
+                                          << "parenthesis is not closed";
+        QTest::newRow("close parenthesis") << "garden) roses"
+                                           << "has no opening one";
+        QTest::newRow("empty parentheses") << "garden ()"
+                                           << "hold nothing";
+        QTest::newRow("star alone") << "garden *"
+                                    << "A * goes right after";
+        QTest::newRow("deep") << QString(40, u'(') + "a" + QString(40, u')') << "too many";
+    }
+    void badSyntax()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, says);
+        const SearchQuery q = parseSearchQuery(query);
+        QVERIFY(!q.ok());
+        QVERIFY2(q.message.contains(says), qPrintable(q.message));
+        QVERIFY(q.match.isEmpty());
+        CatalogueSearch search;
+        QVERIFY(!search.setQuery(query));
+        QCOMPARE(search.message(), q.message);
+        QVERIFY(search.page({}, 10).empty());
+    }
+
+    // An add, a change and a removal are found, or no longer found, by the
+    // very next search; the index stays whole.
+    void changeFollowedAtOnce()
+    {
+        DataContext ctx(Edition::Full);
+        addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
+        KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(found(QStringLiteral("walrus")), QStringList{QStringLiteral("Item A1")});
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Puffin society"));
+        QCOMPARE(f.put(), 0);
+        QCOMPARE(found(QStringLiteral("walrus")), QStringList{});
+        QCOMPARE(found(QStringLiteral("puffin society")), QStringList{QStringLiteral("Item A1")});
+        // A put of a field the index does not hold leaves it as it was.
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        f.buffer().setValue(QStringLiteral("NET:PHONE"), QStringLiteral("123"));
+        QCOMPARE(f.put(), 0);
+        QCOMPARE(found(QStringLiteral("puffin")), QStringList{QStringLiteral("Item A1")});
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        QCOMPARE(f.remove(), 0);
+        QCOMPARE(found(QStringLiteral("puffin")), QStringList{});
+        f.close();
+        QVERIFY(indexInStep(QStringLiteral("NETADDR")));
+    }
+
+    // The index is written by the write's own transaction: a rollback
+    // leaves it as it was, a commit shows every change at once.
+    void rollbackLeavesIndex()
+    {
+        DataContext ctx(Edition::Full);
+        addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
+        KeyedFile& items = *ctx.file(QStringLiteral("NETADDR"));
+        KeyedFile& notes = *ctx.file(QStringLiteral("NOTES"));
+        QCOMPARE(notes.create(), 0);
+        QCOMPARE(items.open(), 0);
+        QCOMPARE(notes.open(), 0);
+        for (bool commit : {false, true}) {
+            Transaction t;
+            QCOMPARE(t.logout(1, {&items, &notes}), 0);
+            QCOMPARE(getByPrimary(items, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+            items.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Puffin club"));
+            QCOMPARE(items.put(), 0);
+            notes.buffer().clear();
+            notes.buffer().setValue(QStringLiteral("NOT:NOTE_ID"), QStringLiteral("M1"));
+            notes.buffer().setValue(QStringLiteral("NOT:NOTE"), QStringLiteral("puffins nest"));
+            QCOMPARE(notes.add(), 0);
+            QCOMPARE(commit ? t.commit() : t.rollback(), 0);
+            const QStringList want =
+                commit ? QStringList{QStringLiteral("Item A1"), QStringLiteral("Note M1")}
+                       : QStringList{};
+            QCOMPARE(found(QStringLiteral("puffin*")), want);
+            QCOMPARE(found(QStringLiteral("walrus")),
+                     commit ? QStringList{} : QStringList{QStringLiteral("Item A1")});
+        }
+        items.close();
+        notes.close();
+        QVERIFY(indexInStep(QStringLiteral("NETADDR")));
+        QVERIFY(indexInStep(QStringLiteral("NOTES")));
+    }
+
+    // A file from before the index gets it on its first read/write open,
+    // reported as a conversion; until then it opens for reading and is
+    // simply not searched.
+    void indexMadeOnFirstOpen()
+    {
+        DataContext ctx(Edition::Full);
+        addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
+        addItem(ctx, QStringLiteral("A2"), QStringLiteral("Walrus club"));
+        const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
+        QVERIFY(sqliteExec(path, QStringLiteral("DROP TABLE NETADDR_search; DROP TRIGGER "
+                                                "NETADDR_search_insert; DROP TRIGGER "
+                                                "NETADDR_search_delete; DROP TRIGGER "
+                                                "NETADDR_search_update")));
+        QCOMPARE(found(QStringLiteral("walrus")), QStringList{});
+        KeyedFile reader(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(reader.open(ReadOnly | DenyNone), 0);
+        QCOMPARE(reader.records(), 2);
+        reader.close();
+
+        // Enough records for the index to be filled in several steps.
+        QVERIFY(sqliteExec(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL "
+                                                "SELECT i + 1 FROM n WHERE i < 12000) INSERT INTO "
+                                                "NETADDR(NETADDR_ID, _key_NETADDR_ID, TITLE) "
+                                                "SELECT 'B' || i, 'b' || i, 'Seal ' || i FROM n")));
+        QList<int> stages;
+        QList<int> percents;
+        KeyedFile::setConversionProgress([&](const KeyConversionProgress& p) {
+            stages << int(p.stage);
+            if (p.stage == KeyConversionProgress::Copying)
+                percents << p.percent;
+        });
+        KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(f.open(), 0);
+        KeyedFile::setConversionProgress({});
+        QCOMPARE(stages.first(), int(KeyConversionProgress::Started));
+        QCOMPARE(stages.last(), int(KeyConversionProgress::Finished));
+        QVERIFY2(percents.size() >= 3 && percents.last() == 100 &&
+                     std::is_sorted(percents.begin(), percents.end()),
+                 qPrintable(QString::number(percents.size())));
+        f.close();
+        QCOMPARE(found(QStringLiteral("walrus")),
+                 (QStringList{QStringLiteral("Item A1"), QStringLiteral("Item A2")}));
+        QCOMPARE(found(QStringLiteral("seal 11999")), QStringList{QStringLiteral("Item B11999")});
+        QVERIFY(indexInStep(QStringLiteral("NETADDR")));
+        // Made once: the next open reports nothing.
+        stages.clear();
+        KeyedFile::setConversionProgress(
+            [&](const KeyConversionProgress& p) { stages << int(p.stage); });
+        QCOMPARE(f.open(), 0);
+        KeyedFile::setConversionProgress({});
+        f.close();
+        QVERIFY(stages.isEmpty());
+    }
+
+    // The key rebuild refills an index that another program left behind its
+    // records.
+    void rebuildsRefillIndex()
+    {
+        DataContext ctx(Edition::Full);
+        addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
+        const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
+        auto staleWrite = [&](const QString& title) {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &db);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+            const QString sql = QStringLiteral("UPDATE NETADDR SET TITLE = '%1'").arg(title);
+            QCOMPARE(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        };
+        staleWrite(QStringLiteral("Puffin society"));
+        QCOMPARE(found(QStringLiteral("puffin")), QStringList{});
+        KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.build(), 0);
+        f.close();
+        QCOMPARE(found(QStringLiteral("puffin")), QStringList{QStringLiteral("Item A1")});
+        QVERIFY(indexInStep(QStringLiteral("NETADDR")));
+    }
+
+    // The layout check takes the index as the program makes it and nothing
+    // else: an index trigger of another body, an index in part, and a
+    // trigger slipped in while the file is open never run.
+    void layoutCheck_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("an index trigger of another body")
+            << "DROP TRIGGER NETADDR_search_update; CREATE TRIGGER NETADDR_search_update AFTER "
+               "UPDATE ON NETADDR BEGIN DELETE FROM NETADDR WHERE _id <> new._id; END";
+        QTest::newRow("a trigger missing") << "DROP TRIGGER NETADDR_search_delete";
+        QTest::newRow("a storage table without its index")
+            << "DROP TABLE NETADDR_search; DROP TRIGGER NETADDR_search_insert; DROP TRIGGER "
+               "NETADDR_search_delete; DROP TRIGGER NETADDR_search_update; CREATE TABLE "
+               "'NETADDR_search_data'(id INTEGER PRIMARY KEY, block BLOB)";
+        QTest::newRow("a trigger of its own")
+            << "CREATE TRIGGER NETADDR_search_more AFTER UPDATE ON NETADDR BEGIN DELETE FROM "
+               "NETADDR WHERE _id <> new._id; END";
+    }
+    void layoutCheck()
+    {
+        QFETCH(QString, sql);
+        DataContext ctx(Edition::Full);
+        addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
+        addItem(ctx, QStringLiteral("A2"), QStringLiteral("Puffin club"));
+        const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
+        KeyedFile open(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(open.open(), 0);
+        QVERIFY(sqliteExec(path, sql));
+        // Slipped in after the check: a write that would run it fails instead.
+        QCOMPARE(getByPrimary(open, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        open.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Gannet society"));
+        open.put();
+        open.close();
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM NETADDR")), 2);
+        KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(f.open(), int(LayoutDiffers));
+        QVERIFY2(f.errorText().contains(u"trigger") || f.errorText().contains(u"in part"),
+                 qPrintable(f.errorText()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "test_search_index.moc"
