@@ -1,4 +1,5 @@
 // koral, the full edition. The process's current folder is the data folder.
+#include "app/catalogue_move_window.h"
 #include "app/main_frame.h"
 
 #include "catalog/catalog_procedures.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
             koral::registerEmailProcedures(services);
             koral::registerToolProcedures(services);
             koral::registerReportProcedures(services);
+            koral::registerCatalogueMove(services);
         });
 }

@@ -55,6 +55,13 @@ std::vector<MenuEntry> MainFrame::fileMenu()
             "&Setup ODBC drivers (open database connectivity)",
             R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
             C::runSetting(Folders::OdbcSetup)),
+        menuItem("Copy this catalogue to a &server...",
+                 "Copy the whole catalogue from its files to a database server that many "
+                 "stations share",
+                 C::call("COPYTOSERVER")),
+        menuItem("Copy the server's catalogue to a &folder...",
+                 "Copy the whole catalogue from its database server to files of a folder",
+                 C::call("COPYTOFOLDER")),
         menuSeparator(),
         menuItem(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
                  "Four easy steps to share your data with others  ...", C::start("KORALFLOPPY")),

@@ -5,6 +5,7 @@
 #include "data/server_file.h"
 #include "data/server_store.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,8 +34,18 @@ QString stagingName(const FileDecl& decl)
     return QString::fromLatin1(decl.label) + QStringLiteral(".copying");
 }
 
-// Copies every record of source into the empty target, as stored.
-int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
+bool stopped(const std::atomic<bool>* stop, QString* why)
+{
+    if (!stop || !stop->load())
+        return false;
+    *why = QStringLiteral("the copy was stopped");
+    return true;
+}
+
+// Copies every record of source into the empty target, as stored; copied is
+// told every so many records how many are done.
+int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::atomic<bool>* stop,
+                const std::function<void(qint64)>& copied)
 {
     auto failed = [&](KeyedFile& f) {
         *why = f.name() + QStringLiteral(": ") + f.errorText();
@@ -44,7 +55,12 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
         return failed(target);
     source.setPhysical();
     int rc;
+    qint64 count = 0;
     while ((rc = source.next()) == NoError) {
+        if (stopped(stop, why))
+            return CatalogueMove::Stopped;
+        if (++count % 1000 == 0)
+            copied(count);
         target.buffer() = source.buffer();
         if (target.addCopy(source.currentRow(), source.currentChange()) != NoError)
             return failed(target);
@@ -56,7 +72,8 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why)
 
 } // namespace
 
-int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why)
+int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why,
+                            const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -91,7 +108,15 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         } else if ((rc = target.create()) != NoError || (rc = target.open()) != NoError) {
             *why = target.name() + QStringLiteral(": ") + target.errorText();
         } else {
-            rc = copyRecords(source, target, why);
+            // The bar moves within a file as its records are copied.
+            const qint64 records = std::max<qint64>(source.records(), 1);
+            const auto copied = [&](qint64 count) {
+                if (progress)
+                    progress(QString::fromLatin1(d->label),
+                             int((done * records + std::min(count, records)) * 100 /
+                                 (records * qint64(present.size()))));
+            };
+            rc = copyRecords(source, target, why, stop, copied);
         }
         if (rc != NoError) {
             target.close();
@@ -100,6 +125,10 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         }
         names.emplace_back(stagingName(*d), QString::fromLatin1(d->label));
         ++done;
+    }
+    if (stopped(stop, why)) {
+        discard();
+        return Stopped;
     }
     // Every file takes its place in one server transaction.
     if (int rc = ServerFile::renameAll(names, why); rc != NoError) {
@@ -111,7 +140,8 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
     return NoError;
 }
 
-int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why)
+int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why,
+                            const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -140,6 +170,10 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
     for (const FileDecl* d : present) {
         if (progress)
             progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
+        if (stopped(stop, why)) {
+            QDir(staging).removeRecursively();
+            return Stopped;
+        }
         KeyedFile source(*d);
         if (int rc = source.copyTo(inFolder(staging, *d)); rc != NoError) {
             *why = source.name() + QStringLiteral(": ") + source.errorText();

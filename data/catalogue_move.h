@@ -6,6 +6,7 @@
 // a target that already holds a catalogue file is refused, so that nothing
 // is ever replaced.
 
+#include <atomic>
 #include <functional>
 #include <QString>
 
@@ -17,12 +18,19 @@ public:
     // The file being copied and how far the whole copy has come (0 to 100).
     using Progress = std::function<void(const QString& file, int percent)>;
 
+    // What a copy gives when *stop was set while it ran: the target is left
+    // as it was before.
+    static constexpr int Stopped = -1;
+
     // "Copy this catalogue to a server": the files of folder to the server
-    // that the store is set to. NoError, or the code with *why.
-    static int toServer(const QString& folder, const Progress& progress, QString* why);
+    // that the store is set to. NoError, or the code with *why. stop, when
+    // given, is watched between records by the thread that copies.
+    static int toServer(const QString& folder, const Progress& progress, QString* why,
+                        const std::atomic<bool>* stop = nullptr);
     // "Copy the server's catalogue to a folder": the files on the server to
     // ordinary files of folder.
-    static int toFolder(const QString& folder, const Progress& progress, QString* why);
+    static int toFolder(const QString& folder, const Progress& progress, QString* why,
+                        const std::atomic<bool>* stop = nullptr);
 };
 
 } // namespace koral

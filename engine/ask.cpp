@@ -40,6 +40,7 @@ public:
     int message(const MessageRequest& request) override { return request.defaultButton; }
     int choice(const ChoiceRequest& request) override { return request.defaultButton; }
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
+    std::optional<QString> text(const TextRequest&) override { return std::nullopt; }
     int popup(const PopupMenu&, const QPoint&) override { return 0; }
     std::optional<PrintSetup> printSetup(const PrintSetupRequest&) override { return std::nullopt; }
     std::optional<PrintChoice> printDialog(const PrintRequest&) override { return std::nullopt; }
@@ -156,6 +157,23 @@ std::optional<QString> ask::chooseSaveFile(const QString& title, const QString& 
     return askForFile(title, fileName, filter, true);
 }
 
+std::optional<QString> ask::chooseFolder(const QString& title, const QString& folder)
+{
+    FileRequest r;
+    r.title = title;
+    r.fileName = folder;
+    r.folder = true;
+    return current().chooseFile(r);
+}
+
+std::optional<QString> ask::text(const TextRequest& request)
+{
+    std::optional<QString> answer = current().text(request);
+    if (answer && request.refusal && !request.refusal(*answer).isEmpty())
+        return std::nullopt;
+    return answer;
+}
+
 int ask::popup(const QString& items, const QPoint& at)
 {
     const PopupMenu menu = PopupMenu::parse(items);
@@ -235,8 +253,28 @@ void ScriptedAsker::setNextPrintChoice(std::optional<PrintChoice> choice)
 
 int ScriptedAsker::unusedAnswers() const
 {
-    return int(m_answers.size() + m_files.size() + m_choices.size() + m_printSetups.size() +
-               m_printChoices.size());
+    return int(m_answers.size() + m_files.size() + m_texts.size() + m_choices.size() +
+               m_printSetups.size() + m_printChoices.size());
+}
+
+void ScriptedAsker::setNextText(std::optional<QString> text)
+{
+    m_texts.append(std::move(text));
+}
+
+std::optional<QString> ScriptedAsker::text(const TextRequest& request)
+{
+    std::optional<QString> answer = takeNext(m_texts);
+    Question q = question(Question::Text, answer ? 1 : 0);
+    q.text = request;
+    if (answer && request.refusal)
+        q.refusal = request.refusal(*answer);
+    if (!q.refusal.isEmpty()) {
+        q.answer = 0;
+        answer.reset();
+    }
+    m_asked.append(q);
+    return answer;
 }
 
 std::optional<PrintChoice> ScriptedAsker::printDialog(const PrintRequest& request)

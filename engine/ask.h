@@ -7,6 +7,7 @@
 #include "data/message_presenter.h"
 #include "engine/popup_menu.h"
 
+#include <functional>
 #include <optional>
 #include <QList>
 #include <QPoint>
@@ -29,9 +30,10 @@ struct ChoiceRequest
 struct FileRequest
 {
     QString title;
-    QString fileName;  // where the dialog starts
-    QString filter;    // pairs "description|pattern", such as "All Files|*.*"
-    bool save = false; // a file to write: it need not exist
+    QString fileName;    // where the dialog starts
+    QString filter;      // pairs "description|pattern", such as "All Files|*.*"
+    bool save = false;   // a file to write: it need not exist
+    bool folder = false; // a folder rather than a file (filter and save unused)
 
     struct Filter
     {
@@ -39,6 +41,17 @@ struct FileRequest
         QStringList patterns; // ";" separates several
     };
     QList<Filter> filters() const;
+};
+
+// A line of text to type, such as a connection string. refusal, when set,
+// gives the reason a text cannot be taken (empty: it can); the question
+// then says so beside the field and takes no such answer.
+struct TextRequest
+{
+    QString caption;
+    QString label; // what the field asks for
+    QString text;  // what the field starts with
+    std::function<QString(const QString&)> refusal;
 };
 
 // Which printer, paper and orientation prints use.
@@ -86,6 +99,9 @@ public:
     virtual int choice(const ChoiceRequest& request) = 0;
     // The full name of the chosen file; nothing when the user cancels.
     virtual std::optional<QString> chooseFile(const FileRequest& request) = 0;
+    // The text typed (one the request refuses is never answered); nothing
+    // when the user cancels.
+    virtual std::optional<QString> text(const TextRequest& request) = 0;
     // The number of the chosen item, 0 when none. `at` is in global coordinates.
     virtual int popup(const PopupMenu& menu, const QPoint& at) = 0;
     // The set-up chosen; nothing when the user cancels.
@@ -112,6 +128,9 @@ std::optional<QString> chooseFile(const QString& title, const QString& fileName,
 // The same for a file to write.
 std::optional<QString> chooseSaveFile(const QString& title, const QString& fileName,
                                       const QString& filter);
+// A folder, which need not exist yet.
+std::optional<QString> chooseFolder(const QString& title, const QString& folder);
+std::optional<QString> text(const TextRequest& request);
 int popup(const QString& items, const QPoint& at);
 // Only a printer and a paper that were offered can be chosen.
 std::optional<PrintSetup> printSetup(const PrintSetupRequest& request);
@@ -131,6 +150,9 @@ public:
 
     void setNextAnswer(int button); // message boxes and choices
     void setNextFile(std::optional<QString> file);
+    // A text the request refuses is recorded with its refusal and answered
+    // as a cancel, as the dialog would never give it.
+    void setNextText(std::optional<QString> text);
     void setNextChoice(int item); // popup menus
     void setNextPrintSetup(std::optional<PrintSetup> setup);
     void setNextPrintChoice(std::optional<PrintChoice> choice);
@@ -142,6 +164,7 @@ public:
             Message,
             Choice,
             File,
+            Text,
             Popup,
             PrintSetup,
             PrintDialog
@@ -149,7 +172,9 @@ public:
         MessageRequest message;
         ChoiceRequest choice;
         FileRequest file;
-        QString popup; // the popup's items as written
+        TextRequest text;
+        QString refusal; // of a text question: why the text given was refused
+        QString popup;   // the popup's items as written
         QPoint at;
         PrintSetupRequest printSetup;
         PrintRequest print;
@@ -161,6 +186,7 @@ public:
     int message(const MessageRequest& request) override;
     int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
+    std::optional<QString> text(const TextRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
     std::optional<koral::PrintSetup> printSetup(const PrintSetupRequest& request) override;
     std::optional<PrintChoice> printDialog(const PrintRequest& request) override;
@@ -169,6 +195,7 @@ private:
     Asker* m_previous;
     QList<int> m_answers;
     QList<std::optional<QString>> m_files;
+    QList<std::optional<QString>> m_texts;
     QList<int> m_choices;
     QList<std::optional<koral::PrintSetup>> m_printSetups;
     QList<std::optional<PrintChoice>> m_printChoices;

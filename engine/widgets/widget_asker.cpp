@@ -9,12 +9,15 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace koral {
 
@@ -70,7 +73,10 @@ QString WidgetAsker::dialogFilter(const FileRequest& request)
 std::optional<QString> WidgetAsker::chooseFile(const FileRequest& request)
 {
     const QString chosen =
-        request.save
+        request.folder
+            ? QFileDialog::getExistingDirectory(QApplication::activeWindow(), request.title,
+                                                request.fileName.trimmed())
+        : request.save
             ? QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title,
                                            request.fileName.trimmed(), dialogFilter(request))
             : QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
@@ -78,6 +84,51 @@ std::optional<QString> WidgetAsker::chooseFile(const FileRequest& request)
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+std::optional<QString> WidgetAsker::text(const TextRequest& request)
+{
+    TextQuestionDialog dialog(request, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.text();
+}
+
+TextQuestionDialog::TextQuestionDialog(TextRequest request, QWidget* parent)
+    : QDialog(parent), m_request(std::move(request)), m_field(new QLineEdit(this)),
+      m_refusal(new QLabel(this)), m_ok(nullptr)
+{
+    setWindowTitle(m_request.caption);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(m_request.label, this);
+    label->setBuddy(m_field);
+    layout->addWidget(label);
+    m_field->setText(m_request.text);
+    m_field->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    layout->addWidget(m_field);
+    m_refusal->setWordWrap(true);
+    m_refusal->setAccessibleName(tr("Why not"));
+    layout->addWidget(m_refusal);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_field, &QLineEdit::textChanged, this, &TextQuestionDialog::check);
+    check();
+}
+
+QString TextQuestionDialog::text() const
+{
+    return m_field->text();
+}
+
+void TextQuestionDialog::check()
+{
+    const QString why = m_request.refusal ? m_request.refusal(m_field->text()) : QString();
+    m_refusal->setText(why);
+    m_refusal->setVisible(!why.isEmpty());
+    m_ok->setEnabled(why.isEmpty());
 }
 
 QMenu* WidgetAsker::buildMenu(const PopupMenu& menu, QWidget* parent)

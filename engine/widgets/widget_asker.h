@@ -9,6 +9,9 @@
 #include <QPageSize>
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QMenu;
 class QPrinter;
 class QRadioButton;
@@ -25,6 +28,7 @@ public:
     int message(const MessageRequest& request) override;
     int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
+    std::optional<QString> text(const TextRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
     std::optional<PrintSetup> printSetup(const PrintSetupRequest& request) override;
     // The system's print dialog, started from the request's choices.
@@ -43,6 +47,28 @@ PrintChoice printChoiceOf(const QPrinter& printer);
 
 // The paper of a key such as "A4"; an invalid size for a key it does not know.
 QPageSize pageSizeOfKey(const QString& key);
+
+// A line of text to type: OK is offered only while the request takes the
+// text, and the reason it does not is shown under the field.
+class TextQuestionDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TextQuestionDialog(TextRequest request, QWidget* parent = nullptr);
+    QString text() const;
+
+    QLineEdit* field() const { return m_field; }
+    QLabel* refusalLabel() const { return m_refusal; }
+    QPushButton* okButton() const { return m_ok; }
+
+private:
+    void check();
+
+    TextRequest m_request;
+    QLineEdit* m_field;
+    QLabel* m_refusal;
+    QPushButton* m_ok;
+};
 
 // Printer, paper and orientation in one dialog. With no printer installed it
 // still offers printing to a PDF file.

@@ -1,3 +1,4 @@
+#include "app/catalogue_move_window.h"
 #include "app/frame_harness.h"
 #include "app/frame_lists.h"
 #include "app/main_frame.h"
@@ -70,6 +71,12 @@ std::vector<Row> expectedMenus()
         "&Setup ODBC drivers (open database connectivity)",
         R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
         run(Folders::odbcSetup()));
+    item("Copy this catalogue to a &server...",
+         "Copy the whole catalogue from its files to a database server that many stations share",
+         "call COPYTOSERVER");
+    item("Copy the server's catalogue to a &folder...",
+         "Copy the whole catalogue from its database server to files of a folder",
+         "call COPYTOFOLDER");
     sep();
     item(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
          "Four easy steps to share your data with others  ...", start("KORALFLOPPY"));
@@ -310,6 +317,7 @@ private slots:
                 registerEmailProcedures(services, opener);
                 registerToolProcedures(services);
                 registerReportProcedures(services, opener);
+                registerCatalogueMove(services);
             });
     }
 

@@ -137,6 +137,30 @@ private slots:
         QCOMPARE(items.add(), 0);
         QVERIFY(items.currentRow() > 300);
     }
+
+    // A copy told to stop leaves its target as it was: no file on the
+    // server, none in the folder, and a later copy starts afresh.
+    void stoppedCopyLeavesNothing()
+    {
+        const QString a = QDir::current().absoluteFilePath(QStringLiteral("a"));
+        const QString b = QDir::current().absoluteFilePath(QStringLiteral("b"));
+        QDir().mkpath(a);
+        QDir::setCurrent(a);
+        {
+            DataContext ctx(Edition::Full);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        }
+        QDir::setCurrent(QDir(a).absoluteFilePath(QStringLiteral("..")));
+        QVERIFY(useFreshServerDatabase());
+        const std::atomic<bool> stop{true};
+        QString why;
+        QCOMPARE(CatalogueMove::toServer(a, {}, &why, &stop), CatalogueMove::Stopped);
+        QVERIFY(dumpAll({}, true).isEmpty());
+        QVERIFY2(CatalogueMove::toServer(a, {}, &why) == NoError, qPrintable(why));
+        QCOMPARE(CatalogueMove::toFolder(b, {}, &why, &stop), CatalogueMove::Stopped);
+        QCOMPARE(QDir(b).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogueMove)
