@@ -342,7 +342,7 @@ private slots:
         registerEmailProcedures(*files.services, *files.opener);
         registerToolProcedures(*files.services);
         registerReportProcedures(*files.services, *files.opener);
-        files.asker->setNextAnswer(3); // the drive question: Cancel
+        registerCatalogueMove(*files.services);
         checkEveryStartOpensItsWindow<MainFrame>(
             files, {{"STANDARDBACKUP",
                      [&] {
@@ -351,10 +351,12 @@ private slots:
                                       qPrintable(folder));
                      }},
                     {"FORMATFLOPPY", [&] {
-                         QVERIFY(!files.asker->asked().isEmpty());
-                         const ChoiceRequest& asked = files.asker->asked().constLast().choice;
-                         QCOMPARE(asked.caption, QString::fromLatin1(FloppyFormat::Caption));
-                         QCOMPARE(asked.text, QString::fromLatin1(FloppyFormat::Question));
+                         const auto& asked = files.asker->asked();
+                         QVERIFY(std::any_of(asked.begin(), asked.end(), [](const auto& q) {
+                             return q.kind == ScriptedAsker::Question::Choice &&
+                                    q.choice.caption == QLatin1String(FloppyFormat::Caption) &&
+                                    q.choice.text == QLatin1String(FloppyFormat::Question);
+                         }));
                      }}});
     }
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
