@@ -1,5 +1,7 @@
 #include "catalog/category_trees.h"
 
+#include "catalog/colour_rules.h"
+
 namespace koral {
 
 namespace {
@@ -24,9 +26,10 @@ BrowseColours categoryColours(const RecordBuffer& r)
 BrowseColours recordColours(const RecordBuffer& r, const char* userId, const char* password,
                             const char* importance)
 {
-    const qint32 c = !blank(r, userId) || !blank(r, password) ? Purple
-                     : blank(r, importance)                   ? Navy
-                                                              : Red;
+    const qint32 c = hasAccessDetails(r, QString::fromLatin1(userId), QString::fromLatin1(password))
+                         ? Purple
+                     : blank(r, importance) ? Navy
+                                            : Red;
     return {c, -1, c, Yellow};
 }
 

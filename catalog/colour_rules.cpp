@@ -50,7 +50,11 @@ BrowseColours flagColours(const RecordBuffer& record, const QString& importance,
 
 bool hasAccessDetails(const RecordBuffer& record, const QString& userId, const QString& password)
 {
-    return isSet(record, userId) || isSet(record, password);
+    // A password that cannot be opened without the key (always so in the
+    // viewer edition) reads blank, yet the record holds one.
+    const int sealed = record.decl().fieldIndex(password.mid(password.indexOf(u':') + 1));
+    return isSet(record, userId) || isSet(record, password) ||
+           (sealed >= 0 && record.isLocked(sealed));
 }
 
 } // namespace koral

@@ -37,7 +37,8 @@ BrowseColours followUpColours(qint32 date, bool noDateOverdue = false);
 BrowseColours flagColours(const RecordBuffer& record, const QString& importance,
                           const QString& tick, bool bothRule, bool tickFirst);
 
-// True when the record holds a user ID or a password.
+// True when the record holds a user ID or a password, also one that is kept
+// sealed and cannot be opened here.
 bool hasAccessDetails(const RecordBuffer& record, const QString& userId, const QString& password);
 
 } // namespace koral

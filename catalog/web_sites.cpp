@@ -197,6 +197,7 @@ const FormDecl& updateNetAddrViewer()
         FormDecl f = updateNetAddr();
         f.addingText = "Adding a Web Site";
         f.changingText = "Changing a Web Site";
+        f.titledByAction = true;
         dropTabs(f, {"&User defined fields", "&Kontakt / Accessdetails"});
         f.buttons[0].tip = "Access this Web Site on the Internet (Home Page)";
         return f;

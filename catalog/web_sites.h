@@ -10,7 +10,7 @@ namespace koral {
 
 const BrowseDecl& browseNetAddr();
 const FormDecl& updateNetAddr();
-// The item form of the viewer edition: its own action texts, no user-defined
+// The item form of the viewer edition: titled by its own action texts, no user-defined
 // or contact tabs (their fields stay in the record as read).
 const FormDecl& updateNetAddrViewer();
 const BrowseDecl& selectNetAddr();

@@ -210,6 +210,9 @@ struct FormDecl
     bool hasHelp = true;
     // The title shows titleField in its full width, trailing blanks and all.
     bool titleFullWidth = false;
+    // The window is titled by the action text ("Adding a Web Site") instead of
+    // title, followed by the same "  (New)" or "  (...)" suffix.
+    bool titledByAction = false;
     // Selecting the first tab takes the frame toolbar back for the form;
     // selecting the tab of a list that takes the toolbar hands it to that list.
     bool retakeToolbarOnFirstTab = false;

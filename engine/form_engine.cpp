@@ -213,7 +213,7 @@ void FormEngine::setTitle()
 {
     if (m_localRequest == GlobalCodes::InsertRecord) {
         m_action = m_decl.addingText;
-        m_title = m_decl.title + QStringLiteral("  (New)");
+        m_title = (m_decl.titledByAction ? m_action : m_decl.title) + QStringLiteral("  (New)");
     } else {
         m_action = m_decl.changingText;
         QString shown = value(m_decl.titleField).toString().trimmed();
@@ -222,7 +222,8 @@ void FormEngine::setTitle()
                     NameRegistry::global(m_context.edition()).resolve(m_decl.titleField);
                 entry && entry->field())
                 shown = shown.leftJustified(entry->field()->size);
-        m_title = m_decl.title + QStringLiteral("  (") + shown + u')';
+        m_title = (m_decl.titledByAction ? m_action : m_decl.title) + QStringLiteral("  (") +
+                  shown + u')';
     }
 }
 

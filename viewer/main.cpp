@@ -1,10 +1,9 @@
 // krfloppy, the viewer edition. The process's current folder is the folder of
 // the viewer set's data files.
 #include "viewer/viewer_frame.h"
+#include "viewer/viewer_procedures.h"
 
-#include "catalog/catalog_procedures.h"
 #include "engine/widgets/program_run.h"
-#include "report/report_procedures.h"
 #include "tools/popup_calendar.h"
 
 int main(int argc, char** argv)
@@ -12,8 +11,5 @@ int main(int argc, char** argv)
     return koral::runProgram<koral::ViewerFrame>(
         argc, argv, koral::Edition::Viewer,
         [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); },
-        [](koral::WindowServices& services) {
-            koral::registerCatalogProcedures(services);
-            koral::registerReportProcedures(services);
-        });
+        [](koral::WindowServices& services) { koral::registerViewerProcedures(services); });
 }

@@ -342,14 +342,11 @@ template <class Frame> QStringList startedProcedureNames()
     return names;
 }
 
-// Every name the frame starts is registered in its edition, but for those in
-// laterWork, which other work still builds; a name of laterWork that is
-// registered by now fails too, so that the list shrinks as the work lands.
-// alsoRegister registers what the edition adds at start beside the catalogue.
+// Every name the frame starts is registered in its edition. alsoRegister
+// registers what the edition adds at start beside the catalogue.
 template <class Frame>
 void checkStartedProceduresRegistered(
-    Edition edition, const QStringList& laterWork,
-    const std::function<void(WindowServices&, CountedOpen&)>& alsoRegister = {})
+    Edition edition, const std::function<void(WindowServices&, CountedOpen&)>& alsoRegister = {})
 {
     ScriptedPresenter presenter;
     StandardMessages messages(presenter);
@@ -361,19 +358,12 @@ void checkStartedProceduresRegistered(
         alsoRegister(services, opener);
     const QStringList started = startedProcedureNames<Frame>();
     QVERIFY(!started.isEmpty());
-    QStringList missing, landed;
+    QStringList missing;
     for (const QString& name : started)
-        if (!services.isRegistered(name) && !laterWork.contains(name))
+        if (!services.isRegistered(name))
             missing << name;
-    for (const QString& name : laterWork)
-        if (services.isRegistered(name) || !started.contains(name))
-            landed << name;
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("started but not registered: ") +
                                            missing.join(QStringLiteral(", "))));
-    QVERIFY2(
-        landed.isEmpty(),
-        qPrintable(QStringLiteral("registered now or no longer started, drop from the list: ") +
-                   landed.join(QStringLiteral(", "))));
 }
 
 } // namespace koral::test

@@ -1,5 +1,6 @@
 #include "app/catalogue_move_window.h"
 #include "app/frame_harness.h"
+#include "app/frame_lists.h"
 #include "app/main_frame.h"
 #include "data/data_context.h"
 #include "email/email_procedures.h"
@@ -8,9 +9,12 @@
 #include "engine/profile.h"
 #include "report/report_procedures.h"
 
+#include "data/catalog_fixture.h"
 #include "engine/ask.h"
+#include "engine/folders.h"
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
+#include "tools/format_floppy.h"
 #include "tools/tool_procedures.h"
 
 #include <QAccessible>
@@ -27,6 +31,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -308,7 +313,7 @@ private slots:
     void everyStartedProcedureIsRegistered()
     {
         checkStartedProceduresRegistered<MainFrame>(
-            Edition::Full, {}, [](WindowServices& services, CountedOpen& opener) {
+            Edition::Full, [](WindowServices& services, CountedOpen& opener) {
                 registerEmailProcedures(services, opener);
                 registerToolProcedures(services);
                 registerReportProcedures(services, opener);
@@ -316,6 +321,44 @@ private slots:
             });
     }
 
+    void everyStartOpensItsWindow()
+    {
+        ReferenceFiles files;
+        files.setUp(Edition::Full);
+        const QString profile = Profile::application().path();
+        const auto done = qScopeGuard([&files, profile] {
+            files.tearDown();
+            Profile::setApplicationPath(profile);
+        });
+        // The backup folders are settings: here, beside the data folder.
+        const QString data = QDir::currentPath();
+        Profile::setApplicationPath(data + "/profile.ini");
+        const QString first = data + "/bu_zelt/data/koral", second = data + "/zelt/koral/backup/";
+        for (const auto& [folder, path] :
+             {std::pair{Folders::FirstBackup, first}, std::pair{Folders::SecondBackup, second}})
+            QVERIFY(Profile::application().setValue(QString::fromLatin1(Folders::Section),
+                                                    Folders::profileKey(folder), path));
+        QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), 0);
+        registerEmailProcedures(*files.services, *files.opener);
+        registerToolProcedures(*files.services);
+        registerReportProcedures(*files.services, *files.opener);
+        registerCatalogueMove(*files.services);
+        checkEveryStartOpensItsWindow<MainFrame>(
+            files, {{"STANDARDBACKUP",
+                     [&] {
+                         for (const QString& folder : {first, second})
+                             QVERIFY2(QFile::exists(QDir(folder).filePath("NETADDR.sqlite")),
+                                      qPrintable(folder));
+                     }},
+                    {"FORMATFLOPPY", [&] {
+                         const auto& asked = files.asker->asked();
+                         QVERIFY(std::any_of(asked.begin(), asked.end(), [](const auto& q) {
+                             return q.kind == ScriptedAsker::Question::Choice &&
+                                    q.choice.caption == QLatin1String(FloppyFormat::Caption) &&
+                                    q.choice.text == QLatin1String(FloppyFormat::Question);
+                         }));
+                     }}});
+    }
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
     void menuItem() { checkMenuRow<MainFrame>(); }

@@ -3,26 +3,18 @@
 // dropped from the dictionary and a text, saved, then printed through the
 // preview to a PDF file whose text holds the fields' values.
 
-#include "app/frame_harness.h"
-#include "app/main_frame.h"
-#include "catalog/reference_fixture.h"
+#include "app/report_frame.h"
 #include "data/catalog_fixture.h"
-#include "engine/profile.h"
-#include "report/frb_variables.h"
 #include "report/report_designer.h"
 #include "report/report_designer_canvas.h"
 #include "report/report_file.h"
 #include "report/report_manager.h"
 #include "report/report_pages.h"
 #include "report/report_preview.h"
-#include "report/report_procedures.h"
 #include "report/report_task.h"
-#include "report/report_writer_window.h"
 
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -33,7 +25,7 @@ class TestReportDesignerInFrame : public QObject
 {
     Q_OBJECT
     UnknownProcedureGuard m_unknownProcedures;
-    ReferenceFiles files;
+    ReportFrameFiles files;
 
     void addCatalogue()
     {
@@ -68,14 +60,6 @@ class TestReportDesignerInFrame : public QObject
                  0);
     }
 
-    ProcedureWindow* windowOf(const char* procedure)
-    {
-        for (ProcedureWindow* w : files.services->windows())
-            if (w->procedure() == QLatin1String(procedure))
-                return w;
-        return nullptr;
-    }
-
     // Drags a field from the designer's tree onto the middle of a band, as
     // the pointer does: entering the canvas, moving over the band, dropping.
     static void dropField(ReportDesignerWindow* designer, const QString& field, int band)
@@ -101,13 +85,7 @@ class TestReportDesignerInFrame : public QObject
 
 private slots:
     void initTestCase() { m_unknownProcedures.install(); }
-    void init()
-    {
-        files.setUp();
-        Profile::setApplicationPath(QDir::current().filePath(QStringLiteral("profile.ini")));
-        FrbVariables::reset();
-        registerReportProcedures(*files.services, *files.opener);
-    }
+    void init() { files.setUp(); }
     void cleanup()
     {
         files.tearDown();
@@ -116,23 +94,11 @@ private slots:
 
     void designANewReportAndPrintIt()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdftotext.isEmpty(), "pdftotext is needed to read the PDF back");
         addCatalogue();
         MainFrame frame;
-        frame.useWindowServices(*files.services);
-        frame.show();
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
-
-        QAction* item =
-            findMenuAction(frame.menuBar(), QStringLiteral("&Data && Web Information > &Internal "
-                                                           "Report Writer"));
-        QVERIFY(item);
-        item->trigger();
-        ReportWriterWindow* writer = nullptr;
-        QTRY_VERIFY((writer = qobject_cast<ReportWriterWindow*>(
-                         files.services->instance(QStringLiteral("REPORTWRITER")))));
+        QVERIFY(showFrame(frame, files));
+        ReportWriterWindow* writer = openWriterFromMenu(frame, files);
+        QVERIFY(writer);
         QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
         frame.browseAction(NextRecordButton)->trigger(); // the starting report
         QTRY_COMPARE(writer->manager().selected(), 2);
@@ -140,8 +106,9 @@ private slots:
         // New report: the designer opens on an empty report of the system's type.
         frame.browseAction(InsertButton)->trigger();
         ReportDesignerWindow* designer = nullptr;
-        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(windowOf("EDITPAGE"))));
-        QCOMPARE(FrbVariables::desktopThread(), qint64(windowOf("REPORTTASK")->context().id()));
+        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(files.windowOf("EDITPAGE"))));
+        QCOMPARE(FrbVariables::desktopThread(),
+                 qint64(files.windowOf("REPORTTASK")->context().id()));
         ReportDesignDocument& doc = designer->document();
         QCOMPARE(doc.bandCount(), 0);
         QCOMPARE(doc.definition().type, QString::fromLatin1(InternetReportType));
@@ -184,7 +151,7 @@ private slots:
         QCOMPARE(readReportFile(file, &saved), 0);
         QVERIFY(saved == doc.definition());
         designer->action(QStringLiteral("close"))->trigger();
-        QTRY_VERIFY(!windowOf("EDITPAGE"));
+        QTRY_VERIFY(!files.windowOf("EDITPAGE"));
         QTRY_VERIFY(!ReportTask::running());
         QCOMPARE(FrbVariables::desktopThread(), qint64(0));
 
@@ -198,7 +165,7 @@ private slots:
         frame.browseAction(SelectButton)->trigger();
         ReportPreviewWindow* preview = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (preview = qobject_cast<ReportPreviewWindow*>(windowOf("REPORTPREVIEW"))), 10000);
+            (preview = qobject_cast<ReportPreviewWindow*>(files.windowOf("REPORTPREVIEW"))), 10000);
         const QString pdf = QDir::current().filePath(QStringLiteral("designed.pdf"));
         files.asker->setNextFile(pdf);
         preview->savePdf();
@@ -206,10 +173,9 @@ private slots:
         preview->leave(false);
         QTRY_VERIFY(!ReportTask::running());
 
-        QProcess reader;
-        reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(reader.waitForFinished(10000));
-        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        const std::optional<QString> read = pdfText(pdf);
+        QVERIFY2(read, "pdftotext is needed to read the PDF back");
+        const QString& text = *read;
         for (const char* value : {"Museums", "Libraries", "Floor plan", "Reading list"})
             QVERIFY2(text.contains(QLatin1String(value)), qPrintable(value + (": " + text)));
         QCOMPARE(text.count(QLatin1String("downloaded")), 2); // once per file
@@ -220,16 +186,13 @@ private slots:
     void closingTheFrameAsksTheDesigner()
     {
         MainFrame frame;
-        frame.useWindowServices(*files.services);
-        frame.show();
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QVERIFY(showFrame(frame, files));
         files.services->start(QStringLiteral("REPORTWRITER"));
         QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
         frame.browseAction(NextRecordButton)->trigger(); // the starting report
         frame.browseAction(ChangeButton)->trigger();
         ReportDesignerWindow* designer = nullptr;
-        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(windowOf("EDITPAGE"))));
+        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(files.windowOf("EDITPAGE"))));
         QCOMPARE(designer->document().definition().name, startingReport().name);
         designer->action(QStringLiteral("insertText"))->trigger();
         const int asked = int(files.asker->asked().size());
@@ -239,12 +202,12 @@ private slots:
         QTRY_COMPARE(int(files.asker->asked().size()), asked + 1);
         QVERIFY(files.asker->asked().last().message.text.contains(u"save the changes"));
         QTest::qWait(50);
-        QVERIFY(windowOf("EDITPAGE"));
+        QVERIFY(files.windowOf("EDITPAGE"));
         QVERIFY(frame.isVisible());
 
         files.asker->setNextAnswer(ButtonNo);
         QVERIFY(!frame.close());
-        QTRY_VERIFY(!windowOf("EDITPAGE"));
+        QTRY_VERIFY(!files.windowOf("EDITPAGE"));
         QTRY_VERIFY(!ReportTask::running());
         QCOMPARE(FrbVariables::desktopThread(), qint64(0));
         QVERIFY(frame.isVisible());

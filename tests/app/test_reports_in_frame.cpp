@@ -2,20 +2,12 @@
 // the starting report over a small catalogue through the preview, which saves
 // it as a PDF file whose text holds the catalogue's site titles.
 
-#include "app/frame_harness.h"
-#include "app/main_frame.h"
-#include "catalog/reference_fixture.h"
+#include "app/report_frame.h"
 #include "data/catalog_fixture.h"
-#include "engine/profile.h"
-#include "report/frb_variables.h"
 #include "report/report_file.h"
 #include "report/report_preview.h"
-#include "report/report_procedures.h"
 #include "report/report_task.h"
-#include "report/report_writer_window.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTreeView>
 
 using namespace koral;
@@ -25,7 +17,7 @@ class TestReportsInFrame : public QObject
 {
     Q_OBJECT
     UnknownProcedureGuard m_unknownProcedures;
-    ReferenceFiles files;
+    ReportFrameFiles files;
 
     void addCatalogue()
     {
@@ -64,23 +56,9 @@ class TestReportsInFrame : public QObject
                  0);
     }
 
-    static ProcedureWindow* windowOf(WindowServices& services, const char* procedure)
-    {
-        for (ProcedureWindow* w : services.windows())
-            if (w->procedure() == QLatin1String(procedure))
-                return w;
-        return nullptr;
-    }
-
 private slots:
     void initTestCase() { m_unknownProcedures.install(); }
-    void init()
-    {
-        files.setUp();
-        Profile::setApplicationPath(QDir::current().filePath(QStringLiteral("profile.ini")));
-        FrbVariables::reset();
-        registerReportProcedures(*files.services, *files.opener);
-    }
+    void init() { files.setUp(); }
     void cleanup()
     {
         files.tearDown();
@@ -89,23 +67,11 @@ private slots:
 
     void printTheStartingReportToPdfFromTheMenu()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdftotext.isEmpty(), "pdftotext is needed to read the PDF back");
         addCatalogue();
         MainFrame frame;
-        frame.useWindowServices(*files.services);
-        frame.show();
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
-
-        QAction* item =
-            findMenuAction(frame.menuBar(), QStringLiteral("&Data && Web Information > &Internal "
-                                                           "Report Writer"));
-        QVERIFY(item);
-        item->trigger();
-        ReportWriterWindow* writer = nullptr;
-        QTRY_VERIFY((writer = qobject_cast<ReportWriterWindow*>(
-                         files.services->instance(QStringLiteral("REPORTWRITER")))));
+        QVERIFY(showFrame(frame, files));
+        ReportWriterWindow* writer = openWriterFromMenu(frame, files);
+        QVERIFY(writer);
         // The new reports folder holds the starting report, one row below the root.
         QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
         QCOMPARE(writer->list()->model()->rowCount(), 2);
@@ -118,9 +84,8 @@ private slots:
         files.asker->setNextAnswer(ButtonYes);
         frame.browseAction(SelectButton)->trigger();
         ReportPreviewWindow* preview = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((preview = qobject_cast<ReportPreviewWindow*>(
-                                      windowOf(*files.services, "REPORTPREVIEW"))),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (preview = qobject_cast<ReportPreviewWindow*>(files.windowOf("REPORTPREVIEW"))), 10000);
         QVERIFY(preview->pageCount() >= 1);
         const QString pdf = QDir::current().filePath(QStringLiteral("sites.pdf"));
         files.asker->setNextFile(pdf);
@@ -128,12 +93,11 @@ private slots:
         QTRY_VERIFY(QFileInfo(pdf).size() > 0);
         preview->leave(false);
         QTRY_VERIFY(!ReportTask::running());
-        QTRY_VERIFY(!windowOf(*files.services, "REPORTTASK"));
+        QTRY_VERIFY(!files.windowOf("REPORTTASK"));
 
-        QProcess reader;
-        reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(reader.waitForFinished(10000));
-        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        const std::optional<QString> read = pdfText(pdf);
+        QVERIFY2(read, "pdftotext is needed to read the PDF back");
+        const QString& text = *read;
         for (const char* title :
              {"City museum", "Art gallery", "Town library", "Museums", "Libraries", "Floor plan"})
             QVERIFY2(text.contains(QLatin1String(title)), qPrintable(title + (": " + text)));
@@ -155,14 +119,14 @@ private slots:
         ProcedureWindow* task = files.services->start(QLatin1String(ReportTaskProcedure));
         QVERIFY(task);
         const QPointer<ProcedureWindow> guarded(task);
-        QTRY_VERIFY(windowOf(*files.services, "REPORTPREVIEW"));
+        QTRY_VERIFY(files.windowOf("REPORTPREVIEW"));
         FrbVariables::setDesktopThread(task->context().id());
 
         // The frame stays open; the task closes what it waits for and ends.
         QVERIFY(!frame.close());
         QVERIFY(frame.isVisible());
         QTRY_VERIFY(!guarded);
-        QVERIFY(!windowOf(*files.services, "REPORTPREVIEW"));
+        QVERIFY(!files.windowOf("REPORTPREVIEW"));
         QCOMPARE(FrbVariables::desktopThread(), qint64(0));
         // With no design running the frame closes.
         QVERIFY(frame.close());

@@ -19,6 +19,7 @@
 #include "report/report_pages.h"
 #include "report/report_view.h"
 #include "report/runtime_report.h"
+#include "report_view_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,15 +109,11 @@ class TestReportOutput : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_saved;
-    ScriptedPresenter m_presenter;
-    std::unique_ptr<StandardMessages> m_messages;
-    std::unique_ptr<CountedOpen> m_opener;
-    std::unique_ptr<DataContext> m_context;
-    std::unique_ptr<ReportView> m_view;
+    ReportViewFiles m_files;
 
     std::shared_ptr<const ReportPages> produce(const ReportDefinition& r)
     {
-        const ReportLayoutResult result = layoutReport(r, *m_view);
+        const ReportLayoutResult result = layoutReport(r, *m_files.view);
         if (result.error != 0)
             qWarning() << "layout failed:" << result.error << result.errorText;
         return result.pages;
@@ -183,21 +180,9 @@ private slots:
         }
     }
 
-    void init()
-    {
-        m_messages = std::make_unique<StandardMessages>(m_presenter);
-        m_opener = std::make_unique<CountedOpen>(*m_messages);
-        m_context = std::make_unique<DataContext>(Edition::Full);
-        m_view = std::make_unique<ReportView>(*m_context, *m_opener);
-    }
+    void init() { m_files.setUp(); }
 
-    void cleanup()
-    {
-        m_view.reset();
-        m_context.reset();
-        m_opener.reset();
-        m_messages.reset();
-    }
+    void cleanup() { m_files.tearDown(); }
 
     void cleanupTestCase()
     {
@@ -326,7 +311,7 @@ private slots:
         report.definition() = startingReport();
         report.definition().filterExpression = filter;
         report.preview = preview;
-        QCOMPARE(QCoro::waitFor(report.processData(*m_view, host)), result);
+        QCOMPARE(QCoro::waitFor(report.processData(*m_files.view, host)), result);
         QCOMPARE(host.previews, preview && filter.isEmpty() ? 1 : 0);
         if (host.previews)
             QCOMPARE(host.previewedPages, 2);

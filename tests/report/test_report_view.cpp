@@ -10,6 +10,7 @@
 #include "report/report_bindings.h"
 #include "report/report_dictionary.h"
 #include "report/report_view.h"
+#include "report_view_fixture.h"
 
 #include <QDir>
 #include <QSet>
@@ -52,11 +53,7 @@ class TestReportView : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_saved;
-    ScriptedPresenter m_presenter;
-    std::unique_ptr<StandardMessages> m_messages;
-    std::unique_ptr<CountedOpen> m_opener;
-    std::unique_ptr<DataContext> m_context;
-    std::unique_ptr<ReportView> m_view;
+    ReportViewFiles m_files;
     QByteArray m_key; // the access details' key the fixture is written with
 
     // The catalogue in the order the view reads it.
@@ -131,21 +128,13 @@ private slots:
                  0);
     }
 
-    void init()
-    {
-        m_messages = std::make_unique<StandardMessages>(m_presenter);
-        m_opener = std::make_unique<CountedOpen>(*m_messages);
-        m_context = std::make_unique<DataContext>(Edition::Full);
-        m_view = std::make_unique<ReportView>(*m_context, *m_opener);
-    }
+    void init() { m_files.setUp(); }
 
     void cleanup()
     {
-        m_view.reset();
-        QCOMPARE(m_opener->usage(QStringLiteral("NETFILES")), 0);
-        m_context.reset();
-        m_opener.reset();
-        m_messages.reset();
+        m_files.view.reset();
+        QCOMPARE(m_files.opener->usage(QStringLiteral("NETFILES")), 0);
+        m_files.tearDown();
     }
 
     void cleanupTestCase() { QDir::setCurrent(m_saved); }
@@ -154,19 +143,19 @@ private slots:
     // F2 was added before F1 under the same page.
     void joinGivesEveryLevelEvenWhenEmpty()
     {
-        QCOMPARE(m_opener->usage(QStringLiteral("WEBTYPES")), 1);
-        QCOMPARE(m_view->recordsToProcess(), 4);
+        QCOMPARE(m_files.opener->usage(QStringLiteral("WEBTYPES")), 1);
+        QCOMPARE(m_files.view->recordsToProcess(), 4);
         QString error;
-        QCOMPARE(m_view->openView({}, {}, &error), 0);
+        QCOMPARE(m_files.view->openView({}, {}, &error), 0);
         QStringList expected = m_joined;
         expected.swapItemsAt(0, 1);
-        QCOMPARE(readAll(*m_view), expected);
+        QCOMPARE(readAll(*m_files.view), expected);
         // Past the end it stays at the end; opened again it starts again.
-        QCOMPARE(m_view->nextRecord(), int(RecordNotAvailable));
-        QCOMPARE(m_view->openView({}, {}, &error), 0);
-        QCOMPARE(readAll(*m_view).size(), expected.size());
-        m_view->closeView();
-        QCOMPARE(m_view->nextRecord(), int(RecordNotAvailable));
+        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
+        QCOMPARE(m_files.view->openView({}, {}, &error), 0);
+        QCOMPARE(readAll(*m_files.view).size(), expected.size());
+        m_files.view->closeView();
+        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
     }
 
     void sortAndFilter_data()
@@ -209,9 +198,9 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
         QString error;
-        QCOMPARE(m_view->openView(sort, filter, &error), 0);
+        QCOMPARE(m_files.view->openView(sort, filter, &error), 0);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(readAll(*m_view), expected);
+        QCOMPARE(readAll(*m_files.view), expected);
     }
 
     void badExpressionsAreRefusedWithTheirReason_data()
@@ -248,19 +237,19 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QString, reason);
         QString error;
-        QCOMPARE(m_view->openView(sort, filter, &error), ReportExpressionError);
+        QCOMPARE(m_files.view->openView(sort, filter, &error), ReportExpressionError);
         QVERIFY2(error.contains(reason), qPrintable(error));
-        QCOMPARE(m_view->nextRecord(), int(RecordNotAvailable));
+        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
     }
 
     void valuesThatCannotBeEvaluatedStopTheRead()
     {
         QString error;
-        QCOMPARE(m_view->openView({}, QStringLiteral("NET:USERDEF07 / 0 > 1"), &error), 0);
-        QCOMPARE(m_view->nextRecord(), ReportExpressionError);
-        QVERIFY2(m_view->errorText().contains(QLatin1String("zero")),
-                 qPrintable(m_view->errorText()));
-        QCOMPARE(m_view->openView(QStringLiteral("1 / NET:USERDEF07"), {}, &error),
+        QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:USERDEF07 / 0 > 1"), &error), 0);
+        QCOMPARE(m_files.view->nextRecord(), ReportExpressionError);
+        QVERIFY2(m_files.view->errorText().contains(QLatin1String("zero")),
+                 qPrintable(m_files.view->errorText()));
+        QCOMPARE(m_files.view->openView(QStringLiteral("1 / NET:USERDEF07"), {}, &error),
                  ReportExpressionError);
         QVERIFY2(error.contains(QLatin1String("zero")), qPrintable(error));
     }
@@ -278,23 +267,23 @@ private slots:
     {
         QFETCH(QString, sort);
         QString error;
-        QCOMPARE(m_view->openView(sort, {}, &error), 0);
-        const QStringList plain = readAll(*m_view);
-        QCOMPARE(m_view->openView(sort, {}, &error), 0);
-        const ExpressionScope& s = m_view->scope();
+        QCOMPARE(m_files.view->openView(sort, {}, &error), 0);
+        const QStringList plain = readAll(*m_files.view);
+        QCOMPARE(m_files.view->openView(sort, {}, &error), 0);
+        const ExpressionScope& s = m_files.view->scope();
         // After each record: save, check both copies, and leave the older one
         // in the buffers when reading on.
         QStringList read;
-        while (m_view->nextRecord() == 0) {
+        while (m_files.view->nextRecord() == 0) {
             read << record(s);
-            m_view->saveBuffers();
+            m_files.view->saveBuffers();
             if (read.size() < 2)
                 continue;
-            m_view->restoreSecond();
+            m_files.view->restoreSecond();
             QCOMPARE(record(s), read[read.size() - 2]);
-            m_view->restoreFirst();
+            m_files.view->restoreFirst();
             QCOMPARE(record(s), read.last());
-            m_view->restoreSecond();
+            m_files.view->restoreSecond();
         }
         QCOMPARE(read, plain);
         QCOMPARE(read.size(), m_joined.size());
@@ -304,16 +293,16 @@ private slots:
     {
         QString error;
         // A filter sees what the report sees.
-        QCOMPARE(m_view->openView({}, QStringLiteral("NET:PASSWORD = 'secret1'"), &error), 0);
-        QCOMPARE(m_view->nextRecord(), int(RecordNotAvailable));
-        QCOMPARE(m_view->openView({}, {}, &error), 0);
+        QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:PASSWORD = 'secret1'"), &error), 0);
+        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
+        QCOMPARE(m_files.view->openView({}, {}, &error), 0);
         QStringList seen;
-        while (m_view->nextRecord() == 0)
+        while (m_files.view->nextRecord() == 0)
             seen << QStringLiteral("%1:%2:%3:%4")
-                        .arg(valueOf(m_view->scope(), "NET:NETADDR_ID"),
-                             valueOf(m_view->scope(), "NET:USER_ID"),
-                             valueOf(m_view->scope(), "NET:PASSWORD"),
-                             valueOf(m_view->scope(), "WEB1:PASSWORD"));
+                        .arg(valueOf(m_files.view->scope(), "NET:NETADDR_ID"),
+                             valueOf(m_files.view->scope(), "NET:USER_ID"),
+                             valueOf(m_files.view->scope(), "NET:PASSWORD"),
+                             valueOf(m_files.view->scope(), "WEB1:PASSWORD"));
         QCOMPARE(seen,
                  (QStringList{"S1:someone:********:", "S1:someone:********:",
                               "S1:someone:********:", "S2:::********", "S2:::", ":::", "S3:::"}));
@@ -324,10 +313,11 @@ private slots:
                 FieldCipher::setKey(FieldCipher::newKey());
             else
                 FieldCipher::clearKey();
-            QCOMPARE(m_view->openView({}, QStringLiteral("NET:NETADDR_ID = 'S1'"), &error), 0);
-            QCOMPARE(m_view->nextRecord(), 0);
-            QCOMPARE(valueOf(m_view->scope(), "NET:PASSWORD"), QStringLiteral("********"));
-            QCOMPARE(valueOf(m_view->scope(), "NET:USER_ID"), QStringLiteral("someone"));
+            QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:NETADDR_ID = 'S1'"), &error),
+                     0);
+            QCOMPARE(m_files.view->nextRecord(), 0);
+            QCOMPARE(valueOf(m_files.view->scope(), "NET:PASSWORD"), QStringLiteral("********"));
+            QCOMPARE(valueOf(m_files.view->scope(), "NET:USER_ID"), QStringLiteral("someone"));
         }
         FieldCipher::setKey(m_key);
     }
@@ -381,9 +371,9 @@ private slots:
         Bindings bindings;
         bindings.bind(QStringLiteral("NET:TITLE"), QStringLiteral("outer"));
         {
-            ReportBindings names(bindings, ReportBindings::buffersOf(*m_context));
+            ReportBindings names(bindings, ReportBindings::buffersOf(*m_files.context));
             QCOMPARE(bindings.depth(), 2);
-            KeyedFile* net = m_context->file(QStringLiteral("NETADDR"));
+            KeyedFile* net = m_files.context->file(QStringLiteral("NETADDR"));
             net->buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Inner"));
             net->buffer().setValue(QStringLiteral("NET:USERDEF07"), QStringLiteral("1.5"));
             QCOMPARE(valueOf(bindings, "net:title"), QStringLiteral("Inner"));

@@ -1,7 +1,10 @@
 #include "app/frame_harness.h"
+#include "app/frame_lists.h"
 #include "report/report_procedures.h"
 #include "viewer/viewer_frame.h"
+#include "viewer/viewer_procedures.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace koral;
@@ -126,9 +129,17 @@ private slots:
     {
         // Beside the catalogue the viewer edition registers the report writer.
         checkStartedProceduresRegistered<ViewerFrame>(
-            Edition::Viewer, {}, [](WindowServices& services, CountedOpen& opener) {
+            Edition::Viewer, [](WindowServices& services, CountedOpen& opener) {
                 registerReportProcedures(services, opener);
             });
+    }
+    void everyStartOpensItsWindow()
+    {
+        ReferenceFiles files;
+        files.setUp(Edition::Viewer);
+        const auto done = qScopeGuard([&files] { files.tearDown(); });
+        registerViewerProcedures(*files.services, *files.opener);
+        checkEveryStartOpensItsWindow<ViewerFrame>(files);
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     void menuItem_data() { menuRowData(expectedMenus()); }
