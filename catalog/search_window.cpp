@@ -215,7 +215,6 @@ SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
         }
     m_search = std::make_unique<CatalogueSearch>();
     showHits({});
-    resize(720, 400);
     m_entry->setFocus();
 }
 

@@ -29,6 +29,8 @@ class SearchWindow : public ProcedureWindow
 public:
     SearchWindow(const ProcedureStart& start, CountedOpen& opener);
     ~SearchWindow() override;
+    // Room for the four columns, the snippet the widest.
+    QSize sizeHint() const override { return {720, 400}; }
 
     QLineEdit* entry() const { return m_entry; }
     QTableView* results() const { return m_results; }
