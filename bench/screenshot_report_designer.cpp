@@ -11,10 +11,7 @@
 #include "catalog/catalog_procedures.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
-#include "data_generator.h"
 #include "engine/ask.h"
-#include "engine/clock.h"
-#include "engine/profile.h"
 #include "engine/widgets/message_box_presenter.h"
 #include "engine/widgets/window_services.h"
 #include "event_wait.h"
@@ -23,6 +20,7 @@
 #include "report/report_file.h"
 #include "report/report_procedures.h"
 #include "report/report_writer_window.h"
+#include "report_pictures.h"
 
 #include <cstdio>
 #include <QApplication>
@@ -53,19 +51,8 @@ int main(int argc, char** argv)
     const QDir docs(QDir::current().absoluteFilePath(app.arguments().at(1)));
 
     QTemporaryDir folder;
-    if (!folder.isValid())
-        return 1;
-    QDir::setCurrent(folder.path());
-    Profile::setApplicationPath(folder.filePath(QStringLiteral("profile.ini")));
-    clock::setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
-    bench::GeneratorCounts counts;
-    counts.categories = 6;
-    counts.keyTerms = 10;
-    counts.items = 40;
-    counts.pagesPerItem = 1;
-    counts.filesPerPage = 1;
-    if (const bench::GeneratorResult r = bench::generateCatalogue(counts); r.error)
-        return fail(qPrintable(r.errorText));
+    if (const QString why = bench::prepareReportCatalogue(folder); !why.isEmpty())
+        return fail(qPrintable(why));
     if (installStartingReport(QStringLiteral("REPORTS")))
         return fail("cannot write the starting report");
 

@@ -12,10 +12,7 @@
 #include "catalog/catalog_procedures.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
-#include "data_generator.h"
 #include "engine/ask.h"
-#include "engine/clock.h"
-#include "engine/profile.h"
 #include "engine/widgets/message_box_presenter.h"
 #include "engine/widgets/window_services.h"
 #include "event_wait.h"
@@ -24,6 +21,7 @@
 #include "report/report_procedures.h"
 #include "report/report_task.h"
 #include "report/report_writer_window.h"
+#include "report_pictures.h"
 
 #include <cstdio>
 #include <QApplication>
@@ -77,20 +75,8 @@ int main(int argc, char** argv)
     const QDir docs(QDir::current().absoluteFilePath(app.arguments().at(1)));
 
     QTemporaryDir folder;
-    if (!folder.isValid())
-        return 1;
-    QDir::setCurrent(folder.path());
-    Profile::setApplicationPath(folder.filePath(QStringLiteral("profile.ini")));
-    // A fixed moment, so that the pictures keep their dates.
-    clock::setFixedNow(QDateTime(QDate(2026, 3, 2), QTime(10, 30)));
-    bench::GeneratorCounts counts;
-    counts.categories = 6;
-    counts.keyTerms = 10;
-    counts.items = 40;
-    counts.pagesPerItem = 1;
-    counts.filesPerPage = 1;
-    if (const bench::GeneratorResult r = bench::generateCatalogue(counts); r.error)
-        return fail(qPrintable(r.errorText));
+    if (const QString why = bench::prepareReportCatalogue(folder); !why.isEmpty())
+        return fail(qPrintable(why));
     // The starting report, and a copy of it in a folder, so that the tree shows one.
     ReportDefinition archived = startingReport();
     archived.name = QStringLiteral("Web sites by category (last year)");

@@ -79,7 +79,7 @@ public:
     // The factor of the zoom modes (Page Width: the window's width over the
     // page's); 0 without a zoom.
     double zoomFactor() const { return m_factor; }
-    // Status bar parts 1 (messages), 2 (the page text), 3 (the zoom text).
+    // The status bar's three panes: messages, the page text, the zoom text.
     QString statusText(int part) const;
 
     // The controls, for the tests and the keyboard.
