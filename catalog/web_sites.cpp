@@ -54,7 +54,8 @@ const BrowseDecl& browseNetAddr()
         d.sorts = {sortOrder("&ID", "NET:NetAddrIDKey", ThumbMode::Proportional),
                    sortOrder("&FollowUp", "NET:FOLLOWUPDATEKEY", ThumbMode::Fixed),
                    sortOrder("&Title", "NET:TITLEKEY", ThumbMode::Fixed), category};
-        d.details = {{"Title :", "NET:TITLE", false, {1, 2}},
+        // The title box of the first tabs is the entry locator of the title order.
+        d.details = {{"Title :", "NET:TITLE", false, {1, 2}, {}, 3},
                      {"URL : ", "NET:URL"},
                      {{}, "NET:SHORT_DESCRIPTION", true},
                      {{}, "NET:NOTE", true}};

@@ -1053,6 +1053,38 @@ void BrowseEngine::entryCompleted(const QString& text)
     postSelection();
 }
 
+void BrowseEngine::detailCompleted(int sort, const QString& text)
+{
+    if (!m_open || m_busy || sort < 1 || sort > int(m_decl.sorts.size()))
+        return;
+    QString value = text.left(30);
+    while (value.endsWith(u' '))
+        value.chop(1);
+    if (value.trimmed().isEmpty())
+        return;
+    const BrowseSort& target = m_decl.sorts[size_t(sort - 1)];
+    m_locators[size_t(sort - 1)] = value;
+    closeView();
+    setValueOf(resolve(locatorField(target)), value);
+    if (sort == m_sort) {
+        locate(2);
+        postSelection();
+        return;
+    }
+    // The record the value finds in its own order is shown in the active
+    // one; past the last value, the last record of the active order.
+    int rc = m_file->setFromBuffer(target.key);
+    if (rc == NoError)
+        rc = m_file->next();
+    if (rc != NoError && m_file->set(activeSort().key) == NoError)
+        rc = m_file->previous();
+    if (rc == NoError)
+        locate(3);
+    else
+        refreshWindow();
+    postSelection();
+}
+
 // ---------------------------------------------------------------------------
 // Window events
 

@@ -112,9 +112,14 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         DialogUnits::place(m_entryLabel, 4, y + 2, 48, 10);
         DialogUnits::place(m_entry, 54, y, 160, 12);
         y += 16;
-        connect(m_entry, &QLineEdit::returnPressed, this, [this] {
+        // Completed by Enter or by leaving it: the list locates on what was
+        // typed. After Enter the list has the focus; Tab goes on where it
+        // was sent.
+        connect(m_entry, &QLineEdit::editingFinished, this, [this] {
+            const bool stays = m_entry->hasFocus();
             m_engine.entryCompleted(m_entry->text());
-            m_list->table()->setFocus();
+            if (stays)
+                m_list->table()->setFocus();
         });
     }
     const int statusHeight = decl.embedded ? 0 : 16;
@@ -146,11 +151,13 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     for (const BrowseDetailDecl& d : decl.details) {
         const int h = d.memo ? MemoHeight : DetailHeight;
         int x = 4;
+        QLabel* prompt = nullptr;
         if (!d.prompt.isEmpty()) {
-            auto* prompt = new QLabel(d.prompt, this);
+            prompt = new QLabel(d.prompt, this);
             DialogUnits::place(prompt, 4, detailY + 2, 40, 10);
             x = 46;
         }
+        m_detailPrompts << prompt;
         QWidget* box;
         if (d.memo) {
             auto* memo = new QPlainTextEdit(this);
@@ -158,7 +165,19 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
             box = memo;
         } else {
             auto* line = new QLineEdit(this);
-            line->setReadOnly(true);
+            line->setReadOnly(d.locates == 0);
+            if (d.locates > 0) {
+                const int sort = d.locates;
+                connect(line, &QLineEdit::editingFinished, this, [this, line, sort] {
+                    if (!line->isModified())
+                        return;
+                    line->setModified(false);
+                    const bool stays = line->hasFocus();
+                    m_engine.detailCompleted(sort, line->text());
+                    if (stays)
+                        m_list->table()->setFocus();
+                });
+            }
             box = line;
         }
         box->setAccessibleName(d.prompt.isEmpty() ? d.field : d.prompt);
@@ -346,7 +365,14 @@ void BrowseWindow::showDetails()
     const auto& details = m_engine.decl().details;
     for (int i = 0; i < m_details.size(); ++i) {
         const BrowseDetailDecl& d = details[size_t(i)];
-        m_details[i]->setVisible(d.tabs.isEmpty() || d.tabs.contains(tab));
+        const bool shown = d.tabs.isEmpty() || d.tabs.contains(tab);
+        m_details[i]->setVisible(shown);
+        if (QLabel* prompt = m_detailPrompts.value(i))
+            prompt->setVisible(shown);
+        // What the user is typing into a locating box stays until completed.
+        if (auto* line = qobject_cast<QLineEdit*>(m_details[i]);
+            line && d.locates > 0 && line->hasFocus() && line->isModified())
+            continue;
         const QVariant value = m_engine.queue().empty() ? QVariant() : m_engine.fieldValue(d.field);
         const QString text = !value.isValid()      ? QString()
                              : d.picture.isEmpty() ? value.toString().trimmed()
@@ -417,6 +443,9 @@ void BrowseWindow::stateChanged()
         const bool entryOrder =
             m_engine.sortOrder() > 0 &&
             m_engine.decl().sorts[size_t(m_engine.sortOrder() - 1)].locator == LocatorKind::Entry;
+        // Only the orders that have an entry locator show one.
+        m_entry->setVisible(entryOrder);
+        m_entryLabel->setVisible(entryOrder);
         m_entry->setEnabled(entryOrder && m_engine.locatorEntryEnabled());
         // Set only when it differs: setting a line edit's text repaints it.
         if (entryOrder && !m_entry->hasFocus() && m_entry->text() != m_engine.locatorValue())
