@@ -7,6 +7,7 @@
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
 #include "engine/widgets/widget_resizer.h"
+#include "engine/widgets/window_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -820,6 +821,8 @@ QPoint FormWindow::windowPosition() const
 void FormWindow::moveWindow(const QPoint& position)
 {
     topWindow()->move(position);
+    // Where the form was last, as far as the frame holds it now.
+    keepInsideArea(qobject_cast<QMdiSubWindow*>(topWindow()));
 }
 
 QCoro::Task<qint32> FormWindow::pickDate(int field, qint32 date)
