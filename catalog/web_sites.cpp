@@ -4,6 +4,7 @@
 #include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
 #include "catalog/url_duplicates.h"
+#include "catalog/web_pages.h"
 #include "data/record_buffer.h"
 
 namespace koral {
@@ -93,7 +94,7 @@ const FormDecl& updateNetAddr()
                                 "Title / Name of the web site"),
                         noHistory(formDrop("C&ategory :", "NET:TYPE", 1)),
                         noHistory(formDrop("&Key Terms :", "NET:KEYTERM", 2)),
-                        noHistory(withTip(formMemo("&URL :", "NET:URL"), EditTip)),
+                        enterCompletes(noHistory(withTip(formMemo("&URL :", "NET:URL"), EditTip))),
                         noHistory(withTip(formMemo("S&hort Description :", "NET:SHORT_DESCRIPTION"),
                                           EditTip)),
                         formCheck(" Follow-Up (unspecified)", "NET:FOLLOW_UP"),
@@ -132,6 +133,7 @@ const FormDecl& updateNetAddr()
         f.tabs[4].hints = {"(Date Fields)", "(Amount Fields)"};
         f.outside = {formCheck(" Flag (I&mportant)", "NET:IMPORTANCE"),
                      formCheck(" Flag (all purpo&se)", "NET:TICK")};
+        f.outside[0].textColour = colour::Red;
 
         // The browser list shows the browser of the item, or the first one
         // without changing the item; the category and key-term lists show
@@ -166,6 +168,7 @@ const FormDecl& updateNetAddr()
                       {"NET1:NETFILE_ID", "NET1:TITLE", "NET1:FILE_NAME", "NET1:NETADDR_ID",
                        "NET1:WEBPAGE_ID"},
                       {"NET1:DESCRIPTION", "NET1:VIEWER_PATH"})};
+        f.lists[0].colours = webPageColours;
         f.lists[1].imageField = "NET1:FILE_NAME";
 
         FormButtonDecl globe = formRunButton({}, "Access Web Site on the Internet (Home Page)",

@@ -324,8 +324,11 @@ void FormEngine::fillDropLists()
                 if (rc != NoError)
                     break;
                 FormDropEntry e;
-                for (const QString& c : d.columns)
-                    e.columns << f->buffer().value(c).toString();
+                for (qsizetype c = 0; c < d.columns.size(); ++c) {
+                    const QVariant v = f->buffer().value(d.columns[c]);
+                    const QString picture = d.pictures.value(c);
+                    e.columns << (picture.isEmpty() ? v.toString() : Picture::format(picture, v));
+                }
                 e.value = f->buffer().value(d.value);
                 if (d.colours)
                     e.colours = d.colours(f->buffer());

@@ -17,6 +17,7 @@ BrowseDecl embeddedBrowseDecl(const FormListDecl& list, const QString& tab)
     d.columnFields = list.columns;
     d.hotFields = list.hotFields;
     d.imageField = list.imageField;
+    d.colours = list.colours;
     BrowseSort sort;
     sort.tab = tab;
     sort.key = list.key;

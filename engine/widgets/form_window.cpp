@@ -416,6 +416,12 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     }
     case FormControl::Check: {
         auto* b = new QCheckBox(f.prompt, page);
+        if (const QVariant colour = colourOf(f.textColour); colour.isValid()) {
+            QPalette p = b->palette();
+            p.setColor(QPalette::WindowText, colour.value<QColor>());
+            p.setColor(QPalette::ButtonText, colour.value<QColor>());
+            b->setPalette(p);
+        }
         connect(b, &QCheckBox::toggled, this, [this, field] {
             if (!m_displaying && !m_engineClosed)
                 m_engine.fieldAccepted(field);
@@ -890,6 +896,12 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
         if (isEnter(key) && !qobject_cast<QPlainTextEdit*>(watched->parent()) &&
             !qobject_cast<QPlainTextEdit*>(watched)) {
             pressDefault();
+            return true;
+        }
+        if (isEnter(key) && m_engine.field(field).enterCompletes) {
+            // The memo's text is complete as it is: no line break is added.
+            m_engine.fieldAccepted(field);
+            focusNextChild();
             return true;
         }
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {

@@ -6,12 +6,15 @@
 #include "app/main_frame.h"
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
+#include "engine/picture.h"
 #include "engine/widgets/tree_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableView>
 
@@ -239,6 +242,71 @@ private slots:
         filesList->tabs()->setCurrentIndex(0);
         QTRY_COMPARE(filesList->engine().sortOrder(), 1);
         QVERIFY(!page->isVisible());
+    }
+
+    // Enter in the URL box completes it: nothing is added to the URL.
+    void enterEndsTheUrl()
+    {
+        FormWindow* form = itemForm("Change");
+        QVERIFY(form);
+        auto* url = qobject_cast<QPlainTextEdit*>(controlFor(*form, "NET:URL"));
+        QVERIFY(url);
+        url->setFocus();
+        QTest::keyClicks(url, "http://zoo.example/");
+        QTest::keyClick(url, Qt::Key_Return);
+        QCOMPARE(url->toPlainText(), "http://zoo.example/");
+        QVERIFY(!url->hasFocus());
+        form->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QCOMPARE(stored(*files.data, "NET:URL", "A1"), "http://zoo.example/");
+    }
+
+    // The item form's pages are coloured as in the pages list, its important
+    // flag is red, and the page form's item list shows dates as dates.
+    void formListsAsDeclared()
+    {
+        clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(12, 0)));
+        const qint32 yesterday = clock::today() - 1;
+        const QString dayBefore = QString::number(yesterday);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P1"},
+                            {"WEB1:NETADDR_ID", "A1"},
+                            {"WEB1:IMPORTANCE", "X"},
+                            {"WEB1:FOLLOW_UP_DATE", dayBefore}}),
+                 0);
+        QCOMPARE(
+            addRecord(
+                *files.data, "WEBPAGES",
+                {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}, {"WEB1:USER_ID", "me"}}),
+            0);
+        FormWindow* form = itemForm("Change");
+        QVERIFY(form);
+        auto* important = form->findChild<QCheckBox*>();
+        for (QCheckBox* c : form->findChildren<QCheckBox*>())
+            if (c->text().contains("mportant"))
+                important = c;
+        QCOMPARE(important->palette().color(QPalette::WindowText), QColor(Qt::red));
+        form->sheet()->setCurrentIndex(2); // "&Web Pages"
+        FormProcedureWindow* owner = files.form("UPDATENETADDR");
+        QTRY_VERIFY(owner->embeddedList(0) && owner->embeddedList(0)->queue().size() == 2);
+        const BrowseQueue& pages = owner->embeddedList(0)->queue();
+        QCOMPARE(pages[0].colours[0], (BrowseColours{255, -1, 255, 65535}));         // important
+        QCOMPARE(pages[0].colours[1], (BrowseColours{255, -1, 255, 65535}));         // overdue
+        QCOMPARE(pages[1].colours[2], (BrowseColours{8388736, -1, 8388736, 65535})); // user ID
+        form->cancelButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A9"}, {"NET:FOLLOW_UP_DATE", dayBefore}}),
+                 0);
+        BrowseWindow* list = files.startList("BROWSEWEBPAGES", 2);
+        QVERIFY(list);
+        list->button(QStringLiteral("Change"))->click();
+        FormWindow* page = files.openForm("UPDATEWEBPAGES");
+        QVERIFY(page);
+        const auto& items = page->engine().dropEntries(0);
+        QCOMPARE(items.back().columns.value(1), Picture::format("@d6", yesterday));
+        clock::clearFixedNow();
     }
 
     // The first start fills most of the screen; every window opens wholly
