@@ -147,14 +147,16 @@ const FormDecl& updateWebPages()
         f.lists = {files};
         f.retakeToolbarOnFirstTab = true;
 
-        f.buttons = {formRunButton("Access this Web Page on the Internet",
-                                   "Access this Web Page on the Internet", "WEB1:EXE_PATH",
-                                   "WEB1:URL"),
-                     formStartButton("Pop-Up Web Pages", "LISTBOXWEBPAGES"),
-                     formRunButton("View File in your Browser", "View File in your Browser",
-                                   "WEB1:EXE_PATH", "WEB1:FILENAME"),
-                     formRunButton("View File", "View File", "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
-                     formStartButton("&Browse / Update allocated files ...", "BROWSENETFILES")};
+        f.buttons = {
+            formRunButton("Access this Web Page on the Internet",
+                          "Access this Web Page on the Internet", "WEB1:EXE_PATH", "WEB1:URL"),
+            formStartButton("Pop-Up Web Pages", "LISTBOXWEBPAGES"),
+            formRunButton("View File in your Browser", "View File in your Browser", "WEB1:EXE_PATH",
+                          "WEB1:FILENAME"),
+            onTab(formRunButton("View File", "View File", "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
+                  "&Files allocated to this page"),
+            onTab(formStartButton("&Browse / Update allocated files ...", "BROWSENETFILES"),
+                  "&Files allocated to this page")};
         f.width = 420;
         f.height = 330;
         return f;

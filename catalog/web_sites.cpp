@@ -177,17 +177,22 @@ const FormDecl& updateNetAddr()
         FormButtonDecl view =
             formRunButton({}, "View items in your Browser !", "NET:EXE_PATH", "NET:FILENAME");
         view.icon = ":/icons/select.svg";
-        f.buttons = {
-            globe, view, formStartButton("Pop-Up Item List", "LISTBOXHOMEPAGES"),
-            formRunButton("Access allocated Web Page", "Access allocated Web Page", "WEB1:EXE_PATH",
-                          "WEB1:URL"),
-            formStartButton("&Browse / Update Web Pages  ...", "BROWSEWEBPAGES"),
-            formRunButton("Requires external Image Viewer !", "External Image Viewer required",
-                          "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
-            // Starts the files list only: the item's mail program has nothing
-            // to do with its files.
-            formStartButton("&Browse/update Files (additional documents, downloaded files ...)",
-                            "BROWSENETFILES")};
+        f.buttons = {globe, view, formStartButton("Pop-Up Item List", "LISTBOXHOMEPAGES"),
+                     onTab(formRunButton("Access allocated Web Page", "Access allocated Web Page",
+                                         "WEB1:EXE_PATH", "WEB1:URL"),
+                           "&Web Pages"),
+                     onTab(formStartButton("&Browse / Update Web Pages  ...", "BROWSEWEBPAGES"),
+                           "&Web Pages"),
+                     onTab(formRunButton("Requires external Image Viewer !",
+                                         "External Image Viewer required", "NET1:VIEWER_PATH",
+                                         "NET1:FILE_NAME"),
+                           "&Files"),
+                     // Starts the files list only: the item's mail program has nothing
+                     // to do with its files.
+                     onTab(formStartButton(
+                               "&Browse/update Files (additional documents, downloaded files ...)",
+                               "BROWSENETFILES"),
+                           "&Files")};
         f.width = 420;
         f.height = 340;
         return f;

@@ -200,7 +200,17 @@ struct FormButtonDecl
     std::function<void(FormEngine& form)> action;
     QString icon = {};   // a resource (":/icons/globe.svg") shown on the button
     QString starts = {}; // a procedure started on a new context after the action
+    // The text of the tab the button belongs to (below the list there);
+    // empty, below the sheet.
+    QString tab = {};
 };
+
+// A button that belongs to the tab of that text.
+inline FormButtonDecl onTab(FormButtonDecl b, const QString& tab)
+{
+    b.tab = tab;
+    return b;
+}
 
 struct FormDecl
 {

@@ -293,13 +293,28 @@ private slots:
         QCOMPARE(pages[0].colours[0], (BrowseColours{255, -1, 255, 65535}));         // important
         QCOMPARE(pages[0].colours[1], (BrowseColours{255, -1, 255, 65535}));         // overdue
         QCOMPARE(pages[1].colours[2], (BrowseColours{8388736, -1, 8388736, 65535})); // user ID
+        // The list's buttons lie on its tab.
+        for (const char* text : {"Access allocated Web Page", "Browse / Update Web Pages  ..."}) {
+            QPushButton* b = nullptr;
+            for (QPushButton* p : form->findChildren<QPushButton*>())
+                if (p->text().remove(u'&') == QLatin1String(text))
+                    b = p;
+            QVERIFY2(b && form->sheet()->widget(2)->isAncestorOf(b), text);
+        }
+        // A page added in another window shows once the form is back in front
+        // (the services tell a window that comes to the front so).
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P3"}, {"WEB1:NETADDR_ID", "A1"}}),
+                 0);
+        owner->post(WindowEvent::GainFocus);
+        QTRY_COMPARE(owner->embeddedList(0)->queue().size(), size_t(3));
         form->cancelButton()->click();
         QTRY_VERIFY(!files.form("UPDATENETADDR"));
 
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A9"}, {"NET:FOLLOW_UP_DATE", dayBefore}}),
                  0);
-        BrowseWindow* list = files.startList("BROWSEWEBPAGES", 2);
+        BrowseWindow* list = files.startList("BROWSEWEBPAGES", 3);
         QVERIFY(list);
         list->button(QStringLiteral("Change"))->click();
         FormWindow* page = files.openForm("UPDATEWEBPAGES");
