@@ -1029,7 +1029,14 @@ void BrowseEngine::clearLocator()
 
 QString BrowseEngine::locatorValue() const
 {
-    return m_sort > 0 ? m_locators[size_t(sortIndex())] : QString();
+    if (m_sort <= 0)
+        return {};
+    // An entry that names the range's bounding value shows the value the
+    // list is limited to, however it was chosen (typed, or from a lookup).
+    if (activeSort().range && locatorField(activeSort()).isEmpty() &&
+        activeSort().locator == LocatorKind::Entry)
+        return m_rangeCopies[size_t(sortIndex())].toString().trimmed();
+    return m_locators[size_t(sortIndex())];
 }
 
 void BrowseEngine::entryCompleted(const QString& text)

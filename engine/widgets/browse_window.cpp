@@ -43,7 +43,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         for (const BrowseOwnButtonDecl& b : decl.buttons) {
             const int text = QFontMetrics(font()).horizontalAdvance(QString(b.text).remove(u'&'));
             const int w =
-                std::max(ButtonWidth, (text * 4 + units.baseWidth() - 1) / units.baseWidth() + 8);
+                std::max(ButtonWidth, (text * 4 + units.baseWidth() - 1) / units.baseWidth() + 8 +
+                                          (b.icon.isEmpty() ? 0 : 12));
             ownWidths.push_back(w);
             int& at = b.tab == 0 ? common : perTab[b.tab];
             ownOffsets.push_back(b.tab == 0 ? at : -1 - at);
@@ -68,8 +69,14 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     int extra = ownRow ? OwnRowHeight : 0;
     for (const BrowseDetailDecl& d : decl.details)
         extra += (d.memo ? MemoHeight : DetailHeight) + 2;
-    if (!decl.texts.isEmpty())
-        extra += TextHeight + 2;
+    // The fixed texts on as many lines as they need across the window.
+    const QString legendText = decl.texts.join(QStringLiteral("   "));
+    const int legendLines = decl.texts.isEmpty()
+                                ? 0
+                                : 1 + QFontMetrics(font()).horizontalAdvance(legendText) /
+                                          std::max(1, units.toPixelsX(WidthUnits - 8) - 8);
+    if (legendLines > 0)
+        extra += legendLines * TextHeight + 2;
     m_heightUnits = HeightUnits + extra;
     resize(sizeHint());
 
@@ -143,10 +150,11 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     if (!decl.listHelp.isEmpty())
         m_list->setStatusTip(decl.listHelp);
     int detailY = listBottom;
-    if (!decl.texts.isEmpty()) {
-        auto* legend = new QLabel(decl.texts.join(QStringLiteral("   ")), this);
-        DialogUnits::place(legend, 4, detailY, WidthUnits - 8, TextHeight);
-        detailY += TextHeight + 2;
+    if (legendLines > 0) {
+        auto* legend = new QLabel(legendText, this);
+        legend->setWordWrap(legendLines > 1);
+        DialogUnits::place(legend, 4, detailY, WidthUnits - 8, legendLines * TextHeight);
+        detailY += legendLines * TextHeight + 2;
     }
     for (const BrowseDetailDecl& d : decl.details) {
         const int h = d.memo ? MemoHeight : DetailHeight;
@@ -379,9 +387,10 @@ void BrowseWindow::showDetails()
                                                    : Picture::format(d.picture, value).trimmed();
         if (detailText(i) == text)
             continue;
-        if (auto* line = qobject_cast<QLineEdit*>(m_details[i]))
+        if (auto* line = qobject_cast<QLineEdit*>(m_details[i])) {
             line->setText(text);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details[i]))
+            line->setCursorPosition(0); // a long URL shows its start
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details[i]))
             memo->setPlainText(text);
     }
 }

@@ -244,6 +244,40 @@ private slots:
         QVERIFY(!page->isVisible());
     }
 
+    // After a page is chosen with "Select Web Page" the files list's
+    // "Web Page ID:" names it; a long URL shows from its start.
+    void boxesShowTheRecordChosen()
+    {
+        const QString longUrl =
+            QStringLiteral("http://start.example/") + QString(300, u'x') + QStringLiteral("/end");
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                               {{"WEB1:WEBPAGE_ID", QStringLiteral("P%1").arg(i)},
+                                {"WEB1:NETADDR_ID", "A1"},
+                                {"WEB1:URL", i == 1 ? longUrl : QString()}}),
+                     0);
+        BrowseWindow* filesList = files.startList("BROWSENETFILES", 3);
+        QVERIFY(filesList);
+        filesList->tabs()->setCurrentIndex(3); // "... by Web &Page"
+        QTRY_COMPARE(filesList->engine().sortOrder(), 4);
+        filesList->button(QStringLiteral("Select Web Page"))->click();
+        BrowseWindow* lookup = nullptr;
+        QTRY_VERIFY((lookup = qobject_cast<BrowseWindow*>(filesList->callee())) &&
+                    lookup->engine().queue().size() == 3);
+        lookup->list()->table()->selectRow(2);
+        lookup->button(QStringLiteral("Select"))->click();
+        QTRY_COMPARE(rows(filesList->engine()).size(), 1);
+        QVERIFY(rows(filesList->engine()).first().startsWith("F3|"));
+        QTRY_COMPARE(filesList->locatorEntry()->text(), "P3");
+
+        BrowseWindow* pages = files.startList("BROWSEWEBPAGES", 3);
+        QVERIFY(pages);
+        auto* url = qobject_cast<QLineEdit*>(pages->detail(0));
+        QVERIFY(url);
+        QTRY_COMPARE(url->text(), longUrl);
+        QCOMPARE(url->cursorPosition(), 0);
+    }
+
     // Enter in the URL box completes it: nothing is added to the URL.
     void enterEndsTheUrl()
     {
