@@ -244,10 +244,17 @@ inline QString chooseStore(Edition edition, const CommandLine& commandLine)
     if (ServerStore::holdsPassword(server))
         return QStringLiteral("The catalogue's server setting holds a password. Keep it in the "
                               "password file (~/.pgpass) instead.");
-    if (!ServerStore::useServer(
-            server, ServerStore::tlsFromText(
-                        settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString())))
-        return QStringLiteral("The catalogue's server setting is no connection string.");
+    const QString tlsSetting = settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString();
+    const std::optional<ServerStore::Tls> tls = ServerStore::tlsFromText(tlsSetting);
+    if (!tls)
+        return ServerStore::unknownTls(
+            QStringLiteral("The setting %1").arg(QLatin1String(ServerStore::TlsProfileKey)),
+            tlsSetting);
+    QString why;
+    if (!ServerStore::useServer(server, *tls, &why))
+        return why;
+    std::printf("%s: the catalogue is on the server %s (%s).\n", qPrintable(programName(edition)),
+                qPrintable(ServerStore::shownConnection()), qPrintable(ServerStore::tlsInForce()));
     return {};
 }
 

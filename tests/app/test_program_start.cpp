@@ -195,6 +195,11 @@ private slots:
                                   << "holds a password";
         QTest::newRow("no connection string") << "host=127.0.0.1 port"
                                               << "no connection string";
+        QTest::newRow("password in a text that does not parse")
+            << "host=127.0.0.1 user=u  password=s3cret junk"
+            << "holds a password";
+        QTest::newRow("sslmode not known") << "host=127.0.0.1 port=1 sslmode=verify_full"
+                                           << "is no TLS mode";
     }
     void unusableServerSettingStartsNothing()
     {
