@@ -9,6 +9,7 @@
 #include "engine/profile.h"
 #include "engine/secrets_key.h"
 #include "engine/widgets/form_window.h"
+#include "engine/widgets/secret_clipboard.h"
 #include "engine/widgets/upgrade_progress_window.h"
 #include "test_form_fixture.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +148,9 @@ private slots:
         clipboard->setText(QStringLiteral("before"));
         w->copyAction(PasswordField)->trigger();
         QCOMPARE(clipboard->text(), QStringLiteral("opensesame"));
+        // Marked, so that a clipboard manager neither lists nor keeps it.
+        QCOMPARE(clipboard->mimeData()->data(QLatin1String(SecretClipboard::HintType)),
+                 QByteArray(SecretClipboard::HintSecret));
         QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QString(), 3000);
         // Something else copied meanwhile stays.
         w->copyAction(PasswordField)->trigger();
@@ -165,6 +170,31 @@ private slots:
         readSite();
         QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
                  QStringLiteral("newsesame"));
+    }
+
+    // A password copied just before the program ends does not outlive it;
+    // something else copied meanwhile does.
+    void copiedPasswordClearedAtTheEnd()
+    {
+        addSite(QStringLiteral("opensesame"));
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        for (bool other : {false, true}) {
+            readSite();
+            auto run = change();
+            QVERIFY(window());
+            window()->copyAction(PasswordField)->trigger();
+            QCOMPARE(clipboard->text(), QStringLiteral("opensesame"));
+            if (other)
+                clipboard->setText(QStringLiteral("a link"));
+            // The program's end: its event loop ends (closing its windows),
+            // well within the while.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+            QCOMPARE(clipboard->text(), other ? QStringLiteral("a link") : QString());
+            if (window())
+                window()->close();
+            QTRY_VERIFY(run->done);
+        }
     }
 
     // Sealed with another key, or with no key at all: the entry is locked,
