@@ -59,8 +59,8 @@ bool ServerStore::useServer(const QString& connection, Tls tls, QString* why)
         // The parser's message quotes the text, which may hold a password.
         PQfreemem(error);
         if (why)
-            *why = QStringLiteral("The server's setting is no connection string (it is not "
-                                  "shown here, as it may hold a password). Give key=value "
+            *why = QStringLiteral("The text given for the server is no connection string (it is "
+                                  "not shown here, as it may hold a password). Give key=value "
                                   "pairs, such as host=server port=5432 user=me dbname=koral, "
                                   "or a postgresql:// address.");
         return false;
