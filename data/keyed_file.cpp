@@ -1104,6 +1104,8 @@ struct KeyedFile::Impl
     // never lets a value as typed in where sealed values are.
     SecretFields::Level secretsLevel()
     {
+        if (secrets.empty())
+            return SecretFields::Level::Plain;
         const int mark = applicationId();
         if (mark == RecordSealedMark || anySecret([](const QString& c) {
                 return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
@@ -1134,15 +1136,11 @@ struct KeyedFile::Impl
     // transaction, so that a crash at any point leaves the file as it was and
     // the next open seals it again. The file's mark says it is done. The
     // upgrade's progress window follows it as a conversion.
+    // The level as the open found it is in sealing.level.
     int sealPlainSecrets()
     {
-        if (secrets.empty())
+        if (secrets.empty() || applicationId() == RecordSealedMark)
             return NoError;
-        if (applicationId() == RecordSealedMark) {
-            sealing.level = SecretFields::Level::Record;
-            return NoError;
-        }
-        sealing.level = secretsLevel();
         // A file that cannot be written (read-only media) is read as it is.
         if (!FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
             return NoError;
