@@ -6,6 +6,7 @@
 #include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
+#include "engine/widgets/secret_clipboard.h"
 #include "engine/widgets/widget_resizer.h"
 #include "engine/widgets/window_services.h"
 
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -562,14 +562,7 @@ void FormWindow::copyPassword(int field)
     const QString text = m_engine.value(m_engine.field(field).field).toString();
     if (text.isEmpty())
         return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(text);
-    // Cleared after a while, even when the window has closed by then, unless
-    // something else has been copied meanwhile.
-    QTimer::singleShot(s_clipboardClearMillis, clipboard, [clipboard, text] {
-        if (clipboard->text() == text)
-            clipboard->clear();
-    });
+    SecretClipboard::copy(text, s_clipboardClearMillis);
 }
 
 QAction* FormWindow::revealAction(int field) const
