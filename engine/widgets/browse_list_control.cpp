@@ -452,6 +452,11 @@ bool BrowseListControl::eventFilter(QObject* watched, QEvent* event)
             m_engine->key(ListKey::CtrlEnter);
             return true;
         }
+        // Enter on a row does what a double-click on it does.
+        if (m_engine->currentRow() >= 1) {
+            m_engine->key(ListKey::DoubleClick);
+            return true;
+        }
         break;
     case Qt::Key_Backspace:
         m_engine->key(ListKey::Backspace);

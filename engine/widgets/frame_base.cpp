@@ -697,6 +697,9 @@ QAction* FrameBase::commandAction(const QString& text, const QString& help,
 {
     auto* action = new QAction(text, this);
     action->setStatusTip(help);
+    // Exit has the key desktops give it; the menu shows it beside the item.
+    if (command.kind == FrameCommand::Standard && command.standard == StandardAction::Close)
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(action, &QAction::triggered, this, [this, command] { dispatch(command); });
     return action;
 }

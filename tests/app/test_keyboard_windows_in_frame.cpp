@@ -23,19 +23,6 @@ using namespace koral::test;
 
 namespace {
 
-QString stored(DataContext& d, const char* field, const QString& id)
-{
-    KeyedFile* f = d.file(QStringLiteral("NETADDR"));
-    f->open();
-    f->buffer().clear();
-    f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
-    const QString v = f->get(QStringLiteral("NET:NetAddrIDKey")) == NoError
-                          ? f->buffer().value(QString::fromLatin1(field)).toString().trimmed()
-                          : QStringLiteral("(none)");
-    f->close();
-    return v;
-}
-
 bool inList(QWidget* focus, QWidget* list)
 {
     return focus && (focus == list || list->isAncestorOf(focus));
@@ -119,8 +106,8 @@ private slots:
         files.presenter.setNextAnswer(ButtonNo); // no further item
         form->okButton()->click();
         QTRY_VERIFY(!files.form("UPDATENETADDR"));
-        QCOMPARE(stored(*files.data, "NET:TITLE", id), "Edited");
-        QCOMPARE(stored(*files.data, "NET:EXE_PATH", id), path);
+        QCOMPARE(storedItem(*files.data, "NET:TITLE", id), "Edited");
+        QCOMPARE(storedItem(*files.data, "NET:EXE_PATH", id), path);
     }
 
     // Tab and Shift+Tab leave a list for the window's next and previous
@@ -292,7 +279,7 @@ private slots:
         QVERIFY(!url->hasFocus());
         form->okButton()->click();
         QTRY_VERIFY(!files.form("UPDATENETADDR"));
-        QCOMPARE(stored(*files.data, "NET:URL", "A1"), "http://zoo.example/");
+        QCOMPARE(storedItem(*files.data, "NET:URL", "A1"), "http://zoo.example/");
     }
 
     // The item form's pages are coloured as in the pages list, its important
