@@ -24,6 +24,7 @@ public:
 
     QTreeWidget* groups() const { return m_groups; }
     QPushButton* openButton() const { return m_open; }
+    QLabel* summary() const { return m_summary; }
     // Reads the files and shows the groups anew.
     void refresh();
 

@@ -576,7 +576,7 @@ void FormEngine::completed()
         const QString warning = m_decl.checkBeforeWrite(*this);
         if (!warning.isEmpty() && m_opener.messages().presenter().present(
                                       {m_decl.title, warning, MessageIcon::Warning,
-                                       ButtonYes | ButtonNo, ButtonYes}) != ButtonYes) {
+                                       ButtonYes | ButtonNo, ButtonNo}) != ButtonYes) {
             stayOpen();
             return;
         }
