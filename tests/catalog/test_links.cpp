@@ -5,6 +5,7 @@
 #include "catalog/check_links_window.h"
 #include "catalog/duplicate_urls_window.h"
 #include "data/catalog_fixture.h"
+#include "data/storage_fixture.h"
 #include "local_http_server.h"
 #include "reference_fixture.h"
 
@@ -12,9 +13,12 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using namespace koral;
@@ -515,6 +519,56 @@ private slots:
         form->okButton()->click();
         QTRY_VERIFY(!files.form("UPDATENETADDR"));
         QTRY_COMPARE(tableColumn(w->table(), 2), (QStringList{"Item A1", "Item A2"}));
+    }
+
+    // Two stations, each in a working folder of its own, on one catalogue on
+    // the server: what one station's check found, the other's window lists,
+    // and the other way round; neither keeps a results file of its own.
+    void twoStationsShareLinkResults()
+    {
+        files.tearDown();
+        QString why;
+        QVERIFY2(TestCluster::shared().start(&why), qPrintable(why));
+        useServerDatabase(QStringLiteral("links%1").arg(::getpid()));
+        files.setUp();
+        const auto back = qScopeGuard([] {
+            ServerStore::useFiles();
+            qunsetenv("KORAL_TEST_SERVER");
+        });
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"}, {"NET:URL", server->url("/missing")}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A2"}, {"NET:URL", server->url("/moved")}}),
+                 0);
+        QTemporaryDir otherFolder;
+        // The other station's requests are answered by this process, so
+        // its end is waited for in the event loop. Its output; "failed" and
+        // its code when it fails.
+        auto otherStation = [&](const QStringList& command) {
+            QProcess p;
+            p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_link_station"),
+                    QStringList{otherFolder.path()} + command);
+            QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+            if (p.state() != QProcess::NotRunning || p.exitCode() != 0)
+                return QStringLiteral("failed %1").arg(p.exitCode());
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(otherStation({"check", server->url("/missing")}), QString());
+
+        files.services->start(QStringLiteral("CHECKLINKS"));
+        auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
+        QVERIFY(w);
+        QCOMPARE(tableColumn(w->table(), 2), QStringList{"Item A1"});
+        QCOMPARE(tableColumn(w->table(), 1), QStringList{"404"});
+        w->checkButton()->click();
+        QTRY_VERIFY(!w->checker().isRunning());
+        QCOMPARE(tableColumn(w->table(), 2), (QStringList{"Item A1", "Item A2"}));
+
+        QCOMPARE(otherStation({"list"}), server->url("/missing") + "|Dead|404|404\n" +
+                                             server->url("/moved") + "|Moved|301|200");
+        QVERIFY(!QFileInfo::exists(QDir(otherFolder.path()).filePath("LINKCHK.sqlite")));
+        QVERIFY(!QFileInfo::exists(KeyedFile::pathFor("LINKCHK")));
     }
 
     void cancelFromWindow()
