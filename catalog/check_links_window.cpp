@@ -108,7 +108,9 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     m_table->setAccessibleName(QStringLiteral("Links found"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Links of:"), this));
+    auto* scopeLabel = new QLabel(QStringLiteral("&Links of:"), this);
+    scopeLabel->setBuddy(m_scope);
+    top->addWidget(scopeLabel);
     top->addWidget(m_scope, 1);
     top->addWidget(m_check);
     top->addWidget(m_cancel);
@@ -147,7 +149,6 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
 
     m_records = urlRecords(context().edition());
     showResults(link_results::read());
-    resize(860, 420);
 }
 
 CheckLinksWindow::~CheckLinksWindow()

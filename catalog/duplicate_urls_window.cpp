@@ -43,7 +43,6 @@ DuplicateUrlsWindow::DuplicateUrlsWindow(const ProcedureStart& start, CountedOpe
     connect(again, &QPushButton::clicked, this, [this] { refresh(); });
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(); });
     refresh();
-    resize(760, 380);
 }
 
 void DuplicateUrlsWindow::refresh()

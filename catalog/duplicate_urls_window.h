@@ -21,6 +21,8 @@ class DuplicateUrlsWindow : public ProcedureWindow
     Q_OBJECT
 public:
     DuplicateUrlsWindow(const ProcedureStart& start, CountedOpen& opener);
+    // Room for a record and its URL side by side.
+    QSize sizeHint() const override { return {760, 380}; }
 
     QTreeWidget* groups() const { return m_groups; }
     QPushButton* openButton() const { return m_open; }

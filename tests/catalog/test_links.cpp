@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -508,6 +509,13 @@ private slots:
         QCOMPARE(w->summary(), "3 links checked, 1 not checked: 1 dead, 0 moved, 0 redirected");
         for (int c = 0; c < w->table()->columnCount(); ++c)
             QCOMPARE(w->table()->item(2, c)->toolTip(), w->table()->item(2, c)->text());
+        // Wider, the window gives the addresses the room; Alt+L reaches the scope.
+        const int urlWidth = w->table()->columnWidth(3);
+        w->window()->resize(w->window()->width() + 400, w->window()->height());
+        QTRY_VERIFY(w->table()->columnWidth(3) > urlWidth);
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->text() == "&Links of:")
+                QCOMPARE(label->buddy(), w->scope());
 
         w->table()->selectRow(2);
         w->openButton()->click();
