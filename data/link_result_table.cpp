@@ -3,9 +3,8 @@
 
 #include "data/error_codes.h"
 #include "data/link_result_store.h"
+#include "data/server_result.h"
 #include "data/server_store.h"
-
-#include <libpq-fe.h>
 
 namespace koral {
 
@@ -13,17 +12,7 @@ namespace {
 
 const char* const Table = R"("LINKCHK"."LINKCHK")";
 
-// One result of the server, cleared with the scope.
-struct Result
-{
-    PGresult* r;
-    ~Result() { PQclear(r); }
-    bool ok() const
-    {
-        const ExecStatusType s = PQresultStatus(r);
-        return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
-    }
-};
+using Result = ServerRows;
 
 class LinkResultTable : public LinkResultStore
 {
