@@ -104,6 +104,7 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     header->setSectionResizeMode(ResultColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(StatusColumn, QHeaderView::ResizeToContents);
     m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setWordWrap(false); // one line a link; a text cut short shows whole as the tip
     m_table->verticalHeader()->hide();
     m_table->setAccessibleName(QStringLiteral("Links found"));
 
