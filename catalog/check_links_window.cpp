@@ -280,18 +280,18 @@ QCoro::Task<> CheckLinksWindow::openSelected()
         co_return;
     QPointer<CheckLinksWindow> self(this);
     co_await openUrlRecordForm(*this, m_opener, m_listed[size_t(row)]);
-    if (!self || m_checker->isRunning())
+    if (!self)
         co_return;
-    // A result belongs to the URL it was found for: a record whose URL the
-    // form changed is no longer listed with it.
-    const QString category = m_scope->currentIndex() > 0 ? m_scope->currentText() : QString();
-    std::vector<UrlRecord> records = urlRecords(context().edition());
-    std::erase_if(records, [&](const UrlRecord& r) {
-        return !category.isEmpty() && r.category.compare(category, Qt::CaseInsensitive) != 0;
-    });
-    m_records = std::move(records);
+    // The results name the records as they are stored now, the one just
+    // saved among them.
+    const std::vector<UrlRecord> stored = urlRecords(context().edition());
+    for (UrlRecord& r : m_records)
+        for (const UrlRecord& now : stored)
+            if (now.file == r.file && now.row == r.row)
+                r = now;
     showResults(link_results::read());
-    m_table->selectRow(std::min(row, m_table->rowCount() - 1));
+    if (!m_listed.empty())
+        m_table->selectRow(std::min(row, int(m_listed.size()) - 1));
 }
 
 } // namespace koral
