@@ -4,10 +4,15 @@
 // read and decoded off the GUI thread; until it is, and whenever it cannot be
 // shown (missing, unreadable, corrupt, too large), the control is an empty
 // box. Giving it the file it already shows, unchanged on disk, reads nothing.
+// A metafile is drawn at the control's size; a decode under way is told to
+// stop when the control goes or the program ends, so no picture holds either.
 
 #include <QDateTime>
 #include <QFrame>
 #include <QImage>
+
+#include <atomic>
+#include <memory>
 
 template <typename T> class QFutureWatcher;
 
@@ -37,6 +42,7 @@ protected:
 
 private:
     void finished();
+    void stopDecoding();
 
     QString m_path;
     QDateTime m_modified;
@@ -44,6 +50,7 @@ private:
     QImage m_image;
     bool m_loading = false;
     QFutureWatcher<QImage>* m_watcher = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_stop;
 };
 
 } // namespace koral
