@@ -368,7 +368,10 @@ private:
     QFont font(double& pixelHeight) const
     {
         const Font& f = m_state.font;
-        QFont font(f.face.isEmpty() ? QStringLiteral("Sans Serif") : f.face);
+        // The Symbol font's texts are converted to the characters they show,
+        // which any font draws; a font of that name here may place them elsewhere.
+        const bool symbol = f.face.compare(u"Symbol", Qt::CaseInsensitive) == 0;
+        QFont font(f.face.isEmpty() || symbol ? QStringLiteral("Serif") : f.face);
         // A negative height is the characters' own, a positive one the cell's.
         const double units = f.height == 0 ? 12 : f.height < 0 ? -f.height : f.height / 1.15;
         pixelHeight = std::clamp(units * scaleY(), 1.0, 4000.0);
@@ -790,15 +793,15 @@ bool Player::play(quint16 function, const Params& p)
         if (p.count() > 11)
             drawBitmap(bitmap(p, 8), QRectF(p.s(7), p.s(6), p.s(5), p.s(4)),
                        QRect(p.s(3), p.s(2), p.s(5), p.s(4)), p.d(0));
-        else
-            patternBlit(QRectF(p.s(7), p.s(6), p.s(5), p.s(4)), p.d(0));
+        else // the short form has a word more before the places
+            patternBlit(QRectF(p.s(8), p.s(7), p.s(6), p.s(5)), p.d(0));
         break;
     case 0x0B41: // stretched blit: operation, source h, w, y, x, h, w, y, x [, bitmap]
         if (p.count() > 13)
             drawBitmap(bitmap(p, 10), QRectF(p.s(9), p.s(8), p.s(7), p.s(6)),
                        QRect(p.s(5), p.s(4), p.s(3), p.s(2)), p.d(0));
         else
-            patternBlit(QRectF(p.s(9), p.s(8), p.s(7), p.s(6)), p.d(0));
+            patternBlit(QRectF(p.s(10), p.s(9), p.s(8), p.s(7)), p.d(0));
         break;
     case 0x0F43: // bitmap stretched: operation, use, source h, w, y, x, h, w, y, x, bitmap
         drawBitmap(bitmap(p, 11), QRectF(p.s(10), p.s(9), p.s(8), p.s(7)),
@@ -909,7 +912,7 @@ QImage WmfReader::read(const QByteArray& data, const QSize& fit, const WmfLimits
     qsizetype at = where->records;
     while (at + 6 <= data.size()) {
         if (done.records >= limits.maxRecords ||
-            ((done.records & 255) == 0 &&
+            ((done.records & 15) == 0 &&
              ((limits.stop && limits.stop->load(std::memory_order_relaxed)) ||
               clock.elapsed() > limits.maxMilliseconds))) {
             done.cut = true;

@@ -39,6 +39,11 @@ ImageView::ImageView(QWidget* parent) : QFrame(parent)
             &ImageView::stopDecoding);
 }
 
+bool ImageView::waitForDecodes(int msecs)
+{
+    return decoders().waitForDone(msecs);
+}
+
 void ImageView::stopDecoding()
 {
     if (m_stop)

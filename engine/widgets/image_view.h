@@ -32,6 +32,9 @@ public:
     const QImage& image() const { return m_image; }
     bool isLoading() const { return m_loading; }
     QSize sizeHint() const override { return {120, 90}; }
+    // Waits at most msecs for the decodes under way in every control; false
+    // when some are still running.
+    static bool waitForDecodes(int msecs);
 
 signals:
     // A file given has been read: its picture is shown, or the empty box.

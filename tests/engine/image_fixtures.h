@@ -3,6 +3,7 @@
 // reader knows, GIF (Qt reads it but writes none) and a Windows metafile,
 // each written byte by byte from a known picture.
 
+#include <algorithm>
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -233,7 +234,13 @@ struct WmfWriter
         putWord(header, 0x300);
         putDword(header, quint32((18 + body.size()) / 2));
         putWord(header, objects);
-        putDword(header, 8);
+        quint32 largest = 3; // the largest record, in words
+        for (qsizetype at = 0; at + 4 <= body.size();) {
+            const quint32 words = qFromLittleEndian<quint32>(body.constData() + at);
+            largest = std::max(largest, words);
+            at += qsizetype(words) * 2;
+        }
+        putDword(header, largest);
         putWord(header, 0);
         QByteArray placeable;
         putDword(placeable, 0x9ac6cdd7);

@@ -286,7 +286,9 @@ private slots:
         const QImage accented = texted(0, "Arial", "caf\xe9");
         QVERIFY(countOf(accented, textArea, white) < 400 * 200);
         QVERIFY(accented != texted(0, "Arial", "cafe"));
-        const QImage symbol = texted(2, "Symbol", "a\xd7b");
+        const QImage symbol = texted(2, "Symbol",
+                                     "a\xd7"
+                                     "b");
         QVERIFY(countOf(symbol, textArea, white) < 400 * 200);
         QVERIFY(symbol != texted(2, "Symbol", "ab"));
         QVERIFY(texted(255, "Terminal", "\xc9\xcd\xbb") != texted(255, "Terminal", "abc"));
@@ -410,7 +412,7 @@ private slots:
             stopped.stop = &stop;
             QVERIFY(!WmfReader::read(file, QSize(400, 200), stopped, &play).isNull());
             QVERIFY(play.cut);
-            QVERIFY(play.records < 300);
+            QVERIFY(play.records < 20);
         }
     }
 
