@@ -3,6 +3,7 @@
 #include "engine/dib_reader.h"
 
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr quint32 PlaceableKey = 0x9ac6cdd7;
 constexpr int MetafileHeaderBytes = 18;
+// Paths of more points are drawn without smoothing their edges.
+constexpr int SmoothPoints = 1000;
 // A longer text is cut: no real picture writes one.
 constexpr int MostTextBytes = 8192;
 
@@ -113,6 +116,41 @@ QString decodeText(const QByteArray& bytes, int charset, bool symbolFace)
     return decoder.decode(bytes);
 }
 
+// The fonts of this machine, by their names in lower case, read once, and
+// the common faces of the system metafiles come from, which the font set-up
+// gives a like font for.
+const QSet<QString>& installedFamilies()
+{
+    static const QSet<QString> families = [] {
+        QSet<QString> out{"arial",          "helvetica",     "times new roman", "times",
+                          "courier new",    "courier",       "verdana",         "tahoma",
+                          "georgia",        "trebuchet ms",  "comic sans ms",   "calibri",
+                          "cambria",        "ms sans serif", "ms serif",        "segoe ui",
+                          "lucida console", "impact",        "garamond",        "century gothic"};
+        for (const QString& f : QFontDatabase::families())
+            out.insert(f.toLower());
+        return out;
+    }();
+    return families;
+}
+
+// The family to draw a face in: the face itself when this machine has it or a like one,
+// else the kind the metafile names (roman, swiss, modern), so that the names
+// of a stranger's file never reach the font look-up.
+QString familyFor(const QString& face, int pitchAndFamily)
+{
+    if (!face.isEmpty() && installedFamilies().contains(face.toLower()))
+        return face;
+    switch (pitchAndFamily >> 4) {
+    case 1:
+        return QStringLiteral("Serif");
+    case 3:
+        return QStringLiteral("Monospace");
+    default:
+        return QStringLiteral("Sans Serif");
+    }
+}
+
 struct Pen
 {
     int style = 0; // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none, 6 inside frame
@@ -136,6 +174,7 @@ struct Font
     int weight = 400;
     bool italic = false, underline = false, strikeOut = false;
     int charset = 0;
+    int pitchAndFamily = 0;
     QString face;
 };
 
@@ -215,6 +254,7 @@ private:
     std::vector<State> m_saved;
     QTransform m_transform;
     qint64 m_bitmapPixels = 0;
+    qint64 m_points = 0;
 
     QColor colour(quint32 ref) const
     {
@@ -320,6 +360,9 @@ private:
     {
         QPainterPath p = path;
         p.setFillRule(m_state.fill);
+        // Smoothing the edges of a path of many points costs seconds where
+        // drawing it plain costs milliseconds.
+        m_painter.setRenderHint(QPainter::Antialiasing, p.elementCount() <= SmoothPoints);
         if (filled)
             fill(p);
         m_painter.strokePath(p, pen());
@@ -331,10 +374,12 @@ private:
             .normalized();
     }
 
-    QPolygonF points(const Params& p, int first, int n) const
+    QPolygonF points(const Params& p, int first, int n)
     {
         QPolygonF out;
         n = std::clamp(n, 0, (p.count() - first) / 2);
+        n = int(std::min<qint64>(n, m_limits.maxPoints - m_points));
+        m_points += n;
         out.reserve(n);
         for (int i = 0; i < n; ++i)
             out << QPointF(p.s(first + 2 * i), p.s(first + 2 * i + 1));
@@ -371,7 +416,7 @@ private:
         // The Symbol font's texts are converted to the characters they show,
         // which any font draws; a font of that name here may place them elsewhere.
         const bool symbol = f.face.compare(u"Symbol", Qt::CaseInsensitive) == 0;
-        QFont font(f.face.isEmpty() || symbol ? QStringLiteral("Serif") : f.face);
+        QFont font(symbol ? QStringLiteral("Serif") : familyFor(f.face, f.pitchAndFamily));
         // A negative height is the characters' own, a positive one the cell's.
         const double units = f.height == 0 ? 12 : f.height < 0 ? -f.height : f.height / 1.15;
         pixelHeight = std::clamp(units * scaleY(), 1.0, 4000.0);
@@ -459,7 +504,7 @@ private:
     {
         if (first >= p.count())
             return {};
-        const QImage image = DibReader::read(p.at(first), p.bytesFrom(first), {4096, 16 << 20});
+        const QImage image = DibReader::read(p.at(first), p.bytesFrom(first), {4096, 4 << 20});
         if (image.isNull())
             return {};
         m_bitmapPixels += qint64(image.width()) * image.height();
@@ -746,6 +791,7 @@ bool Player::play(quint16 function, const Params& p)
             f.underline = b[1];
             f.strikeOut = b[2];
             f.charset = b[3];
+            f.pitchAndFamily = b[7];
             QByteArray face(reinterpret_cast<const char*>(b + 8),
                             std::min<qsizetype>(32, rest - 8));
             face.truncate(int(face.indexOf('\0') < 0 ? face.size() : face.indexOf('\0')));

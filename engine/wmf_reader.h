@@ -3,7 +3,7 @@
 // their records straight onto a QPainter, at the size the picture is shown.
 // Texts are converted from their font's character set; a record that cannot
 // be read is passed over, so a damaged metafile shows what could be drawn.
-// The work is bounded: records played, time, bitmap pixels, and a stop flag
+// The work is bounded: records played, time, bitmap pixels, points, and a stop flag
 // the caller may raise (a window closing) ends the play at once.
 
 #include <QByteArray>
@@ -18,7 +18,8 @@ struct WmfLimits
 {
     qint64 maxRecords = 250'000;       // records played; the rest are left undrawn
     int maxMilliseconds = 2000;        // time spent playing
-    qint64 maxBitmapPixels = 32 << 20; // bitmap pixels decoded, all records together
+    qint64 maxBitmapPixels = 16 << 20; // bitmap pixels decoded, all records together
+    qint64 maxPoints = 1 << 20;        // points of lines and polygons, all records together
     const std::atomic<bool>* stop = nullptr;
 };
 

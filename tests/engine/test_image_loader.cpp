@@ -414,6 +414,22 @@ private slots:
             QVERIFY(play.cut);
             QVERIFY(play.records < 20);
         }
+        // Polygons of four million points in one record: drawn from their
+        // first points only, without the memory all of them would take.
+        WmfWriter w;
+        w.brush(0, qRgb(255, 0, 0));
+        QList<int> words{64};
+        for (int i = 0; i < 64; ++i)
+            words << 62'500;
+        for (int i = 0; i < 4'000'000; ++i)
+            words << (i % 2 ? 150 : 10) << 10 + i % 80;
+        w.record(0x0538, words);
+        words.clear();
+        const QByteArray file = w.file(200, 100);
+        const qint64 before = peakMegabytes();
+        QVERIFY(!WmfReader::read(file, QSize(400, 200)).isNull());
+        QVERIFY2(peakMegabytes() - before < 48,
+                 qPrintable(QStringLiteral("%1 MB").arg(peakMegabytes() - before)));
     }
 
     // A file from disk by name, the format told by its bytes whatever its
