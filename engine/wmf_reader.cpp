@@ -26,6 +26,12 @@ constexpr int SmoothPoints = 1000;
 // A longer text is cut: no real picture writes one.
 constexpr int MostTextBytes = 8192;
 
+// A count read from a record, at most most (none when most is negative).
+int upTo(int count, int most)
+{
+    return std::clamp(count, 0, std::max(0, most));
+}
+
 quint32 dword(const uchar* p)
 {
     return p[0] | p[1] << 8 | p[2] << 16 | quint32(p[3]) << 24;
@@ -377,7 +383,7 @@ private:
     QPolygonF points(const Params& p, int first, int n)
     {
         QPolygonF out;
-        n = std::clamp(n, 0, (p.count() - first) / 2);
+        n = upTo(n, (p.count() - first) / 2);
         n = int(std::min<qint64>(n, m_limits.maxPoints - m_points));
         m_points += n;
         out.reserve(n);
@@ -700,7 +706,7 @@ bool Player::play(quint16 function, const Params& p)
         break;
     }
     case 0x0538: { // several polygons
-        const int n = std::clamp<int>(p.u(0), 0, p.count());
+        const int n = upTo(p.u(0), p.count());
         QPainterPath path;
         int at = 1 + n;
         for (int i = 0; i < n && at < p.count(); ++i) {
@@ -718,14 +724,14 @@ bool Player::play(quint16 function, const Params& p)
         break;
     }
     case 0x0521: { // text: length, the text, y, x
-        const int n = std::clamp<int>(p.u(0), 0, std::min<int>(MostTextBytes, 2 * p.count() - 2));
+        const int n = upTo(p.u(0), std::min(MostTextBytes, 2 * p.count() - 2));
         const int after = 1 + (n + 1) / 2;
         text(QPointF(p.s(after + 1), p.s(after)),
              QByteArray(reinterpret_cast<const char*>(p.at(1)), n), {}, nullptr);
         break;
     }
     case 0x0A32: { // text with options: y, x, length, options, [box], text, [advances]
-        const int n = std::clamp<int>(p.u(2), 0, MostTextBytes);
+        const int n = upTo(p.u(2), MostTextBytes);
         const int options = p.u(3);
         int at = 4;
         QRectF opaqueBox;
@@ -802,7 +808,7 @@ bool Player::play(quint16 function, const Params& p)
     }
     case 0x00F7: { // palette: start, count, entries
         Palette palette;
-        const int n = std::clamp<int>(p.u(1), 0, (p.count() - 2) / 2);
+        const int n = upTo(p.u(1), (p.count() - 2) / 2);
         for (int i = 0; i < n; ++i) {
             const quint32 e = p.d(2 + 2 * i);
             palette.colours << qRgb(int(e & 0xff), int((e >> 8) & 0xff), int((e >> 16) & 0xff));
