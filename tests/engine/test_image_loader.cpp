@@ -306,6 +306,30 @@ private slots:
         QVERIFY(countOf(filled, hatch, black) > 500);
         QVERIFY(countOf(filled, hatch, blue) > 500);
 
+        // A brush of a bitmap: a 2 x 2 checker of red and blue, repeated.
+        QByteArray dib;
+        putDword(dib, 40);
+        putDword(dib, 2);
+        putDword(dib, 2);
+        putWord(dib, 1);
+        putWord(dib, 24);
+        for (int i = 0; i < 6; ++i)
+            putDword(dib, 0);
+        dib += QByteArray("\0\0\xff"
+                          "\xff\0\0"
+                          "\0\0",
+                          8); // red, blue, padding
+        dib += QByteArray("\xff\0\0"
+                          "\0\0\xff"
+                          "\0\0",
+                          8); // blue, red, padding
+        WmfWriter patterned;
+        patterned.pen(5, 0, 0).record(0x0142, {5, 0}, dib).select().rect(0, 0, 400, 200);
+        const QImage checker = drawn(patterned);
+        const QRect middle(100, 50, 200, 100);
+        QVERIFY(countOf(checker, middle, red) > 5000);
+        QVERIFY(countOf(checker, middle, blue) > 5000);
+
         // A dashed pen leaves gaps along its line, a solid one none; an
         // open line is never filled, a polygon of the same points is.
         WmfWriter lines;
