@@ -367,6 +367,7 @@ private slots:
                             {"NET:URL", url},
                             {"NET:MAIL_PATH", "/opt/mail/send"}}),
                  0);
+        Launcher::allow(QStringLiteral("/opt/browser/run me")); // agreed to before
         BrowseWindow* list = startList("BROWSENETADDR", 1);
         QVERIFY(list);
         list->ownButton(1)->click();
