@@ -238,8 +238,14 @@ bool CountedOpen::checkWhole(const QString& path, QString* why)
     }
     QStringList found;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QString line =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        // Without the heading of the main database before its first finding.
+        line.remove(QStringLiteral("*** in database main ***"));
+        if (!line.trimmed().isEmpty())
+            found << line.trimmed();
+    }
     if (rc != SQLITE_DONE)
         found << QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
