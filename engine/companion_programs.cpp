@@ -163,6 +163,25 @@ CompanionCommand CompanionPrograms::commandFor(const QString& commandLine)
     return c;
 }
 
+QString CompanionPrograms::missingProgram(Folders::Folder setting)
+{
+    const QFileInfo program(Folders::path(setting));
+    if (program.isFile() && program.isExecutable())
+        return {};
+    return QStringLiteral("No program at %1: set [%2] %3= in %4")
+        .arg(QDir::toNativeSeparators(program.filePath()), QLatin1String(Folders::Section),
+             Folders::profileKey(setting), QDir::toNativeSeparators(Profile::application().path()));
+}
+
+QString CompanionPrograms::helpText(const QString& help, Folders::Folder setting)
+{
+    if (missingProgram(setting).isEmpty())
+        return help;
+    return help + QStringLiteral(" - on this computer set [%1] %2= in %3")
+                      .arg(QLatin1String(Folders::Section), Folders::profileKey(setting),
+                           QDir::toNativeSeparators(Profile::application().path()));
+}
+
 QString CompanionPrograms::helpText(const QString& help, const QString& commandLine)
 {
     if (commandFor(commandLine).missing.isEmpty())

@@ -11,6 +11,8 @@
 // calculator, the database scanner a SQLite browser over the data files, and
 // the file repair slot the program's own check and repair.
 
+#include "engine/folders.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,13 @@ public:
     // The slot's help text, with the setting to change added where nothing
     // on this computer serves the slot.
     static QString helpText(const QString& help, const QString& commandLine);
+
+    // A program that a folder setting names (the ODBC set-up, the backup
+    // batch file) where none is: what to set, for the status bar; empty when
+    // the setting names a program.
+    static QString missingProgram(Folders::Folder setting);
+    // The item's help text, with the setting to change where it names no program.
+    static QString helpText(const QString& help, Folders::Folder setting);
 
     // The desktop programs tried, in order, for the editor and calculator slots.
     static const QStringList& textEditors();

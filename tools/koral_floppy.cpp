@@ -39,29 +39,20 @@ constexpr StepText kSteps[4] = {
     {"Step 4 :", R"(Make Viewer Set "Koral - on a Floppy !")", nullptr},
 };
 
-// A folder as the texts show it: native separators, no trailing one.
-QString shown(const QString& folder)
-{
-    QString text = QDir::toNativeSeparators(folder);
-    while (text.size() > 1 && (text.endsWith(u'/') || text.endsWith(u'\\')))
-        text.chop(1);
-    return text;
-}
-
 // The explanation of a step, naming the folders it uses on this computer.
 QString explanationOf(int step)
 {
     switch (step) {
     case 0:
         return QStringLiteral("( to:  %1  and:  %2 )")
-            .arg(shown(Folders::firstBackup()), shown(Folders::secondBackup()));
+            .arg(Folders::shown(Folders::firstBackup()), Folders::shown(Folders::secondBackup()));
     case 1:
         return QStringLiteral("( from %1 to: %2 )")
-            .arg(shown(QDir::currentPath()), shown(Folders::viewerSet()));
+            .arg(Folders::shown(QDir::currentPath()), Folders::shown(Folders::viewerSet()));
     case 3:
         return QStringLiteral("( perform the backup job - will be stored in:  %1 )")
-            .arg(shown(QDir(QDir::fromNativeSeparators(Folders::install()))
-                           .filePath(QStringLiteral("backup"))));
+            .arg(Folders::shown(QDir(QDir::fromNativeSeparators(Folders::install()))
+                                    .filePath(QStringLiteral("backup"))));
     default:
         return QString::fromUtf8(kSteps[step].explanation);
     }

@@ -680,6 +680,8 @@ QAction* FrameBase::commandAction(const QString& text, const QString& help,
     auto* action = new QAction(text, this);
     action->setStatusTip(command.kind == FrameCommand::RunFixed
                              ? CompanionPrograms::helpText(help, command.argument)
+                         : command.kind == FrameCommand::RunSetting
+                             ? CompanionPrograms::helpText(help, command.setting)
                              : help);
     connect(action, &QAction::triggered, this, [this, command] { dispatch(command); });
     return action;
@@ -885,7 +887,11 @@ void FrameBase::dispatch(const FrameCommand& command)
         Launcher::runFixed(command.argument);
         break;
     case FrameCommand::RunSetting:
-        Launcher::runIn(Folders::path(command.setting), {});
+        if (const QString missing = CompanionPrograms::missingProgram(command.setting);
+            !missing.isEmpty())
+            showNotStarted(Folders::path(command.setting), missing);
+        else
+            Launcher::runIn(Folders::path(command.setting), {});
         break;
     case FrameCommand::Standard:
         perform(command.standard);

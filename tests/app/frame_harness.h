@@ -250,6 +250,14 @@ public:
             names << QStringLiteral("extern0%1").arg(n);
         for (const QString& name : names)
             put(name + QStringLiteral(".exe"));
+        // The programs of the folder settings, too.
+        for (const Folders::Folder setting : {Folders::OdbcSetup, Folders::BackupBatch}) {
+            const QString name = Folders::profileKey(setting);
+            put(name);
+            Profile::application().setValue(QLatin1String(Folders::Section),
+                                            Folders::profileKey(setting),
+                                            QDir(folder).filePath(name));
+        }
     }
     // An executable stand-in file of that name (again).
     void put(const QString& name) const

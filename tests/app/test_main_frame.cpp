@@ -69,10 +69,11 @@ std::vector<Row> expectedMenus()
     item("&Database Scanner (view/edit/export) your database files",
          "Topscan Utility - view, edit and export your database files ( topscan.exe )",
          run("topscan.exe"));
-    item(
-        "&Setup ODBC drivers (open database connectivity)",
-        R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
-        run(Folders::odbcSetup()));
+    item("&Setup ODBC drivers (open database connectivity)",
+         QStringLiteral("Setup ODBC for re-use of your data with third party applications (see our "
+                        "website and docs for more info); copy ODBC drivers to %1 first !")
+             .arg(Folders::shown(Folders::install())),
+         run(Folders::odbcSetup()));
     item("Copy this catalogue to a &server...",
          "Copy the whole catalogue from its files to a database server that many stations share",
          "call COPYTOSERVER");
@@ -90,10 +91,12 @@ std::vector<Row> expectedMenus()
     sep();
     m.submenu("&Backup your Data", "Backup your valuable data");
     {
-        item(
-            "Standard &Backup: Data Files  >>> allocated folder(s)",
-            R"(Use ONLY if you follow our suggested folder structure !  Your data files will be copied to c:\zelt\koral\backup and c:\bu_zelt\data\koral\)",
-            "call STANDARDBACKUP");
+        item("Standard &Backup: Data Files  >>> allocated folder(s)",
+             QStringLiteral("Use ONLY if you follow our suggested folder structure !  Your data "
+                            "files will be copied to %1 and %2")
+                 .arg(Folders::shown(Folders::secondBackup()),
+                      Folders::shown(Folders::firstBackup())),
+             "call STANDARDBACKUP");
         item("B&ackup Data Files to destination(s) of your choice",
              "The batch file: koralbu.bat can be modified to suit your requirements",
              "run " + Folders::backupBatch());
@@ -668,6 +671,18 @@ private slots:
         QVERIFY2(line.contains(u"extern02.exe") && line.contains(m_companions.folder()) &&
                      line.contains(u"[Programs] extern02="),
                  qPrintable(line));
+        // So does a folder setting that names no program.
+        const QString setup = Folders::odbcSetup();
+        Profile::application().setValue(QLatin1String(Folders::Section),
+                                        Folders::profileKey(Folders::OdbcSetup),
+                                        data.filePath(QStringLiteral("no/setup")));
+        findMenuAction(frame.menuBar(),
+                       QStringLiteral("&File > &Setup ODBC drivers (open database connectivity)"))
+            ->trigger();
+        QVERIFY2(frame.statusBar()->currentMessage().contains(u"[Folders] OdbcSetup="),
+                 qPrintable(frame.statusBar()->currentMessage()));
+        Profile::application().setValue(QLatin1String(Folders::Section),
+                                        Folders::profileKey(Folders::OdbcSetup), setup);
         // The next command takes the line away.
         findMenuAction(frame.menuBar(), QStringLiteral("&Window > &Cascade"))->trigger();
         QVERIFY(frame.statusBar()->currentMessage().isEmpty());
