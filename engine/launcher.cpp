@@ -230,7 +230,8 @@ QString Launcher::companionFolder()
     const QString setting = Profile::application()
                                 .value(QStringLiteral("Folders"), QLatin1String(CompanionKey))
                                 .trimmed();
-    if (!setting.isEmpty())
+    // A relative folder would be looked for under the current (data) folder.
+    if (!setting.isEmpty() && QDir::isAbsolutePath(setting))
         return setting;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/koral/programs");

@@ -116,8 +116,8 @@ public:
     // (`refusal` set, the result empty).
     static QString safeArgument(const QString& argumentField, Argument kind, QString* refusal);
 
-    // The companion-programs folder: the profile's setting, else "programs"
-    // under the user's data folder of this program.
+    // The companion-programs folder: the profile's setting (an absolute
+    // path), else "programs" under the user's data folder of this program.
     static QString companionFolder();
     // The full name under which a bare program name is found; empty when it is
     // found nowhere or is not a bare name.

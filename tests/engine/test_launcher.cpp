@@ -378,6 +378,13 @@ private slots:
         const QStringList planted{"calc.exe", "firefox", "xdg-open", "sh", "gnome-calculator"};
         for (const QString& name : planted)
             standIn(m_data.path(), name, m_helper);
+        // Nor through a companion-programs folder set as a relative path.
+        Profile::application().setValue(QStringLiteral("Folders"),
+                                        QLatin1String(Launcher::CompanionKey), QStringLiteral("."));
+        const auto restore = qScopeGuard([&] {
+            Profile::application().setValue(QStringLiteral("Folders"),
+                                            QLatin1String(Launcher::CompanionKey), m_companions);
+        });
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", ".::" + oldPath); // a relative and an empty entry: the current folder
         ScriptedAsker asker;
