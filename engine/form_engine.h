@@ -227,6 +227,7 @@ private:
 
     void prime();
     void takeSavedCopies();
+    void watchRecord();
     void refresh();
     void displayLookups();
     void fillDropLists();
