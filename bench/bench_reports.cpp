@@ -10,6 +10,7 @@
 // of its own for each size (bench_reports --memory FOLDER/<items>): what a
 // report takes must not grow with its pages.
 
+#include "command_line.h"
 #include "data_generator.h"
 #include "paint_timing.h"
 
@@ -224,6 +225,14 @@ int memoryRun(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_reports",
+         "[FOLDER] [ITEMS ...] | --memory FOLDER/ITEMS",
+         "The starting report to PDF and page images beside a plain QPainter loop.",
+         {"--memory"},
+         {},
+         -1});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments();
