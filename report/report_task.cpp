@@ -79,6 +79,8 @@ void ReportTask::handleWindowEvent(WindowEvent event, int control)
         // The frame is closing: the designer is asked to close, and the task
         // ends once it has.
         m_closingDown = true;
+        if (runningTask() == this)
+            report().stop();
         if (ProcedureWindow* open = callee()) {
             open->post(WindowEvent::CloseDown);
             open->closeWindow();
@@ -208,9 +210,9 @@ QCoro::Task<int> ReportTask::previewPages(std::shared_ptr<const ReportPages> pag
     co_return response;
 }
 
-int ReportTask::showMessage(int number, const QString& text)
+void ReportTask::showError(const QString& caption, const QString& text)
 {
-    return m_opener.messages().show(number, text);
+    ask::message(caption, text, MessageIcon::Warning);
 }
 
 Asker& ReportTask::asker()

@@ -46,7 +46,7 @@ class TestHost : public ReportHost
 public:
     explicit TestHost(ProcedureWindow& window) : m_window(window) {}
     QCoro::Task<int> previewPages(std::shared_ptr<const ReportPages>) override { co_return 2; }
-    int showMessage(int, const QString&) override { return 0; }
+    void showError(const QString&, const QString&) override {}
     Asker& asker() override { return ask::current(); }
     QPrinter& printer() override { return m_window.services().printer(); }
     ProcedureWindow& window() override { return m_window; }
