@@ -267,13 +267,13 @@ private slots:
         QString words;
         while (words.size() < 4000)
             words += QStringLiteral("word%1 ").arg(words.size());
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 11; ++i)
             wrapped.append(QJsonObject{{"kind", "text"},
                                        {"rect", QJsonArray{0, 0, 180, 5}},
                                        {"wordWrap", true},
                                        {"text", words.left(4000)}});
-        const QByteArray texts = reportWith(wrapped, 190);
-        QVERIFY(texts.size() > 7 * 1024 * 1024 && texts.size() < 8 * 1024 * 1024);
+        const QByteArray texts = reportWith(wrapped, 185);
+        QVERIFY(texts.size() > 7.8 * 1024 * 1024 && texts.size() < 8 * 1024 * 1024);
         writeFile(QStringLiteral("REPORTS/WORDS.krp"), texts);
         // 110,000 elements.
         QJsonArray many;
