@@ -195,6 +195,11 @@ QCoro::Task<int> ReportTask::design(const QString& path)
     } else {
         r.setType(internetType());
         r.setName(nls(QStringLiteral("NewReportName"), QLatin1String(ReportManagerSpacedSection)));
+        // A new report has the bands nearly every report has, so that the
+        // tools work from the start.
+        r.definition().bands = {reportBand(ReportBandKind::PageHeader, 8, {}),
+                                reportBand(ReportBandKind::Detail, 6, {}),
+                                reportBand(ReportBandKind::PageFooter, 8, {})};
     }
     if (go && !m_closingDown)
         result = co_await r.editPage(*this);

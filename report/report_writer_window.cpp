@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -492,6 +493,10 @@ void ReportWriterWindow::engineGainFocus()
         m_manager.select(m_selectedBeforeDesign);
     }
     m_pendingDesign = 0;
+    // The window as it was before the design: a designer that ran maximised
+    // leaves its state to no other window.
+    if (QMdiSubWindow* frame = subWindow(); frame && frame->isMaximized() && !m_maximisedBefore)
+        frame->showNormal();
     showTree();
     // Back on the row the user was on, never on a button a key would press.
     m_list->setFocus();
@@ -711,6 +716,7 @@ void ReportWriterWindow::newReport()
     FrbVariables::setReportFileName({});
     FrbVariables::setReportSearchPath(m_manager.searchPath());
     FrbVariables::setReportEditAction(FrbVariables::Design);
+    m_maximisedBefore = subWindow() && subWindow()->isMaximized();
     m_pendingDesign = 1;
     startTask(1);
 }
@@ -727,6 +733,7 @@ void ReportWriterWindow::changeDesign()
     FrbVariables::setReportFileName(m_manager.row(selected).relativePath);
     FrbVariables::setReportSearchPath(m_manager.searchPath());
     FrbVariables::setReportEditAction(FrbVariables::Design);
+    m_maximisedBefore = subWindow() && subWindow()->isMaximized();
     m_pendingDesign = 2;
     startTask(1);
 }

@@ -119,6 +119,7 @@ private:
     int m_sortDirectionRead = 0;
 
     int m_pendingDesign = 0; // 1 new, 2 change
+    bool m_maximisedBefore = false;
     int m_rowsBeforeDesign = 0;
     int m_selectedBeforeDesign = 0;
 };

@@ -7,6 +7,7 @@
 #include "data/field_cipher.h"
 #include "data/standard_messages.h"
 #include "engine/ask.h"
+#include "engine/profile.h"
 #include "report/report_designer.h"
 #include "report/report_designer_canvas.h"
 #include "report/report_file.h"
@@ -162,6 +163,7 @@ private slots:
 
     void init()
     {
+        Profile::setApplicationPath(m_dir.filePath(QStringLiteral("profile.ini")));
         m_messages = std::make_unique<StandardMessages>(m_presenter);
         m_opener = std::make_unique<CountedOpen>(*m_messages);
         m_area = std::make_unique<QMdiArea>();
@@ -462,7 +464,8 @@ private slots:
 
         drag(scene->elementRect({0, 0}).center(), QPointF(10, 2));
         QRectF r = doc.definition().bands[0].elements[0].rect;
-        QVERIFY2(near(r.x(), 10) && near(r.y(), 2), qPrintable(QString::number(r.x())));
+        QVERIFY2(near(r.x(), 10) && near(r.y(), 2),
+                 qPrintable(QStringLiteral("%1 %2").arg(r.x()).arg(r.y())));
         QCOMPARE(r.size(), QSizeF(40, 6));
         QCOMPARE(doc.undoStack().count(), 1);
 
@@ -495,10 +498,18 @@ private slots:
         fresh.name = QStringLiteral("New report");
         ReportDesignerWindow* w = open(fresh, QString());
         w->action(QStringLiteral("addBand:6:0"))->trigger();
+        // Its name, then its file; a file name that cannot be is said and
+        // asked again, until one can or the user cancels.
+        m_asker->setNextText(QStringLiteral("Sites of mine"));
         m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/much_too_long")));
         QVERIFY(!w->save());
-        QCOMPARE(m_asker->asked().size(), 2); // the file, then why it was refused
-        QVERIFY(m_asker->asked()[0].file.fileName.endsWith(u"REPORTS/REPORT01.krp"));
+        QCOMPARE(m_asker->asked().size(), 4);
+        QCOMPARE(m_asker->asked()[0].text.text, QStringLiteral("New report"));
+        QVERIFY(m_asker->asked()[1].file.fileName.endsWith(u"REPORTS/SITESO01.krp"));
+        QVERIFY(m_asker->asked()[2].message.text.contains(u"at most 8 characters"));
+        QVERIFY(m_asker->asked()[3].file.fileName.endsWith(u"much_too_long.krp"));
+        QCOMPARE(w->document().definition().name, QStringLiteral("Sites of mine"));
+        m_asker->setNextText(QStringLiteral("Sites of mine"));
         m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/sites")));
         QVERIFY(w->save());
         QCOMPARE(m_report->reportPath, m_dir.filePath(QStringLiteral("REPORTS/sites.krp")));
