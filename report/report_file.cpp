@@ -689,10 +689,10 @@ ReportDefinition startingReport()
     r.bands.push_back(reportBand(
         K::PageFooter, 9,
         {lineElement(QRectF(0, 1, width, 0)),
-         // The page number ends just before "of", the count follows it;
-         // each has room for five digits, and a longer one grows outwards.
-         textElement(QStringLiteral("Page"), QRectF(136, 3, 16, 5), fontOf(9), A::Right),
-         fieldElement(QStringLiteral("PAGE"), QRectF(152.5, 3, 12, 5), fontOf(9), A::Right),
+         // The page number ends just before "of", the count follows it; a
+         // number wider than its place grows outwards, "Page" pushed before it.
+         textElement(QStringLiteral("Page"), QRectF(140, 3, 16, 5), fontOf(9), A::Right),
+         fieldElement(QStringLiteral("PAGE"), QRectF(156.5, 3, 8, 5), fontOf(9), A::Right),
          textElement(QStringLiteral("of"), QRectF(165, 3, 4.5, 5), fontOf(9), A::Centre),
          fieldElement(QStringLiteral("PAGES"), QRectF(170, 3, 10, 5), fontOf(9), A::Left)}));
     // A heading never ends a page: it goes over with its first lines, and a

@@ -351,21 +351,72 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target,
     int fontInUse = -1;
     QColor textColour;
     bool textPen = false; // the pen is the text colour's
-    while (!in.atEnd()) {
-        if (stop && stop->load(std::memory_order_relaxed))
-            break;
-        quint16 bandIndex = 0;
-        quint16 elementIndex = 0;
+    struct Item
+    {
+        quint16 band = 0;
+        quint16 element = 0;
         double top = 0;
         double clipBottom = 0;
         QString text;
-        in >> bandIndex >> elementIndex >> top >> clipBottom >> text;
-        if (in.status() != QDataStream::Ok || bandIndex >= m_definition.bands.size() ||
-            elementIndex >= m_definition.bands[bandIndex].elements.size())
+        double dx = 0; // millimetres it is pushed aside by a page number beside it
+    };
+    std::vector<Item> items;
+    while (!in.atEnd()) {
+        Item item;
+        in >> item.band >> item.element >> item.top >> item.clipBottom >> item.text;
+        if (in.status() != QDataStream::Ok || item.band >= m_definition.bands.size() ||
+            item.element >= m_definition.bands[item.band].elements.size())
             break;
-        const ReportElement& e = m_definition.bands[bandIndex].elements[elementIndex];
-        const ElementStyle& style = m_styles[bandIndex][elementIndex];
-        const QRectF rect = map(e.rect.translated(left, top));
+        items.push_back(std::move(item));
+    }
+    const auto elementOf = [this](const Item& item) -> const ReportElement& {
+        return m_definition.bands[item.band].elements[item.element];
+    };
+    const auto isPageField = [](const ReportElement& e) {
+        return e.kind == ReportElementKind::Field &&
+               (e.field.compare(PagesName, Qt::CaseInsensitive) == 0 ||
+                e.field.compare(PageName, Qt::CaseInsensitive) == 0);
+    };
+    const auto shownText = [&](const ReportElement& e, const QString& text) {
+        if (e.kind == ReportElementKind::Text)
+            return e.text;
+        if (e.field.compare(PagesName, Qt::CaseInsensitive) == 0)
+            return e.text.isEmpty() ? pages : Picture::format(e.text, m_pageCount);
+        return text;
+    };
+    // A page number wider than its rectangle grows out of it on the side its
+    // alignment leaves free, and pushes what stands beside it there on its
+    // line ("Page" before a number that grows to the left) as far.
+    for (const Item& item : items) {
+        const ReportElement& e = elementOf(item);
+        if (!isPageField(e) || e.wordWrap || e.alignment == ReportAlignment::Centre)
+            continue;
+        const DeviceFont& font = m_deviceFonts[size_t(m_styles[item.band][item.element].font)];
+        const double over =
+            font.metrics().horizontalAdvance(shownText(e, item.text)) / sx - e.rect.width();
+        if (over <= Slack)
+            continue;
+        for (Item& other : items) {
+            const ReportElement& o = elementOf(other);
+            if (&other == &item || other.band != item.band || other.top != item.top ||
+                bottomOf(o) <= topOf(e) || topOf(o) >= bottomOf(e))
+                continue;
+            if (e.alignment == ReportAlignment::Right && o.rect.right() <= e.rect.left() + Slack)
+                other.dx -= over;
+            else if (e.alignment == ReportAlignment::Left &&
+                     o.rect.left() >= e.rect.right() - Slack)
+                other.dx += over;
+        }
+    }
+
+    for (const Item& item : items) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        const double top = item.top;
+        const double clipBottom = item.clipBottom;
+        const ReportElement& e = elementOf(item);
+        const ElementStyle& style = m_styles[item.band][item.element];
+        const QRectF rect = map(e.rect.translated(left + item.dx, top));
         const bool clipped = top + bottomOf(e) > clipBottom + Slack;
         if (clipped) {
             painter.save();
@@ -380,13 +431,8 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target,
                 painter.drawRect(rect);
                 textPen = false;
             }
-            QString shown = e.kind == ReportElementKind::Text ? e.text : text;
-            const bool pageField = e.kind == ReportElementKind::Field &&
-                                   (e.field.compare(PagesName, Qt::CaseInsensitive) == 0 ||
-                                    e.field.compare(PageName, Qt::CaseInsensitive) == 0);
-            if (e.kind == ReportElementKind::Field &&
-                e.field.compare(PagesName, Qt::CaseInsensitive) == 0)
-                shown = e.text.isEmpty() ? pages : Picture::format(e.text, m_pageCount);
+            const QString shown = shownText(e, item.text);
+            const bool pageField = isPageField(e);
             if (shown.isEmpty())
                 break;
             DeviceFont& font = m_deviceFonts[size_t(style.font)];

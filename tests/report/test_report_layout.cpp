@@ -206,6 +206,37 @@ private slots:
         QVERIFY(drawPage(*pages, 0).texts.empty());
     }
 
+    // A page number wider than its place is never cut: it grows on the side
+    // its alignment leaves free, and "Page" before it moves aside as far.
+    void pageNumbersGrowAndPushAside()
+    {
+        MemorySource s = files(12);
+        ReportDefinition r = smallPage();
+        using K = ReportBandKind;
+        r.bands = {
+            band(K::Detail, {field("NET1:TITLE", QRectF(0, 0, 30, 10))}, 10),
+            band(K::PageFooter,
+                 {text("Page", QRectF(0, 5, 20, 5)), field("PAGE", QRectF(20, 5, 1, 5)),
+                  field("PAGES", QRectF(22, 5, 1, 5))},
+                 10),
+        };
+        r.bands[0].newPageBefore = true;
+        r.bands[1].elements[0].alignment = ReportAlignment::Right;
+        r.bands[1].elements[1].alignment = ReportAlignment::Right;
+        const auto pages = layOut(r, s);
+        QVERIFY(pages);
+        QCOMPARE(pages->pageCount(), 12);
+        const DrawnPage last = drawPage(*pages, 12);
+        QCOMPARE(last.lineTexts().last(), QStringLiteral("Page 12 12"));
+        const DrawnText& word = last.texts[last.texts.size() - 3];
+        const DrawnText& number = last.texts[last.texts.size() - 2];
+        const DrawnText& count = last.texts.back();
+        QCOMPARE(number.text, QStringLiteral("12"));
+        QVERIFY2(number.at.x() + number.width <= 10 + 21.01, "the number keeps its right edge");
+        QVERIFY2(word.at.x() + word.width <= number.at.x() + 0.01, "\"Page\" moved aside");
+        QVERIFY2(qAbs(count.at.x() - (10 + 22)) < 0.01, "the count grows to the right");
+    }
+
     // A heading kept with what follows never ends a page: it moves on with
     // its group's first line; a repeated heading starts each page its group
     // runs on to, below the page header.
