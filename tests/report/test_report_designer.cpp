@@ -26,7 +26,9 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -639,6 +641,57 @@ private slots:
         QVERIFY(!w->showPreview());
         QCOMPARE(m_asker->asked().size(), 1);
         QVERIFY(m_asker->asked()[0].message.text.contains(u"cannot be laid out"));
+    }
+
+    // The tools keep their places as steps are done and undone: Undo and
+    // Redo keep their texts, the menu's items name the step.
+    void toolsKeepTheirPlaces()
+    {
+        ReportDesignerWindow* w = open(smallReport(), reportPath("TOOLS.krp"));
+        auto* tools = w->findChild<QToolBar*>();
+        QVERIFY(tools);
+        QAction* box = w->action(QStringLiteral("insertBox"));
+        const QRect before = tools->widgetForAction(box)->geometry();
+        QAction* undoTool = tools->findChild<QAction*>(QStringLiteral("undoTool"));
+        QVERIFY(undoTool && !undoTool->isEnabled());
+        w->scene()->setCurrentBand(0);
+        w->action(QStringLiteral("insertText"))->trigger();
+        QVERIFY(w->action(QStringLiteral("undo"))->text().size() > 5);
+        QCOMPARE(undoTool->text(), QStringLiteral("Undo"));
+        QVERIFY(undoTool->isEnabled());
+        QTest::qWait(10);
+        QCOMPARE(tools->widgetForAction(box)->geometry(), before);
+        undoTool->trigger();
+        QCOMPARE(w->document().undoStack().index(), 0);
+    }
+
+    // The tree of fields is made wider with its handle and opens as wide the
+    // next time; every field's tip gives its whole name and caption.
+    void fieldTreeKeepsItsWidth()
+    {
+        ReportDesignerWindow* w = open(smallReport(), reportPath("TREE.krp"));
+        auto* splitter = w->findChild<QSplitter*>();
+        QVERIFY(splitter);
+        const int before = splitter->sizes().value(0);
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+        const int widened = splitter->sizes().value(0);
+        QVERIFY2(widened > before + 30, qPrintable(QString::number(widened)));
+        QCOMPARE(w->treeWidth(), widened);
+        w->closeWindow();
+        QTRY_VERIFY(!m_designer);
+
+        w = open(smallReport(), reportPath("TREE.krp"));
+        QTRY_COMPARE(w->findChild<QSplitter*>()->sizes().value(0), widened);
+        const auto items = w->dictionaryTree()->findItems(QStringLiteral("NET:TITLE "),
+                                                          Qt::MatchStartsWith | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        QVERIFY2(items.first()->toolTip(0).startsWith(QStringLiteral("NET:TITLE: ")) &&
+                     items.first()->toolTip(0).size() > 12,
+                 qPrintable(items.first()->toolTip(0)));
     }
 
     // Every action is in a menu, and every control the user reaches is named.
