@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
@@ -769,6 +770,9 @@ void ReportWriterWindow::removeReport()
         return;
     const ReportRow row = m_manager.row(selected);
     const QString shown = QDir::toNativeSeparators(localReportPath(row.relativePath));
+    // Whatever the answer, the keyboard goes back to the list, never to the
+    // button that asked: another key there would ask again.
+    const auto backToList = qScopeGuard([this] { m_list->setFocus(); });
     // Asked first, No the default: a key pressed by mistake removes nothing.
     if (ask::message(QStringLiteral("Delete Report"),
                      QStringLiteral("Delete the report \"%1\" (%2)? It is moved to the trash, "
@@ -787,7 +791,6 @@ void ReportWriterWindow::removeReport()
         ask::message(QStringLiteral("Delete Report"), error, MessageIcon::Warning);
     if (code == NoError)
         showTree();
-    m_list->setFocus();
 }
 
 void ReportWriterWindow::expandAll()

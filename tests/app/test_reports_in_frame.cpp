@@ -247,6 +247,11 @@ private slots:
         QVERIFY(files.asker->asked().last().message.text.startsWith(
             QStringLiteral("Delete the report \"Web sites by category\"")));
         QCOMPARE(bytesOf(path), bytes);
+        // The keyboard is back on the list: Space does not ask again.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(writer->list()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::qWait(50);
+        QCOMPARE(int(files.asker->asked().size()), before + 1);
         files.asker->setNextAnswer(ButtonYes);
         QTest::mouseClick(remove, Qt::LeftButton);
         QTRY_VERIFY(!QFile::exists(path));
