@@ -199,6 +199,33 @@ private slots:
         QCOMPARE(text.count(QLatin1String("downloaded")), 2); // once per file
     }
 
+    // A designer that ran maximised leaves the writer as it was, and the
+    // keyboard on the report the user was on.
+    void theWriterKeepsItsOwnWindowState()
+    {
+        MainFrame frame;
+        QVERIFY(showFrame(frame, files));
+        files.services->start(QStringLiteral("REPORTWRITER"));
+        QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
+        auto* writer = qobject_cast<ReportWriterWindow*>(
+            files.services->instance(QStringLiteral("REPORTWRITER")));
+        QVERIFY(writer && writer->subWindow());
+        QVERIFY(!writer->subWindow()->isMaximized());
+        frame.browseAction(NextRecordButton)->trigger(); // the starting report
+        frame.browseAction(ChangeButton)->trigger();
+        ReportDesignerWindow* designer = nullptr;
+        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(files.windowOf("EDITPAGE"))));
+        QVERIFY(designer->subWindow());
+        designer->subWindow()->showMaximized();
+        QTRY_VERIFY(designer->subWindow()->isMaximized());
+        designer->closeWindow();
+        QTRY_VERIFY(!files.windowOf("EDITPAGE"));
+        QTRY_COMPARE(writer->pendingDesign(), 0);
+        QVERIFY(!writer->subWindow()->isMaximized());
+        QCOMPARE(writer->manager().selected(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(writer->list()));
+    }
+
     // Closing the frame while a design runs asks the designer to close: with
     // changes it asks first, Cancel keeps it open; the frame stays open either way.
     void closingTheFrameAsksTheDesigner()
