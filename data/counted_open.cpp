@@ -187,9 +187,16 @@ void CountedOpen::repair(KeyedFile& file)
     }
     m_messages.show(2, name); // No ends the program
     ErrorState failed;
-    bool replaced = false;
-    if (rebuildKeys(file, &failed, &replaced) != NoError)
+    if (rebuild(file, &failed) != NoError)
         m_messages.show(3, name, {}, failed);
+}
+
+int CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
+{
+    std::lock_guard lock(m_mutex);
+    const QString path = file.path();
+    bool replaced = false;
+    const int rc = rebuildKeys(file, failed, &replaced);
     if (replaced) {
         // Other handles of this process still read the file that was
         // replaced: they start again on the rebuilt one.
@@ -200,8 +207,52 @@ void CountedOpen::repair(KeyedFile& file)
                 other->open(mode);
             }
     }
-    KeyedFile::clearDamageNote(path);
-    m_keysChecked[path] = fileState(path);
+    if (rc == NoError) {
+        KeyedFile::clearDamageNote(path);
+        m_keysChecked[path] = fileState(path);
+    }
+    return rc;
+}
+
+bool CountedOpen::checkWhole(const QString& path, QString* why)
+{
+    sqlite3* db = nullptr;
+    struct Close
+    {
+        sqlite3*& db;
+        ~Close() { sqlite3_close_v2(db); }
+    } closeAtEnd{db};
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        if (why)
+            *why = QStringLiteral("cannot open");
+        return false;
+    }
+    registerKeyCollation(db);
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(20)", -1, &stmt, nullptr) != SQLITE_OK) {
+        if (why)
+            *why = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    QStringList found;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QString line =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        // Without the heading of the main database before its first finding.
+        line.remove(QStringLiteral("*** in database main ***"));
+        if (!line.trimmed().isEmpty())
+            found << line.trimmed();
+    }
+    if (rc != SQLITE_DONE)
+        found << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    const bool sound = found == QStringList{QStringLiteral("ok")};
+    if (why && !sound)
+        *why = found.join(QStringLiteral("; "));
+    return sound;
 }
 
 void CountedOpen::close(KeyedFile& file)

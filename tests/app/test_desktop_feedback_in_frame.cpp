@@ -135,6 +135,8 @@ private slots:
     {
         QFETCH(QString, where);
         QFETCH(QString, browser);
+        if (!browser.isEmpty())
+            Launcher::allow(browser); // the user's own browser: nothing asked before it runs
         QStringList log;
         LoggingRunner runner(&log);
         Launcher::setRunner(&runner);
