@@ -7,6 +7,7 @@
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
 #include "engine/widgets/memo_edit.h"
+#include "engine/widgets/readable_colour.h"
 #include "engine/widgets/secret_clipboard.h"
 #include "engine/widgets/widget_resizer.h"
 #include "engine/widgets/window_services.h"
@@ -461,8 +462,9 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         auto* b = new QCheckBox(f.prompt, page);
         if (const QVariant colour = colourOf(f.textColour); colour.isValid()) {
             QPalette p = b->palette();
-            p.setColor(QPalette::WindowText, colour.value<QColor>());
-            p.setColor(QPalette::ButtonText, colour.value<QColor>());
+            const QColor readable = readableOn(colour.value<QColor>(), p.color(QPalette::Window));
+            p.setColor(QPalette::WindowText, readable);
+            p.setColor(QPalette::ButtonText, readable);
             b->setPalette(p);
         }
         connect(b, &QCheckBox::toggled, this, [this, field] {
@@ -739,8 +741,12 @@ void FormWindow::showField(int field, bool force)
                 box->addItems(items);
                 const auto& entries = m_engine.dropEntries(drop);
                 for (int i = 0; i < int(entries.size()); ++i)
-                    box->setItemData(i, colourOf(entries[size_t(i)].colours.text),
-                                     Qt::ForegroundRole);
+                    if (const QVariant colour = colourOf(entries[size_t(i)].colours.text);
+                        colour.isValid())
+                        box->setItemData(i,
+                                         readableOn(colour.value<QColor>(),
+                                                    box->palette().color(QPalette::Base)),
+                                         Qt::ForegroundRole);
             }
             box->setCurrentIndex(m_engine.dropSelection(drop));
         }

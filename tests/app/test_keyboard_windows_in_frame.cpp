@@ -7,6 +7,7 @@
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
 #include "engine/picture.h"
+#include "engine/widgets/readable_colour.h"
 #include "engine/widgets/tree_window.h"
 
 #include <QCheckBox>
@@ -306,7 +307,10 @@ private slots:
         for (QCheckBox* c : form->findChildren<QCheckBox*>())
             if (c->text().contains("mportant"))
                 important = c;
-        QCOMPARE(important->palette().color(QPalette::WindowText), QColor(Qt::red));
+        // Red, as it reads on the window.
+        QCOMPARE(important->palette().color(QPalette::WindowText),
+                 readableOn(QColor(Qt::red), important->palette().color(QPalette::Window)));
+        QVERIFY(important->palette().color(QPalette::WindowText).red() > 150);
         form->sheet()->setCurrentIndex(2); // "&Web Pages"
         FormProcedureWindow* owner = files.form("UPDATENETADDR");
         QTRY_VERIFY(owner->embeddedList(0) && owner->embeddedList(0)->queue().size() == 2);
