@@ -2,7 +2,7 @@
 
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
-#include "data/server_file.h"
+#include "data/store/server/server_file.h"
 #include "data/server_store.h"
 
 #include <algorithm>
