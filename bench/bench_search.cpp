@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace koral;
@@ -156,8 +157,16 @@ void writeOverhead(int batchRounds, int batch, int singles)
             return;
         }
     }
-    if (!indexed.file->connection() || !hasSearchIndex(indexed.file->connection(), indexed.decl) ||
-        hasSearchIndex(plain.file->connection(), plain.decl)) {
+    // Each side's file read as it stands, on a connection of its own.
+    auto indexedFile = [](const WriteSide& s) {
+        sqlite3* db = nullptr;
+        const bool found = sqlite3_open_v2(s.file->path().toUtf8().constData(), &db,
+                                           SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                           hasSearchIndex(db, s.decl);
+        sqlite3_close(db);
+        return found;
+    };
+    if (!indexedFile(indexed) || indexedFile(plain)) {
         std::printf("the sides are not what they should be\n");
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
-#include "data/store/server/server_file.h"
 #include "data/server_store.h"
 
 #include <algorithm>
@@ -130,8 +129,9 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         discard();
         return Stopped;
     }
-    // Every file takes its place in one server transaction.
-    if (int rc = ServerFile::renameAll(names, why); rc != NoError) {
+    // Every file takes its place at once (on the server, in one transaction).
+    KeyedFile staged(*files.front(), stagingName(*files.front()));
+    if (int rc = staged.store().renameAll(names, why); rc != NoError) {
         discard();
         return rc;
     }

@@ -56,11 +56,6 @@ bool KeyedFile::exists() const
     return m_store->exists();
 }
 
-sqlite3* KeyedFile::connection() const
-{
-    return m_store->connection();
-}
-
 bool KeyedFile::isOpen() const
 {
     return m_store->isOpen();

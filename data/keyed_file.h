@@ -157,11 +157,6 @@ public:
     qint64 currentRow() const { return m_state.current.row; }
     qint64 currentChange() const;
 
-    // The file's own connection while it is open, for checks that read the
-    // file as it stands (the counted open's key probe); nullptr when closed
-    // and for a file on the server.
-    sqlite3* connection() const;
-
     // Where every handle of the process reports the conversion of a file of
     // the earlier key layout (the upgrade's progress window shows it).
     using ConversionProgress = FileStore::ConversionProgress;

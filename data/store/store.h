@@ -17,8 +17,6 @@
 #include <QVariantList>
 #include <vector>
 
-struct sqlite3;
-
 namespace koral {
 
 // How far the conversion of a file of the earlier key layout has come. It
@@ -127,10 +125,49 @@ public:
     // source, where the store has them (90 where not).
     virtual int copyRowsFrom(FileStore& source, const QStringList& columns) = 0;
     virtual int replace(FileStore& source) = 0;
+    // Removes whatever is left under the file's name, whole or not (in the
+    // data folder with its journal).
+    virtual void discard() = 0;
+    // Gives files of this store their new names (from, to), all at once where
+    // the store can (90 where it cannot); why receives the reason of a failure.
+    virtual int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
+    {
+        *why = QStringLiteral("the files cannot be renamed at once");
+        return FileSystemError;
+    }
 
-    // The file's own connection while it is open, for a store in the data
-    // folder; nullptr elsewhere.
-    virtual sqlite3* connection() const { return nullptr; }
+    // How a file of an earlier layout is converted. A store that replaces a
+    // file within one transaction copies, builds and replaces in it
+    // (copyRowsFrom, build, replace); another copies into a closed work file
+    // (copyAllFrom) whose keys are then built and which then takes the old
+    // file's place.
+    virtual bool replacesInTransaction() const { return false; }
+    // Copies the given columns of every record of the closed source into this
+    // closed file, its keys dropped and left to build(), in chunks of the
+    // physical order inside one transaction, reporting the percent copied.
+    // The number of records copied, -1 on any error.
+    virtual qint64 copyAllFrom(FileStore& source, const QStringList& columns, qint64 total,
+                               const std::function<void(int)>& progress)
+    {
+        return -1;
+    }
+
+    // The counted open's probes and repair, for damage that the store's own
+    // reads cannot see. A store that keeps its keys whole itself (the
+    // server) has nothing to probe: its keys are found whole, its records
+    // readable.
+    virtual bool keepsKeysWhole() const { return true; }
+    // What tells one state of the file from another, so that a state found
+    // intact is not probed again; empty when not known.
+    virtual QString stateMark() const { return {}; }
+    // Whether the keys find what the records hold: on the open file's own
+    // connection, or with fresh on one of its own (after a rebuild).
+    virtual bool keysIntact(bool fresh, QString* why = nullptr) { return true; }
+    // Whether every record reads by its row alone, without any key.
+    virtual bool tableReadable(QString* why = nullptr) { return true; }
+    // Makes the closed file anew from its records, where its keys cannot be
+    // rebuilt in place.
+    virtual ErrorState rebuildFromRecords() { return ErrorState(KeysMustBeRebuilt); }
     // Whether the file is shared through the server rather than a file of
     // the data folder.
     virtual bool onServer() const { return false; }

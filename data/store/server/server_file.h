@@ -88,6 +88,8 @@ public:
     int removeFile() override;
     int copyRowsFrom(FileStore& source, const QStringList& columns) override;
     int replace(FileStore& source) override;
+    void discard() override { removeFile(); }
+    bool replacesInTransaction() const override { return true; }
     bool onServer() const override { return true; }
     std::unique_ptr<StoreTransaction> transaction() override;
 
@@ -95,7 +97,7 @@ public:
     void enterTransaction(ServerLink* link);
     void leaveTransaction(bool committed);
     // Gives files on the server their new names, all in one transaction.
-    static int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why);
+    int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why) override;
     // The file's table, qualified by its schema.
     QByteArray table() const;
 

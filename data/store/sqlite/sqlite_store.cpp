@@ -5,6 +5,8 @@
 
 #include "data/store/sqlite/sqlite_store.h"
 
+#include "data/store/sqlite/sqlite_repair.h"
+
 #include "data/field_cipher.h"
 #include "data/key_collation.h"
 #include "data/search_index.h"
@@ -269,7 +271,24 @@ public:
     int removeFile() override;
     int copyRowsFrom(FileStore& source, const QStringList& columns) override;
     int replace(FileStore& source) override;
-    sqlite3* connection() const override { return own; }
+    void discard() override;
+    qint64 copyAllFrom(FileStore& source, const QStringList& columns, qint64 total,
+                       const std::function<void(int)>& progress) override;
+    bool keepsKeysWhole() const override { return false; }
+    QString stateMark() const override { return sqlite_repair::fileState(path()); }
+    bool keysIntact(bool fresh, QString* why) override
+    {
+        return fresh || !own ? sqlite_repair::keysIntact(path(), decl(), why)
+                             : sqlite_repair::keysIntact(own, decl(), why);
+    }
+    bool tableReadable(QString* why) override
+    {
+        return sqlite_repair::tableReadable(path(), decl(), why);
+    }
+    ErrorState rebuildFromRecords() override
+    {
+        return sqlite_repair::rebuildByCopy(path(), decl());
+    }
     std::unique_ptr<StoreTransaction> transaction() override;
 
     int failSql(sqlite3* db, int code); // code, with SQLite's code and text
@@ -2147,6 +2166,107 @@ int SqliteStore::addAsStored(qint64 row, qint64 change)
         return failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
     wrote();
     return fail(NoError);
+}
+
+// Copies the records of the old file into the work file with SQLite alone:
+// the work file's indexes are dropped first (the caller builds the keys
+// afterwards), the copy runs in chunks of the physical order inside one
+// transaction, and progress is reported as the share of records copied.
+// Returns the number of records copied, -1 on any error.
+qint64 SqliteStore::copyAllFrom(FileStore& source, const QStringList& columns, qint64 total,
+                                const std::function<void(int)>& progress)
+{
+    const QString sourcePath = source.path();
+    const QString targetPath = path();
+    const FileDecl& oldDecl = source.decl();
+    const FileDecl& newDecl = decl();
+    struct Connection
+    {
+        sqlite3* db = nullptr;
+        ~Connection() { sqlite3_close_v2(db); }
+    } c;
+    if (sqlite3_open_v2(QFile::encodeName(targetPath).constData(), &c.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return -1;
+    registerKeyCollation(c.db);
+    sqlite3_busy_timeout(c.db, 2000);
+    auto exec = [&](const QString& sql) {
+        return sqlite3_exec(c.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    sqlite3_stmt* attach = nullptr;
+    if (sqlite3_prepare_v2(c.db, "ATTACH DATABASE ? AS src", -1, &attach, nullptr) != SQLITE_OK)
+        return -1;
+    const QByteArray src = QFile::encodeName(sourcePath);
+    sqlite3_bind_text(attach, 1, src.constData(), -1, SQLITE_TRANSIENT);
+    const int arc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (arc != SQLITE_DONE || !exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return -1;
+    for (const KeyDecl& k : newDecl.keys)
+        if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(k.label)))
+            return -1;
+    const QString list = columns.join(u',');
+    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' + list +
+                        QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
+                        quoted(oldDecl.table) +
+                        QStringLiteral(" WHERE _id > ?1 ORDER BY _id LIMIT ?2");
+    sqlite3_stmt* copy = nullptr;
+    sqlite3_stmt* last = nullptr;
+    if (sqlite3_prepare_v2(c.db, sql.toUtf8().constData(), -1, &copy, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(c.db,
+                           (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
+                               .toUtf8()
+                               .constData(),
+                           -1, &last, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(copy);
+        return -1;
+    }
+    // About a hundred chunks, so that the progress moves by the percent.
+    const qint64 chunk = std::max<qint64>(1000, total / 100 + 1);
+    qint64 copied = 0;
+    qint64 after = 0;
+    int shown = -1;
+    bool ok = true;
+    for (;;) {
+        sqlite3_reset(copy);
+        sqlite3_bind_int64(copy, 1, after);
+        sqlite3_bind_int64(copy, 2, chunk);
+        if (sqlite3_step(copy) != SQLITE_DONE) {
+            ok = false;
+            break;
+        }
+        const int n = sqlite3_changes(c.db);
+        if (n == 0)
+            break;
+        copied += n;
+        sqlite3_reset(last);
+        if (sqlite3_step(last) != SQLITE_ROW) {
+            ok = false;
+            break;
+        }
+        after = sqlite3_column_int64(last, 0);
+        const int percent = total > 0 ? int(std::min<qint64>(100, copied * 100 / total)) : 100;
+        if (percent != shown && progress) {
+            shown = percent;
+            progress(percent);
+        }
+    }
+    sqlite3_finalize(copy);
+    sqlite3_finalize(last);
+    if (!ok || !exec(QStringLiteral("COMMIT"))) {
+        exec(QStringLiteral("ROLLBACK"));
+        return -1;
+    }
+    if (shown != 100 && progress)
+        progress(100);
+    return copied;
+}
+
+void SqliteStore::discard()
+{
+    // The journal first: it belongs to the file and must never meet another.
+    QFile::remove(path() + QStringLiteral("-journal"));
+    QFile::remove(path());
 }
 
 std::unique_ptr<FileStore> makeSqliteStore(FileState& file)
