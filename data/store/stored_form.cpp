@@ -76,42 +76,12 @@ quint64 writeGeneration()
 
 StoredForm::StoredForm(const FileDecl& decl) : keyTexts(keyTextFields(decl)), m_decl(&decl)
 {
-    for (size_t f = 0; f < decl.fields.size(); ++f)
-        if (decl.fields[f].secret) {
-            secrets.push_back(int(f));
-            secretNames.push_back(decl.fullName(decl.fields[f].name).toLatin1());
-        }
+    sealing.declare(decl);
 }
 
 bool StoredForm::hasKeyColumn(int field) const
 {
     return std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end();
-}
-
-QByteArray StoredForm::secretName(int field) const
-{
-    for (size_t i = 0; i < secrets.size(); ++i)
-        if (secrets[i] == field)
-            return secretNames[i];
-    return {};
-}
-
-// A secret field as the file is to hold it: a locked field's stored value as
-// it was read; the stored value again while the text is the one it holds (a
-// new sealing of the same text would be no change); else the text sealed anew.
-QString StoredForm::sealedValue(const RecordBuffer& b, int field) const
-{
-    if (b.isLocked(field))
-        return b.storedSecret(field);
-    const QString text = b.text(field);
-    if (text.isEmpty())
-        return QStringLiteral("");
-    const QString stored = b.storedSecret(field);
-    const QByteArray name = secretName(field);
-    if (!stored.isEmpty() && ((!FieldCipher::isSealed(stored) && stored == text) ||
-                              FieldCipher::open(stored, name) == text))
-        return stored;
-    return FieldCipher::seal(text, name).value_or(QString());
 }
 
 bool StoredForm::needsMissingKey(const RecordBuffer& b, const std::vector<int>* fields) const
@@ -121,7 +91,7 @@ bool StoredForm::needsMissingKey(const RecordBuffer& b, const std::vector<int>* 
     for (int f : secrets) {
         if (fields && std::find(fields->begin(), fields->end(), f) == fields->end())
             continue;
-        if (!b.isLocked(f) && !b.text(f).isEmpty() && sealedValue(b, f).isEmpty())
+        if (!b.isLocked(f) && !b.text(f).isEmpty() && sealing.toStore(b, f).isEmpty())
             return true;
     }
     return false;
@@ -133,21 +103,6 @@ void StoredForm::keepSealed(RecordBuffer& b,
     for (const auto& [f, stored] : written)
         if (!b.isLocked(f))
             b.setStoredSecret(f, stored, false);
-}
-
-void StoredForm::readSecret(RecordBuffer& b, int field, const QString& stored) const
-{
-    if (stored.isEmpty())
-        return;
-    if (auto text = FieldCipher::open(stored, secretName(field))) {
-        b.setText(field, *text);
-        b.setStoredSecret(field, stored, false);
-    } else if (!secretsSealed && !FieldCipher::isSealed(stored)) {
-        b.setText(field, stored);
-        b.setStoredSecret(field, stored, false);
-    } else {
-        b.setStoredSecret(field, stored, true);
-    }
 }
 
 std::vector<int> StoredForm::keyFields(int key) const
@@ -162,7 +117,7 @@ QVariant StoredForm::storedValue(const RecordBuffer& b, int field) const
 {
     const FieldDecl& f = m_decl->fields[size_t(field)];
     if (f.secret)
-        return sealedValue(b, field);
+        return sealing.toStore(b, field);
     if (isTextField(f))
         return b.text(field);
     if (f.type == FieldType::Decimal)

@@ -5,6 +5,7 @@
 // secret fields sealed. Both stores build their statements from it.
 
 #include "data/record_buffer.h"
+#include "data/secret_fields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,12 +44,13 @@ class StoredForm
 {
 public:
     explicit StoredForm(const FileDecl& decl);
+    StoredForm(const StoredForm&) = delete;
+    StoredForm& operator=(const StoredForm&) = delete;
 
     const FileDecl& decl() const { return *m_decl; }
-    std::vector<int> keyTexts;           // the fields that have key columns
-    std::vector<int> secrets;            // the secret fields
-    std::vector<QByteArray> secretNames; // their full names, which their sealing is tied to
-    bool secretsSealed = false;          // the file carries the sealed mark
+    std::vector<int> keyTexts; // the fields that have key columns
+    SecretFields sealing;      // the secret fields, and how the file holds them
+    const std::vector<int>& secrets = sealing.fields();
 
     bool hasKeyColumn(int field) const;
     // The fields of a key, by index.
@@ -67,15 +69,9 @@ public:
     // After a write: the record holds the stored values it wrote.
     void keepSealed(RecordBuffer& record,
                     const std::vector<std::pair<int, QString>>& written) const;
-    // A secret field as read from its stored value: its text where the stored
-    // value opens (or, in a file not yet sealed, is the text as written),
-    // else locked.
-    void readSecret(RecordBuffer& record, int field, const QString& stored) const;
 
 private:
     const FileDecl* m_decl;
-    QByteArray secretName(int field) const;
-    QString sealedValue(const RecordBuffer& record, int field) const;
 };
 
 } // namespace koral

@@ -6,12 +6,12 @@
 #include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
+#include "engine/widgets/secret_clipboard.h"
 #include "engine/widgets/widget_resizer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -532,14 +532,7 @@ void FormWindow::copyPassword(int field)
     const QString text = m_engine.value(m_engine.field(field).field).toString();
     if (text.isEmpty())
         return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(text);
-    // Cleared after a while, even when the window has closed by then, unless
-    // something else has been copied meanwhile.
-    QTimer::singleShot(s_clipboardClearMillis, clipboard, [clipboard, text] {
-        if (clipboard->text() == text)
-            clipboard->clear();
-    });
+    SecretClipboard::copy(text, s_clipboardClearMillis);
 }
 
 QAction* FormWindow::revealAction(int field) const

@@ -2,6 +2,7 @@
 
 #include "data/key_collation.h"
 #include "data/search_index.h"
+#include "data/secret_fields.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"
 #include "data/store/store_choice.h"
@@ -300,7 +301,7 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
         const FieldDecl& f = d.fields[i];
         if (isTextField(f)) {
             if (f.secret)
-                m_form.readSecret(b, int(i), r.text8(row, col));
+                SecretFields::keep(b, int(i), r.text8(row, col));
             else
                 b.setText(int(i), r.text8(row, col));
         } else if (f.type == FieldType::Decimal) {
@@ -309,6 +310,7 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
             b.setLong(int(i), r.number(row, col));
         }
     }
+    m_form.sealing.open(b);
     for (size_t i = 0; i < d.memos.size(); ++i) {
         const int col = int(d.fields.size() + i) + 2;
         if (PQgetlength(r.result, row, col) > 0)
@@ -447,7 +449,9 @@ int ServerFile::open(int mode)
     if (err == NoError || err == KeysMustBeRebuilt) {
         if (int e = readMark(&folding, &sealed); e != NoError)
             err = e;
-        m_form.secretsSealed = sealed;
+        // A file on the server is made sealed: a value as typed is never
+        // taken there, whatever its mark says.
+        m_form.sealing.level = SecretFields::Level::FieldOnly;
     }
     if (err == NoError && folding != keyFoldingVersion())
         err = fail(KeysMustBeRebuilt,

@@ -10,6 +10,7 @@
 #include "data/field_cipher.h"
 #include "data/key_collation.h"
 #include "data/search_index.h"
+#include "data/secret_fields.h"
 #include "data/sql_name.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <optional>
 #include <QElapsedTimer>
@@ -44,10 +46,12 @@ constexpr int EarlierLayout = -1;
 constexpr int ConversionStep = 5000;
 // How long a station waits for another one's conversion of a file.
 constexpr int ConversionWaitMillis = 300000;
-// PRAGMA application_id of a file whose secret fields are all sealed: from
-// then on a value without the sealing's prefix is not a password as written
+// PRAGMA application_id of a file whose secret fields are all sealed, by the
+// earlier sealing (tied to the field) or by the current one (tied to the
+// record as well): from then on a value of an earlier kind is not a password
 // but a value the program did not make, and stays locked.
 constexpr int SecretsSealedMark = 0x6b730001;
+constexpr int RecordSealedMark = 0x6b730002;
 // Records sealed between two progress reports.
 constexpr int SealingStep = 5000;
 
@@ -483,8 +487,8 @@ public:
             if (isTextField(f)) {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
                 if (text && f.secret)
-                    m_form.readSecret(b, int(i),
-                                      QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+                    SecretFields::keep(b, int(i),
+                                       QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
                 else if (text)
                     b.setText(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
             } else if (f.type == FieldType::Decimal) {
@@ -493,6 +497,7 @@ public:
                 b.setLong(int(i), sqlite3_column_int64(stmt, col));
             }
         }
+        m_form.sealing.open(b);
         for (size_t i = 0; i < d.memos.size(); ++i) {
             const int col = int(d.fields.size() + i) + 2;
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
@@ -1003,43 +1008,83 @@ public:
         return id;
     }
 
-    // The secret fields of a file that holds them as written (a file of an
-    // earlier version) are sealed on its first read/write open with the key:
-    // once, in one transaction, so that a crash at any point leaves the file
-    // as it was and the next open seals it again. The file's mark says it is
-    // done. The upgrade's progress window follows it as a conversion.
-    int sealPlainSecrets()
+    // Whether a value of a secret field matches the condition on its column.
+    bool anySecret(const std::function<QString(const QString&)>& condition)
+    {
+        QStringList any;
+        for (int f : m_form.secrets)
+            any << condition(quoted(decl().fields[size_t(f)].name));
+        return sqliteCount(QStringLiteral("SELECT EXISTS(SELECT 1 FROM main.") +
+                           quoted(decl().table) + QStringLiteral(" WHERE ") +
+                           any.join(QStringLiteral(" OR ")) + u')') > 0;
+    }
+
+    // How the file holds its secret values: the current mark says it at
+    // once; otherwise what the file holds says it, so that a mark taken away
+    // never lets a value as typed in where sealed values are.
+    SecretFields::Level secretsLevel()
     {
         if (m_form.secrets.empty())
+            return SecretFields::Level::Plain;
+        const int mark = applicationId();
+        if (mark == RecordSealedMark || anySecret([](const QString& c) {
+                return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
+            }))
+            return SecretFields::Level::Record;
+        if (mark == SecretsSealedMark || anySecret([](const QString& c) {
+                return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+            }))
+            return SecretFields::Level::FieldOnly;
+        return SecretFields::Level::Plain;
+    }
+
+    qint64 sqliteCount(const QString& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        qint64 n = -1;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(own, utf8.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return n;
+    }
+
+    // The secret fields of a file that holds them as written (a file of an
+    // earlier version), or sealed by the earlier sealing, are sealed for
+    // their records on its first read/write open with the key: once, in one
+    // transaction, so that a crash at any point leaves the file as it was and
+    // the next open seals it again. The file's mark says it is done. The
+    // upgrade's progress window follows it as a conversion.
+    // The level as the open found it is in sealing.level.
+    int sealPlainSecrets()
+    {
+        if (m_form.secrets.empty() || applicationId() == RecordSealedMark)
             return NoError;
-        m_form.secretsSealed = applicationId() == SecretsSealedMark;
         // A file that cannot be written (read-only media) is read as it is.
-        if (m_form.secretsSealed || !FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
+        if (!FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
             return NoError;
-        const FileDecl& d = decl();
-        QStringList plain;
-        for (int f : m_form.secrets) {
-            const QString c = quoted(d.fields[size_t(f)].name);
-            plain << QStringLiteral("(%1 <> '' AND substr(%1, 1, %2) <> '%3')")
-                         .arg(c)
-                         .arg(std::strlen(FieldCipher::Prefix))
-                         .arg(QLatin1String(FieldCipher::Prefix));
-        }
-        const QString where = u'(' + plain.join(QStringLiteral(" OR ")) + u')';
         sqlite3_busy_timeout(own, ConversionWaitMillis);
         int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_busy_timeout(own, 2000);
         if (err != NoError)
             return err;
+        // Another station may have sealed it meanwhile.
+        m_form.sealing.level = secretsLevel();
+        QStringList upgrade;
+        for (int f : m_form.secrets) {
+            const QString c = quoted(decl().fields[size_t(f)].name);
+            upgrade << (m_form.sealing.level == SecretFields::Level::Plain
+                            ? c + QStringLiteral(" <> ''")
+                            : SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix));
+        }
+        const QString where = m_form.sealing.level == SecretFields::Level::Record
+                                  ? QStringLiteral("0")
+                                  : u'(' + upgrade.join(QStringLiteral(" OR ")) + u')';
         bool reported = false;
         auto report = [&](KeyConversionProgress::Stage stage, int percent) {
             reportConversion({stage, m_file.name, percent});
         };
-        if (applicationId() == SecretsSealedMark) { // sealed by another station meanwhile
-            exec(QStringLiteral("ROLLBACK"));
-            m_form.secretsSealed = true;
-            return NoError;
-        }
         err = sealInTransaction(where, [&](qint64 done, qint64 total) {
             if (!reported) {
                 reported = true;
@@ -1049,14 +1094,15 @@ public:
         });
         if (err == NoError)
             err = exec(QStringLiteral("PRAGMA main.application_id=") +
-                       QString::number(SecretsSealedMark));
+                       QString::number(RecordSealedMark));
         if (err == NoError)
             err = exec(QStringLiteral("COMMIT"));
         if (err != NoError)
             rollbackKeepingError();
         if (reported)
             report(KeyConversionProgress::Finished, 100);
-        m_form.secretsSealed = err == NoError;
+        if (err == NoError)
+            m_form.sealing.level = SecretFields::Level::Record;
         return err;
     }
 
@@ -1085,6 +1131,8 @@ public:
             cols += u',' + quoted(d.fields[size_t(f)].name);
             sets += quoted(d.fields[size_t(f)].name) + QStringLiteral("=?,");
         }
+        for (int f : m_form.sealing.identityFields())
+            cols += u',' + quoted(d.fields[size_t(f)].name);
         sqlite3_stmt* select = nullptr;
         sqlite3_stmt* update = nullptr;
         if (!query(QStringLiteral("SELECT ") + cols + from + QStringLiteral(" AND ") +
@@ -1102,6 +1150,7 @@ public:
         {
             qint64 id;
             QStringList values;
+            QStringList identity;
         };
         qint64 done = 0;
         qint64 last = 0;
@@ -1111,11 +1160,20 @@ public:
             sqlite3_bind_int64(select, 1, last);
             int rc;
             while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-                Row r{sqlite3_column_int64(select, 0), {}};
+                Row r{sqlite3_column_int64(select, 0), {}, {}};
                 for (int c = 1; c <= int(m_form.secrets.size()); ++c)
                     r.values << QString::fromUtf8(
                         reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
                         sqlite3_column_bytes(select, c));
+                int c = int(m_form.secrets.size());
+                for (int f : m_form.sealing.identityFields()) {
+                    ++c;
+                    r.identity << (isTextField(d.fields[size_t(f)])
+                                       ? QString::fromUtf8(reinterpret_cast<const char*>(
+                                                               sqlite3_column_text(select, c)),
+                                                           sqlite3_column_bytes(select, c))
+                                       : QString::number(sqlite3_column_int64(select, c)));
+                }
                 rows.push_back(std::move(r));
             }
             sqlite3_reset(select);
@@ -1128,12 +1186,10 @@ public:
             for (const Row& r : rows) {
                 for (int c = 0; c < int(m_form.secrets.size()); ++c) {
                     const QString& v = r.values[c];
-                    // A value already sealed stays as it is.
-                    const QString stored = v.isEmpty() || FieldCipher::isSealed(v)
-                                               ? v
-                                               : FieldCipher::seal(v, m_form.secretNames[size_t(c)])
-                                                     .value_or(QString());
-                    if (stored.isEmpty() != v.isEmpty()) {
+                    const std::optional<QString> upgraded =
+                        m_form.sealing.upgraded(v, m_form.secrets[size_t(c)], r.identity);
+                    const QString stored = upgraded.value_or(QString());
+                    if (!upgraded || stored.isEmpty() != v.isEmpty()) {
                         err = fail(FileSystemError,
                                    QStringLiteral("the key for access details is missing"));
                         break;
@@ -1423,7 +1479,7 @@ int SqliteStore::open(int mode)
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
     if (err == NoError || err == KeysMustBeRebuilt)
-        m_form.secretsSealed = applicationId() == SecretsSealedMark;
+        m_form.sealing.level = secretsLevel();
     if (err == NoError && (mode & 0x0f) != ReadOnly)
         err = sealPlainSecrets();
     if (err != NoError && err != KeysMustBeRebuilt) {
