@@ -19,6 +19,7 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/search_index.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/server_store.h"
 #include "tests/data/server_fixture.h"
 

@@ -8,6 +8,7 @@
 // 1000000.
 #include "data/integrity.h"
 #include "data/key_collation.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/upgrade.h"
 
 #include <algorithm>

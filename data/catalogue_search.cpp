@@ -2,6 +2,7 @@
 
 #include "data/keyed_file.h"
 #include "data/search_index.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/store/server/server_file.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"

@@ -7,6 +7,7 @@
 
 #include "data/key_collation.h"
 #include "data/sql_name.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/store/sqlite/sqlite_store.h"
 
 #include <cerrno>
