@@ -1,6 +1,7 @@
 #pragma once
 // Which store holds a file: the one place that knows every store.
 
+#include "data/store/catalogue_index.h"
 #include "data/store/store.h"
 
 namespace koral {

@@ -10,10 +10,10 @@
 #include "data/field_cipher.h"
 #include "data/key_collation.h"
 #include "data/search_index.h"
-#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/secret_fields.h"
 #include "data/sql_name.h"
 #include "data/store/sqlite/sqlite_functions.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 
 #include <algorithm>
 #include <cerrno>
