@@ -2,6 +2,7 @@
 
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
+#include "data/report_store.h"
 #include "data/server_store.h"
 
 #include <algorithm>
@@ -129,6 +130,14 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         discard();
         return Stopped;
     }
+    // The reports go with the catalogue, into its table of reports.
+    if (const QString reports = QDir(folder).filePath(QStringLiteral("REPORTS"));
+        QFileInfo::exists(reports)) {
+        if (int rc = importReports(reports, why); rc != NoError) {
+            discard();
+            return rc;
+        }
+    }
     // Every file takes its place at once (on the server, in one transaction).
     KeyedFile staged(*files.front(), stagingName(*files.front()));
     if (int rc = staged.store().renameAll(names, why); rc != NoError) {
@@ -196,6 +205,11 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
         }
     }
     QDir(staging).removeRecursively();
+    // The reports of the server's catalogue, beside the files as a folder
+    // keeps them.
+    if (int rc = exportReports(QDir(folder).filePath(QStringLiteral("REPORTS")), why);
+        rc != NoError)
+        return rc;
     if (progress)
         progress({}, 100);
     return NoError;

@@ -1,15 +1,28 @@
 #include "data/catalogue_search.h"
 
+#include "data/key_collation.h"
 #include "data/store/store_choice.h"
 
 #include <algorithm>
 #include <limits>
+#include <QRegularExpression>
 
 namespace koral {
 
 namespace {
 
 constexpr qint64 Beyond = std::numeric_limits<qint64>::max();
+
+// The records of an ID: the query's one word and the ID, marked.
+std::vector<SearchHit> idHits(int source, std::vector<SearchHit> rows)
+{
+    for (SearchHit& h : rows) {
+        h.source = source;
+        h.snippet = QChar(HitStart) + h.id + QChar(HitEnd) +
+                    (h.snippet.isEmpty() ? QString() : QStringLiteral(" | ") + h.snippet);
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -23,11 +36,66 @@ CatalogueSearch::~CatalogueSearch() = default;
 bool CatalogueSearch::setQuery(const QString& text)
 {
     m_query = parseSearchQuery(text);
+    // One word alone may be an ID (or a key value) as well: "I000000102".
+    static const QRegularExpression oneWord(QStringLiteral(R"(^[^\s"()*]+$)"));
+    const QString word = text.trimmed();
+    const QString upper = word.toUpper();
+    m_id = oneWord.match(word).hasMatch() && upper != u"AND" && upper != u"OR" && upper != u"NOT"
+               ? keyText(word)
+               : QString();
+    m_idHits.clear();
     return m_query.ok();
 }
 
-bool CatalogueSearch::read(size_t file, qint64 row, bool after, int limit,
+bool CatalogueSearch::readById(size_t file, std::vector<SearchHit>& out)
+{
+    std::vector<SearchHit> rows;
+    if (!m_index->readById(file, m_id, m_query.terms, rows)) {
+        m_errorText = m_index->errorText();
+        return false;
+    }
+    out = idHits(m_index->sources()[file], std::move(rows));
+    return true;
+}
+
+bool CatalogueSearch::read(size_t at, qint64 row, bool after, int limit,
                            std::vector<SearchHit>& out)
+{
+    // The records of the ID join the words' hits in the order of rows.
+    const size_t files = m_index->sources().size();
+    if (!m_id.isEmpty() && m_idHits.empty()) {
+        m_idHits.resize(files);
+        for (size_t f = 0; f < files; ++f)
+            if (!readById(f, m_idHits[f])) {
+                m_idHits.clear();
+                return false;
+            }
+    }
+    if (m_id.isEmpty() || m_idHits[at].empty())
+        return readByWords(at, row, after, limit, out);
+    std::vector<SearchHit> found;
+    if (!readByWords(at, row, after, limit, found))
+        return false;
+    const bool full = int(found.size()) >= limit;
+    for (const SearchHit& h : m_idHits[at]) {
+        const bool beyond = after ? h.row > row : h.row < row;
+        const bool within = !full || (after ? h.row < found.back().row : h.row > found.back().row);
+        const bool known = std::any_of(found.begin(), found.end(),
+                                       [&](const SearchHit& f) { return f.row == h.row; });
+        if (beyond && within && !known)
+            found.push_back(h);
+    }
+    std::sort(found.begin(), found.end(), [after](const SearchHit& a, const SearchHit& b) {
+        return after ? a.row < b.row : a.row > b.row;
+    });
+    if (int(found.size()) > limit)
+        found.resize(size_t(limit));
+    out.insert(out.end(), found.begin(), found.end());
+    return true;
+}
+
+bool CatalogueSearch::readByWords(size_t file, qint64 row, bool after, int limit,
+                                  std::vector<SearchHit>& out)
 {
     if (m_index->read(file, m_query, row, after, limit, out))
         return true;
@@ -37,7 +105,7 @@ bool CatalogueSearch::read(size_t file, qint64 row, bool after, int limit,
 
 std::vector<SearchHit> CatalogueSearch::page(const SearchPlace& place, int count, bool backward)
 {
-    if (!m_index || !m_index->isOpen())
+    if (!m_index->isOpen())
         return {};
     m_errorText.clear();
     std::vector<SearchHit> out;

@@ -43,8 +43,13 @@ public:
 private:
     std::unique_ptr<CatalogueIndex> m_index;
     SearchQuery m_query;
+    QString m_id; // the query as an ID, folded as keys hold it; empty when it is none
+    // The records with that ID, by file; read at the first page.
+    std::vector<std::vector<SearchHit>> m_idHits;
     QString m_errorText;
     bool read(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
+    bool readByWords(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
+    bool readById(size_t file, std::vector<SearchHit>& out);
 };
 
 } // namespace koral

@@ -40,6 +40,10 @@ public:
     // before) row, appended to out; false with errorText() on an error.
     virtual bool read(size_t file, const SearchQuery& query, qint64 row, bool after, int limit,
                       std::vector<SearchHit>& out) = 0;
+    // The records of the file whose ID (folded as keys hold it) is id, in the
+    // order of their rows; nothing where no key starts with the ID field.
+    virtual bool readById(size_t file, const QString& id, const QStringList& terms,
+                          std::vector<SearchHit>& out) = 0;
     // Why the index cannot be read, or why the last read failed.
     QString errorText() const { return m_errorText; }
     // Whether the index was reached at all.
@@ -53,6 +57,14 @@ protected:
 // Hits are at most this long in their title, and a snippet this many words.
 inline constexpr int HitTitleLength = 200;
 inline constexpr int HitSnippetWords = 12;
+
+// The words around the first match of each text that holds one, in the
+// order of the texts, the matches marked; without a match anywhere, the
+// first words.
+QString searchSnippet(const QStringList& texts, const QStringList& terms);
+// The column of the key that starts with the ID field (its folded text);
+// empty when no key does.
+QString idKeyColumn(const FileDecl& decl, const char* idField);
 
 // The index of the catalogue in the store that start-up chose.
 std::unique_ptr<CatalogueIndex> openCatalogueIndex(Edition edition);

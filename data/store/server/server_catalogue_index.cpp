@@ -8,8 +8,6 @@
 #include "data/sql_name.h"
 #include "data/store/server/server_file.h"
 
-#include <algorithm>
-
 namespace koral {
 
 namespace {
@@ -17,82 +15,18 @@ namespace {
 // Rows read in order from the place before the server's index is asked.
 constexpr int NearRows = 5000;
 
-// The spans of a text's words: runs of letters, digits and their marks.
-std::vector<std::pair<qsizetype, qsizetype>> wordSpans(const QString& text)
+// The same of the server's rows.
+void appendHits(const ServerResult& r, int source, const QStringList& terms,
+                std::vector<SearchHit>& out)
 {
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        qsizetype width = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            width = 2;
-        }
-        const QChar::Category cat = QChar::category(c);
-        const bool inWord = QChar::isLetterOrNumber(c) || cat == QChar::Mark_NonSpacing ||
-                            cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
-        if (inWord && start < 0)
-            start = i;
-        if (!inWord && start >= 0) {
-            spans.emplace_back(start, i);
-            start = -1;
-        }
-        i += width - 1;
+    const int columns = int(searchSources()[size_t(source)].columns.size());
+    for (int i = 0; i < r.rows(); ++i) {
+        QStringList texts;
+        for (int c = 0; c < columns; ++c)
+            texts << r.text8(i, 3 + c);
+        out.push_back({source, r.number(i, 0), r.text8(i, 1), r.text8(i, 2).simplified(),
+                       searchSnippet(texts, terms).simplified()});
     }
-    if (start >= 0)
-        spans.emplace_back(start, text.size());
-    return spans;
-}
-
-bool matchesTerm(const QString& word, const QStringList& terms)
-{
-    for (const QString& t : terms)
-        if (t.endsWith(u'*') ? word.startsWith(QStringView(t).chopped(1)) : word == t)
-            return true;
-    return false;
-}
-
-// The words around the first match in the first text that holds one, the
-// matches marked as the index's own snippet marks them.
-QString snippetOf(const QStringList& texts, const QStringList& terms)
-{
-    for (int pass = 0; pass < 2; ++pass)
-        for (const QString& text : texts) {
-            const auto spans = wordSpans(text);
-            const qsizetype n = qsizetype(spans.size());
-            std::vector<bool> hit(spans.size());
-            qsizetype first = -1;
-            for (qsizetype i = 0; i < n; ++i) {
-                hit[size_t(i)] = matchesTerm(
-                    searchWords(text.mid(spans[size_t(i)].first,
-                                         spans[size_t(i)].second - spans[size_t(i)].first)),
-                    terms);
-                if (hit[size_t(i)] && first < 0)
-                    first = i;
-            }
-            // Without a match anywhere (a phrase of no words), the first words.
-            if (n == 0 || (first < 0 && pass == 0))
-                continue;
-            const qsizetype start =
-                std::max<qsizetype>(0, std::min<qsizetype>(first - 2, n - HitSnippetWords));
-            const qsizetype end = std::min<qsizetype>(n, start + HitSnippetWords);
-            QString out = start > 0 ? QStringLiteral("…") : QString();
-            qsizetype at = spans[size_t(start)].first;
-            for (qsizetype i = start; i < end; ++i) {
-                const auto [from, to] = spans[size_t(i)];
-                out += text.mid(at, from - at);
-                if (hit[size_t(i)])
-                    out += QChar(HitStart) + text.mid(from, to - from) + QChar(HitEnd);
-                else
-                    out += text.mid(from, to - from);
-                at = to;
-            }
-            if (end < n)
-                out += QStringLiteral("…");
-            return out;
-        }
-    return {};
 }
 
 class ServerCatalogueIndex final : public CatalogueIndex
@@ -106,6 +40,8 @@ public:
     }
     bool read(size_t file, const SearchQuery& query, qint64 row, bool after, int limit,
               std::vector<SearchHit>& out) override;
+    bool readById(size_t file, const QString& id, const QStringList& terms,
+                  std::vector<SearchHit>& out) override;
     bool isOpen() const override { return m_server != nullptr; }
 
 private:
@@ -115,6 +51,8 @@ private:
         // The same over the index alone, for words that the rows next to the
         // place do not hold often enough.
         QByteArray forwardByIndex, backwardByIndex;
+        // The records whose ID is the one word searched, by the ID's key.
+        QByteArray byId;
     };
     std::unique_ptr<ServerLink> m_server;
     std::vector<Statements> m_files;
@@ -187,9 +125,15 @@ ServerCatalogueIndex::ServerCatalogueIndex(Edition edition)
                     QStringLiteral(" LIMIT $3"))
                 .toUtf8();
         };
+        const QString idColumn = idKeyColumn(*decl, s.idField);
+        const QByteArray byId = idColumn.isEmpty() ? QByteArray()
+                                                   : (select + QStringLiteral(" FROM ") + table +
+                                                      QStringLiteral(" WHERE ") + quoted(idColumn) +
+                                                      QStringLiteral(" = $1 ORDER BY \"_id\""))
+                                                         .toUtf8();
         m_sources.push_back(i);
         m_files.push_back(
-            {near(">", ""), near("<", " DESC"), byIndex(">", ""), byIndex("<", " DESC")});
+            {near(">", ""), near("<", " DESC"), byIndex(">", ""), byIndex("<", " DESC"), byId});
     }
 }
 
@@ -197,7 +141,6 @@ bool ServerCatalogueIndex::read(size_t at, const SearchQuery& query, qint64 row,
                                 int limit, std::vector<SearchHit>& out)
 {
     const Statements& file = m_files[at];
-    const int source = m_sources[at];
     const std::vector<QByteArray> values{query.serverMatch.toUtf8(), QByteArray::number(row),
                                          QByteArray::number(limit)};
     ServerResult r = runOn(*m_server, after ? file.forward : file.backward, values, false);
@@ -207,14 +150,22 @@ bool ServerCatalogueIndex::read(size_t at, const SearchQuery& query, qint64 row,
         m_errorText = r.text;
         return false;
     }
-    const int columns = int(searchSources()[size_t(source)].columns.size());
-    for (int i = 0; i < r.rows(); ++i) {
-        QStringList texts;
-        for (int c = 0; c < columns; ++c)
-            texts << r.text8(i, 3 + c);
-        out.push_back({source, r.number(i, 0), r.text8(i, 1), r.text8(i, 2).simplified(),
-                       snippetOf(texts, query.terms).simplified()});
+    appendHits(r, m_sources[at], query.terms, out);
+    return true;
+}
+
+bool ServerCatalogueIndex::readById(size_t at, const QString& id, const QStringList& terms,
+                                    std::vector<SearchHit>& out)
+{
+    const QByteArray& sql = m_files[at].byId;
+    if (sql.isEmpty())
+        return true;
+    const ServerResult r = runOn(*m_server, sql, {id.toUtf8()}, false);
+    if (r.error) {
+        m_errorText = r.text;
+        return false;
     }
+    appendHits(r, m_sources[at], terms, out);
     return true;
 }
 

@@ -22,6 +22,22 @@ QString textOf(sqlite3_stmt* stmt, int col)
                              sqlite3_column_bytes(stmt, col));
 }
 
+// The hits of a statement's rows: row, ID, title, then the searched fields.
+int appendHits(sqlite3_stmt* stmt, int source, const QStringList& terms,
+               std::vector<SearchHit>& out)
+{
+    const int columns = int(searchSources()[size_t(source)].columns.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList texts;
+        for (int c = 0; c < columns; ++c)
+            texts << textOf(stmt, 3 + c);
+        out.push_back({source, sqlite3_column_int64(stmt, 0), textOf(stmt, 1),
+                       textOf(stmt, 2).simplified(), searchSnippet(texts, terms).simplified()});
+    }
+    return rc;
+}
+
 class SqliteCatalogueIndex final : public CatalogueIndex
 {
 public:
@@ -29,12 +45,16 @@ public:
     ~SqliteCatalogueIndex() override { sqlite3_close_v2(m_db); }
     bool read(size_t file, const SearchQuery& query, qint64 row, bool after, int limit,
               std::vector<SearchHit>& out) override;
+    bool readById(size_t file, const QString& id, const QStringList& terms,
+                  std::vector<SearchHit>& out) override;
     bool isOpen() const override { return m_db != nullptr; }
 
 private:
     struct Statements
     {
         QByteArray forward, backward;
+        // The records whose ID is the one word searched, by the ID's key.
+        QByteArray byId;
     };
     sqlite3* m_db = nullptr;
     std::vector<Statements> m_files;
@@ -97,15 +117,29 @@ SqliteCatalogueIndex::SqliteCatalogueIndex(Edition edition)
         const SearchSource& s = sources[size_t(i)];
         const QString index = quoted(searchTableName(*decl));
         // The index by its own name: its functions take no other.
+        // The searched fields themselves: the snippet shows each that holds
+        // a word found.
+        QString texts;
+        for (const char* c : s.columns)
+            texts += QStringLiteral(", t.") + quoted(c);
         const QString select =
-            QStringLiteral("SELECT %1.rowid, t.%2, substr(t.%3, 1, %4), "
-                           "snippet(%1, -1, char(2), char(3), '…', %5) FROM %6.%1(?1) JOIN %6.%7 "
+            QStringLiteral("SELECT %1.rowid, t.%2, substr(t.%3, 1, %4)%5 FROM %6.%1(?1) JOIN %6.%7 "
                            "AS t ON t.\"_id\" = %1.rowid")
                 .arg(index, quoted(s.idField), quoted(s.titleField))
                 .arg(HitTitleLength)
-                .arg(HitSnippetWords)
+                .arg(texts)
                 .arg(schema, quoted(decl->table));
         const QString byRow = u' ' + index + QStringLiteral(".rowid");
+        const QString idColumn = idKeyColumn(*decl, s.idField);
+        const QByteArray byId =
+            idColumn.isEmpty()
+                ? QByteArray()
+                : QStringLiteral("SELECT t.\"_id\", t.%1, substr(t.%2, 1, %3)%4 FROM %5.%6 AS t "
+                                 "WHERE t.%7 = ?1 ORDER BY t.\"_id\"")
+                      .arg(quoted(s.idField), quoted(s.titleField))
+                      .arg(HitTitleLength)
+                      .arg(texts, schema, quoted(decl->table), quoted(idColumn))
+                      .toUtf8();
         m_sources.push_back(i);
         m_files.push_back(
             {(select + QStringLiteral(" WHERE") + byRow + QStringLiteral(" > ?2 ORDER BY") + byRow +
@@ -113,7 +147,8 @@ SqliteCatalogueIndex::SqliteCatalogueIndex(Edition edition)
                  .toUtf8(),
              (select + QStringLiteral(" WHERE") + byRow + QStringLiteral(" < ?2 ORDER BY") + byRow +
               QStringLiteral(" DESC LIMIT ?3"))
-                 .toUtf8()});
+                 .toUtf8(),
+             byId});
     }
 }
 
@@ -121,7 +156,6 @@ bool SqliteCatalogueIndex::read(size_t at, const SearchQuery& query, qint64 row,
                                 int limit, std::vector<SearchHit>& out)
 {
     const Statements& file = m_files[at];
-    const int source = m_sources[at];
     sqlite3_stmt* stmt = nullptr;
     const QByteArray& sql = after ? file.forward : file.backward;
     if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -132,14 +166,29 @@ bool SqliteCatalogueIndex::read(size_t at, const SearchQuery& query, qint64 row,
     sqlite3_bind_text(stmt, 1, match.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(stmt, 2, row);
     sqlite3_bind_int(stmt, 3, limit);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        out.push_back({source, sqlite3_column_int64(stmt, 0), textOf(stmt, 1),
-                       textOf(stmt, 2).simplified(), textOf(stmt, 3).simplified()});
+    const int rc = appendHits(stmt, m_sources[at], query.terms, out);
     if (rc != SQLITE_DONE)
         m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
+}
+
+bool SqliteCatalogueIndex::readById(size_t at, const QString& id, const QStringList& terms,
+                                    std::vector<SearchHit>& out)
+{
+    const QByteArray& sql = m_files[at].byId;
+    if (sql.isEmpty())
+        return true;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    const QByteArray text = id.toUtf8();
+    sqlite3_bind_text(stmt, 1, text.constData(), -1, SQLITE_TRANSIENT);
+    appendHits(stmt, m_sources[at], terms, out);
+    sqlite3_finalize(stmt);
+    return true;
 }
 
 std::unique_ptr<CatalogueIndex> openSqliteCatalogueIndex(Edition edition)
