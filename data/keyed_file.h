@@ -55,8 +55,6 @@ public:
     QString path() const;
     static QString pathFor(const QString& name); // in the current folder
 
-    // Whether the file lives on the server.
-    bool onServer() const { return m_store->onServer(); }
     // Whether the file is there (to be opened, or made by create()).
     bool exists() const;
 

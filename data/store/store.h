@@ -168,9 +168,6 @@ public:
     // Makes the closed file anew from its records, where its keys cannot be
     // rebuilt in place.
     virtual ErrorState rebuildFromRecords() { return ErrorState(KeysMustBeRebuilt); }
-    // Whether the file is shared through the server rather than a file of
-    // the data folder.
-    virtual bool onServer() const { return false; }
     // A transaction of this store's kind, for files of this kind.
     virtual std::unique_ptr<StoreTransaction> transaction() = 0;
 

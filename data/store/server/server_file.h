@@ -90,7 +90,6 @@ public:
     int replace(FileStore& source) override;
     void discard() override { removeFile(); }
     bool replacesInTransaction() const override { return true; }
-    bool onServer() const override { return true; }
     std::unique_ptr<StoreTransaction> transaction() override;
 
     // The transaction's connection takes the file's statements while it runs.
