@@ -12,6 +12,7 @@
 // file of the items' layout with the index and to one without it (a table
 // the search does not read), in batches as the generator writes and one
 // transaction per record as a form does.
+#include "command_line.h"
 #include "data_generator.h"
 
 #include "data/catalogue_move.h"
@@ -267,6 +268,14 @@ void writeOverhead(int batchRounds, int batch, int singles)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_search",
+         "[FOLDER] [ITEMS] [ROUNDS] [server]",
+         "The catalogue's search and what its word index costs the writes.",
+         {},
+         {},
+         4});
     QCoreApplication app(argc, argv);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/koral-bench-search");

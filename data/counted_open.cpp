@@ -108,9 +108,16 @@ void CountedOpen::repair(KeyedFile& file)
     }
     m_messages.show(2, name); // No ends the program
     ErrorState failed;
-    bool replaced = false;
-    if (rebuildKeys(file, &failed, &replaced) != NoError)
+    if (rebuild(file, &failed) != NoError)
         m_messages.show(3, name, {}, failed);
+}
+
+int CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
+{
+    std::lock_guard lock(m_mutex);
+    const QString path = file.path();
+    bool replaced = false;
+    const int rc = rebuildKeys(file, failed, &replaced);
     if (replaced) {
         // Other handles of this process still read the file that was
         // replaced: they start again on the rebuilt one.
@@ -121,8 +128,11 @@ void CountedOpen::repair(KeyedFile& file)
                 other->open(mode);
             }
     }
-    KeyedFile::clearDamageNote(path);
-    m_keysChecked[path] = file.store().stateMark();
+    if (rc == NoError) {
+        KeyedFile::clearDamageNote(path);
+        m_keysChecked[path] = file.store().stateMark();
+    }
+    return rc;
 }
 
 void CountedOpen::close(KeyedFile& file)

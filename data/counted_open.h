@@ -53,6 +53,10 @@ public:
     // file open and its keys sound; a caller then reads again from where it
     // was.
     void repair(KeyedFile& file);
+    // Rebuilds the keys of a file whose records read (rebuildKeys), and starts
+    // the process's other handles of it again on the rebuilt file. NoError or
+    // the error of the rebuild (failed tells it).
+    int rebuild(KeyedFile& file, ErrorState* failed = nullptr);
 
     // Rebuilds every key of the file through ordinary statements: in place,
     // every index dropped and made again in one transaction; where damaged

@@ -165,6 +165,10 @@ public:
     virtual bool keysIntact(bool fresh, QString* why = nullptr) { return true; }
     // Whether every record reads by its row alone, without any key.
     virtual bool tableReadable(QString* why = nullptr) { return true; }
+    // The whole file read and checked, every page of its records and keys
+    // (where keysIntact only probes): true when it is sound, else why not.
+    // Takes time in proportion to the file.
+    virtual bool checkWhole(QString* why = nullptr) { return true; }
     // Makes the closed file anew from its records, where its keys cannot be
     // rebuilt in place.
     virtual ErrorState rebuildFromRecords() { return ErrorState(KeysMustBeRebuilt); }

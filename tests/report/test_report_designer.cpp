@@ -7,6 +7,7 @@
 #include "data/field_cipher.h"
 #include "data/standard_messages.h"
 #include "engine/ask.h"
+#include "engine/profile.h"
 #include "report/report_designer.h"
 #include "report/report_designer_canvas.h"
 #include "report/report_file.h"
@@ -25,7 +26,9 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -46,7 +49,7 @@ class TestHost : public ReportHost
 public:
     explicit TestHost(ProcedureWindow& window) : m_window(window) {}
     QCoro::Task<int> previewPages(std::shared_ptr<const ReportPages>) override { co_return 2; }
-    int showMessage(int, const QString&) override { return 0; }
+    void showError(const QString&, const QString&) override {}
     Asker& asker() override { return ask::current(); }
     QPrinter& printer() override { return m_window.services().printer(); }
     ProcedureWindow& window() override { return m_window; }
@@ -162,6 +165,7 @@ private slots:
 
     void init()
     {
+        Profile::setApplicationPath(m_dir.filePath(QStringLiteral("profile.ini")));
         m_messages = std::make_unique<StandardMessages>(m_presenter);
         m_opener = std::make_unique<CountedOpen>(*m_messages);
         m_area = std::make_unique<QMdiArea>();
@@ -462,7 +466,8 @@ private slots:
 
         drag(scene->elementRect({0, 0}).center(), QPointF(10, 2));
         QRectF r = doc.definition().bands[0].elements[0].rect;
-        QVERIFY2(near(r.x(), 10) && near(r.y(), 2), qPrintable(QString::number(r.x())));
+        QVERIFY2(near(r.x(), 10) && near(r.y(), 2),
+                 qPrintable(QStringLiteral("%1 %2").arg(r.x()).arg(r.y())));
         QCOMPARE(r.size(), QSizeF(40, 6));
         QCOMPARE(doc.undoStack().count(), 1);
 
@@ -495,10 +500,18 @@ private slots:
         fresh.name = QStringLiteral("New report");
         ReportDesignerWindow* w = open(fresh, QString());
         w->action(QStringLiteral("addBand:6:0"))->trigger();
+        // Its name, then its file; a file name that cannot be is said and
+        // asked again, until one can or the user cancels.
+        m_asker->setNextText(QStringLiteral("Sites of mine"));
         m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/much_too_long")));
         QVERIFY(!w->save());
-        QCOMPARE(m_asker->asked().size(), 2); // the file, then why it was refused
-        QVERIFY(m_asker->asked()[0].file.fileName.endsWith(u"REPORTS/REPORT01.krp"));
+        QCOMPARE(m_asker->asked().size(), 4);
+        QCOMPARE(m_asker->asked()[0].text.text, QStringLiteral("New report"));
+        QVERIFY(m_asker->asked()[1].file.fileName.endsWith(u"REPORTS/SITESO01.krp"));
+        QVERIFY(m_asker->asked()[2].message.text.contains(u"at most 8 characters"));
+        QVERIFY(m_asker->asked()[3].file.fileName.endsWith(u"much_too_long.krp"));
+        QCOMPARE(w->document().definition().name, QStringLiteral("Sites of mine"));
+        m_asker->setNextText(QStringLiteral("Sites of mine"));
         m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/sites")));
         QVERIFY(w->save());
         QCOMPARE(m_report->reportPath, m_dir.filePath(QStringLiteral("REPORTS/sites.krp")));
@@ -628,6 +641,57 @@ private slots:
         QVERIFY(!w->showPreview());
         QCOMPARE(m_asker->asked().size(), 1);
         QVERIFY(m_asker->asked()[0].message.text.contains(u"cannot be laid out"));
+    }
+
+    // The tools keep their places as steps are done and undone: Undo and
+    // Redo keep their texts, the menu's items name the step.
+    void toolsKeepTheirPlaces()
+    {
+        ReportDesignerWindow* w = open(smallReport(), reportPath("TOOLS.krp"));
+        auto* tools = w->findChild<QToolBar*>();
+        QVERIFY(tools);
+        QAction* box = w->action(QStringLiteral("insertBox"));
+        const QRect before = tools->widgetForAction(box)->geometry();
+        QAction* undoTool = tools->findChild<QAction*>(QStringLiteral("undoTool"));
+        QVERIFY(undoTool && !undoTool->isEnabled());
+        w->scene()->setCurrentBand(0);
+        w->action(QStringLiteral("insertText"))->trigger();
+        QVERIFY(w->action(QStringLiteral("undo"))->text().size() > 5);
+        QCOMPARE(undoTool->text(), QStringLiteral("Undo"));
+        QVERIFY(undoTool->isEnabled());
+        QTest::qWait(10);
+        QCOMPARE(tools->widgetForAction(box)->geometry(), before);
+        undoTool->trigger();
+        QCOMPARE(w->document().undoStack().index(), 0);
+    }
+
+    // The tree of fields is made wider with its handle and opens as wide the
+    // next time; every field's tip gives its whole name and caption.
+    void fieldTreeKeepsItsWidth()
+    {
+        ReportDesignerWindow* w = open(smallReport(), reportPath("TREE.krp"));
+        auto* splitter = w->findChild<QSplitter*>();
+        QVERIFY(splitter);
+        const int before = splitter->sizes().value(0);
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+        const int widened = splitter->sizes().value(0);
+        QVERIFY2(widened > before + 30, qPrintable(QString::number(widened)));
+        QCOMPARE(w->treeWidth(), widened);
+        w->closeWindow();
+        QTRY_VERIFY(!m_designer);
+
+        w = open(smallReport(), reportPath("TREE.krp"));
+        QTRY_COMPARE(w->findChild<QSplitter*>()->sizes().value(0), widened);
+        const auto items = w->dictionaryTree()->findItems(QStringLiteral("NET:TITLE "),
+                                                          Qt::MatchStartsWith | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        QVERIFY2(items.first()->toolTip(0).startsWith(QStringLiteral("NET:TITLE: ")) &&
+                     items.first()->toolTip(0).size() > 12,
+                 qPrintable(items.first()->toolTip(0)));
     }
 
     // Every action is in a menu, and every control the user reaches is named.

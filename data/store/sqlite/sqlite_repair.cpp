@@ -411,4 +411,45 @@ ErrorState rebuildByCopy(const QString& path, const FileDecl& decl)
     return {};
 }
 
+bool checkWhole(const QString& path, QString* why)
+{
+    sqlite3* db = nullptr;
+    struct Close
+    {
+        sqlite3*& db;
+        ~Close() { sqlite3_close_v2(db); }
+    } closeAtEnd{db};
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        if (why)
+            *why = QStringLiteral("cannot open");
+        return false;
+    }
+    registerKeyCollation(db);
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(20)", -1, &stmt, nullptr) != SQLITE_OK) {
+        if (why)
+            *why = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    QStringList found;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QString line =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        // Without the heading of the main database before its first finding.
+        line.remove(QStringLiteral("*** in database main ***"));
+        if (!line.trimmed().isEmpty())
+            found << line.trimmed();
+    }
+    if (rc != SQLITE_DONE)
+        found << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    const bool sound = found == QStringList{QStringLiteral("ok")};
+    if (why && !sound)
+        *why = found.join(QStringLiteral("; "));
+    return sound;
+}
+
 } // namespace koral::sqlite_repair

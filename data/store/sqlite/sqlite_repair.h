@@ -28,6 +28,9 @@ bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr);
 // Whether every record of the table reads by its row alone, every field and
 // memo, without any key.
 bool tableReadable(const QString& path, const FileDecl& decl, QString* why = nullptr);
+// The whole file read and checked, every page of its records and keys
+// (where keysIntact only probes): true when it is sound, else why not.
+bool checkWhole(const QString& path, QString* why = nullptr);
 // Makes the closed file anew from its records, where damaged index pages
 // cannot be dropped, and puts the copy in its place in one rename.
 ErrorState rebuildByCopy(const QString& path, const FileDecl& decl);

@@ -291,6 +291,7 @@ public:
     {
         return sqlite_repair::tableReadable(path(), decl(), why);
     }
+    bool checkWhole(QString* why) override { return sqlite_repair::checkWhole(path(), why); }
     ErrorState rebuildFromRecords() override
     {
         return sqlite_repair::rebuildByCopy(path(), decl());
