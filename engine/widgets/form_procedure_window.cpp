@@ -4,6 +4,7 @@
 #include "engine/widgets/form_window.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace koral {
@@ -106,7 +107,13 @@ FormProcedureWindow::FormProcedureWindow(const ProcedureStart& start, const Form
     setWindowTitle(decl.title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_form);
+    // On a screen too small for the form (large fonts, a high scale) the
+    // window fits the frame and the form scrolls inside it.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(m_form);
+    layout->addWidget(scroller);
     for (size_t i = 0; i < decl.lists.size(); ++i) {
         QString tab;
         for (const FormTabDecl& t : decl.tabs)
