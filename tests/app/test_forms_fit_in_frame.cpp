@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace koral;
 using namespace koral::test;
@@ -81,14 +82,35 @@ private slots:
                                          QString::number(sub->height()))
                                     .arg(room.width())
                                     .arg(room.height())));
+        // OK, Cancel and Help in sight: the form's own, or those below it
+        // while it scrolls.
         auto* scroller = sub->findChild<QScrollArea*>();
         QVERIFY(scroller);
-        for (QPushButton* b : {shown->okButton(), shown->cancelButton(), shown->helpButton()}) {
-            if (!b)
-                continue;
-            scroller->ensureWidgetVisible(b);
-            const QRect onScreen(b->mapTo(scroller->viewport(), QPoint()), b->size());
-            QVERIFY2(scroller->viewport()->rect().contains(onScreen), qPrintable(b->text()));
+        QWidget* strip = files.form(qPrintable(form))->buttonStrip();
+        const bool scrolls = scroller->verticalScrollBar()->maximum() > 0;
+        QCOMPARE(strip->isVisible(), scrolls);
+        QWidget* buttons = scrolls ? strip : static_cast<QWidget*>(shown);
+        auto inSight = [&] {
+            QStringList seen;
+            for (QPushButton* b : buttons->findChildren<QPushButton*>()) {
+                const QRect r(b->mapTo(sub, QPoint()), b->size());
+                if (QStringList{"OK", "Cancel", "Help"}.contains(b->text().remove(u'&')) &&
+                    b->isVisible() && sub->rect().contains(r) &&
+                    (scrolls || scroller->viewport()->rect().contains(
+                                    QRect(b->mapTo(scroller->viewport(), QPoint()), b->size()))))
+                    seen << b->text().remove(u'&');
+            }
+            seen.sort();
+            return seen;
+        };
+        QTRY_COMPARE(inSight(), (QStringList{"Cancel", "Help", "OK"}));
+        // The strip's Cancel is the form's.
+        if (scrolls) {
+            for (QPushButton* b : strip->findChildren<QPushButton*>())
+                if (b->text() == shown->cancelButton()->text())
+                    b->click();
+            QTRY_VERIFY(!files.form(qPrintable(form)));
+            return;
         }
         // Multi-line boxes keep a pixel between their text and their frame.
         for (MemoEdit* m : shown->findChildren<MemoEdit*>())
