@@ -6,6 +6,7 @@
 
 #include "data/dictionary.h"
 #include "data/key_collation.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/keyed_file.h"
 
 #include <algorithm>

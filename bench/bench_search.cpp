@@ -20,6 +20,7 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/search_index.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/server_store.h"
 #include "tests/data/server_fixture.h"
 
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace koral;
@@ -157,8 +159,16 @@ void writeOverhead(int batchRounds, int batch, int singles)
             return;
         }
     }
-    if (!indexed.file->connection() || !hasSearchIndex(indexed.file->connection(), indexed.decl) ||
-        hasSearchIndex(plain.file->connection(), plain.decl)) {
+    // Each side's file read as it stands, on a connection of its own.
+    auto indexedFile = [](const WriteSide& s) {
+        sqlite3* db = nullptr;
+        const bool found = sqlite3_open_v2(s.file->path().toUtf8().constData(), &db,
+                                           SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                           hasSearchIndex(db, s.decl);
+        sqlite3_close(db);
+        return found;
+    };
+    if (!indexedFile(indexed) || indexedFile(plain)) {
         std::printf("the sides are not what they should be\n");
         return;
     }

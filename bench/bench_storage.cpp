@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "data/integrity.h"
 #include "data/key_collation.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/upgrade.h"
 
 #include <algorithm>

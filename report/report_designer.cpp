@@ -1136,65 +1136,71 @@ void ReportDesignerWindow::showClipped(const QStringList& elements)
 
 QString ReportDesignerWindow::chooseNewFile()
 {
-    // The report's name first, as the list of reports shows it.
-    TextRequest request;
-    request.caption = QStringLiteral("Save report");
-    request.label = QStringLiteral("Report name:");
-    request.text = m_document->definition().name;
-    request.refusal = [](const QString& text) {
-        if (text.trimmed().isEmpty())
-            return QStringLiteral("The report needs a name.");
-        if (text.size() > 64)
-            return QStringLiteral("A report's name has at most 64 characters.");
-        return QString();
-    };
-    const std::optional<QString> name = ask::text(request);
-    if (!name)
-        return {};
-    if (*name != m_document->definition().name)
-        m_document->setReportName(name->trimmed());
-
     QString folder = localReportPath(FrbVariables::reportSearchPath().trimmed());
     if (folder.isEmpty())
         folder = QStringLiteral("REPORTS");
     QDir dir(folder);
-    dir.mkpath(QStringLiteral("."));
+    const QString extension = QString::fromLatin1(ReportFileExtension);
+    auto fileOf = [extension](const QString& typed) {
+        QString name = typed.trimmed();
+        if (!name.isEmpty() && QFileInfo(name).suffix().compare(extension, Qt::CaseInsensitive))
+            name += u'.' + extension;
+        return name;
+    };
     // A file name made from the report's name, free in the folder.
-    QString stem;
-    for (QChar c : name->toUpper())
-        if (stem.size() < 6 && c.isLetterOrNumber() && c.unicode() < 128)
-            stem += c;
-    if (stem.isEmpty())
-        stem = QStringLiteral("REPORT");
-    QString suggested;
-    for (int n = 1; n < 100; ++n) {
-        suggested = QStringLiteral("%1%2.%3")
-                        .arg(stem)
-                        .arg(n, 2, 10, QLatin1Char('0'))
-                        .arg(QString::fromLatin1(ReportFileExtension));
-        if (!dir.exists(suggested))
-            break;
-    }
-    // The file, asked again until its name is one a report file can have.
-    for (;;) {
-        const std::optional<QString> chosen = ask::chooseSaveFile(
-            QStringLiteral("Save report"), dir.absoluteFilePath(suggested),
-            QStringLiteral("Reports|*.") + QString::fromLatin1(ReportFileExtension));
-        if (!chosen)
-            return {};
-        QString path = *chosen;
-        if (QFileInfo(path).suffix().compare(QLatin1String(ReportFileExtension),
-                                             Qt::CaseInsensitive))
-            path += u'.' + QString::fromLatin1(ReportFileExtension);
-        if (isShortName(QFileInfo(path)))
-            return path;
-        ask::message(QString::fromLatin1(Caption),
-                     QStringLiteral("A report file name has at most 8 characters before \".%1\","
-                                    "|without blanks or further points. Choose another.")
-                         .arg(QString::fromLatin1(ReportFileExtension)),
-                     MessageIcon::Warning);
-        suggested = QFileInfo(path).fileName();
-    }
+    auto suggestedFor = [&](const QString& name) {
+        QString stem;
+        for (QChar c : name.toUpper())
+            if (stem.size() < 6 && c.isLetterOrNumber() && c.unicode() < 128)
+                stem += c;
+        if (stem.isEmpty())
+            stem = QStringLiteral("REPORT");
+        QString suggested;
+        for (int n = 1; n < 100; ++n) {
+            suggested =
+                QStringLiteral("%1%2.%3").arg(stem).arg(n, 2, 10, QLatin1Char('0')).arg(extension);
+            if (!dir.exists(suggested))
+                break;
+        }
+        return suggested;
+    };
+
+    // The report's name, as the list of reports shows it, and its file in the
+    // reports folder, asked together until both can be taken.
+    FieldsRequest request;
+    request.caption = QStringLiteral("Save report");
+    request.labels = QStringList{
+        QStringLiteral("Report &name:"),
+        QStringLiteral("&File name (in %1):").arg(QDir::toNativeSeparators(dir.absolutePath()))};
+    request.texts =
+        QStringList{m_document->definition().name, suggestedFor(m_document->definition().name)};
+    // The refusal outlives this call in a recorded question: it holds its own copies.
+    request.refusal = [dir, extension, fileOf](const QStringList& lines) {
+        const QString name = lines.value(0).trimmed();
+        if (name.isEmpty())
+            return QStringLiteral("The report needs a name.");
+        if (name.size() > 64)
+            return QStringLiteral("A report's name has at most 64 characters.");
+        const QString file = fileOf(lines.value(1));
+        if (file.isEmpty())
+            return QStringLiteral("The report needs a file name.");
+        if (file.contains(u'/') || file.contains(u'\\') || !isShortName(QFileInfo(file)))
+            return QStringLiteral("A report file name has at most 8 characters before \".%1\", "
+                                  "without blanks, further points or folders.")
+                .arg(extension);
+        if (dir.exists(file))
+            return QStringLiteral("A report file %1 exists already: choose another name.")
+                .arg(file);
+        return QString();
+    };
+    const std::optional<QStringList> lines = ask::fields(request);
+    if (!lines)
+        return {};
+    const QString name = lines->at(0).trimmed();
+    if (name != m_document->definition().name)
+        m_document->setReportName(name);
+    dir.mkpath(QStringLiteral("."));
+    return dir.absoluteFilePath(fileOf(lines->at(1)));
 }
 
 bool ReportDesignerWindow::save()

@@ -27,15 +27,16 @@ QList<RepairFinding> FileRepair::run(CountedOpen* opener, const Progress& progre
         if (!decl)
             continue;
         KeyedFile file(*decl);
-        if (file.onServer()) {
+        // A store that keeps its keys whole itself (the server) has nothing
+        // to check here.
+        if (file.store().keepsKeysWhole()) {
             finding.state = RepairFinding::OnServer;
         } else if (!file.exists()) {
             finding.state = RepairFinding::Missing;
-        } else if (QString why; !CountedOpen::tableReadable(file.path(), *decl, &why)) {
+        } else if (QString why; !file.store().tableReadable(&why)) {
             finding.state = RepairFinding::Unreadable;
             finding.detail = why;
-        } else if (CountedOpen::checkWhole(file.path(), &why) &&
-                   CountedOpen::keysIntact(file.path(), *decl, &why)) {
+        } else if (file.store().checkWhole(&why) && file.store().keysIntact(true, &why)) {
             finding.state = RepairFinding::Sound;
         } else {
             finding.detail = why;
@@ -44,7 +45,7 @@ QList<RepairFinding> FileRepair::run(CountedOpen* opener, const Progress& progre
                 opener ? opener->rebuild(file, &failed) : CountedOpen::rebuildKeys(file, &failed);
             file.close();
             QString after;
-            if (rc == NoError && CountedOpen::checkWhole(file.path(), &after)) {
+            if (rc == NoError && file.store().checkWhole(&after)) {
                 finding.state = RepairFinding::Repaired;
             } else {
                 finding.state = RepairFinding::NotRepaired;

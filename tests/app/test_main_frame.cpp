@@ -118,6 +118,12 @@ std::vector<Row> expectedMenus()
     item("C&opy the server's catalogue to a folder...",
          "Copy the whole catalogue from its database server to files of a folder",
          "call COPYTOFOLDER");
+    item("Save the server's reports to a fo&lder...",
+         "Write the report files that the stations of the server's catalogue share into a folder",
+         "call REPORTSTOFOLDER");
+    item("&Upload reports from a folder to the server...",
+         "Add the report files of a folder to the server's catalogue, for every station",
+         "call REPORTSFROMFOLDER");
     sep();
     item(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
          "Four easy steps to share your data with others  ...", start("KORALFLOPPY"));

@@ -152,18 +152,16 @@ private slots:
         QCOMPARE(designer->previewPages()->pageCount(), 1);
         designer->action(QStringLiteral("design"))->trigger();
 
-        // Save: a new report asks its name once, then where, in the reports folder.
+        // Save: a new report asks its name and its file in the reports folder, once.
         const QString file = QDir::current().filePath(QStringLiteral("REPORTS/DESIGNED.krp"));
         const int asked = int(files.asker->asked().size());
-        files.asker->setNextText(QStringLiteral("Files by category"));
-        files.asker->setNextFile(file);
+        files.asker->setNextFields(
+            QStringList{QStringLiteral("Files by category"), QStringLiteral("DESIGNED")});
         designer->action(QStringLiteral("save"))->trigger();
         QTRY_VERIFY(QFile::exists(file));
         const auto questions = files.asker->asked().mid(asked);
-        QCOMPARE(
-            std::count_if(questions.begin(), questions.end(),
-                          [](const auto& q) { return q.kind == ScriptedAsker::Question::Text; }),
-            1);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions.first().kind, ScriptedAsker::Question::Fields);
         QCOMPARE(doc.definition().name, QStringLiteral("Files by category"));
         ReportDefinition saved;
         QCOMPARE(readReportFile(file, &saved), 0);

@@ -8,6 +8,7 @@
 #include "data/standard_messages.h"
 #include "engine/ask.h"
 #include "engine/profile.h"
+#include "engine/widgets/widget_asker.h"
 #include "report/report_designer.h"
 #include "report/report_designer_canvas.h"
 #include "report/report_file.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
@@ -492,28 +494,50 @@ private slots:
         QCOMPARE(scene->bandRect(1).height(), doc.band(1).height);
     }
 
-    // A new report has no file yet: Save asks for one in the reports folder,
-    // with a short name.
+    // A new report has no file yet: Save asks its name and its file in the
+    // reports folder together, and takes them only when both can be.
     void newReportAsksForItsFile()
     {
         ReportDefinition fresh;
         fresh.name = QStringLiteral("New report");
         ReportDesignerWindow* w = open(fresh, QString());
         w->action(QStringLiteral("addBand:6:0"))->trigger();
-        // Its name, then its file; a file name that cannot be is said and
-        // asked again, until one can or the user cancels.
-        m_asker->setNextText(QStringLiteral("Sites of mine"));
-        m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/much_too_long")));
-        QVERIFY(!w->save());
-        QCOMPARE(m_asker->asked().size(), 4);
-        QCOMPARE(m_asker->asked()[0].text.text, QStringLiteral("New report"));
-        QVERIFY(m_asker->asked()[1].file.fileName.endsWith(u"REPORTS/SITESO01.krp"));
-        QVERIFY(m_asker->asked()[2].message.text.contains(u"at most 8 characters"));
-        QVERIFY(m_asker->asked()[3].file.fileName.endsWith(u"much_too_long.krp"));
-        QCOMPARE(w->document().definition().name, QStringLiteral("Sites of mine"));
-        m_asker->setNextText(QStringLiteral("Sites of mine"));
-        m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/sites")));
+        QFile taken(m_dir.filePath(QStringLiteral("REPORTS/TAKEN.krp")));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("REPORTS")) &&
+                taken.open(QIODevice::WriteOnly));
+        taken.close();
+        // Names the question refuses: the report is not saved and keeps its name.
+        const QList<QStringList> refused{
+            {QString(), QStringLiteral("sites")},
+            {QStringLiteral("Sites of mine"), QStringLiteral("much_too_long")},
+            {QStringLiteral("Sites of mine"), QStringLiteral("sub/sites")},
+            {QStringLiteral("Sites of mine"), QStringLiteral("TAKEN")}};
+        for (const QStringList& lines : refused) {
+            m_asker->setNextFields(lines);
+            QVERIFY(!w->save());
+            const auto& q = m_asker->asked().last();
+            QCOMPARE(q.kind, ScriptedAsker::Question::Fields);
+            QVERIFY2(!q.refusal.isEmpty(), qPrintable(lines.join(u' ')));
+        }
+        const auto& first = m_asker->asked().first();
+        QCOMPARE(first.fields.texts,
+                 (QStringList{QStringLiteral("New report"), QStringLiteral("NEWREP01.krp")}));
+        QCOMPARE(w->document().definition().name, QStringLiteral("New report"));
+        // The dialog itself offers OK only for lines it can take.
+        TextQuestionDialog dialog(first.fields);
+        QCOMPARE(dialog.field(0)->text(), QStringLiteral("New report"));
+        dialog.field(1)->setText(QStringLiteral("much_too_long"));
+        QVERIFY(!dialog.okButton()->isEnabled());
+        QVERIFY(dialog.refusalLabel()->text().contains(u"at most 8 characters"));
+        dialog.field(1)->setText(QStringLiteral("sites"));
+        QVERIFY(dialog.okButton()->isEnabled());
+        // Both taken: one question, and the report is written under its name.
+        const int asked = int(m_asker->asked().size());
+        m_asker->setNextFields(
+            QStringList{QStringLiteral("Sites of mine"), QStringLiteral("sites")});
         QVERIFY(w->save());
+        QCOMPARE(int(m_asker->asked().size()), asked + 1);
+        QCOMPARE(w->document().definition().name, QStringLiteral("Sites of mine"));
         QCOMPARE(m_report->reportPath, m_dir.filePath(QStringLiteral("REPORTS/sites.krp")));
         QVERIFY(QFile::exists(m_report->reportPath));
     }
