@@ -123,7 +123,7 @@ QString SearchHit::form() const
     return QLatin1String(searchSources()[size_t(source)].form);
 }
 
-CatalogueSearch::CatalogueSearch(Edition edition)
+CatalogueSearch::CatalogueSearch(Edition edition) : m_edition(edition)
 {
     if (ServerStore::active()) {
         attachOnServer(edition);
@@ -316,10 +316,20 @@ bool CatalogueSearch::read(const Attached& file, qint64 row, bool after, int lim
 {
     if (m_server)
         return readOnServer(file, row, after, limit, out);
+    // Damage to the index shows when its table is set up (as the statement
+    // is prepared) or as it is read.
+    auto failed = [&] {
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (isSearchIndexDamage(sqlite3_extended_errcode(m_db), m_errorText)) {
+            const char* label = searchSources()[size_t(file.source)].label;
+            KeyedFile::noteDamage(KeyedFile::pathFor(QLatin1String(label)));
+            m_damaged.push_back(file.source);
+        }
+    };
     sqlite3_stmt* stmt = nullptr;
     const QByteArray& sql = after ? file.forward : file.backward;
     if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        failed();
         return false;
     }
     const QByteArray match = m_query.match.toUtf8();
@@ -331,12 +341,38 @@ bool CatalogueSearch::read(const Attached& file, qint64 row, bool after, int lim
         out.push_back({file.source, sqlite3_column_int64(stmt, 0), textOf(stmt, 1),
                        textOf(stmt, 2).simplified(), textOf(stmt, 3).simplified()});
     if (rc != SQLITE_DONE)
-        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        failed();
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
 
+void CatalogueSearch::detachAll()
+{
+    for (const Attached& f : m_files)
+        sqlite3_exec(m_db, ("DETACH " + f.schema.toUtf8()).constData(), nullptr, nullptr, nullptr);
+    m_files.clear();
+}
+
 std::vector<SearchHit> CatalogueSearch::page(const SearchPlace& place, int count, bool backward)
+{
+    m_damaged.clear();
+    std::vector<SearchHit> out = pageOnce(place, count, backward);
+    if (m_damaged.empty() || !m_repair)
+        return out;
+    // The damaged files are repaired (a copy may take a file's place) and
+    // read again from the start of the page.
+    bool repaired = true;
+    for (int source : m_damaged)
+        repaired = m_repair(QLatin1String(searchSources()[size_t(source)].label)) && repaired;
+    m_damaged.clear();
+    if (!repaired)
+        return out;
+    detachAll();
+    attach(m_edition);
+    return pageOnce(place, count, backward);
+}
+
+std::vector<SearchHit> CatalogueSearch::pageOnce(const SearchPlace& place, int count, bool backward)
 {
     if (!m_db && !m_server)
         return {};

@@ -8,6 +8,7 @@
 #include "data/dictionary.h"
 #include "data/search_query.h"
 
+#include <functional>
 #include <memory>
 #include <QString>
 #include <vector>
@@ -62,6 +63,12 @@ public:
     std::vector<SearchHit> lastPage(int count);
     QString errorText() const { return m_errorText; }
 
+    // A file whose index a page met damaged is noted for repair; with a
+    // repair set (the counted open's, for the file by its label: true once
+    // the file is whole) the page is read once more after it.
+    using Repair = std::function<bool(const QString& label)>;
+    void setRepair(Repair repair) { m_repair = std::move(repair); }
+
 private:
     struct Attached
     {
@@ -77,7 +84,12 @@ private:
     std::vector<Attached> m_files;
     SearchQuery m_query;
     QString m_errorText;
+    Edition m_edition;
+    Repair m_repair;
+    std::vector<int> m_damaged; // sources whose index a read met damaged
     void attach(Edition edition);
+    void detachAll();
+    std::vector<SearchHit> pageOnce(const SearchPlace& place, int count, bool backward);
     void attachOnServer(Edition edition);
     bool readOnServer(const Attached& file, qint64 row, bool after, int limit,
                       std::vector<SearchHit>& out);

@@ -1,6 +1,7 @@
 #include "data/counted_open.h"
 
 #include "data/key_collation.h"
+#include "data/search_index.h"
 #include "data/sql_name.h"
 
 #include <cerrno>
@@ -19,6 +20,10 @@ namespace koral {
 namespace {
 
 constexpr int SamplesPerFile = 4;
+// The time the probe gives the word index's own check, which reads the whole
+// index: a small catalogue's is read to its end, a large one's damage is found
+// by the search that meets it.
+constexpr int IndexCheckMillis = 100;
 
 // One statement on the checking connection; false on any error but the end.
 struct Probe
@@ -188,7 +193,17 @@ void CountedOpen::repair(KeyedFile& file)
     m_messages.show(2, name); // No ends the program
     ErrorState failed;
     bool replaced = false;
-    if (rebuildKeys(file, &failed, &replaced) != NoError)
+    // A file with a word index refills it with its keys, which takes a while:
+    // the progress window shows it.
+    const bool indexed = searchSourceOf(file.decl()) != nullptr;
+    if (indexed) {
+        KeyedFile::reportConversion({KeyConversionProgress::Started, name, 0});
+        KeyedFile::reportConversion({KeyConversionProgress::BuildingKeys, name, 0});
+    }
+    const int rebuilt = rebuildKeys(file, &failed, &replaced);
+    if (indexed)
+        KeyedFile::reportConversion({KeyConversionProgress::Finished, name, 100});
+    if (rebuilt != NoError)
         m_messages.show(3, name, {}, failed);
     if (replaced) {
         // Other handles of this process still read the file that was
@@ -301,8 +316,9 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
         sqlite3* db = nullptr;
         ~Connection() { sqlite3_close_v2(db); }
     } connection;
+    // Read/write, for the word index's check; nothing is written.
     if (sqlite3_open_v2(path.toUtf8().constData(), &connection.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         if (why)
             *why = QStringLiteral("cannot open");
         return false;
@@ -436,6 +452,9 @@ bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
                 return done(false);
             }
     }
+    // Last, as it takes the write lock until the probe's read ends.
+    if (checkSearchIndex(db, decl, IndexCheckMillis, why) == SearchIndexState::Damaged)
+        return done(false);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return done(true);
 }
@@ -467,6 +486,9 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
             return NoError;
         err = KeysMustBeRebuilt;
     }
+    // A word index whose storage is gone cannot be refilled in place either.
+    if (err != NoError && isSearchIndexDamage(file.driverCode(), file.errorText()))
+        err = KeysMustBeRebuilt;
     if (err != KeysMustBeRebuilt) {
         if (error)
             *error = ErrorState(err, file.errorText(), 0, file.errorText());

@@ -1529,6 +1529,12 @@ bool KeyedFile::damageNoted(const QString& path)
     return g_damaged.count(path) > 0;
 }
 
+void KeyedFile::noteDamage(const QString& path)
+{
+    std::lock_guard lock(g_damageMutex);
+    g_damaged.insert(path);
+}
+
 void KeyedFile::clearDamageNote(const QString& path)
 {
     std::lock_guard lock(g_damageMutex);

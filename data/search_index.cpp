@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <QElapsedTimer>
 #include <sqlite3.h>
 
 namespace koral {
@@ -159,6 +160,7 @@ bool SearchIndexLayout::accepts(const QString& type, const QString& name, const 
             if (sql != o.sql)
                 return false;
             ++m_seen;
+            m_fullTextSeen = m_fullTextSeen || type == u"table";
             return true;
         }
     if (type != u"table" || name.compare(table, Qt::CaseInsensitive) != 0)
@@ -179,7 +181,11 @@ bool SearchIndexLayout::whole() const
 
 bool SearchIndexLayout::wholeOrNone() const
 {
-    return whole() || (m_seen == 0 && !m_tableSeen);
+    // Its triggers alone, exactly as made, are an index whose table was lost:
+    // the open makes the table again from the records.
+    const bool tableLost =
+        !m_want.empty() && !m_tableSeen && !m_fullTextSeen && m_seen == int(m_want.size()) - 1;
+    return whole() || (m_seen == 0 && !m_tableSeen) || tableLost;
 }
 
 QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema)
@@ -202,6 +208,48 @@ bool hasSearchIndex(sqlite3* db, const FileDecl& decl)
     const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
     sqlite3_finalize(stmt);
     return found;
+}
+
+SearchIndexState checkSearchIndex(sqlite3* db, const FileDecl& decl, int budgetMs, QString* why)
+{
+    if (!searchSourceOf(decl) || !hasSearchIndex(db, decl))
+        return SearchIndexState::Sound;
+    // The check is a command written to the index: it takes the file's write
+    // lock for as long as it reads, so it never waits for another station's,
+    // and it is cut off when its time is up.
+    QElapsedTimer clock;
+    clock.start();
+    const auto overTime = [](void* c) {
+        const auto* t = static_cast<std::pair<QElapsedTimer*, int>*>(c);
+        return t->first->elapsed() > t->second ? 1 : 0;
+    };
+    std::pair<QElapsedTimer*, int> deadline{&clock, budgetMs};
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_progress_handler(db, 1000, overTime, &deadline);
+    const QString index = quoted(searchTableName(decl));
+    const QString sql = QStringLiteral("INSERT INTO main.") + index + u'(' + index +
+                        QStringLiteral(", rank) VALUES('integrity-check', 1)");
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const int code = sqlite3_extended_errcode(db);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+    if (rc == SQLITE_OK)
+        return SearchIndexState::Sound;
+    if (!isSearchIndexDamage(code, text))
+        return SearchIndexState::Unchecked;
+    if (why)
+        *why = QStringLiteral("word index: ") + text;
+    return SearchIndexState::Damaged;
+}
+
+bool isSearchIndexDamage(int extendedCode, const QString& message)
+{
+    if ((extendedCode & 0xff) == SQLITE_CORRUPT)
+        return true;
+    // SQLite names the full-text table it could not set up from its storage.
+    return (extendedCode & 0xff) == SQLITE_ERROR &&
+           message.startsWith(QLatin1String("vtable constructor failed"));
 }
 
 int createSearchIndex(sqlite3* db, const FileDecl& decl, const std::function<void(int)>& progress,
@@ -232,6 +280,10 @@ int createSearchIndex(sqlite3* db, const FileDecl& decl, const std::function<voi
     if (rc != SQLITE_OK)
         return rc;
     if (!hasSearchIndex(db, decl)) {
+        // Triggers left by an index whose table was lost are made again with it.
+        for (const SearchIndexObject& o : searchIndexObjects(decl))
+            if (rc == SQLITE_OK && o.type == u"trigger")
+                rc = exec(QStringLiteral("DROP TRIGGER IF EXISTS main.") + quoted(o.name));
         for (const SearchIndexObject& o : searchIndexObjects(decl))
             if (rc == SQLITE_OK)
                 rc = exec(o.sql);

@@ -68,7 +68,8 @@ private:
     std::vector<SearchIndexObject> m_want;
     QString m_table;
     int m_seen = 0;
-    bool m_tableSeen = false;
+    bool m_tableSeen = false;    // SQLite's storage of the full-text table
+    bool m_fullTextSeen = false; // the full-text table itself
 };
 
 // Makes the index of a file that has none and fills it from its records, in
@@ -82,6 +83,23 @@ int createSearchIndex(sqlite3* db, const FileDecl& decl,
 QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema);
 // Whether the main schema of db holds the file's index.
 bool hasSearchIndex(sqlite3* db, const FileDecl& decl);
+
+// What the index's own check finds of a file's index: whether every word
+// and every entry read back as written and the index holds exactly the words
+// of the records. The check reads the whole index, so it is given a time:
+// an index it could not read to its end within it, or could not read at all
+// because another station holds the file, is Unchecked, never Damaged.
+enum class SearchIndexState
+{
+    Sound,
+    Damaged,
+    Unchecked,
+};
+SearchIndexState checkSearchIndex(sqlite3* db, const FileDecl& decl, int budgetMs,
+                                  QString* why = nullptr);
+// Whether an SQLite error met reading or writing a file's index is damage to
+// it: a page or a word list that does not read, or its storage gone.
+bool isSearchIndexDamage(int extendedCode, const QString& message);
 
 // The words of a text as the index compares them: case folded to small
 // letters, accents removed, each run of anything but letters and digits a
