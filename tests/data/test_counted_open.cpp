@@ -488,40 +488,36 @@ private slots:
     {
         QFETCH(QString, sql);
         DataContext ctx(Edition::Full);
-        {
+        KeyedFile& f = *ctx.file(QStringLiteral("WEBTYPES"));
+        // An open as a window's, with the upgrade in place: the captions of
+        // the messages shown, then the halts.
+        auto open = [&] {
             ScriptedPresenter presenter;
             StandardMessages messages(presenter);
             CountedOpen opener(messages);
             Upgrade upgrade(opener);
             upgrade.install();
-            KeyedFile& f = *ctx.file(QStringLiteral("WEBTYPES"));
-            opener.open(f);
-            opener.close(f);
-            QVERIFY(presenter.shown().isEmpty());
-        }
+            QStringList out;
+            try {
+                opener.open(f);
+                opener.close(f);
+            } catch (const ProgramHalt&) {
+            }
+            for (const MessageRequest& m : presenter.shown())
+                out << m.caption + u':' + QString::number(m.text.contains(u"WEBTYPES"));
+            return out + presenter.halts();
+        };
+        QCOMPARE(open(), QStringList{});
         for (int i = 0; i < 50; ++i)
             QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("type %1").arg(i)}}),
                      0);
-        const QString path = KeyedFile::pathFor(QStringLiteral("WEBTYPES"));
         if (testsOnServer()) {
             QCOMPARE(serverValue(QStringLiteral("WEBTYPES"), sql), 0);
         } else {
-            QVERIFY(sqliteExec(path, sql));
+            QVERIFY(sqliteExec(KeyedFile::pathFor(QStringLiteral("WEBTYPES")), sql));
         }
-
-        ScriptedPresenter presenter;
-        StandardMessages messages(presenter);
-        CountedOpen opener(messages);
-        Upgrade upgrade(opener);
-        upgrade.install();
-        KeyedFile& f = *ctx.file(QStringLiteral("WEBTYPES"));
-        QVERIFY_THROWS_EXCEPTION(ProgramHalt, opener.open(f));
-        QStringList captions;
-        for (const MessageRequest& m : presenter.shown())
-            captions << m.caption;
-        QCOMPARE(captions, QStringList{QStringLiteral("Invalid File")});
-        QVERIFY(presenter.shown()[0].text.contains(u"WEBTYPES"));
-        QCOMPARE(presenter.halts(), QStringList{QStringLiteral("Invalid File!")});
+        QCOMPARE(open(),
+                 (QStringList{QStringLiteral("Invalid File:1"), QStringLiteral("Invalid File!")}));
         QVERIFY(!f.isOpen());
         QCOMPARE(storeValue(QStringLiteral("WEBTYPES"), QStringLiteral("SELECT count(*) FROM "
                                                                        "\"WEBTYPES\"")),
