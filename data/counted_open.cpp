@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -30,9 +31,13 @@ struct Probe
 {
     sqlite3* db;
     QString* why;
+    bool* locked = nullptr; // set when another connection's lock stopped the read
 
     bool fail(const char* what)
     {
+        const int code = sqlite3_errcode(db);
+        if (locked && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+            *locked = true;
         if (why)
             *why = QString::fromLatin1(what) + QStringLiteral(": ") +
                    QString::fromUtf8(sqlite3_errmsg(db));
@@ -136,19 +141,37 @@ int CountedOpen::openHandle(KeyedFile& file)
     auto it = m_keysChecked.find(path);
     if (!state.isEmpty() && it != m_keysChecked.end() && it->second == state)
         return NoError;
-    // On the file's own connection, which has read the schema already.
-    if (!keysIntact(file.connection(), file.decl()))
+    // On the file's own connection, which has read the schema already. A
+    // probe that another station's lock kept from reading found nothing.
+    bool locked = false;
+    if (!keysIntact(file.connection(), file.decl(), nullptr, &locked)) {
+        if (locked) {
+            file.close();
+            return FileLocked;
+        }
         return KeysMustBeRebuilt;
+    }
     m_keysChecked[path] = state;
     return NoError;
 }
 
 void CountedOpen::open(KeyedFile& file)
 {
+    openCounted(file, nullptr);
+}
+
+bool CountedOpen::openUnlessLocked(KeyedFile& file, ErrorState* locked)
+{
+    return openCounted(file, locked);
+}
+
+bool CountedOpen::openCounted(KeyedFile& file, ErrorState* locked)
+{
     std::lock_guard lock(m_mutex);
     const QString label = QString::fromLatin1(file.decl().label).toUpper();
-    int& handleUsers = m_handleUsers[&file];
-    if (handleUsers == 0 && !file.isOpen()) {
+    if (m_handleUsers[&file] == 0 && !file.isOpen()) {
+        m_lockedGivesUp = locked;
+        const auto reset = qScopeGuard([this] { m_lockedGivesUp = nullptr; });
         if (m_usage[label] == 0) {
             openAndCheck(file);
         } else if (file.open(SharedReadWrite) != NoError) {
@@ -157,13 +180,19 @@ void CountedOpen::open(KeyedFile& file)
             file.close();
             openAndCheck(file);
         }
+        if (!file.isOpen()) {
+            m_handleUsers.erase(&file);
+            return false;
+        }
     }
+    int& handleUsers = m_handleUsers[&file];
     ++handleUsers;
     ++m_usage[label];
     // Damage that a read or write met since the file was opened is repaired
     // at its next use, whoever met it.
     if (KeyedFile::damageNoted(file.path()))
         repair(file);
+    return true;
 }
 
 void CountedOpen::repair(KeyedFile& file)
@@ -255,8 +284,23 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     };
 
     int rc = openHandle(file);
+    if (rc == FileLocked && m_lockedGivesUp) {
+        // The caller has its own answer to a lock (an operation's message 34).
+        *m_lockedGivesUp = errorOf(file);
+        file.close();
+        return;
+    }
     if (rc == FileLocked) {
         file.send(QStringLiteral("Recover=10"));
+        rc = openHandle(file);
+    }
+    // Still locked: another station is in the middle of a write, and may stay
+    // there as long as it likes (a laptop asleep, a share that stalls). Its
+    // lock is no damage: message 34 tells the user, and the open tries again.
+    while (rc == FileLocked) {
+        const ErrorState locked = errorOf(file);
+        file.close();
+        m_messages.show(34, name, QStringLiteral("Open"), locked);
         rc = openHandle(file);
     }
     switch (rc) {
@@ -328,9 +372,11 @@ bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString*
     return keysIntact(connection.db, decl, why);
 }
 
-bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
+bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why, bool* locked)
 {
-    Probe probe{db, why};
+    if (locked)
+        *locked = false;
+    Probe probe{db, why, locked};
     auto done = [](bool ok) { return ok; };
     const QString table = quoted(decl.table);
 

@@ -35,6 +35,10 @@ public:
     // open-and-check), else only opens this handle; in every case one more
     // user. Returns only when the file is open; ends the program otherwise.
     void open(KeyedFile& file);
+    // The same, but a file that another station keeps locked past the usual
+    // wait is left closed and uncounted: false, with the lock's error in
+    // *locked (the caller cancels its operation with message 34).
+    bool openUnlessLocked(KeyedFile& file, ErrorState* locked);
     // One user less; the handle closes with its last user.
     void close(KeyedFile& file);
     // Users of a file in the whole process, by label.
@@ -56,7 +60,9 @@ public:
     // milliseconds, whatever the size of the file.
     static bool keysIntact(const QString& path, const FileDecl& decl, QString* why = nullptr);
     // The same over a connection to the file that is open already.
-    static bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr);
+    // *locked tells a probe that another connection's lock kept from reading.
+    static bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr,
+                           bool* locked = nullptr);
     // The repair path of a file in which a read or write met damage (46): a
     // table whose records do not all read is left untouched (message 30, the
     // program ends with "Disk Error"); damaged keys are rebuilt once the user
@@ -76,6 +82,7 @@ public:
     static bool tableReadable(const QString& path, const FileDecl& decl, QString* why = nullptr);
 
 private:
+    bool openCounted(KeyedFile& file, ErrorState* locked);
     static ErrorState rebuildByCopy(const QString& path, const FileDecl& decl);
     int openHandle(KeyedFile& file);
     ErrorState errorOf(const KeyedFile& file) const;
@@ -86,6 +93,7 @@ private:
     std::map<QString, int> m_usage;           // by label
     std::map<KeyedFile*, int> m_handleUsers;  // by handle
     std::map<QString, QString> m_keysChecked; // path: the file's state when found intact
+    ErrorState* m_lockedGivesUp = nullptr;    // the open under way gives up when locked
 };
 
 // Opens a file through the counted open for as long as it lives.
@@ -96,6 +104,11 @@ public:
     {
         opener.open(file);
     }
+    // For a file the caller opened through the counted open already.
+    struct Opened
+    {
+    };
+    CountedUse(CountedOpen& opener, KeyedFile& file, Opened) : m_opener(opener), m_file(&file) {}
     ~CountedUse()
     {
         if (m_file)

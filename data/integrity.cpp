@@ -337,20 +337,27 @@ struct Operation
     bool start(DataContext& context, CountedOpen& opener, KeyedFile& parent,
                const QStringList& labels, const QString& operation, Transaction*& inProgress)
     {
+        auto framingFailed = [&](const ErrorState& e) {
+            opener.messages().takeSnapshot(e);
+            opener.messages().show(34, parent.name(), operation);
+            return false;
+        };
         uses.emplace_back(opener, parent);
         files.push_back(&parent);
         for (const QString& label : labels) {
             KeyedFile* f = context.file(label);
             if (!f)
                 return false;
-            uses.emplace_back(opener, *f);
+            // A file another station keeps locked (in the middle of its own
+            // commit) cancels the operation as the transaction's time-out does.
+            ErrorState locked;
+            if (!opener.openUnlessLocked(*f, &locked))
+                return framingFailed(locked);
+            uses.emplace_back(opener, *f, CountedUse::Opened{});
             files.push_back(f);
         }
-        if (tx.logout(2, files) != NoError) {
-            opener.messages().takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-            opener.messages().show(34, parent.name(), operation);
-            return false;
-        }
+        if (tx.logout(2, files) != NoError)
+            return framingFailed(ErrorState(tx.errorCode(), tx.errorText()));
         inProgress = &tx;
         current = &inProgress;
         return true;
