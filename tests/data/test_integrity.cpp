@@ -112,19 +112,6 @@ QStringList failingCheck()
     return out;
 }
 
-// Answers as a ScriptedPresenter does, and tells each message to a hook first.
-class HookedPresenter : public ScriptedPresenter
-{
-public:
-    std::function<void(const MessageRequest&)> onShow;
-    int present(const MessageRequest& request) override
-    {
-        if (onShow)
-            onShow(request);
-        return ScriptedPresenter::present(request);
-    }
-};
-
 // Whether the process has stopped on a signal (as /proc tells it).
 bool stoppedBySignal(qint64 pid)
 {
@@ -799,7 +786,7 @@ private slots:
         // The open, by a second station of this process; the first goes on
         // once the message is shown.
         {
-            HookedPresenter presenter;
+            ScriptedPresenter presenter;
             StandardMessages messages(presenter);
             CountedOpen opener(messages);
             presenter.onShow = [&](const MessageRequest&) { resume(); };
