@@ -174,14 +174,23 @@ void copyToServer(const Status& status)
     const std::optional<QString> connection = ask::text(request);
     if (!connection)
         return;
-    const QString tls =
+    const QString tlsSetting =
         programSettings().value(QLatin1String(ServerStore::TlsProfileKey)).toString();
-    if (!ServerStore::useServer(*connection, ServerStore::tlsFromText(tls))) {
-        ask::message(caption, QStringLiteral("This is no connection string:|%1").arg(*connection),
-                     MessageIcon::Warning);
+    const std::optional<ServerStore::Tls> tls = ServerStore::tlsFromText(tlsSetting);
+    QString why;
+    if (!tls)
+        why = ServerStore::unknownTls(
+            QStringLiteral("The setting %1").arg(QLatin1String(ServerStore::TlsProfileKey)),
+            tlsSetting);
+    else
+        ServerStore::useServer(*connection, *tls, &why);
+    if (!why.isEmpty()) {
+        ask::message(caption, why, MessageIcon::Warning);
+        status(QStringLiteral("The catalogue was not copied"));
         return;
     }
     const QString shown = ServerStore::shownConnection();
+    const QString tlsInForce = ServerStore::tlsInForce();
     const QString folder = QDir::currentPath();
     const auto copy = [folder](const CatalogueMove::Progress& progress, QString* why,
                                const std::atomic<bool>* stop) {
@@ -193,11 +202,11 @@ void copyToServer(const Status& status)
         return;
     const int answer = ask::message(
         caption,
-        QStringLiteral("The catalogue is copied to the server %1.|This program goes on with the "
-                       "files of %2. To work on the server's catalogue, start|koral --server "
-                       "\"%3\"||Make the server the catalogue's setting, so that every start "
-                       "works on it?")
-            .arg(shown, QDir::toNativeSeparators(folder), *connection),
+        QStringLiteral("The catalogue is copied to the server %1 (%4).|This program goes on "
+                       "with the files of %2. To work on the server's catalogue, start|koral "
+                       "--server \"%3\"||Make the server the catalogue's setting, so that every "
+                       "start works on it?")
+            .arg(shown, QDir::toNativeSeparators(folder), *connection, tlsInForce),
         MessageIcon::Information, ButtonYes | ButtonNo, ButtonNo);
     if (answer == ButtonYes) {
         QSettings settings = programSettings();

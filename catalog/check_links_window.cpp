@@ -217,7 +217,20 @@ QCoro::Task<> CheckLinksWindow::openSelected()
     const int row = m_table->currentRow();
     if (isWaiting() || row < 0 || row >= int(m_listed.size()))
         co_return;
+    QPointer<CheckLinksWindow> self(this);
     co_await openUrlRecordForm(*this, m_opener, m_listed[size_t(row)]);
+    if (!self)
+        co_return;
+    // The results name the records as they are stored now, the one just
+    // saved among them.
+    const std::vector<UrlRecord> stored = urlRecords(context().edition());
+    for (UrlRecord& r : m_records)
+        for (const UrlRecord& now : stored)
+            if (now.file == r.file && now.row == r.row)
+                r = now;
+    showResults(link_results::read());
+    if (!m_listed.empty())
+        m_table->selectRow(std::min(row, int(m_listed.size()) - 1));
 }
 
 } // namespace koral

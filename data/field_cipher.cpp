@@ -40,12 +40,43 @@ bool ready()
     return ok;
 }
 
-int prefixLength()
+constexpr int PrefixLength = 3;
+
+// The sealed bytes of a value of the given prefix, or nothing when the value
+// is not that prefix followed by the base64 of at least a nonce and a tag.
+std::optional<QByteArray> sealedBytes(const QString& stored, const char* prefix)
 {
-    return int(std::strlen(FieldCipher::Prefix));
+    if (stored.size() < FieldCipher::ShortestSealed || !stored.startsWith(QLatin1String(prefix)))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(PrefixLength).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < NonceBytes + TagBytes)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+std::optional<QString> openBytes(const QByteArray& sealed, const QByteArray& context)
+{
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    QByteArray plain(sealed.size() - NonceBytes - TagBytes, Qt::Uninitialized);
+    unsigned long long length = 0;
+    KeyState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.present)
+        return std::nullopt;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr, nonce + NonceBytes,
+            size_t(sealed.size() - NonceBytes),
+            reinterpret_cast<const unsigned char*>(context.constData()), size_t(context.size()),
+            nonce, s.key) != 0)
+        return std::nullopt;
+    plain.truncate(qsizetype(length));
+    return QString::fromUtf8(plain);
 }
 
 } // namespace
+
+const int FieldCipher::ShortestSealed = PrefixLength + (NonceBytes + TagBytes + 2) / 3 * 4;
 
 QByteArray FieldCipher::newKey()
 {
@@ -83,9 +114,22 @@ bool FieldCipher::hasKey()
     return s.present;
 }
 
-bool FieldCipher::isSealed(const QString& stored)
+int FieldCipher::version(const QString& stored)
 {
-    return stored.startsWith(QLatin1String(Prefix));
+    if (sealedBytes(stored, Prefix))
+        return 2;
+    return sealedBytes(stored, FieldOnlyPrefix) ? 1 : 0;
+}
+
+QByteArray FieldCipher::context(const QByteArray& field, const QStringList& identity)
+{
+    // Each part with its length, so that no two identities read the same.
+    QByteArray out = field;
+    for (const QString& part : identity) {
+        const QByteArray utf8 = part.toUtf8();
+        out += '\0' + QByteArray::number(utf8.size()) + ':' + utf8;
+    }
+    return out;
 }
 
 std::optional<QString> FieldCipher::seal(const QString& text, const QByteArray& context)
@@ -110,47 +154,63 @@ std::optional<QString> FieldCipher::seal(const QString& text, const QByteArray& 
 
 std::optional<QString> FieldCipher::open(const QString& stored, const QByteArray& context)
 {
-    if (!isSealed(stored))
-        return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(prefixLength()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < NonceBytes + TagBytes)
-        return std::nullopt;
-    const QByteArray& sealed = decoded.decoded;
-    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
-    QByteArray plain(sealed.size() - NonceBytes - TagBytes, Qt::Uninitialized);
-    unsigned long long length = 0;
-    KeyState& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!s.present)
-        return std::nullopt;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr, nonce + NonceBytes,
-            size_t(sealed.size() - NonceBytes),
-            reinterpret_cast<const unsigned char*>(context.constData()), size_t(context.size()),
-            nonce, s.key) != 0)
-        return std::nullopt;
-    plain.truncate(qsizetype(length));
-    return QString::fromUtf8(plain);
+    const auto sealed = sealedBytes(stored, Prefix);
+    return sealed ? openBytes(*sealed, context) : std::nullopt;
 }
 
-int readKeyFile(const QString& path, QByteArray* key)
+std::optional<QString> FieldCipher::openFieldOnly(const QString& stored, const QByteArray& field)
 {
-    QFile f(path);
-    if (!f.exists())
-        return FileNotFound;
-    if (!f.open(QIODevice::ReadOnly))
-        return FileSystemError;
-    const QByteArray text = f.read(256).trimmed();
+    const auto sealed = sealedBytes(stored, FieldOnlyPrefix);
+    return sealed ? openBytes(*sealed, field) : std::nullopt;
+}
+
+int readKeyFile(const QString& path, QByteArray* key, QString* why, long owner)
+{
+    auto refuse = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        return int(FileSystemError);
+    };
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? int(FileNotFound)
+                               : refuse(QStringLiteral("the key file %1 cannot be read").arg(path));
+    // The file as opened, not as named: nothing can be swapped in between.
+    struct stat st = {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    const uid_t user = owner < 0 ? ::getuid() : uid_t(owner);
+    QString problem;
+    if (!stated || !S_ISREG(st.st_mode))
+        problem = QStringLiteral("the key file %1 is no plain file").arg(path);
+    else if (st.st_uid != user)
+        problem = QStringLiteral("the key file %1 belongs to another user").arg(path);
+    else if ((st.st_mode & 077) != 0)
+        problem = QStringLiteral("the key file %1 can be read or written by other users (it "
+                                 "must be the owner's alone, mode 0600)")
+                      .arg(path);
+    QByteArray text;
+    if (problem.isEmpty()) {
+        char buffer[256];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        text = QByteArray(buffer, got > 0 ? qsizetype(got) : 0).trimmed();
+        sodium_memzero(buffer, sizeof buffer);
+    }
+    ::close(fd);
+    if (!problem.isEmpty())
+        return refuse(problem);
     const auto decoded =
         QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() != FieldCipher::KeyBytes)
+    if (!decoded || decoded.decoded.size() != FieldCipher::KeyBytes) {
+        if (why)
+            *why = QStringLiteral("the key file %1 holds no key").arg(path);
         return InvalidFile;
+    }
     *key = decoded.decoded;
     return NoError;
 }
 
-int createKeyFile(const QString& path, QByteArray* key)
+int createKeyFile(const QString& path, QByteArray* key, QString* why)
 {
     const QFileInfo info(path);
     QDir folder = info.absoluteDir();
@@ -184,7 +244,9 @@ int createKeyFile(const QString& path, QByteArray* key)
         return NoError;
     }
     if (written && linkError == EEXIST)
-        return readKeyFile(path, key);
+        return readKeyFile(path, key, why);
+    if (why)
+        *why = QStringLiteral("the key file %1 cannot be made").arg(path);
     return FileSystemError;
 }
 

@@ -4,6 +4,7 @@
 #include "data/key_collation.h"
 #include "data/keyed_file_shared.h"
 #include "data/search_index.h"
+#include "data/secret_fields.h"
 #include "data/server_file.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,10 +52,12 @@ constexpr int EarlierLayout = -1;
 constexpr int ConversionStep = 5000;
 // How long a station waits for another one's conversion of a file.
 constexpr int ConversionWaitMillis = 300000;
-// PRAGMA application_id of a file whose secret fields are all sealed: from
-// then on a value without the sealing's prefix is not a password as written
+// PRAGMA application_id of a file whose secret fields are all sealed, by the
+// earlier sealing (tied to the field) or by the current one (tied to the
+// record as well): from then on a value of an earlier kind is not a password
 // but a value the program did not make, and stays locked.
 constexpr int SecretsSealedMark = 0x6b730001;
+constexpr int RecordSealedMark = 0x6b730002;
 // Records sealed between two progress reports.
 constexpr int SealingStep = 5000;
 
@@ -313,36 +317,13 @@ struct KeyedFile::Impl
     QVariantList seqPrefix; // equality on the first components (views)
     SequenceBound bound;
 
-    std::vector<int> keyTexts;           // the fields that have key columns
-    std::vector<int> secrets;            // the secret fields
-    std::vector<QByteArray> secretNames; // their full names, which their sealing is tied to
-    bool secretsSealed = false;          // the file carries the sealed mark
+    std::vector<int> keyTexts; // the fields that have key columns
+    SecretFields sealing;      // the secret fields, and how the file holds them
+    const std::vector<int>& secrets = sealing.fields();
 
-    QByteArray secretName(int field) const
-    {
-        for (size_t i = 0; i < secrets.size(); ++i)
-            if (secrets[i] == field)
-                return secretNames[i];
-        return {};
-    }
-
-    // A secret field as the file is to hold it: a locked field's stored value
-    // as it was read; the stored value again while the text is the one it
-    // holds (a new sealing of the same text would be no change); else the
-    // text sealed anew. writable() tells first whether the key is needed.
     QString sealedValue(const RecordBuffer& b, int field) const
     {
-        if (b.isLocked(field))
-            return b.storedSecret(field);
-        const QString text = b.text(field);
-        if (text.isEmpty())
-            return QStringLiteral("");
-        const QString stored = b.storedSecret(field);
-        const QByteArray name = secretName(field);
-        if (!stored.isEmpty() && ((!FieldCipher::isSealed(stored) && stored == text) ||
-                                  FieldCipher::open(stored, name) == text))
-            return stored;
-        return FieldCipher::seal(text, name).value_or(QString());
+        return sealing.toStore(b, field);
     }
 
     // 90 when one of the fields would have to be sealed without the key: the
@@ -367,23 +348,6 @@ struct KeyedFile::Impl
         for (const auto& [f, stored] : written)
             if (!b.isLocked(f))
                 b.setStoredSecret(f, stored, false);
-    }
-
-    // A secret field as read: its text where the stored value opens (or, in
-    // a file not yet sealed, is the text as written), else locked.
-    void readSecret(RecordBuffer& b, int field, const QString& stored) const
-    {
-        if (stored.isEmpty())
-            return;
-        if (auto text = FieldCipher::open(stored, secretName(field))) {
-            b.setText(field, *text);
-            b.setStoredSecret(field, stored, false);
-        } else if (!secretsSealed && !FieldCipher::isSealed(stored)) {
-            b.setText(field, stored);
-            b.setStoredSecret(field, stored, false);
-        } else {
-            b.setStoredSecret(field, stored, true);
-        }
     }
 
     // Watch. Inside a transaction a put that uses the watch keeps it until
@@ -599,7 +563,8 @@ struct KeyedFile::Impl
             if (isTextField(f)) {
                 const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
                 if (text && f.secret)
-                    readSecret(b, int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
+                    SecretFields::keep(b, int(i),
+                                       QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
                 else if (text)
                     b.setText(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
             } else if (f.type == FieldType::Decimal) {
@@ -608,6 +573,7 @@ struct KeyedFile::Impl
                 b.setLong(int(i), sqlite3_column_int64(stmt, col));
             }
         }
+        sealing.open(b);
         for (size_t i = 0; i < d.memos.size(); ++i) {
             const int col = int(d.fields.size() + i) + 2;
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
@@ -1122,44 +1088,84 @@ struct KeyedFile::Impl
         return id;
     }
 
-    // The secret fields of a file that holds them as written (a file of an
-    // earlier version) are sealed on its first read/write open with the key:
-    // once, in one transaction, so that a crash at any point leaves the file
-    // as it was and the next open seals it again. The file's mark says it is
-    // done. The upgrade's progress window follows it as a conversion.
-    int sealPlainSecrets()
+    // Whether a value of a secret field matches the condition on its column.
+    bool anySecret(const std::function<QString(const QString&)>& condition)
+    {
+        QStringList any;
+        for (int f : secrets)
+            any << condition(quoted(file->decl().fields[size_t(f)].name));
+        return sqliteCount(QStringLiteral("SELECT EXISTS(SELECT 1 FROM main.") +
+                           quoted(file->decl().table) + QStringLiteral(" WHERE ") +
+                           any.join(QStringLiteral(" OR ")) + u')') > 0;
+    }
+
+    // How the file holds its secret values: the current mark says it at
+    // once; otherwise what the file holds says it, so that a mark taken away
+    // never lets a value as typed in where sealed values are.
+    SecretFields::Level secretsLevel()
     {
         if (secrets.empty())
+            return SecretFields::Level::Plain;
+        const int mark = applicationId();
+        if (mark == RecordSealedMark || anySecret([](const QString& c) {
+                return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
+            }))
+            return SecretFields::Level::Record;
+        if (mark == SecretsSealedMark || anySecret([](const QString& c) {
+                return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+            }))
+            return SecretFields::Level::FieldOnly;
+        return SecretFields::Level::Plain;
+    }
+
+    qint64 sqliteCount(const QString& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        qint64 n = -1;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(own, utf8.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return n;
+    }
+
+    // The secret fields of a file that holds them as written (a file of an
+    // earlier version), or sealed by the earlier sealing, are sealed for
+    // their records on its first read/write open with the key: once, in one
+    // transaction, so that a crash at any point leaves the file as it was and
+    // the next open seals it again. The file's mark says it is done. The
+    // upgrade's progress window follows it as a conversion.
+    // The level as the open found it is in sealing.level.
+    int sealPlainSecrets()
+    {
+        if (secrets.empty() || applicationId() == RecordSealedMark)
             return NoError;
-        secretsSealed = applicationId() == SecretsSealedMark;
         // A file that cannot be written (read-only media) is read as it is.
-        if (secretsSealed || !FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
+        if (!FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
             return NoError;
-        const FileDecl& d = file->decl();
-        QStringList plain;
-        for (int f : secrets) {
-            const QString c = quoted(d.fields[size_t(f)].name);
-            plain << QStringLiteral("(%1 <> '' AND substr(%1, 1, %2) <> '%3')")
-                         .arg(c)
-                         .arg(std::strlen(FieldCipher::Prefix))
-                         .arg(QLatin1String(FieldCipher::Prefix));
-        }
-        const QString where = u'(' + plain.join(QStringLiteral(" OR ")) + u')';
         sqlite3_busy_timeout(own, ConversionWaitMillis);
         int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_busy_timeout(own, 2000);
         if (err != NoError)
             return err;
+        // Another station may have sealed it meanwhile.
+        sealing.level = secretsLevel();
+        QStringList upgrade;
+        for (int f : secrets) {
+            const QString c = quoted(file->decl().fields[size_t(f)].name);
+            upgrade << (sealing.level == SecretFields::Level::Plain
+                            ? c + QStringLiteral(" <> ''")
+                            : SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix));
+        }
+        const QString where = sealing.level == SecretFields::Level::Record
+                                  ? QStringLiteral("0")
+                                  : u'(' + upgrade.join(QStringLiteral(" OR ")) + u')';
         bool reported = false;
         auto report = [&](KeyConversionProgress::Stage stage, int percent) {
             if (g_conversionProgress)
                 g_conversionProgress({stage, file->name(), percent});
         };
-        if (applicationId() == SecretsSealedMark) { // sealed by another station meanwhile
-            exec(QStringLiteral("ROLLBACK"));
-            secretsSealed = true;
-            return NoError;
-        }
         err = sealInTransaction(where, [&](qint64 done, qint64 total) {
             if (!reported) {
                 reported = true;
@@ -1169,14 +1175,15 @@ struct KeyedFile::Impl
         });
         if (err == NoError)
             err = exec(QStringLiteral("PRAGMA main.application_id=") +
-                       QString::number(SecretsSealedMark));
+                       QString::number(RecordSealedMark));
         if (err == NoError)
             err = exec(QStringLiteral("COMMIT"));
         if (err != NoError)
             rollbackKeepingError();
         if (reported)
             report(KeyConversionProgress::Finished, 100);
-        secretsSealed = err == NoError;
+        if (err == NoError)
+            sealing.level = SecretFields::Level::Record;
         return err;
     }
 
@@ -1205,6 +1212,8 @@ struct KeyedFile::Impl
             cols += u',' + quoted(d.fields[size_t(f)].name);
             sets += quoted(d.fields[size_t(f)].name) + QStringLiteral("=?,");
         }
+        for (int f : sealing.identityFields())
+            cols += u',' + quoted(d.fields[size_t(f)].name);
         sqlite3_stmt* select = nullptr;
         sqlite3_stmt* update = nullptr;
         if (!query(QStringLiteral("SELECT ") + cols + from + QStringLiteral(" AND ") +
@@ -1222,6 +1231,7 @@ struct KeyedFile::Impl
         {
             qint64 id;
             QStringList values;
+            QStringList identity;
         };
         qint64 done = 0;
         qint64 last = 0;
@@ -1231,11 +1241,20 @@ struct KeyedFile::Impl
             sqlite3_bind_int64(select, 1, last);
             int rc;
             while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-                Row r{sqlite3_column_int64(select, 0), {}};
+                Row r{sqlite3_column_int64(select, 0), {}, {}};
                 for (int c = 1; c <= int(secrets.size()); ++c)
                     r.values << QString::fromUtf8(
                         reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
                         sqlite3_column_bytes(select, c));
+                int c = int(secrets.size());
+                for (int f : sealing.identityFields()) {
+                    ++c;
+                    r.identity << (isTextField(d.fields[size_t(f)])
+                                       ? QString::fromUtf8(reinterpret_cast<const char*>(
+                                                               sqlite3_column_text(select, c)),
+                                                           sqlite3_column_bytes(select, c))
+                                       : QString::number(sqlite3_column_int64(select, c)));
+                }
                 rows.push_back(std::move(r));
             }
             sqlite3_reset(select);
@@ -1248,12 +1267,10 @@ struct KeyedFile::Impl
             for (const Row& r : rows) {
                 for (int c = 0; c < int(secrets.size()); ++c) {
                     const QString& v = r.values[c];
-                    // A value already sealed stays as it is.
-                    const QString stored =
-                        v.isEmpty() || FieldCipher::isSealed(v)
-                            ? v
-                            : FieldCipher::seal(v, secretNames[size_t(c)]).value_or(QString());
-                    if (stored.isEmpty() != v.isEmpty()) {
+                    const std::optional<QString> upgraded =
+                        sealing.upgraded(v, secrets[size_t(c)], r.identity);
+                    const QString stored = upgraded.value_or(QString());
+                    if (!upgraded || stored.isEmpty() != v.isEmpty()) {
                         err = file->fail(FileSystemError,
                                          QStringLiteral("the key for access details is missing"));
                         break;
@@ -1490,11 +1507,7 @@ KeyedFile::KeyedFile(const FileDecl& decl, const QString& name, Store store)
         m_server = std::make_unique<ServerFile>(*this);
     m_impl->file = this;
     m_impl->keyTexts = keyTextFields(decl);
-    for (size_t f = 0; f < decl.fields.size(); ++f)
-        if (decl.fields[f].secret) {
-            m_impl->secrets.push_back(int(f));
-            m_impl->secretNames.push_back(decl.fullName(decl.fields[f].name).toLatin1());
-        }
+    m_impl->sealing.declare(decl);
 }
 
 KeyedFile::~KeyedFile()
@@ -1628,7 +1641,7 @@ int KeyedFile::open(int mode)
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
     if (err == NoError || err == KeysMustBeRebuilt)
-        m_impl->secretsSealed = m_impl->applicationId() == SecretsSealedMark;
+        m_impl->sealing.level = m_impl->secretsLevel();
     if (err == NoError && (mode & 0x0f) != ReadOnly)
         err = m_impl->sealPlainSecrets();
     if (err != NoError && err != KeysMustBeRebuilt) {
@@ -2661,14 +2674,20 @@ void keepSealed(KeyedFile& file, RecordBuffer& record,
     file.impl().keepSealed(record, written);
 }
 
-void readSecret(KeyedFile& file, RecordBuffer& record, int field, const QString& stored)
+void readSecret(KeyedFile&, RecordBuffer& record, int field, const QString& stored)
 {
-    file.impl().readSecret(record, field, stored);
+    SecretFields::keep(record, field, stored);
+}
+
+void openSecrets(KeyedFile& file, RecordBuffer& record)
+{
+    file.impl().sealing.open(record);
 }
 
 void setSecretsSealed(KeyedFile& file, bool sealed)
 {
-    file.impl().secretsSealed = sealed;
+    file.impl().sealing.level =
+        sealed ? SecretFields::Level::FieldOnly : SecretFields::Level::Plain;
 }
 
 void noteWrite()

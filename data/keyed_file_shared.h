@@ -30,6 +30,8 @@ void keepSealed(KeyedFile& file, RecordBuffer& record,
                 const std::vector<std::pair<int, QString>>& written);
 // A secret field as read from its stored value.
 void readSecret(KeyedFile& file, RecordBuffer& record, int field, const QString& stored);
+// Opens the secret fields of a record once all its fields are read.
+void openSecrets(KeyedFile& file, RecordBuffer& record);
 void setSecretsSealed(KeyedFile& file, bool sealed);
 
 // Raised by every write of the process, so that no read-ahead serves a row

@@ -311,6 +311,7 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
             b.setLong(int(i), r.number(row, col));
         }
     }
+    openSecrets(m_file, b);
     for (size_t i = 0; i < d.memos.size(); ++i) {
         const int col = int(d.fields.size() + i) + 2;
         if (PQgetlength(r.result, row, col) > 0)
@@ -443,7 +444,9 @@ int ServerFile::open(int mode)
     if (err == NoError || err == KeysMustBeRebuilt) {
         if (int e = readMark(&folding, &sealed); e != NoError)
             err = e;
-        setSecretsSealed(m_file, sealed);
+        // A file on the server is made sealed: a value as typed is never
+        // taken there, whatever its mark says.
+        setSecretsSealed(m_file, true);
     }
     if (err == NoError && folding != keyFoldingVersion())
         err = m_file.fail(KeysMustBeRebuilt,

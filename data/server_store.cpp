@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 #include <mutex>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 #include <vector>
@@ -18,25 +19,13 @@ struct Settings
     std::vector<std::pair<QByteArray, QByteArray>> params; // keyword, value; no dbname
     QByteArray database;
     QString password;
+    QString tlsSource; // which setting gave the TLS mode in force
 };
 
 std::mutex g_mutex;
 Settings g_settings;
 std::vector<PGconn*> g_idle;
 constexpr size_t IdleMax = 16;
-
-const char* tlsMode(ServerStore::Tls tls)
-{
-    switch (tls) {
-    case ServerStore::Tls::Require:
-        return "require";
-    case ServerStore::Tls::VerifyFull:
-        return "verify-full";
-    case ServerStore::Tls::Prefer:
-        break;
-    }
-    return "prefer";
-}
 
 PGconn* connectTo(const Settings& s, const QByteArray& database)
 {
@@ -62,17 +51,24 @@ void ServerStore::useFiles()
     g_settings = {};
 }
 
-bool ServerStore::useServer(const QString& connection, Tls tls)
+bool ServerStore::useServer(const QString& connection, Tls tls, QString* why)
 {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(connection.toUtf8().constData(), &error);
     if (!options) {
+        // The parser's message quotes the text, which may hold a password.
         PQfreemem(error);
+        if (why)
+            *why = QStringLiteral("The text given for the server is no connection string (it is "
+                                  "not shown here, as it may hold a password). Give key=value "
+                                  "pairs, such as host=server port=5432 user=me dbname=koral, "
+                                  "or a postgresql:// address.");
         return false;
     }
     Settings s;
     s.active = true;
-    bool sslGiven = false;
+    std::optional<Tls> own;
+    QString ownText;
     bool timeoutGiven = false;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
         if (!o->val)
@@ -82,16 +78,35 @@ bool ServerStore::useServer(const QString& connection, Tls tls)
             s.database = o->val;
             continue;
         }
+        if (key == "sslmode") {
+            ownText = QString::fromUtf8(o->val);
+            own = tlsFromText(ownText);
+            if (!own)
+                break;
+            continue;
+        }
         if (key == "password")
             s.password = QString::fromUtf8(o->val);
-        sslGiven = sslGiven || key == "sslmode";
         timeoutGiven = timeoutGiven || key == "connect_timeout";
         s.params.emplace_back(key, QByteArray(o->val));
     }
     PQconninfoFree(options);
-    // The mode of the settings applies where the string names none.
-    if (!sslGiven)
-        s.params.emplace_back("sslmode", tlsMode(tls));
+    if (!ownText.isEmpty() && !own) {
+        if (why)
+            *why = unknownTls(QStringLiteral("The connection string's sslmode"), ownText);
+        return false;
+    }
+    // The stricter of the settings' mode and the string's own is in force:
+    // neither can weaken the other.
+    const Tls inForce = own && *own > tls ? *own : tls;
+    s.params.emplace_back("sslmode", tlsText(inForce));
+    s.tlsSource = own && *own > tls ? QStringLiteral("from the connection string")
+                  : own && *own == tls
+                      ? QStringLiteral("from the setting and the connection string")
+                      : QStringLiteral("from the setting");
+    if (own && *own < tls)
+        s.tlsSource += QStringLiteral(", stricter than the connection string's %1")
+                           .arg(QLatin1String(tlsText(*own)));
     if (!timeoutGiven)
         s.params.emplace_back("connect_timeout", "10");
     s.params.emplace_back("client_encoding", "UTF8");
@@ -113,7 +128,15 @@ bool ServerStore::holdsPassword(const QString& connection)
     for (PQconninfoOption* o = options; o && o->keyword; ++o)
         found = found || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
     PQconninfoFree(options);
-    return found;
+    if (options)
+        return found;
+    // A text that does not parse may still hold one: a password keyword
+    // anywhere, or an address with a password before its host.
+    static const QRegularExpression keyword(QStringLiteral("password\\s*="),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression address(QStringLiteral("^\\s*postgres(ql)?://[^/@?#]*:[^/@]*@"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return connection.contains(keyword) || connection.contains(address);
 }
 
 bool ServerStore::active()
@@ -133,6 +156,16 @@ QString ServerStore::shownConnection()
             parts << QString::fromLatin1(k) + u'=' + QString::fromUtf8(v);
     parts << QStringLiteral("dbname=") + QString::fromUtf8(g_settings.database);
     return parts.join(u' ');
+}
+
+QString ServerStore::tlsInForce()
+{
+    std::lock_guard lock(g_mutex);
+    for (const auto& [k, v] : g_settings.params)
+        if (k == "sslmode")
+            return QStringLiteral("TLS mode %1, %2")
+                .arg(QString::fromUtf8(v), g_settings.tlsSource);
+    return {};
 }
 
 QString ServerStore::withoutPassword(const QString& text)
@@ -290,14 +323,49 @@ void ServerStore::drain()
         PQfinish(c);
 }
 
-ServerStore::Tls ServerStore::tlsFromText(const QString& text)
+namespace {
+constexpr ServerStore::Tls AllTls[] = {ServerStore::Tls::Disable,  ServerStore::Tls::Allow,
+                                       ServerStore::Tls::Prefer,   ServerStore::Tls::Require,
+                                       ServerStore::Tls::VerifyCa, ServerStore::Tls::VerifyFull};
+} // namespace
+
+const char* ServerStore::tlsText(Tls tls)
+{
+    switch (tls) {
+    case Tls::Disable:
+        return "disable";
+    case Tls::Allow:
+        return "allow";
+    case Tls::Require:
+        return "require";
+    case Tls::VerifyCa:
+        return "verify-ca";
+    case Tls::VerifyFull:
+        return "verify-full";
+    case Tls::Prefer:
+        break;
+    }
+    return "prefer";
+}
+
+std::optional<ServerStore::Tls> ServerStore::tlsFromText(const QString& text)
 {
     const QString t = text.trimmed().toLower();
-    if (t == u"require")
-        return Tls::Require;
-    if (t == u"verify-full")
-        return Tls::VerifyFull;
-    return Tls::Prefer;
+    if (t.isEmpty())
+        return Tls::Prefer;
+    for (Tls tls : AllTls)
+        if (t == QLatin1String(tlsText(tls)))
+            return tls;
+    return std::nullopt;
+}
+
+QString ServerStore::unknownTls(const QString& where, const QString& value)
+{
+    QStringList known;
+    for (Tls tls : AllTls)
+        known << QLatin1String(tlsText(tls));
+    return QStringLiteral("%1 \"%2\" is no TLS mode: give one of %3.")
+        .arg(where, value.left(40), known.join(QStringLiteral(", ")));
 }
 
 } // namespace koral

@@ -11,6 +11,7 @@
 // the store reports (errors, the connection as shown) has it removed.
 
 #include <functional>
+#include <optional>
 #include <QString>
 
 struct pg_conn;
@@ -20,28 +21,38 @@ namespace koral {
 class ServerStore
 {
 public:
-    // How a connection to the server is secured: TLS when the server offers
-    // it (the default), TLS required, or TLS with the server's certificate
-    // and name checked.
+    // How a connection to the server is secured, from the weakest to the
+    // strictest: no TLS, TLS only when the server asks, TLS when the server
+    // offers it (the default), TLS required, TLS with the server's
+    // certificate checked, and with its name checked as well.
     enum class Tls
     {
+        Disable,
+        Allow,
         Prefer,
         Require,
+        VerifyCa,
         VerifyFull,
     };
 
     // The files live in the data folder (the default).
     static void useFiles();
     // The files live on the server that the connection string names
-    // (key=value pairs or a postgresql:// address). False, with the store
-    // unchanged, when the string does not parse.
-    static bool useServer(const QString& connection, Tls tls = Tls::Prefer);
+    // (key=value pairs or a postgresql:// address). Of the TLS mode of the
+    // settings (tls) and the string's own sslmode, the stricter one is in
+    // force. False, with the store unchanged and the reason in *why (which
+    // never quotes the string), when the string does not parse or names an
+    // sslmode that is not known.
+    static bool useServer(const QString& connection, Tls tls = Tls::Prefer, QString* why = nullptr);
     static bool active();
-    // Whether a connection string carries a password of its own.
+    // Whether a connection string carries a password of its own; for a
+    // text that does not parse, whether anything in it may be one.
     static bool holdsPassword(const QString& connection);
 
     // The connection as it may be shown or logged: without its password.
     static QString shownConnection();
+    // The TLS mode in force and which setting gave it.
+    static QString tlsInForce();
     // A text with every occurrence of the password replaced.
     static QString withoutPassword(const QString& text);
     // The database that holds the catalogue.
@@ -69,10 +80,16 @@ public:
     static void drain();
 
     // The settings key of the connection string in the profile, and of the
-    // TLS mode ("prefer", "require", "verify-full").
+    // TLS mode ("disable", "allow", "prefer", "require", "verify-ca",
+    // "verify-full"; empty is "prefer").
     static constexpr const char* ProfileKey = "Storage/Server";
     static constexpr const char* TlsProfileKey = "Storage/ServerTls";
-    static Tls tlsFromText(const QString& text);
+    // The mode a text names; nothing for a text that names none of them.
+    static std::optional<Tls> tlsFromText(const QString& text);
+    static const char* tlsText(Tls tls);
+    // What to say of a TLS setting that names no mode (the value is no
+    // secret and is quoted).
+    static QString unknownTls(const QString& where, const QString& value);
 };
 
 } // namespace koral

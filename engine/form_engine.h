@@ -222,6 +222,7 @@ private:
 
     void prime();
     void takeSavedCopies();
+    void watchRecord();
     void refresh();
     void displayLookups();
     void fillDropLists();

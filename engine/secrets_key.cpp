@@ -46,14 +46,52 @@ QByteArray keyFromStore()
     return write.error() == QKeychain::NoError ? made : QByteArray();
 }
 
-bool inDataFolder(const QString& path)
-{
-    const QString folder = QFileInfo(path).absoluteDir().canonicalPath();
-    const QString data = QDir::current().canonicalPath();
-    return !folder.isEmpty() && (folder == data || folder.startsWith(data + u'/'));
-}
+QString g_problem;
 
 } // namespace
+
+QString SecretsKey::resolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    // Component by component, as the system will follow it: each part that
+    // exists with its links resolved, so that ".." after a link leaves the
+    // link's target; the missing rest is taken as written.
+    const QStringList parts =
+        QDir(QDir::current().absoluteFilePath(path)).path().split(u'/', Qt::SkipEmptyParts);
+    QString resolved = QStringLiteral("/");
+    bool missing = false;
+    for (const QString& part : parts) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            resolved = resolved == u"/" ? resolved : QFileInfo(resolved).path();
+            continue;
+        }
+        const QString next = resolved == u"/" ? resolved + part : resolved + u'/' + part;
+        const QFileInfo info(next);
+        if (missing || (!info.exists() && !info.isSymLink())) {
+            missing = true;
+            resolved = next;
+            continue;
+        }
+        resolved = info.canonicalFilePath();
+        if (resolved.isEmpty()) // a link to nothing: where it leads is not settled
+            return {};
+    }
+    return resolved;
+}
+
+bool SecretsKey::inDataFolder(const QString& resolved)
+{
+    const QString data = QDir::current().canonicalPath();
+    return !data.isEmpty() && (resolved == data || resolved.startsWith(data + u'/'));
+}
+
+QString SecretsKey::problem()
+{
+    return g_problem;
+}
 
 QString SecretsKey::defaultKeyFile()
 {
@@ -70,6 +108,7 @@ QString SecretsKey::configuredKeyFile()
 
 int SecretsKey::load()
 {
+    g_problem.clear();
     const QString configured = configuredKeyFile();
     if (!configured.isEmpty())
         return loadFile(configured);
@@ -87,12 +126,23 @@ int SecretsKey::load()
 int SecretsKey::loadFile(const QString& path)
 {
     FieldCipher::clearKey();
-    if (path.isEmpty() || inDataFolder(path))
+    g_problem.clear();
+    // Where the key will be read or made is settled before anything is made.
+    const QString resolved = resolvedPath(path);
+    if (resolved.isEmpty()) {
+        g_problem = QStringLiteral("the key file %1 cannot be found").arg(path);
         return FileSystemError;
+    }
+    if (inDataFolder(resolved)) {
+        g_problem = QStringLiteral("the key file %1 is in the data folder, which others may be "
+                                   "given: keep it in a folder of your own")
+                        .arg(resolved);
+        return FileSystemError;
+    }
     QByteArray key;
-    int err = readKeyFile(path, &key);
+    int err = readKeyFile(resolved, &key, &g_problem);
     if (err == FileNotFound)
-        err = createKeyFile(path, &key);
+        err = createKeyFile(resolved, &key, &g_problem);
     if (err == NoError)
         FieldCipher::setKey(key);
     return err;

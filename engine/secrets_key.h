@@ -28,8 +28,19 @@ public:
     // key the secret fields stay locked.
     static int load();
     // From the key file at path, made when missing; FileSystemError for a
-    // path in the data folder.
+    // path in the data folder, and for a key file that is not the user's
+    // alone (see readKeyFile()). A relative path is taken from the current
+    // folder, which is the data folder.
     static int loadFile(const QString& path);
+    // Why the last load gave no key; empty after a load that gave one.
+    static QString problem();
+
+    // The path with its links, "." and ".." resolved as far as it exists,
+    // the missing rest as written; empty where a link leads nowhere.
+    static QString resolvedPath(const QString& path);
+    // Whether a resolved path is the data folder (the current folder) or
+    // lies in it.
+    static bool inDataFolder(const QString& resolved);
 };
 
 } // namespace koral

@@ -3,10 +3,12 @@
 // folder, one window per folder, the runtime check, the dialogs, the storage
 // services, the calendar behind the forms, the window services, and the frame.
 
+#include "data/error_codes.h"
 #include "data/server_store.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "engine/secrets_key.h"
+#include "engine/single_start.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/frame_base.h"
 #include "engine/widgets/message_box_presenter.h"
@@ -74,25 +76,31 @@ inline QString prepareDataFolder(const QString& path)
     return {};
 }
 
-// Each data folder has one running program of each edition; the name its
-// window listens on is derived from the folder and the user.
+// Each data folder has one running program of each edition; the socket its
+// window listens on is named after the folder, in a folder of the user's
+// alone (see SingleStart). Empty where the user has no such folder.
 inline QString instanceName(Edition edition, const QString& folder)
 {
+    const QString own = SingleStart::folder();
+    if (own.isEmpty())
+        return {};
     const QByteArray key = QDir(folder).canonicalPath().toUtf8();
-    return QStringLiteral("%1-%2-%3")
-        .arg(programName(edition))
-        .arg(getuid())
-        .arg(QString::fromLatin1(
-            QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16)));
+    return own + QStringLiteral("/%1-%2")
+                     .arg(programName(edition))
+                     .arg(QString::fromLatin1(
+                         QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16)));
 }
 
 // Asks a program already running on the folder to come forward. True when one
-// answered.
+// of the same user answered; whatever else listens there is no program of
+// the user's.
 inline bool bringRunningForward(const QString& name)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(1000))
+        return false;
+    if (!SingleStart::peerIsUser(socket.socketDescriptor()))
         return false;
     socket.write("forward\n");
     socket.flush();
@@ -236,10 +244,17 @@ inline QString chooseStore(Edition edition, const CommandLine& commandLine)
     if (ServerStore::holdsPassword(server))
         return QStringLiteral("The catalogue's server setting holds a password. Keep it in the "
                               "password file (~/.pgpass) instead.");
-    if (!ServerStore::useServer(
-            server, ServerStore::tlsFromText(
-                        settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString())))
-        return QStringLiteral("The catalogue's server setting is no connection string.");
+    const QString tlsSetting = settings.value(QLatin1String(ServerStore::TlsProfileKey)).toString();
+    const std::optional<ServerStore::Tls> tls = ServerStore::tlsFromText(tlsSetting);
+    if (!tls)
+        return ServerStore::unknownTls(
+            QStringLiteral("The setting %1").arg(QLatin1String(ServerStore::TlsProfileKey)),
+            tlsSetting);
+    QString why;
+    if (!ServerStore::useServer(server, *tls, &why))
+        return why;
+    std::printf("%s: the catalogue is on the server %s (%s).\n", qPrintable(programName(edition)),
+                qPrintable(ServerStore::shownConnection()), qPrintable(ServerStore::tlsInForce()));
     return {};
 }
 
@@ -274,24 +289,31 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     // Two starts at the same moment take turns, so that one listens and the
     // other finds it.
     const QString name = instanceName(edition, QDir::currentPath());
-    QLockFile turn(QDir::temp().absoluteFilePath(name + QStringLiteral(".lock")));
-    turn.lock();
-    if (bringRunningForward(name)) {
-        std::printf("%s already runs on %s: brought it forward.\n",
-                    qPrintable(programName(edition)), qPrintable(QDir::currentPath()));
-        return 0;
-    }
-    QLocalServer::removeServer(name);
     QLocalServer instance;
-    instance.setSocketOptions(QLocalServer::UserAccessOption);
-    instance.listen(name);
-    turn.unlock();
+    if (name.isEmpty()) {
+        QString why;
+        SingleStart::folder(&why);
+        std::fprintf(stderr, "%s: a second start on this folder will not find this one: %s\n",
+                     qPrintable(programName(edition)), qPrintable(why));
+    } else {
+        QLockFile turn(name + QStringLiteral(".lock"));
+        turn.lock();
+        if (bringRunningForward(name)) {
+            std::printf("%s already runs on %s: brought it forward.\n",
+                        qPrintable(programName(edition)), qPrintable(QDir::currentPath()));
+            return 0;
+        }
+        QLocalServer::removeServer(name);
+        instance.setSocketOptions(QLocalServer::UserAccessOption);
+        instance.listen(name);
+    }
     // Questions go to real dialogs; tests answer them in advance instead.
     WidgetAsker::install();
     // The full edition reads and writes access details with the key; the
     // viewer edition shows none and leaves them sealed as they are.
-    if (edition == Edition::Full)
-        SecretsKey::load();
+    if (edition == Edition::Full && SecretsKey::load() != NoError)
+        std::fprintf(stderr, "%s: passwords stay locked: %s\n", qPrintable(programName(edition)),
+                     qPrintable(SecretsKey::problem()));
     // Data files open through the counted open, which repairs and upgrades
     // them and reports through the standard messages.
     MessageBoxPresenter presenter;
@@ -308,6 +330,10 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     QObject::connect(&instance, &QLocalServer::newConnection, &frame, [&instance, &frame] {
         while (QLocalSocket* socket = instance.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (!SingleStart::peerIsUser(socket->socketDescriptor())) {
+                socket->abort();
+                continue;
+            }
             if (frame.isMinimized())
                 frame.showNormal();
             frame.raise();

@@ -393,6 +393,38 @@ private slots:
             QVERIFY(asker.asked()[0].refusal.contains(QStringLiteral("~/.pgpass")));
             QVERIFY(!serverHasDatabase(m_database));
         }
+        // A text that does not parse is never shown back, and a password in
+        // it is found all the same.
+        for (const QString& text : {QStringLiteral("host=127.0.0.1 user=u  password=s3cret junk"),
+                                    QStringLiteral("host=127.0.0.1 user=u s3cret junk")}) {
+            ScriptedAsker asker;
+            asker.setNextText(text);
+            choose(ToServerItem);
+            QVERIFY(!asker.asked().isEmpty());
+            const bool password = text.contains(QStringLiteral("password"));
+            QVERIFY2(asker.asked()[0].refusal.contains(QStringLiteral("~/.pgpass")) == password,
+                     qPrintable(text));
+            for (const auto& asked : asker.asked())
+                QVERIFY(!asked.message.text.contains(QStringLiteral("s3cret")) &&
+                        !asked.refusal.contains(QStringLiteral("s3cret")));
+            if (!password)
+                QVERIFY(asker.asked().back().message.text.contains(
+                    QStringLiteral("no connection string")));
+            QVERIFY(!ServerStore::active());
+        }
+        // A TLS setting that names no mode copies nothing and says so.
+        QSettings(QStringLiteral("Koral"), QStringLiteral("koral"))
+            .setValue(QLatin1String(ServerStore::TlsProfileKey), QStringLiteral("verify_full"));
+        {
+            ScriptedAsker asker;
+            asker.setNextText(connection(m_database));
+            choose(ToServerItem);
+            QVERIFY(asker.asked().back().message.text.contains(QStringLiteral("is no TLS mode")));
+            QVERIFY(!ServerStore::active());
+            QVERIFY(!serverHasDatabase(m_database));
+        }
+        QSettings(QStringLiteral("Koral"), QStringLiteral("koral"))
+            .remove(QLatin1String(ServerStore::TlsProfileKey));
         {
             TextRequest request;
             request.refusal = &catalogue_move::connectionRefusal;

@@ -659,7 +659,8 @@ private slots:
         QVERIFY(QDir::setCurrent(before));
     }
 
-    // The frame comes back where it was left, but only on a screen that exists.
+    // The frame comes back where it was left, but only on a screen that
+    // exists; a first start takes most of the screen.
     void placementIsKept()
     {
         QTemporaryDir folder;
@@ -670,8 +671,8 @@ private slots:
         const QRect left(screen.topLeft() + QPoint(30, 40), QSize(720, 480));
         {
             MainFrame frame;
-            frame.restorePlacement(); // nothing kept yet: the opening size
-            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            frame.restorePlacement(); // nothing kept yet: most of the screen
+            QCOMPARE(frame.size(), screen.size() * 9 / 10);
             frame.show();
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
             frame.setGeometry(left);
@@ -692,13 +693,14 @@ private slots:
             QVERIFY(frame.windowState() & Qt::WindowMaximized);
             QCOMPARE(frame.normalGeometry(), left);
         }
-        // Left on a screen that is gone: the frame opens at its opening size.
+        // Left on a screen that is gone: the frame opens on most of this one.
         Profile::application().setValue(section, QStringLiteral("Left"),
                                         QString::number(screen.right() + 2000));
         {
             MainFrame frame;
             frame.restorePlacement();
-            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            QCOMPARE(frame.size(), screen.size() * 9 / 10);
+            QVERIFY(screen.contains(frame.geometry()));
             QVERIFY(!(frame.windowState() & Qt::WindowMaximized));
         }
         Profile::setApplicationPath(before);

@@ -1,11 +1,18 @@
 // Starting the two programs as a user does: the command line, the data folder
 // argument, and one window per folder. Each case starts the real programs.
+#include "engine/single_start.h"
+
+#include <memory>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -188,6 +195,11 @@ private slots:
                                   << "holds a password";
         QTest::newRow("no connection string") << "host=127.0.0.1 port"
                                               << "no connection string";
+        QTest::newRow("password in a text that does not parse")
+            << "host=127.0.0.1 user=u  password=s3cret junk"
+            << "holds a password";
+        QTest::newRow("sslmode not known") << "host=127.0.0.1 port=1 sslmode=verify_full"
+                                           << "is no TLS mode";
     }
     void unusableServerSettingStartsNothing()
     {
@@ -234,6 +246,73 @@ private slots:
         QVERIFY(startOn(viewer, QStringLiteral("krfloppy"), {one}, one, env));
         QVERIFY(!viewer.process.waitForFinished(1500));
         QCOMPARE(first.process.state(), QProcess::Running);
+    }
+
+    // Another user cannot keep koral from starting on a folder: neither a
+    // socket at the name the single start once used in the shared temporary
+    // folder, nor one at the single start's own name that another user
+    // listens on, is taken for a running koral. The start goes on, and a
+    // second start of the same user finds it. Where $XDG_RUNTIME_DIR is not
+    // the user's alone, a folder of the user's own serves instead.
+    void anotherUsersSocketIsIgnored_data()
+    {
+        QTest::addColumn<bool>("privateRuntime");
+        QTest::newRow("in $XDG_RUNTIME_DIR") << true;
+        QTest::newRow("runtime folder open to others") << false;
+    }
+    void anotherUsersSocketIsIgnored()
+    {
+        QFETCH(bool, privateRuntime);
+        if (::geteuid() != 0)
+            QSKIP("a listener of another user needs the right to become one");
+        QTemporaryDir tmp;
+        QProcessEnvironment env = offscreen(tmp);
+        const QString runtime = tmp.filePath(QStringLiteral("runtime"));
+        if (!privateRuntime)
+            QVERIFY(QFile::setPermissions(runtime, QFileDevice::Permissions(0x7777)));
+        const QString own =
+            privateRuntime ? runtime : tmp.filePath(QStringLiteral("home/.cache/koral-run"));
+        QVERIFY(QDir().mkpath(own));
+        QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString folder = tmp.filePath(QStringLiteral("catalogue"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString hash =
+            QString::fromLatin1(QCryptographicHash::hash(QDir(folder).canonicalPath().toUtf8(),
+                                                         QCryptographicHash::Sha1)
+                                    .toHex()
+                                    .left(16));
+        // The stranger listens at both names, as user nobody.
+        const QStringList names = {own + QStringLiteral("/koral-") + hash,
+                                   QDir::tempPath() + QStringLiteral("/koral-0-") + hash};
+        std::vector<std::unique_ptr<Running>> strangers;
+        for (const QString& name : names) {
+            strangers.push_back(std::make_unique<Running>());
+            QProcess& p = strangers.back()->process;
+            p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_foreign_listener"),
+                    {name, QStringLiteral("65534")});
+            QVERIFY(p.waitForReadyRead(5000));
+            QCOMPARE(p.readLine(), QByteArray("listening\n"));
+        }
+        Running first;
+        QVERIFY(startOn(first, QStringLiteral("koral"), {folder}, folder, env));
+        // It listens at its own name, as this user: a second start finds it
+        // and ends.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QLocalSocket probe;
+                probe.connectToServer(names[0]);
+                return probe.waitForConnected(1000) &&
+                       koral::SingleStart::peerIsUser(probe.socketDescriptor());
+            }(),
+            10000);
+        QProcess same;
+        same.setProcessEnvironment(env);
+        same.start(programPath(QStringLiteral("koral")), {folder});
+        QVERIFY(same.waitForFinished(10000));
+        QCOMPARE(same.exitCode(), 0);
+        QVERIFY(same.readAllStandardOutput().contains("brought it forward"));
+        QCOMPARE(first.process.state(), QProcess::Running);
+        QFile::remove(names[1]);
     }
 };
 

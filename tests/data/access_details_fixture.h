@@ -97,7 +97,7 @@ inline bool makePlainCatalogue(int rows)
 inline qint64 plainPasswords(const QString& path)
 {
     return sqliteValue(path, QStringLiteral("SELECT count(*) FROM NETADDR WHERE PASSWORD <> '' "
-                                            "AND PASSWORD NOT LIKE 's1:%'"));
+                                            "AND PASSWORD NOT LIKE 's2:%'"));
 }
 
 } // namespace koral::test

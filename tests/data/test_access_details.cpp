@@ -13,10 +13,34 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sodium.h>
 #include <sqlite3.h>
 
 using namespace koral;
 using namespace koral::test;
+
+namespace {
+
+// A value as the earlier sealing made it: tied to the field's name only.
+QString sealFieldOnly(const QString& text, const QByteArray& key)
+{
+    const QByteArray plain = text.toUtf8();
+    const QByteArray field = "NET:PASSWORD";
+    QByteArray out(crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + plain.size() +
+                       crypto_aead_xchacha20poly1305_ietf_ABYTES,
+                   Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &written,
+        reinterpret_cast<const unsigned char*>(plain.constData()), size_t(plain.size()),
+        reinterpret_cast<const unsigned char*>(field.constData()), size_t(field.size()), nullptr,
+        nonce, reinterpret_cast<const unsigned char*>(key.constData()));
+    return QStringLiteral("s1:") + QString::fromLatin1(out.toBase64());
+}
+
+} // namespace
 
 class TestAccessDetails : public QObject
 {
@@ -109,11 +133,14 @@ private slots:
         other.setText(netaddrField("TITLE"), QStringLiteral("Renamed"));
         QVERIFY(storedPassword(path(), QStringLiteral("4")) != stored);
         QVERIFY(other == first);
-        // The same holds for a write of it that does not know the record as read:
-        // a copy of the record stores the same value.
+        // A copy of the record is another record: its password is sealed
+        // for it, and reads back there.
         f.buffer().setText(netaddrField("NETADDR_ID"), QStringLiteral("5"));
         QCOMPARE(f.add(), 0);
-        QCOMPARE(storedPassword(path(), QStringLiteral("5")), stored);
+        QVERIFY(FieldCipher::isSealed(storedPassword(path(), QStringLiteral("5"))));
+        QVERIFY(storedPassword(path(), QStringLiteral("5")) != stored);
+        QCOMPARE(getRecord(g, QStringLiteral("5")), 0);
+        QCOMPARE(g.buffer().text(netaddrField("PASSWORD")), password);
 
         // A new password is sealed anew.
         QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
@@ -198,6 +225,118 @@ private slots:
         QVERIFY(f.buffer().isLocked(pw));
     }
 
+    // Whoever can write the file tries to make a password of their own, or of
+    // another record, open: a sealed value moved to another record, one of
+    // the earlier sealing planted (from an old backup), and a value as typed
+    // planted after the file's mark has been taken away or put back to the
+    // earlier one. Each stays locked, is left as it is, and the records
+    // around it read on.
+    void plantedValuesStayLocked_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<int>("mark");
+        QTest::newRow("moved from another record") << "moved" << -1;
+        QTest::newRow("moved, mark taken away") << "moved" << 0;
+        QTest::newRow("earlier sealing") << "earlier" << -1;
+        QTest::newRow("earlier sealing, earlier mark") << "earlier" << 0x6b730001;
+        QTest::newRow("as typed, mark taken away") << "typed" << 0;
+        QTest::newRow("as typed, earlier mark") << "typed" << 0x6b730001;
+    }
+    void plantedValuesStayLocked()
+    {
+        QFETCH(QString, plant);
+        QFETCH(int, mark);
+        {
+            KeyedFile f(netaddr());
+            QCOMPARE(f.create(), 0);
+            QCOMPARE(f.open(), 0);
+            QCOMPARE(addRecord(f, QStringLiteral("1"), QStringLiteral("victim-pw")), 0);
+            QCOMPARE(addRecord(f, QStringLiteral("2"), QStringLiteral("stranger-pw")), 0);
+        }
+        const qint64 sealedMark = sqliteValue(path(), QStringLiteral("PRAGMA application_id"));
+        QVERIFY(sealedMark != 0);
+        const QString planted = plant == u"moved" ? storedPassword(path(), QStringLiteral("2"))
+                                : plant == u"earlier"
+                                    ? sealFieldOnly(QStringLiteral("stranger-pw"), m_key)
+                                    : QStringLiteral("stranger-pw");
+        QVERIFY(runSql(path(),
+                       QStringLiteral("UPDATE NETADDR SET PASSWORD = '%1' WHERE NETADDR_ID = '1'")
+                           .arg(planted)));
+        if (mark >= 0)
+            QVERIFY(runSql(path(), QStringLiteral("PRAGMA application_id=%1").arg(mark)));
+        for (int round = 0; round < 2; ++round) {
+            KeyedFile f(netaddr());
+            QCOMPARE(f.open(), 0);
+            QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
+            QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
+            QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QString());
+            QCOMPARE(getRecord(f, QStringLiteral("2")), 0);
+            QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("stranger-pw"));
+            f.close();
+            QCOMPARE(storedPassword(path(), QStringLiteral("1")), planted);
+            // The open has put the mark back.
+            QCOMPARE(sqliteValue(path(), QStringLiteral("PRAGMA application_id")), sealedMark);
+        }
+    }
+
+    // A file sealed by the earlier sealing (tied to the field only) reads on
+    // with the key, and its first read/write open seals every value for its
+    // record; a read-only open reads it as it is.
+    void earlierSealingOpensAndIsUpgraded()
+    {
+        QVERIFY(makePlainCatalogue(30));
+        FieldCipher::setKey(m_key);
+        QVERIFY(runSql(path(), QStringLiteral("UPDATE NETADDR SET PASSWORD = '%1' WHERE "
+                                              "NETADDR_ID = '7'; PRAGMA application_id=%2")
+                                   .arg(sealFieldOnly(QStringLiteral("pw-7"), m_key))
+                                   .arg(0x6b730001)));
+        const qint64 typed = plainPasswords(path()) - 1; // "pw-7" and the typed ones
+        {
+            KeyedFile f(netaddr());
+            QCOMPARE(f.open(ReadOnly), 0);
+            QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
+            QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
+            // Beside sealed values, one as typed is not taken.
+            QCOMPARE(getRecord(f, QStringLiteral("8")), 0);
+            QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
+        }
+        KeyedFile f(netaddr());
+        QCOMPARE(f.open(), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
+        QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
+        QVERIFY(storedPassword(path(), QStringLiteral("7")).startsWith(u"s2:"));
+        QCOMPARE(plainPasswords(path()), typed);
+        QCOMPARE(getRecord(f, QStringLiteral("8")), 0);
+        QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
+        QCOMPARE(storedPassword(path(), QStringLiteral("8")), QStringLiteral("pw-8"));
+    }
+
+    // A password that begins like a sealed value is a password as any other:
+    // typed, and in a file of the earlier version, it is sealed and reads back.
+    void passwordThatLooksSealed()
+    {
+        const QStringList looks = {QStringLiteral("s1:abc"), QStringLiteral("s2:"),
+                                   QStringLiteral("s1:QUJDREVGR0hJSktMTU5PUFFSU1R")};
+        QVERIFY(makePlainCatalogue(3));
+        for (int i = 0; i < looks.size(); ++i)
+            QVERIFY(runSql(path(),
+                           QStringLiteral("UPDATE NETADDR SET PASSWORD = '%1' WHERE NETADDR_ID = "
+                                          "'%2'")
+                               .arg(looks[i])
+                               .arg(i + 1)));
+        FieldCipher::setKey(m_key);
+        KeyedFile f(netaddr());
+        QCOMPARE(f.open(), 0);
+        for (int i = 0; i < looks.size(); ++i) {
+            QCOMPARE(addRecord(f, QStringLiteral("typed-%1").arg(i), looks[i]), 0);
+            for (const QString& id : {QString::number(i + 1), QStringLiteral("typed-%1").arg(i)}) {
+                QVERIFY2(storedPassword(path(), id) != looks[i], qPrintable(id));
+                QCOMPARE(getRecord(f, id), 0);
+                QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), looks[i]);
+            }
+        }
+    }
+
     // Without any key a password cannot be stored: the write is refused, the
     // stored value kept.
     void withoutTheKeyNoNewPassword()
@@ -257,7 +396,7 @@ private slots:
         QCOMPARE(stages, (QStringList{"0:0", "1:62", "1:100", "3:100"}));
         QCOMPARE(plainPasswords(path()), 0);
         QCOMPARE(sqliteValue(path(), QStringLiteral("SELECT count(*) FROM NETADDR WHERE PASSWORD "
-                                                    "LIKE 's1:%'")),
+                                                    "LIKE 's2:%'")),
                  8000);
         // Each sealed record counts as changed, for a station that watches it.
         QCOMPARE(sqliteValue(path(), QStringLiteral("SELECT sum(_change) FROM NETADDR")),
@@ -372,6 +511,7 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("c2hvcnQ=\n");
         bad.close();
+        QVERIFY(bad.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(readKeyFile(bad.fileName(), &read), int(InvalidFile));
         QCOMPARE(readKeyFile(QStringLiteral("none.key"), &read), int(FileNotFound));
     }

@@ -9,6 +9,7 @@
 #include "engine/profile.h"
 #include "engine/secrets_key.h"
 #include "engine/widgets/form_window.h"
+#include "engine/widgets/secret_clipboard.h"
 #include "engine/widgets/upgrade_progress_window.h"
 #include "test_form_fixture.h"
 
@@ -17,10 +18,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace koral;
 using namespace koral::test;
@@ -144,6 +148,9 @@ private slots:
         clipboard->setText(QStringLiteral("before"));
         w->copyAction(PasswordField)->trigger();
         QCOMPARE(clipboard->text(), QStringLiteral("opensesame"));
+        // Marked, so that a clipboard manager neither lists nor keeps it.
+        QCOMPARE(clipboard->mimeData()->data(QLatin1String(SecretClipboard::HintType)),
+                 QByteArray(SecretClipboard::HintSecret));
         QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QString(), 3000);
         // Something else copied meanwhile stays.
         w->copyAction(PasswordField)->trigger();
@@ -163,6 +170,31 @@ private slots:
         readSite();
         QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
                  QStringLiteral("newsesame"));
+    }
+
+    // A password copied just before the program ends does not outlive it;
+    // something else copied meanwhile does.
+    void copiedPasswordClearedAtTheEnd()
+    {
+        addSite(QStringLiteral("opensesame"));
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        for (bool other : {false, true}) {
+            readSite();
+            auto run = change();
+            QVERIFY(window());
+            window()->copyAction(PasswordField)->trigger();
+            QCOMPARE(clipboard->text(), QStringLiteral("opensesame"));
+            if (other)
+                clipboard->setText(QStringLiteral("a link"));
+            // The program's end: its event loop ends (closing its windows),
+            // well within the while.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+            QCOMPARE(clipboard->text(), other ? QStringLiteral("a link") : QString());
+            if (window())
+                window()->close();
+            QTRY_VERIFY(run->done);
+        }
     }
 
     // Sealed with another key, or with no key at all: the entry is locked,
@@ -261,6 +293,89 @@ private slots:
         QVERIFY(!FieldCipher::hasKey());
         QVERIFY(!QFileInfo::exists(QStringLiteral("access.key")));
         QVERIFY(SecretsKey::defaultKeyFile().endsWith(QStringLiteral("/koral/access.key")));
+    }
+
+    // A key file that someone else could have made or read is refused, and a
+    // path that leads into the data folder (relative to it, through a link,
+    // or through ".." after a link) makes nothing there: the key stays out
+    // of the folder and no password is sealed under a key known to another.
+    void keyFileRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another owner") << "owner"
+                                       << "belongs to another user";
+        QTest::newRow("mode 0644") << "0644"
+                                   << "other users";
+        QTest::newRow("mode 0666") << "0666"
+                                   << "other users";
+        QTest::newRow("mode 0660") << "0660"
+                                   << "other users";
+        QTest::newRow("a folder") << "folder"
+                                  << "no plain file";
+        QTest::newRow("missing subfolder, relative") << "keys/access.key"
+                                                     << "data folder";
+        QTest::newRow("missing subfolder, through a link") << "LINK/keys/access.key"
+                                                           << "data folder";
+        QTest::newRow("'..' after a link") << "LINK/sub/../access.key"
+                                           << "data folder";
+        QTest::newRow("a link to nothing") << "DANGLING"
+                                           << "cannot be found";
+    }
+    void keyFileRefused()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        const QString data = QDir::currentPath();
+        const QStringList before =
+            QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QString path = m_config.filePath(QStringLiteral("refused.key"));
+        QByteArray key;
+        if (how == u"owner" || how.startsWith(u'0')) {
+            QCOMPARE(createKeyFile(path, &key), int(NoError));
+            const QByteArray name = QFile::encodeName(path);
+            if (how == u"owner" && ::geteuid() == 0)
+                QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+            if (how.startsWith(u'0'))
+                QCOMPARE(::chmod(name.constData(), mode_t(how.toInt(nullptr, 8))), 0);
+            // Without the right to give files away, the owner check is shown
+            // with an owner the file does not have.
+            if (how == u"owner" && ::geteuid() != 0) {
+                QString why;
+                QCOMPARE(readKeyFile(path, &key, &why, long(::getuid()) + 1), int(FileSystemError));
+                QVERIFY2(why.contains(reason), qPrintable(why));
+                return;
+            }
+        } else if (how == u"folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (how == u"DANGLING") {
+            QVERIFY(QFile::link(m_config.filePath(QStringLiteral("nowhere/at/all")), path));
+        } else {
+            QVERIFY(QDir().mkpath(data + QStringLiteral("/sub")));
+            QVERIFY(QFile::link(data + QStringLiteral("/sub"),
+                                m_config.filePath(QStringLiteral("LINK"))));
+            path = how.startsWith(u"LINK") ? m_config.filePath(how) : how;
+        }
+        auto bytes = [](const QString& p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray keyBytes = bytes(path);
+        QCOMPARE(SecretsKey::loadFile(path), int(FileSystemError));
+        QVERIFY(!FieldCipher::hasKey());
+        QVERIFY2(SecretsKey::problem().contains(reason), qPrintable(SecretsKey::problem()));
+        // Nothing made in the data folder, nothing changed in the key file.
+        QStringList after =
+            QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        after.removeAll(QStringLiteral("sub"));
+        QCOMPARE(after, before);
+        QVERIFY(QDir(data + QStringLiteral("/sub")).isEmpty() ||
+                !QFileInfo::exists(data + QStringLiteral("/sub")));
+        QCOMPARE(bytes(path), keyBytes);
+        QFile::remove(m_config.filePath(QStringLiteral("LINK")));
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QDir(data + QStringLiteral("/sub")).removeRecursively();
     }
 };
 
