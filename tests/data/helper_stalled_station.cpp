@@ -1,17 +1,23 @@
-// A second process for the tests of a station that stops in the middle of a
-// cascade delete. Arguments: the data folder, the moment, the item's ID.
-//   before   stops as the delete's transaction writes its first journal: every
-//            file it joins is locked for writing, nothing is written yet
+// A second process for the tests of a station that stops in the middle of an
+// integrity operation. Arguments: the data folder, the moment, the operation:
+//   delete ID            the integrity delete of the item ID
+//   rename OLD NEW       the integrity update of the category OLD to NEW
+// The moments (on files in the folder; on the server the operation runs
+// without stopping):
+//   before   stops as the transaction writes its first journal: every file it
+//            joins is locked for writing, nothing is written yet
 //   during   stops as the third file's journal is made
 //   commit   stops as the transaction's commit writes NETADDR itself: its
 //            journal and the others' exist, NETADDR is locked even for readers
 // It prints "stopping" and stops itself (SIGSTOP) at that moment; once
-// continued it finishes the delete, prints the captions of the messages it
-// showed and ends with the delete's result as exit code.
+// continued it finishes, prints the captions of the messages it showed and
+// ends with the operation's result as exit code.
 #include "catalog_fixture.h"
+#include "server_fixture.h"
 
 #include "data/counted_open.h"
 #include "data/integrity.h"
+#include "data/server_store.h"
 
 #include <csignal>
 #include <cstdio>
@@ -42,13 +48,18 @@ sqlite3_file* real(sqlite3_file* f)
     return reinterpret_cast<WatchedFile*>(f)->real;
 }
 
+void ready()
+{
+    std::printf("stopping\n");
+    std::fflush(stdout);
+}
+
 void stopHere()
 {
     if (g_stopped)
         return;
     g_stopped = true;
-    std::printf("stopping\n");
-    std::fflush(stdout);
+    ready();
     std::raise(SIGSTOP);
 }
 
@@ -133,9 +144,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 4)
+    if (args.size() < 5)
         return 2;
     QDir::setCurrent(args[1]);
+    koral::test::useStoreOfStarter();
     g_moment = args[2].toLatin1();
     using namespace koral;
     DataContext ctx(Edition::Full);
@@ -143,16 +155,28 @@ int main(int argc, char** argv)
     StandardMessages messages(presenter);
     CountedOpen opener(messages);
     Integrity integrity(ctx, opener);
-    KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
+    const bool deleting = args[3] == u"delete";
+    const QString label = deleting ? QStringLiteral("NETADDR") : QStringLiteral("WEBTYPES");
+    const QString field = deleting ? QStringLiteral("NET:NETADDR_ID") : QStringLiteral("WEB:TYPE");
+    KeyedFile& f = *ctx.file(label);
     opener.open(f);
     f.watch();
     f.buffer().clear();
-    f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), args[3]);
+    f.buffer().setValue(field, args.value(4));
     if (f.get(QLatin1String(f.decl().keys[0].label)) != 0)
         return 3;
-    integrity.saveKey(QStringLiteral("NETADDR"));
-    watchFiles();
-    const int rc = integrity.deleteRecord(QStringLiteral("NETADDR"));
+    integrity.saveKey(label);
+    if (koral::ServerStore::active())
+        ready();
+    else
+        watchFiles();
+    int rc = 0;
+    if (deleting) {
+        rc = integrity.deleteRecord(label);
+    } else {
+        f.buffer().setValue(field, args.value(5));
+        rc = integrity.updateRecord(label);
+    }
     for (const MessageRequest& m : presenter.shown())
         std::printf("%s\n", m.caption.toUtf8().constData());
     std::fflush(stdout);

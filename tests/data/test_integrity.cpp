@@ -112,6 +112,15 @@ QStringList failingCheck()
     return out;
 }
 
+// Lets a helper that stopped itself go on (never any other process: a
+// helper that has ended has no id).
+void continueHelper(QProcess& p)
+{
+    const qint64 pid = p.processId();
+    if (pid > 0 && p.state() == QProcess::Running)
+        ::kill(pid_t(pid), SIGCONT);
+}
+
 // Whether the process has stopped on a signal (as /proc tells it).
 bool stoppedBySignal(qint64 pid)
 {
@@ -761,13 +770,13 @@ private slots:
         QProcess other;
         other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         other.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_stalled_station"),
-                    {QDir::currentPath(), moment, QStringLiteral("A1")});
+                    {QDir::currentPath(), moment, QStringLiteral("delete"), QStringLiteral("A1")});
         QVERIFY(other.waitForStarted(5000));
         while (!other.canReadLine())
             QVERIFY(other.waitForReadyRead(20000));
         QCOMPARE(other.readLine().trimmed(), QByteArray("stopping"));
         QTRY_VERIFY(stoppedBySignal(other.processId()));
-        const auto resume = [&] { ::kill(pid_t(other.processId()), SIGCONT); };
+        const auto resume = [&] { continueHelper(other); };
         const auto guard = qScopeGuard([&] {
             resume();
             other.waitForFinished(20000);
@@ -819,6 +828,69 @@ private slots:
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen again"));
         QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 0);
         m_opener->close(item);
+    }
+
+    // An add of an item to a category that another station renames while
+    // the add waits for the rename's lock (stopped as the rename commits, and
+    // on the server with the rename done first): the add names the category
+    // that is gone and writes nothing; no item is left in a category that
+    // does not exist.
+    void addDuringACategoryRename()
+    {
+        QCOMPARE(
+            addMany(*m_ctx, "NETADDR", 50, "NET:NETADDR_ID", "NET:TYPE", QStringLiteral("News")),
+            0);
+        // The form that adds holds its file open.
+        KeyedFile& items = *m_ctx->file(QStringLiteral("NETADDR"));
+        m_opener->open(items);
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_stalled_station"),
+                    {QDir::currentPath(), QStringLiteral("commit"), QStringLiteral("rename"),
+                     QStringLiteral("News"), QStringLiteral("Press")});
+        QVERIFY(other.waitForStarted(5000));
+        while (!other.canReadLine())
+            QVERIFY(other.waitForReadyRead(20000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("stopping"));
+        const auto resume = [&] { continueHelper(other); };
+        const auto finished = [&] {
+            return other.state() == QProcess::NotRunning || other.waitForFinished(20000);
+        };
+        const auto guard = qScopeGuard([&] {
+            resume();
+            finished();
+        });
+        if (testsOnServer())
+            QVERIFY(finished());
+        else
+            QTRY_VERIFY(stoppedBySignal(other.processId()));
+
+        // The form checked the category when it was chosen; the add then
+        // waits for the rename, which goes on as the add starts.
+        items.buffer().clear();
+        items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("Z1"));
+        items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("News"));
+        if (!testsOnServer())
+            resume();
+        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Failed));
+        QCOMPARE(captions(), QStringList{"Record Insert Error"});
+        QCOMPARE(m_presenter->shown()[0].text,
+                 QStringLiteral("The category \"News\" no longer exists: pick another."));
+
+        QVERIFY(finished());
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "Z1"), 0);
+        for (const char* gone : {"News", "NEWS"})
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", QLatin1String(gone)), 0);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Press"), 52);
+        // The category that is there takes the item.
+        items.clearCurrent();
+        items.buffer().clear();
+        items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("Z1"));
+        items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Press"));
+        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Done));
+        m_opener->close(items);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "Z1"), 1);
     }
 
     // kill -9 of a process in the middle of a large cascade delete, at
