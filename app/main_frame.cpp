@@ -10,6 +10,13 @@ using C = FrameCommand;
 
 namespace {
 constexpr const char* SearchItem = "&Search the Catalogue...";
+
+// An item whose help text names the folders this computer uses.
+MenuEntry withHelp(MenuEntry entry, const QString& help)
+{
+    entry.help = help;
+    return entry;
+}
 } // namespace
 
 MainFrame::MainFrame(QWidget* parent) : FrameBase(parent)
@@ -44,22 +51,24 @@ std::vector<MenuEntry> MainFrame::fileMenu()
         menuItem("&Import Browser Bookmarks...",
                  "Import the links and folders of a bookmark file that a browser exported",
                  C::start("IMPORTBOOKMARKS")),
-        menuItem("E&xport Browser Bookmarks...",
+        menuItem("Expor&t Browser Bookmarks...",
                  "Write the catalogue as a bookmark file that browsers import",
                  C::start("EXPORTBOOKMARKS")),
         menuSeparator(),
         menuItem("&Database Scanner (view/edit/export) your database files",
                  "Topscan Utility - view, edit and export your database files ( topscan.exe )",
                  C::run("topscan.exe ")),
-        menuItem(
-            "&Setup ODBC drivers (open database connectivity)",
-            R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
-            C::runSetting(Folders::OdbcSetup)),
-        menuItem("Copy this catalogue to a &server...",
+        withHelp(menuItem("&Setup ODBC drivers (open database connectivity)", "",
+                          C::runSetting(Folders::OdbcSetup)),
+                 QStringLiteral("Setup ODBC for re-use of your data with third party applications "
+                                "(see our website and docs for more info); copy ODBC drivers to "
+                                "%1 first !")
+                     .arg(Folders::shown(Folders::install()))),
+        menuItem("&Copy this catalogue to a server...",
                  "Copy the whole catalogue from its files to a database server that many "
                  "stations share",
                  C::call("COPYTOSERVER")),
-        menuItem("Copy the server's catalogue to a &folder...",
+        menuItem("C&opy the server's catalogue to a folder...",
                  "Copy the whole catalogue from its database server to files of a folder",
                  C::call("COPYTOFOLDER")),
         menuSeparator(),
@@ -84,10 +93,12 @@ std::vector<MenuEntry> MainFrame::fileMenu()
 std::vector<MenuEntry> MainFrame::backupMenu()
 {
     return {
-        menuItem(
-            "Standard &Backup: Data Files  >>> allocated folder(s)",
-            R"(Use ONLY if you follow our suggested folder structure !  Your data files will be copied to c:\zelt\koral\backup and c:\bu_zelt\data\koral\)",
-            C::call("STANDARDBACKUP")),
+        withHelp(menuItem("Standard &Backup: Data Files  >>> allocated folder(s)", "",
+                          C::call("STANDARDBACKUP")),
+                 QStringLiteral("Use ONLY if you follow our suggested folder structure !  Your "
+                                "data files will be copied to %1 and %2")
+                     .arg(Folders::shown(Folders::secondBackup()),
+                          Folders::shown(Folders::firstBackup()))),
         menuItem("B&ackup Data Files to destination(s) of your choice",
                  "The batch file: koralbu.bat can be modified to suit your requirements",
                  C::runSetting(Folders::BackupBatch, false)),
@@ -213,7 +224,7 @@ std::vector<MenuEntry> MainFrame::toolsMenu()
                  "External Query Application (rename the executable to: query1.exe)",
                  C::run("query1.exe ")),
         menuSeparator(),
-        menuItem("Check &Links...",
+        menuItem("Chec&k Links...",
                  "Check the URLs of the items and web pages; find duplicate URLs",
                  C::start("CHECKLINKS")),
     };

@@ -23,12 +23,12 @@
 
 #include "app/main_frame.h"
 #include "catalog/catalog_procedures.h"
+#include "command_line.h"
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data_generator.h"
-#include "event_wait.h"
 #include "email/email_procedures.h"
 #include "engine/clock.h"
 #include "engine/widgets/form_window.h"
@@ -36,6 +36,7 @@
 #include "engine/widgets/tree_window.h"
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
+#include "event_wait.h"
 #include "tools/popup_calendar.h"
 
 #include <cstdio>
@@ -146,6 +147,15 @@ bool enlargeForm(MainFrame& frame, const QString& form, int percent)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"screenshot_windows",
+         "OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N] [--data DIR] [--enlarge "
+         "PERCENT] [--maximise] [--expand-all] [--picture]",
+         "A picture of one window of the koral frame over a generated catalogue.",
+         {"--maximise", "--expand-all", "--picture"},
+         {"--button", "--tab", "--form", "--data", "--enlarge"},
+         2});
     if (!Startup::initialise(Edition::Full))
         return 1;
     QApplication app(argc, argv);

@@ -15,8 +15,6 @@
 #include <QStringList>
 #include <vector>
 
-struct sqlite3;
-
 namespace koral {
 
 // What the search reads of a data file.
@@ -72,34 +70,10 @@ private:
     bool m_fullTextSeen = false; // the full-text table itself
 };
 
-// Makes the index of a file that has none and fills it from its records, in
-// one transaction on the file's own connection (db's main schema); another
-// station that made it meanwhile is found and left alone. progress receives
-// the percent of the records indexed. SQLite's result code; text receives
-// its message.
-int createSearchIndex(sqlite3* db, const FileDecl& decl,
-                      const std::function<void(int)>& progress = {}, QString* text = nullptr);
 // Refills the index from the records (the statement, for the schema given).
 QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema);
-// Whether the main schema of db holds the file's index.
-bool hasSearchIndex(sqlite3* db, const FileDecl& decl);
-
-// What the index's own check finds of a file's index: whether every word
-// and every entry read back as written and the index holds exactly the words
-// of the records. The check reads the whole index, so it is given a time:
-// an index it could not read to its end within it, or could not read at all
-// because another station holds the file, is Unchecked, never Damaged.
-enum class SearchIndexState
-{
-    Sound,
-    Damaged,
-    Unchecked,
-};
-SearchIndexState checkSearchIndex(sqlite3* db, const FileDecl& decl, int budgetMs,
-                                  QString* why = nullptr);
-// Whether an SQLite error met reading or writing a file's index is damage to
-// it: a page or a word list that does not read, or its storage gone.
-bool isSearchIndexDamage(int extendedCode, const QString& message);
+// The searched columns of a source, quoted, each after prefix, joined by commas.
+QString searchColumnList(const SearchSource& source, const QString& prefix = {});
 
 // The words of a text as the index compares them: case folded to small
 // letters, accents removed, each run of anything but letters and digits a
@@ -128,10 +102,5 @@ inline constexpr const char* ServerSearchExpression = "to_tsvector('simple'::reg
 QByteArray serverWordsColumnSql();
 QByteArray serverSearchIndexSql(const FileDecl& decl, const QByteArray& schema,
                                 const QByteArray& table);
-
-// Lets triggers run on db only as the index's own: a trigger of any other
-// name, or one of its names writing anything but its own file's index, is
-// refused when its statement is prepared.
-void guardIndexTriggers(sqlite3* db);
 
 } // namespace koral

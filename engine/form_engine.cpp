@@ -62,6 +62,15 @@ std::optional<QPoint> FormEngine::positionOf(const QString& procedure)
     return it->second->position;
 }
 
+namespace {
+FormEngine::WriteObserver g_writeObserver;
+} // namespace
+
+void FormEngine::setWriteObserver(WriteObserver observer)
+{
+    g_writeObserver = std::move(observer);
+}
+
 void FormEngine::forgetAll()
 {
     memories().clear();
@@ -591,17 +600,20 @@ void FormEngine::acceptAll()
 void FormEngine::completed()
 {
     memory(m_decl.procedure, m_file->decl()).history = m_file->buffer();
+    m_recallAll = false;
     const bool writes = m_localRequest == GlobalCodes::InsertRecord ||
                         (m_localRequest == GlobalCodes::ChangeRecord && recordChanged());
     if (writes && m_decl.checkBeforeWrite) {
         const QString warning = m_decl.checkBeforeWrite(*this);
         if (!warning.isEmpty() && m_opener.messages().presenter().present(
                                       {m_decl.title, warning, MessageIcon::Warning,
-                                       ButtonYes | ButtonNo, ButtonYes}) != ButtonYes) {
+                                       ButtonYes | ButtonNo, ButtonNo}) != ButtonYes) {
             stayOpen();
             return;
         }
     }
+    if (writes && g_writeObserver)
+        g_writeObserver(m_file->buffer(), *m_saved);
     if (m_localRequest == GlobalCodes::InsertRecord)
         saveInsert();
     else if (m_localRequest == GlobalCodes::ChangeRecord)
@@ -736,6 +748,7 @@ void FormEngine::saveChange()
             // The record as read is now the other station's version: a
             // rename from here on is a rename of that.
             Integrity(m_context, m_opener).saveKey(m_decl.file);
+            m_recallAll = true;
         }
         // Cancelled, or another station changed the record: every control
         // shows what the buffer now holds and the user's values stay
@@ -886,7 +899,8 @@ FormOutcome FormEngine::outcome() const
 void FormEngine::historyKey()
 {
     const int f = m_view.focusedField();
-    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly || isLocked(f))
+    if (f < 0 || f >= fieldCount() || !(field(f).history || m_recallAll) || field(f).readOnly ||
+        isLocked(f))
         return;
     const FormFieldDecl& d = field(f);
     if (!m_file->buffer().value(d.field).isValid())

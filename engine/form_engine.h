@@ -208,7 +208,12 @@ public:
     static std::optional<RecordBuffer> historyOf(const QString& procedure);
     static std::optional<QPoint> positionOf(const QString& procedure);
     static void forgetAll(); // for tests: as at program start
-    struct Memory;           // what a form procedure keeps between calls
+    // Told of every record a form is about to write (insert or change), with
+    // the form's buffer and the record as it was shown first.
+    using WriteObserver =
+        std::function<void(const RecordBuffer& record, const RecordBuffer& saved)>;
+    static void setWriteObserver(WriteObserver observer);
+    struct Memory; // what a form procedure keeps between calls
 
 signals:
     void closed();
@@ -266,6 +271,9 @@ private:
     bool m_accepting = false;
     bool m_dropPicked = false; // the user picks a drop-list entry
     bool m_closing = false;    // saving because the window closes
+    // Another station's change is shown: every field recalls the user's own
+    // value, as message 38 promises, not only the form's history fields.
+    bool m_recallAll = false;
     bool m_windowOpen = false;
     bool m_closed = false;
     bool m_ownsMarker = false;

@@ -18,12 +18,13 @@ PACKAGES=(
   libsqlite3-dev
   libsodium-dev
   qtkeychain-qt6-dev
-  libwmf-dev
   libqt6sql6-sqlite
   sqlite3
   libgl-dev
   xvfb
   xauth
+  xdotool
+  imagemagick
   fonts-dejavu-core
   clang-format
   clang

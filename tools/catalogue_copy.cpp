@@ -35,7 +35,8 @@ QString reasonFor(const KeyedFile& file)
 
 } // namespace
 
-QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringList& labels)
+QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringList& labels,
+                                           QStringList* copied)
 {
     QList<CopyProblem> problems;
     const QDir destination(QDir::fromNativeSeparators(folder));
@@ -67,6 +68,8 @@ QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringL
         if (file.copyTo(destination.absoluteFilePath(label)) != NoError) {
             problems.append({label, folder, reasonFor(file)});
             Leftovers::removeCopying(target);
+        } else if (copied) {
+            *copied << label;
         }
     }
     return problems;
