@@ -32,6 +32,7 @@ PACKAGES=(
   appstream
   desktop-file-utils
   poppler-utils
+  pandoc
   postgresql
   libpq-dev
 )

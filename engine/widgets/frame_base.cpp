@@ -444,6 +444,17 @@ MenuTable windowMenu()
             }};
 }
 
+MenuTable helpMenu()
+{
+    return {QStringLiteral("&Help"),
+            QStringLiteral("The user's guide"),
+            {
+                menuItem("&User's Guide", "Read the guide to this program", C::start("USERSGUIDE")),
+                menuItem("&Keyboard Shortcuts", "The keys of the frame, lists, forms and trees",
+                         C::start("KEYBOARDSHORTCUTS")),
+            }};
+}
+
 MenuTable externalApplicationsMenu(std::vector<MenuEntry> entries)
 {
     return {QStringLiteral("E&xternal Applications"),

@@ -134,6 +134,8 @@ MenuEntry mediaPlayer();
 MenuEntry externalApplication(const char* text, int n);
 MenuTable windowMenu();
 MenuTable externalApplicationsMenu(std::vector<MenuEntry> entries);
+// The guide from its start and at its keys (F1 opens it at a window's section).
+MenuTable helpMenu();
 
 ToolEntry exitButton();
 ToolEntry fileManagerButton();
