@@ -59,6 +59,20 @@ bool usableAddress(const QString& url)
     return !refused.contains(scheme);
 }
 
+bool scriptAddress(const QString& url)
+{
+    // As a browser reads it: blanks and control characters before it and
+    // tabs or line breaks anywhere count for nothing, the scheme in any case.
+    QString seen;
+    for (QChar c : url)
+        if (c != u'\t' && c != u'\n' && c != u'\r' && (!seen.isEmpty() || c.unicode() > 0x20))
+            seen += c;
+    for (const char* scheme : {"javascript:", "data:", "vbscript:"})
+        if (seen.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QString categoryOf(const QStringList& folders)
 {
     return fitText(clean(folders.join(QStringLiteral(" / "))).trimmed(), CategoryWidth);
@@ -325,7 +339,18 @@ ExportLink linkOf(const RecordBuffer& b, const QString& prefix)
     l.title = v(":TITLE").toString();
     l.url = v(":URL").toString().trimmed();
     l.description = v(":SHORT_DESCRIPTION").toString();
-    l.tags = v(":KEYTERM").toString();
+    // The key term first, then the further tags an import kept in the
+    // first user-defined text.
+    QStringList tags;
+    QStringList given{v(":KEYTERM").toString()};
+    if (prefix == u"NET")
+        given += v(":USERDEF01").toString().split(u',');
+    for (const QString& tag : given) {
+        const QString t = tag.trimmed();
+        if (!t.isEmpty() && !tags.contains(t, Qt::CaseInsensitive))
+            tags << t;
+    }
+    l.tags = tags.join(u',');
     l.added = secondsFromDay(v(":DATE_ENTERED").toInt());
     l.modified = secondsFromDay(v(":DATE_UPDATED").toInt());
     return l;
@@ -333,17 +358,27 @@ ExportLink linkOf(const RecordBuffer& b, const QString& prefix)
 
 } // namespace
 
-int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages, ExportFolder& root)
+int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages, ExportFolder& root,
+                    int* scriptsSkipped)
 {
     root = ExportFolder{};
+    int scripts = 0;
+    if (scriptsSkipped)
+        *scriptsSkipped = 0;
     root.name = QStringLiteral("Bookmarks");
 
     // The pages of each item, in the order of their identifiers.
     QHash<QString, QList<ExportLink>> pagesOf;
     int rc = pages.set(QStringLiteral("WEB1:WEBPAGEIDKey"));
-    while (rc == NoError && (rc = pages.next()) == NoError)
+    while (rc == NoError && (rc = pages.next()) == NoError) {
+        ExportLink link = linkOf(pages.buffer(), QStringLiteral("WEB1"));
+        if (scriptAddress(link.url)) {
+            ++scripts;
+            continue;
+        }
         pagesOf[keyText(pages.buffer().value(QStringLiteral("WEB1:NETADDR_ID")).toString())].append(
-            linkOf(pages.buffer(), QStringLiteral("WEB1")));
+            std::move(link));
+    }
     if (rc != RecordNotAvailable)
         return rc;
 
@@ -379,7 +414,12 @@ int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages, E
         }
         ExportLink link = linkOf(b, QStringLiteral("NET"));
         const QString id = b.value(QStringLiteral("NET:NETADDR_ID")).toString();
-        target->addLink(link);
+        // A link that runs code in the browser is never written; the item's
+        // pages still are.
+        if (scriptAddress(link.url))
+            ++scripts;
+        else
+            target->addLink(link);
         const auto p = pagesOf.constFind(keyText(id));
         if (p != pagesOf.constEnd()) {
             ExportFolder sub;
@@ -399,6 +439,8 @@ int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages, E
         top.addFolder(std::move(folders[k]));
     top.entries.append(root.entries);
     root = std::move(top);
+    if (scriptsSkipped)
+        *scriptsSkipped = scripts;
     return NoError;
 }
 

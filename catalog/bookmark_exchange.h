@@ -48,6 +48,10 @@ struct BookmarkSummary
 // none of the schemes that run code or name a browser's own queries.
 bool usableAddress(const QString& url);
 
+// An address that runs code when a browser opens it (javascript:, data:,
+// vbscript:, in any case), as a browser reads it.
+bool scriptAddress(const QString& url);
+
 // The category of a folder path: the folders joined with " / ", cut to the
 // category's width.
 QString categoryOf(const QStringList& folders);
@@ -113,8 +117,10 @@ private:
     int fail(int code, const QString& text);
 };
 
-// The whole catalogue as a bookmark tree.
+// The whole catalogue as a bookmark tree, without the links of script
+// addresses (how many were left out in scriptsSkipped). An item's tags are its
+// key term and the further tags kept in its first user-defined text.
 int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages,
-                    bookmarks::ExportFolder& root);
+                    bookmarks::ExportFolder& root, int* scriptsSkipped = nullptr);
 
 } // namespace koral

@@ -1,5 +1,6 @@
 #include "catalog/bookmark_file.h"
 
+#include <cctype>
 #include <QStringDecoder>
 
 namespace koral::bookmarks {
@@ -269,10 +270,56 @@ QString escapeAttribute(QStringView text)
     return escape(text, true);
 }
 
+namespace {
+
+// The character set a <META> tag near the start declares, as Qt's decoder
+// knows it; empty when none is declared or none is known.
+QByteArray declaredCharset(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(4096).toLower();
+    for (qsizetype meta = head.indexOf("<meta"); meta >= 0;
+         meta = head.indexOf("<meta", meta + 5)) {
+        const qsizetype end = head.indexOf('>', meta);
+        const QByteArray tag = head.mid(meta, end < 0 ? -1 : end - meta);
+        qsizetype at = tag.indexOf("charset");
+        if (at < 0)
+            continue;
+        at += 7;
+        while (at < tag.size() &&
+               (tag[at] == ' ' || tag[at] == '=' || tag[at] == '"' || tag[at] == '\''))
+            ++at;
+        qsizetype stop = at;
+        while (stop < tag.size() && (isalnum(uchar(tag[stop])) || tag[stop] == '-' ||
+                                     tag[stop] == '_' || tag[stop] == '.' || tag[stop] == ':'))
+            ++stop;
+        QByteArray name = tag.mid(at, stop - at);
+        // The Mac's own name for the system's set, which on Western systems is Mac Roman.
+        if (name == "x-mac-system" || name == "x-mac-roman")
+            name = "macintosh";
+        if (!name.isEmpty() && QStringDecoder(name.constData()).isValid())
+            return name;
+    }
+    return {};
+}
+
+bool isUtf8Name(const QByteArray& name)
+{
+    return name == "utf-8" || name == "utf8";
+}
+
+} // namespace
+
 QString decodeBytes(const QByteArray& bytes)
 {
     if (auto bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*bom);
+        return decoder.decode(bytes);
+    }
+    // A set the file declares; one that says UTF-8 is taken as below, so that
+    // a file whose bytes are not is still read.
+    const QByteArray declared = declaredCharset(bytes);
+    if (!declared.isEmpty() && !isUtf8Name(declared)) {
+        QStringDecoder decoder(declared.constData());
         return decoder.decode(bytes);
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -315,7 +362,8 @@ class Parser
 public:
     explicit Parser(BookmarkList& out) : m_out(out) {}
 
-    void take(const Token& t)
+    // raw: the token as the file writes it.
+    void take(const Token& t, QStringView raw)
     {
         switch (t.kind) {
         case Token::Declaration:
@@ -329,10 +377,17 @@ public:
                 m_buffer += t.text;
             break;
         case Token::StartTag:
-            start(t);
-            break;
         case Token::EndTag:
-            end(t);
+            // A link or picture inside a description is the description's
+            // text, as written: it never becomes a link of its own.
+            if (m_capture == Description && (t.name == u"a" || t.name == u"img")) {
+                m_buffer += raw;
+                break;
+            }
+            if (t.kind == Token::StartTag)
+                start(t);
+            else
+                end(t);
             break;
         }
     }
@@ -479,8 +534,8 @@ ParseStatus parse(QStringView text, BookmarkList& out)
     Parser parser(out);
     Tokenizer tokens(text);
     Token t;
-    while (tokens.next(t))
-        parser.take(t);
+    for (qsizetype from = 0; tokens.next(t); from = tokens.position())
+        parser.take(t, text.mid(from, tokens.position() - from));
     const ParseStatus status = parser.finish();
     if (status != ParseStatus::Ok)
         out = BookmarkList{};

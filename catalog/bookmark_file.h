@@ -55,7 +55,8 @@ QString decodeEntities(QStringView text);
 QString escapeText(QStringView text);
 QString escapeAttribute(QStringView text);
 
-// The file's bytes as text: a byte order mark, else UTF-8 when the bytes are
+// The file's bytes as text: a byte order mark, else the character set a
+// <META> tag declares (any Qt's decoder knows), else UTF-8 when the bytes are
 // valid UTF-8, else the single-byte Western code page.
 QString decodeBytes(const QByteArray& bytes);
 

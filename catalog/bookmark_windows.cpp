@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,6 +41,8 @@ BookmarkImportWindow::BookmarkImportWindow(const ProcedureStart& start, CountedO
 {
     setWindowTitle(importCaption);
     auto* layout = new QVBoxLayout(this);
+    // Never smaller than what it shows: every count and choice at its size.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     m_survey = new QLabel(this);
     layout->addWidget(m_survey);
     auto* duplicates = new QGroupBox(QStringLiteral("Addresses the catalogue already has"), this);
@@ -158,6 +161,12 @@ void BookmarkImportWindow::readFile()
                           .arg(s.unusable));
     m_progress->setRange(0, qMax(1, s.links));
     m_import->setEnabled(s.links > 0);
+    // The counts make the window taller: it grows to show them.
+    this->layout()->activate();
+    if (QWidget* sub = subWindow())
+        sub->resize(sub->size().expandedTo(sub->sizeHint()));
+    else
+        resize(size().expandedTo(sizeHint()));
 }
 
 void BookmarkImportWindow::startImport()
@@ -233,13 +242,14 @@ void BookmarkExportWindow::run()
     }
     bookmarks::ExportFolder root;
     int rc = NoError;
+    int scripts = 0;
     {
         DataContext& data = context().data();
         KeyedFile* items = data.file(QStringLiteral("NETADDR"));
         KeyedFile* categories = data.file(QStringLiteral("WEBTYPES"));
         KeyedFile* pages = data.file(QStringLiteral("WEBPAGES"));
         CountedUse a(m_opener, *items), b(m_opener, *categories), c(m_opener, *pages);
-        rc = exportCatalogue(*items, *categories, *pages, root);
+        rc = exportCatalogue(*items, *categories, *pages, root, &scripts);
         if (rc)
             ask::message(exportCaption, fileError(rc, items->errorText()), MessageIcon::Warning);
     }
@@ -247,11 +257,14 @@ void BookmarkExportWindow::run()
         QSaveFile out(*chosen);
         const bool written = out.open(QIODevice::WriteOnly) &&
                              out.write(bookmarks::write(root)) >= 0 && out.commit();
-        ask::message(exportCaption,
-                     written ? QStringLiteral("The bookmarks were written to \"%1\".")
-                                   .arg(QFileInfo(*chosen).fileName())
-                             : QStringLiteral("The file \"%1\" could not be written.")
-                                   .arg(QFileInfo(*chosen).fileName()),
+        const QString name = QFileInfo(*chosen).fileName();
+        QString text = written ? QStringLiteral("The bookmarks were written to \"%1\".").arg(name)
+                               : QStringLiteral("The file \"%1\" could not be written.").arg(name);
+        if (written && scripts > 0)
+            text += QStringLiteral("|Links left out because they would run a script in the "
+                                   "browser (javascript:, data:, vbscript:): %1")
+                        .arg(scripts);
+        ask::message(exportCaption, text,
                      written ? MessageIcon::Information : MessageIcon::Warning);
     }
     closeWindow();

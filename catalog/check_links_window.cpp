@@ -25,6 +25,40 @@ namespace {
 
 const QString AllRecords = QStringLiteral("All items and web pages");
 
+// "1 link", "2 links".
+QString counted(qsizetype n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+enum Column
+{
+    ResultColumn,
+    StatusColumn,
+    RecordColumn,
+    UrlColumn,
+    FinalColumn,
+    Columns
+};
+
+// The status the URL answered, and the last one where redirects followed.
+QString statusText(const StoredLinkResult& r)
+{
+    if (r.firstStatus && r.firstStatus != r.status)
+        return r.status ? QStringLiteral("%1 \u2192 %2").arg(r.firstStatus).arg(r.status)
+                        : QString::number(r.firstStatus);
+    return r.status ? QString::number(r.status) : QString();
+}
+
+QString finalText(const StoredLinkResult& r)
+{
+    QString text =
+        r.state == LinkResult::Moved || r.state == LinkResult::Redirected ? r.finalUrl : r.error;
+    if (!r.note.isEmpty())
+        text = text.isEmpty() ? r.note : QStringLiteral("%1 (%2)").arg(text, r.note);
+    return text;
+}
+
 } // namespace
 
 LinkCheckOptions& CheckLinksWindow::defaultOptions()
@@ -56,18 +90,28 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     auto* close = resultButton(QStringLiteral("C&lose"), this);
     m_progress = new QProgressBar(this);
     m_summary = new QLabel(this);
-    m_table = new QTableWidget(0, 5, this);
+    m_table = new QTableWidget(0, Columns, this);
     m_table->setHorizontalHeaderLabels({QStringLiteral("Result"), QStringLiteral("Status"),
                                         QStringLiteral("Record"), QStringLiteral("URL"),
                                         QStringLiteral("Final URL / Reason")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The short columns fit their text; the record and the addresses share
+    // what the window has, so that they grow with it.
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(ResultColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(StatusColumn, QHeaderView::ResizeToContents);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setWordWrap(false); // one line a link; a text cut short shows whole as the tip
     m_table->verticalHeader()->hide();
+    m_table->setAccessibleName(QStringLiteral("Links found"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Links of:"), this));
+    auto* scopeLabel = new QLabel(QStringLiteral("&Links of:"), this);
+    scopeLabel->setBuddy(m_scope);
+    top->addWidget(scopeLabel);
     top->addWidget(m_scope, 1);
     top->addWidget(m_check);
     top->addWidget(m_cancel);
@@ -94,13 +138,18 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     connect(m_checker.get(), &LinkChecker::progress, this, [this](int done, int total) {
         m_progress->setMaximum(std::max(total, 1));
         m_progress->setValue(done);
-        m_summary->setText(QStringLiteral("%1 of %2 links checked").arg(done).arg(total));
+        const int skipped = m_checker->skipped();
+        QString text = QStringLiteral("%1 of %2 checked")
+                           .arg(done - skipped)
+                           .arg(counted(total - skipped, "link", "links"));
+        if (skipped)
+            text += QStringLiteral(", %1 not checked").arg(skipped);
+        m_summary->setText(text);
     });
     connect(m_checker.get(), &LinkChecker::finished, this, [this] { checkFinished(); });
 
     m_records = urlRecords(context().edition());
     showResults(link_results::read());
-    resize(640, 360);
 }
 
 CheckLinksWindow::~CheckLinksWindow()
@@ -143,29 +192,38 @@ void CheckLinksWindow::checkFinished()
     m_cancel->setEnabled(false);
     m_scope->setEnabled(true);
     const qint32 today = clock::today();
-    const int rc = link_results::save(m_checker->results(), today);
+    QString why;
+    const int rc = link_results::save(m_checker->results(), today, &why);
     if (rc != NoError)
         m_opener.messages().show(15, QStringLiteral("LINKCHK"), {},
-                                 ErrorState(rc, link_results::path()));
+                                 ErrorState(rc, link_results::path() + u' ' + why));
     QHash<QString, StoredLinkResult> results;
     for (const LinkResult& r : m_checker->results())
-        if (r.state != LinkResult::Unchecked)
-            results.insert(r.url, {r.url, r.state, r.status, r.finalUrl, r.error, today});
+        if (r.state != LinkResult::Unchecked || !r.error.isEmpty())
+            results.insert(r.url, StoredLinkResult::of(r, today));
     showResults(results);
     if (m_followUp->isChecked())
         markDeadForFollowUp();
-    const int total = int(m_checker->results().size());
-    int dead = 0, moved = 0;
+    const int skipped = m_checker->skipped();
+    const int toCheck = int(m_checker->results().size()) - skipped;
+    const int checked = m_checker->done() - skipped;
+    int dead = 0, moved = 0, redirected = 0;
     for (const LinkResult& r : m_checker->results()) {
         dead += r.state == LinkResult::Dead;
         moved += r.state == LinkResult::Moved;
+        redirected += r.state == LinkResult::Redirected;
     }
-    m_summary->setText((m_checker->wasCancelled()
-                            ? QStringLiteral("Cancelled: %1 of %2 links checked")
-                            : QStringLiteral("%1 of %2 links checked"))
-                           .arg(m_checker->done())
-                           .arg(total) +
-                       QStringLiteral(", %1 dead, %2 moved").arg(dead).arg(moved));
+    QString text = m_checker->wasCancelled()
+                       ? QStringLiteral("Cancelled: %1 of %2 checked")
+                             .arg(checked)
+                             .arg(counted(toCheck, "link", "links"))
+                       : QStringLiteral("%1 checked").arg(counted(checked, "link", "links"));
+    text += QStringLiteral(", %1 not checked: %2 dead, %3 moved, %4 redirected")
+                .arg(skipped)
+                .arg(dead)
+                .arg(moved)
+                .arg(redirected);
+    m_summary->setText(text);
 }
 
 void CheckLinksWindow::showResults(const QHash<QString, StoredLinkResult>& results)
@@ -173,17 +231,20 @@ void CheckLinksWindow::showResults(const QHash<QString, StoredLinkResult>& resul
     m_listed.clear();
     m_table->setRowCount(0);
     for (const UrlRecord& r : m_records) {
+        // Listed: what is not plainly fine, and how an address without a
+        // scheme was checked.
         const auto it = results.constFind(r.url);
-        if (it == results.constEnd() ||
-            (it->state != LinkResult::Dead && it->state != LinkResult::Moved))
+        if (it == results.constEnd() || (it->state == LinkResult::Ok && it->note.isEmpty()))
             continue;
         const int row = m_table->rowCount();
         m_table->insertRow(row);
-        const QStringList texts{LinkResult::stateText(it->state),
-                                it->status ? QString::number(it->status) : QString(), r.describe(),
-                                r.url, it->state == LinkResult::Dead ? it->error : it->finalUrl};
-        for (int c = 0; c < texts.size(); ++c)
-            m_table->setItem(row, c, new QTableWidgetItem(texts[c]));
+        const QStringList texts{LinkResult::stateText(it->state), statusText(*it), r.describe(),
+                                r.url, finalText(*it)};
+        for (int c = 0; c < texts.size(); ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            item->setToolTip(texts[c]);
+            m_table->setItem(row, c, item);
+        }
         m_listed.push_back(r);
     }
     if (!m_listed.empty())
@@ -217,7 +278,20 @@ QCoro::Task<> CheckLinksWindow::openSelected()
     const int row = m_table->currentRow();
     if (isWaiting() || row < 0 || row >= int(m_listed.size()))
         co_return;
+    QPointer<CheckLinksWindow> self(this);
     co_await openUrlRecordForm(*this, m_opener, m_listed[size_t(row)]);
+    if (!self)
+        co_return;
+    // The results name the records as they are stored now, the one just
+    // saved among them.
+    const std::vector<UrlRecord> stored = urlRecords(context().edition());
+    for (UrlRecord& r : m_records)
+        for (const UrlRecord& now : stored)
+            if (now.file == r.file && now.row == r.row)
+                r = now;
+    showResults(link_results::read());
+    if (!m_listed.empty())
+        m_table->selectRow(std::min(row, int(m_listed.size()) - 1));
 }
 
 } // namespace koral

@@ -30,6 +30,8 @@ class CheckLinksWindow : public ProcedureWindow
 public:
     CheckLinksWindow(const ProcedureStart& start, CountedOpen& opener);
     ~CheckLinksWindow() override;
+    // Room for the five columns, the addresses the widest.
+    QSize sizeHint() const override { return {900, 420}; }
 
     // What every new check window's checker uses.
     static LinkCheckOptions& defaultOptions();

@@ -19,7 +19,11 @@ DuplicateUrlsWindow::DuplicateUrlsWindow(const ProcedureStart& start, CountedOpe
     m_groups = new QTreeWidget(this);
     m_groups->setColumnCount(2);
     m_groups->setHeaderLabels({QStringLiteral("URL / Record"), QStringLiteral("URL as stored")});
-    m_groups->header()->setStretchLastSection(true);
+    // Both columns share the window's width and grow with it; a text cut
+    // short shows whole as the tip.
+    m_groups->header()->setSectionResizeMode(QHeaderView::Stretch);
+    m_groups->setTextElideMode(Qt::ElideMiddle);
+    m_groups->setAccessibleName(QStringLiteral("Records sharing a URL"));
     m_summary = new QLabel(this);
     m_open = resultButton(QStringLiteral("&Open Record"), this);
     auto* again = resultButton(QStringLiteral("&Refresh"), this);
@@ -39,7 +43,6 @@ DuplicateUrlsWindow::DuplicateUrlsWindow(const ProcedureStart& start, CountedOpe
     connect(again, &QPushButton::clicked, this, [this] { refresh(); });
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(); });
     refresh();
-    resize(600, 340);
 }
 
 void DuplicateUrlsWindow::refresh()
@@ -50,18 +53,23 @@ void DuplicateUrlsWindow::refresh()
     for (int g = 0; g < int(m_found.size()); ++g) {
         const std::vector<UrlRecord>& group = m_found[size_t(g)];
         auto* top = new QTreeWidgetItem(m_groups, {normalisedUrl(group.front().url)});
+        top->setToolTip(0, top->text(0));
+        top->setFirstColumnSpanned(true);
         for (int i = 0; i < int(group.size()); ++i) {
             auto* item =
                 new QTreeWidgetItem(top, {group[size_t(i)].describe(), group[size_t(i)].url});
+            item->setToolTip(0, item->text(0));
+            item->setToolTip(1, item->text(1));
             item->setData(0, Qt::UserRole, QPoint(g, i));
         }
         records += int(group.size());
     }
     m_groups->expandAll();
+    const qsizetype urls = qsizetype(m_found.size());
     m_summary->setText(
-        m_found.empty()
-            ? QStringLiteral("No two records share a URL.")
-            : QStringLiteral("%1 URLs are held by %2 records.").arg(m_found.size()).arg(records));
+        m_found.empty() ? QStringLiteral("No two records share a URL.")
+        : urls == 1     ? QStringLiteral("1 URL is held by %1 records.").arg(records)
+                        : QStringLiteral("%1 URLs are held by %2 records.").arg(urls).arg(records));
 }
 
 QCoro::Task<> DuplicateUrlsWindow::openSelected()

@@ -21,9 +21,12 @@ class DuplicateUrlsWindow : public ProcedureWindow
     Q_OBJECT
 public:
     DuplicateUrlsWindow(const ProcedureStart& start, CountedOpen& opener);
+    // Room for a record and its URL side by side.
+    QSize sizeHint() const override { return {760, 380}; }
 
     QTreeWidget* groups() const { return m_groups; }
     QPushButton* openButton() const { return m_open; }
+    QLabel* summary() const { return m_summary; }
     // Reads the files and shows the groups anew.
     void refresh();
 

@@ -2,9 +2,13 @@
 
 #include "catalog/url_duplicates.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -20,7 +24,57 @@ bool isWebUrl(const QUrl& u)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// A host name, an IPv4 address or a bracketed IPv6 one, with an optional
+// port, then nothing or a path, query or fragment.
+const QRegularExpression HostStart(
+    QStringLiteral(R"(^(localhost|\[[0-9A-Fa-f:.]+\]|\d{1,3}(\.\d{1,3}){3}|)"
+                   R"(([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\.)+[A-Za-z][A-Za-z0-9-]*[A-Za-z0-9])"
+                   R"()(:\d{1,5})?([/?#].*)?$)"));
+const QRegularExpression SchemeStart(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*):)"));
+
 } // namespace
+
+bool isPrivateAddress(const QHostAddress& address)
+{
+    // Qt's own classes leave the private ranges global, so they are named here.
+    auto within = [](quint32 a, quint32 net, int bits) {
+        return (a >> (32 - bits)) == (net >> (32 - bits));
+    };
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4); // an IPv4-mapped one too
+    if (isV4)
+        return within(v4, 0x00000000, 8)     // this network
+               || within(v4, 0x0A000000, 8)  // 10/8
+               || within(v4, 0x64400000, 10) // 100.64/10, shared
+               || within(v4, 0x7F000000, 8)  // loopback
+               || within(v4, 0xA9FE0000, 16) // link-local
+               || within(v4, 0xAC100000, 12) // 172.16/12
+               || within(v4, 0xC0A80000, 16) // 192.168/16
+               || within(v4, 0xE0000000, 3); // multicast, reserved, broadcast
+    return address.isNull() || address.isLoopback() || address.isLinkLocal() ||
+           address.isUniqueLocalUnicast() || address.isSiteLocal() || address.isMulticast() ||
+           !address.isGlobal();
+}
+
+LinkTarget linkTarget(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {{}, QStringLiteral("no address: not checked")};
+    if (HostStart.match(t).hasMatch()) {
+        const QString url = QStringLiteral("http://") + t;
+        return {url, QStringLiteral("no scheme: checked as %1").arg(url)};
+    }
+    const QRegularExpressionMatch scheme = SchemeStart.match(t);
+    if (!scheme.hasMatch())
+        return {{}, QStringLiteral("no scheme: not checked")};
+    const QString name = scheme.captured(1).toLower();
+    if (name != QLatin1String("http") && name != QLatin1String("https"))
+        return {{}, QStringLiteral("%1: not checked").arg(name)};
+    if (!isWebUrl(QUrl(t)))
+        return {{}, QStringLiteral("no host: not checked")};
+    return {t, {}};
+}
 
 struct LinkChecker::Job
 {
@@ -29,9 +83,13 @@ struct LinkChecker::Job
     QUrl url;     // where the next request goes
     bool head = true;
     bool timedOut = false;
+    bool lastChance = false;  // the request's time is what is left of the link's
     bool headersSeen = false; // a GET is dropped once its headers are in
     int status = 0;
-    QSet<QString> seen; // normalised URLs asked for so far
+    QSet<QString> seen;      // normalised URLs asked for so far
+    QElapsedTimer clock;     // since the first request
+    bool publicSeen = false; // a public address was asked on the way
+    int urlPrivate = -1;     // whether url is private: -1 not known yet
 };
 
 QString LinkResult::stateText(State state)
@@ -41,6 +99,8 @@ QString LinkResult::stateText(State state)
         return QStringLiteral("OK");
     case Moved:
         return QStringLiteral("Moved");
+    case Redirected:
+        return QStringLiteral("Redirected");
     case Dead:
         return QStringLiteral("Dead");
     case Unchecked:
@@ -69,17 +129,22 @@ void LinkChecker::start(const QStringList& urls)
     m_waiting.clear();
     m_readyHosts.clear();
     m_perHost.clear();
-    m_done = 0;
+    m_done = m_skipped = m_resolving = 0;
+    ++m_round;
     m_running = true;
     for (int i = 0; i < urls.size(); ++i) {
         LinkResult& r = m_results[size_t(i)];
         r.url = urls[i];
-        const QUrl u(urls[i].trimmed());
-        if (!isWebUrl(u)) {
-            r.error = QStringLiteral("Not an http or https address");
+        const LinkTarget target = linkTarget(urls[i]);
+        if (target.url.isEmpty()) {
+            r.error = target.note;
             ++m_done;
+            ++m_skipped;
             continue;
         }
+        r.note = target.note;
+        r.finalUrl = target.url;
+        const QUrl u(target.url);
         const QString host = u.host().toLower();
         std::deque<int>& q = m_waiting[host];
         if (q.empty())
@@ -100,7 +165,7 @@ void LinkChecker::start(const QStringList& urls)
 
 void LinkChecker::pump()
 {
-    while (int(m_active.size()) < m_options.poolSize && !m_readyHosts.empty()) {
+    while (int(m_active.size()) + m_resolving < m_options.poolSize && !m_readyHosts.empty()) {
         const QString host = m_readyHosts.front();
         m_readyHosts.pop_front();
         std::deque<int>& q = m_waiting[host];
@@ -111,8 +176,9 @@ void LinkChecker::pump()
         job->index = q.front();
         q.pop_front();
         job->host = host;
-        job->url = QUrl(m_results[size_t(job->index)].url.trimmed());
+        job->url = QUrl(m_results[size_t(job->index)].finalUrl);
         job->seen.insert(normalisedUrl(job->url.toString()));
+        job->clock.start();
         ++busy;
         if (!q.empty() && busy < m_options.perHost)
             m_readyHosts.push_back(host);
@@ -144,7 +210,10 @@ void LinkChecker::send(const std::shared_ptr<Job>& job)
             if (reply->error() == QNetworkReply::NoError)
                 reply->abort(); // the body is not needed
         });
-    QTimer::singleShot(m_options.timeoutMs, reply, [reply, weak] {
+    // The request's own limit, or what is left of the link's.
+    const qint64 left = std::max<qint64>(1, m_options.totalMs - job->clock.elapsed());
+    job->lastChance = left <= m_options.timeoutMs;
+    QTimer::singleShot(int(std::min<qint64>(m_options.timeoutMs, left)), reply, [reply, weak] {
         if (const std::shared_ptr<Job> j = weak.lock()) {
             j->timedOut = true;
             reply->abort();
@@ -168,7 +237,10 @@ void LinkChecker::answered(QNetworkReply* reply)
     if (job->timedOut && !job->headersSeen) {
         r.status = 0;
         r.state = LinkResult::Dead;
-        r.error = QStringLiteral("No answer within %1 s").arg(m_options.timeoutMs / 1000.0);
+        r.error =
+            job->lastChance
+                ? QStringLiteral("No final answer within %1 s").arg(m_options.totalMs / 1000.0)
+                : QStringLiteral("No answer within %1 s").arg(m_options.timeoutMs / 1000.0);
         return ended(*job);
     }
     if (status == 0) {
@@ -181,11 +253,15 @@ void LinkChecker::answered(QNetworkReply* reply)
         job->head = false;
         return send(job);
     }
+    if (r.redirects.isEmpty())
+        r.firstStatus = status;
     const QByteArray location = reply->rawHeader("Location").trimmed();
     if (status >= 300 && status < 400 && !location.isEmpty()) {
         const QUrl target = job->url.resolved(QUrl::fromEncoded(location));
         r.redirects << target.toString();
         r.finalUrl = target.toString();
+        if (LinkResult::isPermanentMove(status))
+            r.state = LinkResult::Moved; // for good, whatever follows
         // Only web addresses are followed: a redirect to a local file or
         // another scheme must not make the check read it.
         if (!isWebUrl(target)) {
@@ -204,10 +280,13 @@ void LinkChecker::answered(QNetworkReply* reply)
             r.error = QStringLiteral("More than %1 redirects").arg(m_options.maxRedirects);
             return ended(*job);
         }
+        if (job->clock.elapsed() >= m_options.totalMs) {
+            r.state = LinkResult::Dead;
+            r.error = QStringLiteral("No final answer within %1 s").arg(m_options.totalMs / 1000.0);
+            return ended(*job);
+        }
         job->seen.insert(next);
-        job->url = target;
-        job->head = true;
-        return send(job);
+        return redirect(job, target);
     }
     if (status >= 400) {
         r.state = LinkResult::Dead;
@@ -215,10 +294,77 @@ void LinkChecker::answered(QNetworkReply* reply)
                       .arg(status)
                       .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
                       .trimmed();
-    } else {
-        r.state = r.redirects.isEmpty() ? LinkResult::Ok : LinkResult::Moved;
+    } else if (r.redirects.isEmpty()) {
+        r.state = LinkResult::Ok;
+    } else if (r.state != LinkResult::Moved) {
+        r.state = LinkResult::Redirected;
     }
     ended(*job);
+}
+
+void LinkChecker::redirect(const std::shared_ptr<Job>& job, const QUrl& target)
+{
+    // Both ends of the hop are classified before it is taken; a name counts
+    // as private when any of its addresses is.
+    ++m_resolving;
+    const quint64 round = m_round;
+    auto toTarget = [this, job, target, round](bool fromPrivate) {
+        classify(target.host(), [this, job, target, round, fromPrivate](bool toPrivate) {
+            if (round != m_round)
+                return; // cancelled or started anew meanwhile
+            --m_resolving;
+            follow(job, target, fromPrivate, toPrivate);
+        });
+    };
+    if (job->urlPrivate >= 0)
+        toTarget(job->urlPrivate == 1);
+    else
+        classify(job->url.host(), [this, toTarget, round](bool fromPrivate) {
+            if (round == m_round)
+                toTarget(fromPrivate);
+        });
+}
+
+void LinkChecker::follow(const std::shared_ptr<Job>& job, const QUrl& target, bool fromPrivate,
+                         bool toPrivate)
+{
+    job->publicSeen = job->publicSeen || !fromPrivate;
+    if (toPrivate && job->publicSeen) {
+        LinkResult& r = m_results[size_t(job->index)];
+        r.state = LinkResult::Dead;
+        r.error = QStringLiteral("Redirect from a public address to a local or private one: "
+                                 "not followed");
+        return ended(*job);
+    }
+    job->urlPrivate = toPrivate ? 1 : 0;
+    job->url = target;
+    job->head = true;
+    send(job);
+}
+
+void LinkChecker::classify(const QString& host, std::function<void(bool)> then)
+{
+    const auto rule = m_options.isPrivate ? m_options.isPrivate : isPrivateAddress;
+    QString bare = host;
+    if (bare.startsWith(u'[') && bare.endsWith(u']'))
+        bare = bare.mid(1, bare.size() - 2);
+    const QHostAddress literal(bare);
+    if (bare.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        bare.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive)) {
+        then(true); // the machine itself, whatever the resolver says
+        return;
+    }
+    if (!literal.isNull()) {
+        then(rule(literal));
+        return;
+    }
+    QHostInfo::lookupHost(host, this, [rule, then = std::move(then)](const QHostInfo& info) {
+        bool anyPrivate = false;
+        for (const QHostAddress& a : info.addresses())
+            anyPrivate = anyPrivate || rule(a);
+        // A name that does not resolve is asked for: the request fails on it.
+        then(anyPrivate);
+    });
 }
 
 void LinkChecker::ended(Job& job)
@@ -242,6 +388,8 @@ void LinkChecker::cancel()
         return;
     m_cancelled = true;
     m_running = false;
+    ++m_round;
+    m_resolving = 0;
     const auto active = m_active;
     m_active.clear();
     for (auto it = active.begin(); it != active.end(); ++it) {

@@ -1,8 +1,8 @@
 #pragma once
-// What the link checks found, kept in a file of their own beside the data
-// files ("LINKCHK.sqlite" in the current folder, table LINKCHK): per URL its
-// result, the last HTTP status, where its redirects ended and the day it was
-// checked. Each check replaces the rows of the URLs it checked.
+// What the link checks found, kept with the catalogue (see
+// data/link_result_store.h): per URL its result, its first and last HTTP
+// status, where its redirects ended, why it is dead or was not checked, and
+// the day it was checked. Each check replaces the rows of the URLs it checked.
 
 #include "catalog/link_checker.h"
 
@@ -17,17 +17,22 @@ struct StoredLinkResult
     QString url;
     LinkResult::State state = LinkResult::Unchecked;
     int status = 0;
+    int firstStatus = 0;
     QString finalUrl;
     QString error;
+    QString note;
     qint32 checked = 0; // day number
+
+    static StoredLinkResult of(const LinkResult& r, qint32 day);
 };
 
 namespace link_results {
+// Where the results are, for a message.
 QString path();
-// Writes the checked results (those not Unchecked) as checked on day; 0 or
-// FileSystemError.
-int save(const std::vector<LinkResult>& results, qint32 day);
-// Every stored result by URL; none when there is no file yet.
+// Writes the results that have something to say (checked, or not checked
+// for a reason) as found on day; 0 or an error code, with *text.
+int save(const std::vector<LinkResult>& results, qint32 day, QString* text = nullptr);
+// Every stored result by URL; none when there are none yet.
 QHash<QString, StoredLinkResult> read();
 } // namespace link_results
 

@@ -7,6 +7,7 @@
 #include "data/data_context.h"
 #include "data/keyed_file.h"
 
+#include <algorithm>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -276,8 +277,12 @@ void SearchWindow::showHits(std::vector<SearchHit> hits)
     const bool first = !hits.empty() && m_model->hits.empty();
     m_model->setHits(std::move(hits));
     const bool any = !m_model->hits.empty();
+    // Hits before the page: one seek back from its first.
+    m_less =
+        any &&
+        !m_search->page({m_model->hits.front().source, m_model->hits.front().row}, 1, true).empty();
     m_next->setEnabled(any && m_more);
-    m_previous->setEnabled(any);
+    m_previous->setEnabled(m_less);
     if (any && (first || !m_results->currentIndex().isValid()))
         m_results->selectRow(0);
     m_message->setText(m_search->empty() ? QStringLiteral("Type the words to find.")
@@ -295,7 +300,7 @@ void SearchWindow::nextPage()
 
 void SearchWindow::previousPage()
 {
-    if (m_model->hits.empty())
+    if (m_model->hits.empty() || !m_less)
         return;
     const SearchHit& first = m_model->hits.front();
     readPage({first.source, first.row}, true);
@@ -321,8 +326,13 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_Down:
         case Qt::Key_Up:
+            // From Find the arrows move the highlight, and typing still
+            // reaches the entry.
             if (watched == m_entry && !m_model->hits.empty()) {
-                m_results->setFocus();
+                const int current = m_results->currentIndex().row();
+                const int next = std::clamp(current + (key->key() == Qt::Key_Down ? 1 : -1), 0,
+                                            int(m_model->hits.size()) - 1);
+                m_results->selectRow(current < 0 ? 0 : next);
                 return true;
             }
             break;
@@ -356,10 +366,16 @@ QCoro::Task<> SearchWindow::openHighlighted()
     m_opener.close(*f);
     if (!self)
         co_return;
-    // The page as it is now, from where it began.
+    // The page as it is now, from where it began, with the record opened
+    // still highlighted (while it still matches) and Find taking the keys.
     readPage(from, false);
+    for (int row = 0; row < int(m_model->hits.size()); ++row)
+        if (m_model->hits[size_t(row)].source == hit.source &&
+            m_model->hits[size_t(row)].row == hit.row)
+            m_results->selectRow(row);
     if (!found)
         m_message->setText(QStringLiteral("That record is no longer there."));
+    m_entry->setFocus();
 }
 
 } // namespace koral

@@ -35,6 +35,7 @@ public:
     QLineEdit* entry() const { return m_entry; }
     QTableView* results() const { return m_results; }
     QLabel* messageLine() const { return m_message; }
+    QPushButton* previousButton() const { return m_previous; }
     // The hits of the page shown.
     const std::vector<SearchHit>& hits() const;
     // Searches for the entry's text at once (typing waits a moment first).
@@ -65,6 +66,7 @@ private:
     QPushButton* m_next;
     QTimer* m_typing;
     bool m_more = false; // hits follow the page shown
+    bool m_less = false; // hits come before it
 };
 
 } // namespace koral

@@ -89,8 +89,9 @@ QString normalisedUrl(const QString& url)
     const QString text = url.trimmed();
     const QUrl u(text, QUrl::StrictMode);
     if (!u.isValid() || u.scheme().isEmpty() || u.host().isEmpty())
-        return withoutTrailingSlash(text);
+        return withoutTrailingSlash(text.left(text.indexOf(u'#')).trimmed());
     QUrl n(u);
+    n.setFragment({}); // a place within the same page
     n.setScheme(u.scheme().toLower());
     n.setHost(u.host().toLower());
     if (u.port() == defaultPort(n.scheme()))

@@ -13,9 +13,10 @@ namespace koral {
 
 class FormEngine;
 
-// Scheme and host in lower case, the scheme's default port and a trailing
-// slash dropped, blanks around it trimmed. Text that is no URL with a
-// scheme and host is only trimmed (and loses a trailing slash).
+// Scheme and host in lower case, the scheme's default port, a #fragment and
+// a trailing slash dropped, blanks around it trimmed. Text that is no URL
+// with a scheme and host is only trimmed (and loses a fragment and a
+// trailing slash).
 QString normalisedUrl(const QString& url);
 
 // An item or a web page with a URL, as read from its file.

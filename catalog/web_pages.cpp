@@ -26,6 +26,14 @@ FormFieldDecl tipped(FormFieldDecl f, const QString& tip, bool history = true)
 
 } // namespace
 
+void webPageColours(const RecordBuffer& r, std::vector<BrowseColours>& c)
+{
+    c[0] = flagColours(r, "WEB1:IMPORTANCE", "WEB1:TICK", true, true);
+    c[1] = followUpColours(r.value("WEB1:FOLLOW_UP_DATE").toInt());
+    if (hasAccessDetails(r, "WEB1:USER_ID", "WEB1:PASSWORD"))
+        c[2] = highlightedText(colour::Purple);
+}
+
 const BrowseDecl& browseWebPages()
 {
     static const BrowseDecl p = [] {
@@ -40,12 +48,7 @@ const BrowseDecl& browseWebPages()
         d.columnFields = {"WEB1:WEBPAGE_ID", "WEB1:FOLLOW_UP_DATE", "WEB1:TITLE", "WEB1:NETADDR_ID",
                           "WEB1:EXE_PATH"};
         d.hotFields = PageDetails;
-        d.colours = [](const RecordBuffer& r, std::vector<BrowseColours>& c) {
-            c[0] = flagColours(r, "WEB1:IMPORTANCE", "WEB1:TICK", true, true);
-            c[1] = followUpColours(r.value("WEB1:FOLLOW_UP_DATE").toInt());
-            if (hasAccessDetails(r, "WEB1:USER_ID", "WEB1:PASSWORD"))
-                c[2] = highlightedText(colour::Purple);
-        };
+        d.colours = webPageColours;
         d.texts = {"Follow-Up Date:", "Red = overdue", "Blue = today", "Green = future date"};
 
         BrowseSort item = sortOrder("... by Item ID", "WEB1:NETADDRKEY", ThumbMode::Fixed);
@@ -85,10 +88,10 @@ const FormDecl& updateWebPages()
                 {formEntry("Web Page &ID :", "WEB1:WEBPAGE_ID", "@s10"),
                  formDate("Entered :", "WEB1:DATE_ENTERED"),
                  formDate("&Updated :", "WEB1:DATE_UPDATED"),
-                 tipped(formMemo("UR&L :", "WEB1:URL"),
-                        "Just enter or right-click to paste URL here (press ENTER  <---|  when "
-                        "done)",
-                        false),
+                 enterCompletes(tipped(formMemo("UR&L :", "WEB1:URL"),
+                                       "Just enter or right-click to paste URL here (press "
+                                       "ENTER  <---|  when done)",
+                                       false)),
                  tipped(formMemo("S&hort Description :", "WEB1:SHORT_DESCRIPTION"),
                         "Paste Short Description, search Criteria etc. - press ENTER <--| after "
                         "pasting",
@@ -119,6 +122,7 @@ const FormDecl& updateWebPages()
                            "NET:NETADDR_ID",
                            "WEB1:NETADDR_ID",
                            "WEB1:NETADDR_ID"};
+        items.pictures = {"@s10", "@d6", "@s200"};
         FormDropDecl keyTerms{"KEYTERMS",    "KEY:KeytermKEY", {"KEY:KEYTERM"},
                               "KEY:KEYTERM", "KeyTermShown",   "WEB1:KEYTERM",
                               true};
@@ -143,14 +147,16 @@ const FormDecl& updateWebPages()
         f.lists = {files};
         f.retakeToolbarOnFirstTab = true;
 
-        f.buttons = {formRunButton("Access this Web Page on the Internet",
-                                   "Access this Web Page on the Internet", "WEB1:EXE_PATH",
-                                   "WEB1:URL"),
-                     formStartButton("Pop-Up Web Pages", "LISTBOXWEBPAGES"),
-                     formRunButton("View File in your Browser", "View File in your Browser",
-                                   "WEB1:EXE_PATH", "WEB1:FILENAME"),
-                     formRunButton("View File", "View File", "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
-                     formStartButton("&Browse / Update allocated files ...", "BROWSENETFILES")};
+        f.buttons = {
+            formRunButton("Access this Web Page on the Internet",
+                          "Access this Web Page on the Internet", "WEB1:EXE_PATH", "WEB1:URL"),
+            formStartButton("Pop-Up Web Pages", "LISTBOXWEBPAGES"),
+            formRunButton("View File in your Browser", "View File in your Browser", "WEB1:EXE_PATH",
+                          "WEB1:FILENAME"),
+            onTab(formRunButton("View File", "View File", "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
+                  "&Files allocated to this page"),
+            onTab(formStartButton("&Browse / Update allocated files ...", "BROWSENETFILES"),
+                  "&Files allocated to this page")};
         f.width = 420;
         f.height = 330;
         return f;

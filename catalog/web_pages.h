@@ -12,5 +12,8 @@ const FormDecl& updateWebPages();
 // The page form of the viewer edition: no access-details tab.
 const FormDecl& updateWebPagesViewer();
 const BrowseDecl& selectWebPages();
+// The colours of a page's ID, follow-up date and title, in the lists that
+// show these three first.
+void webPageColours(const RecordBuffer& page, std::vector<BrowseColours>& columns);
 
 } // namespace koral

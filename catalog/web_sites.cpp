@@ -4,6 +4,7 @@
 #include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
 #include "catalog/url_duplicates.h"
+#include "catalog/web_pages.h"
 #include "data/record_buffer.h"
 
 namespace koral {
@@ -54,7 +55,8 @@ const BrowseDecl& browseNetAddr()
         d.sorts = {sortOrder("&ID", "NET:NetAddrIDKey", ThumbMode::Proportional),
                    sortOrder("&FollowUp", "NET:FOLLOWUPDATEKEY", ThumbMode::Fixed),
                    sortOrder("&Title", "NET:TITLEKEY", ThumbMode::Fixed), category};
-        d.details = {{"Title :", "NET:TITLE", false, {1, 2}},
+        // The title box of the first tabs is the entry locator of the title order.
+        d.details = {{"Title :", "NET:TITLE", false, {1, 2}, {}, 3},
                      {"URL : ", "NET:URL"},
                      {{}, "NET:SHORT_DESCRIPTION", true},
                      {{}, "NET:NOTE", true}};
@@ -92,7 +94,7 @@ const FormDecl& updateNetAddr()
                                 "Title / Name of the web site"),
                         noHistory(formDrop("C&ategory :", "NET:TYPE", 1)),
                         noHistory(formDrop("&Key Terms :", "NET:KEYTERM", 2)),
-                        noHistory(withTip(formMemo("&URL :", "NET:URL"), EditTip)),
+                        enterCompletes(noHistory(withTip(formMemo("&URL :", "NET:URL"), EditTip))),
                         noHistory(withTip(formMemo("S&hort Description :", "NET:SHORT_DESCRIPTION"),
                                           EditTip)),
                         formCheck(" Follow-Up (unspecified)", "NET:FOLLOW_UP"),
@@ -131,6 +133,7 @@ const FormDecl& updateNetAddr()
         f.tabs[4].hints = {"(Date Fields)", "(Amount Fields)"};
         f.outside = {formCheck(" Flag (I&mportant)", "NET:IMPORTANCE"),
                      formCheck(" Flag (all purpo&se)", "NET:TICK")};
+        f.outside[0].textColour = colour::Red;
 
         // The browser list shows the browser of the item, or the first one
         // without changing the item; the category and key-term lists show
@@ -165,6 +168,7 @@ const FormDecl& updateNetAddr()
                       {"NET1:NETFILE_ID", "NET1:TITLE", "NET1:FILE_NAME", "NET1:NETADDR_ID",
                        "NET1:WEBPAGE_ID"},
                       {"NET1:DESCRIPTION", "NET1:VIEWER_PATH"})};
+        f.lists[0].colours = webPageColours;
         f.lists[1].imageField = "NET1:FILE_NAME";
 
         FormButtonDecl globe = formRunButton({}, "Access Web Site on the Internet (Home Page)",
@@ -173,17 +177,22 @@ const FormDecl& updateNetAddr()
         FormButtonDecl view =
             formRunButton({}, "View items in your Browser !", "NET:EXE_PATH", "NET:FILENAME");
         view.icon = ":/icons/select.svg";
-        f.buttons = {
-            globe, view, formStartButton("Pop-Up Item List", "LISTBOXHOMEPAGES"),
-            formRunButton("Access allocated Web Page", "Access allocated Web Page", "WEB1:EXE_PATH",
-                          "WEB1:URL"),
-            formStartButton("&Browse / Update Web Pages  ...", "BROWSEWEBPAGES"),
-            formRunButton("Requires external Image Viewer !", "External Image Viewer required",
-                          "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
-            // Starts the files list only: the item's mail program has nothing
-            // to do with its files.
-            formStartButton("&Browse/update Files (additional documents, downloaded files ...)",
-                            "BROWSENETFILES")};
+        f.buttons = {globe, view, formStartButton("Pop-Up Item List", "LISTBOXHOMEPAGES"),
+                     onTab(formRunButton("Access allocated Web Page", "Access allocated Web Page",
+                                         "WEB1:EXE_PATH", "WEB1:URL"),
+                           "&Web Pages"),
+                     onTab(formStartButton("&Browse / Update Web Pages  ...", "BROWSEWEBPAGES"),
+                           "&Web Pages"),
+                     onTab(formRunButton("Requires external Image Viewer !",
+                                         "External Image Viewer required", "NET1:VIEWER_PATH",
+                                         "NET1:FILE_NAME"),
+                           "&Files"),
+                     // Starts the files list only: the item's mail program has nothing
+                     // to do with its files.
+                     onTab(formStartButton(
+                               "&Browse/update Files (additional documents, downloaded files ...)",
+                               "BROWSENETFILES"),
+                           "&Files")};
         f.width = 420;
         f.height = 340;
         return f;

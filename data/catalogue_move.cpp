@@ -2,6 +2,7 @@
 
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
+#include "data/report_store.h"
 #include "data/server_file.h"
 #include "data/server_store.h"
 
@@ -130,6 +131,14 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         discard();
         return Stopped;
     }
+    // The reports go with the catalogue, into its table of reports.
+    if (const QString reports = QDir(folder).filePath(QStringLiteral("REPORTS"));
+        QFileInfo::exists(reports)) {
+        if (int rc = importReports(reports, why); rc != NoError) {
+            discard();
+            return rc;
+        }
+    }
     // Every file takes its place in one server transaction.
     if (int rc = ServerFile::renameAll(names, why); rc != NoError) {
         discard();
@@ -196,6 +205,11 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
         }
     }
     QDir(staging).removeRecursively();
+    // The reports of the server's catalogue, beside the files as a folder
+    // keeps them.
+    if (int rc = exportReports(QDir(folder).filePath(QStringLiteral("REPORTS")), why);
+        rc != NoError)
+        return rc;
     if (progress)
         progress({}, 100);
     return NoError;

@@ -1,5 +1,6 @@
 #include "data/catalogue_search.h"
 
+#include "data/key_collation.h"
 #include "data/keyed_file.h"
 #include "data/search_index.h"
 #include "data/server_file.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <sqlite3.h>
 
@@ -64,46 +66,110 @@ bool matchesTerm(const QString& word, const QStringList& terms)
     return false;
 }
 
-// The words around the first match in the first text that holds one, the
-// matches marked as the index's own snippet marks them.
+// The words around a text's first match, the matches marked as the index's
+// own snippet marks them; empty when the text holds none (but with
+// anyway, its first words).
+QString snippetOfText(const QString& text, const QStringList& terms, bool anyway)
+{
+    const auto spans = wordSpans(text);
+    const qsizetype n = qsizetype(spans.size());
+    std::vector<bool> hit(spans.size());
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        hit[size_t(i)] =
+            matchesTerm(searchWords(text.mid(spans[size_t(i)].first,
+                                             spans[size_t(i)].second - spans[size_t(i)].first)),
+                        terms);
+        if (hit[size_t(i)] && first < 0)
+            first = i;
+    }
+    if (n == 0 || (first < 0 && !anyway))
+        return {};
+    const qsizetype start =
+        std::max<qsizetype>(0, std::min<qsizetype>(first - 2, n - SnippetWords));
+    const qsizetype end = std::min<qsizetype>(n, start + SnippetWords);
+    QString out = start > 0 ? QStringLiteral("…") : QString();
+    qsizetype at = spans[size_t(start)].first;
+    for (qsizetype i = start; i < end; ++i) {
+        const auto [from, to] = spans[size_t(i)];
+        out += text.mid(at, from - at);
+        if (hit[size_t(i)])
+            out += QChar(HitStart) + text.mid(from, to - from) + QChar(HitEnd);
+        else
+            out += text.mid(from, to - from);
+        at = to;
+    }
+    if (end < n)
+        out += QStringLiteral("…");
+    return out;
+}
+
+// The words around the first match of each text that holds one, in the
+// order of the texts, so that words found in different fields all show.
+// Without a match anywhere (a phrase of no words), the first words.
 QString snippetOf(const QStringList& texts, const QStringList& terms)
 {
-    for (int pass = 0; pass < 2; ++pass)
-        for (const QString& text : texts) {
-            const auto spans = wordSpans(text);
-            const qsizetype n = qsizetype(spans.size());
-            std::vector<bool> hit(spans.size());
-            qsizetype first = -1;
-            for (qsizetype i = 0; i < n; ++i) {
-                hit[size_t(i)] = matchesTerm(
-                    searchWords(text.mid(spans[size_t(i)].first,
-                                         spans[size_t(i)].second - spans[size_t(i)].first)),
-                    terms);
-                if (hit[size_t(i)] && first < 0)
-                    first = i;
-            }
-            // Without a match anywhere (a phrase of no words), the first words.
-            if (n == 0 || (first < 0 && pass == 0))
-                continue;
-            const qsizetype start =
-                std::max<qsizetype>(0, std::min<qsizetype>(first - 2, n - SnippetWords));
-            const qsizetype end = std::min<qsizetype>(n, start + SnippetWords);
-            QString out = start > 0 ? QStringLiteral("…") : QString();
-            qsizetype at = spans[size_t(start)].first;
-            for (qsizetype i = start; i < end; ++i) {
-                const auto [from, to] = spans[size_t(i)];
-                out += text.mid(at, from - at);
-                if (hit[size_t(i)])
-                    out += QChar(HitStart) + text.mid(from, to - from) + QChar(HitEnd);
-                else
-                    out += text.mid(from, to - from);
-                at = to;
-            }
-            if (end < n)
-                out += QStringLiteral("…");
-            return out;
-        }
+    QStringList parts;
+    for (const QString& text : texts)
+        if (const QString part = snippetOfText(text, terms, false); !part.isEmpty())
+            parts << part.simplified();
+    if (!parts.isEmpty())
+        return parts.join(QStringLiteral(" | "));
+    for (const QString& text : texts)
+        if (const QString part = snippetOfText(text, terms, true); !part.isEmpty())
+            return part;
     return {};
+}
+
+// The hits of a statement's rows: row, ID, title, then the searched fields.
+int appendHits(sqlite3_stmt* stmt, int source, const QStringList& terms,
+               std::vector<SearchHit>& out)
+{
+    const int columns = int(searchSources()[size_t(source)].columns.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList texts;
+        for (int c = 0; c < columns; ++c)
+            texts << textOf(stmt, 3 + c);
+        out.push_back({source, sqlite3_column_int64(stmt, 0), textOf(stmt, 1),
+                       textOf(stmt, 2).simplified(), snippetOf(texts, terms).simplified()});
+    }
+    return rc;
+}
+
+// The same of the server's rows.
+void appendHits(const ServerResult& r, int source, const QStringList& terms,
+                std::vector<SearchHit>& out)
+{
+    const int columns = int(searchSources()[size_t(source)].columns.size());
+    for (int i = 0; i < r.rows(); ++i) {
+        QStringList texts;
+        for (int c = 0; c < columns; ++c)
+            texts << r.text8(i, 3 + c);
+        out.push_back({source, r.number(i, 0), r.text8(i, 1), r.text8(i, 2).simplified(),
+                       snippetOf(texts, terms).simplified()});
+    }
+}
+
+// The column of the key that starts with the ID field (its folded text);
+// empty when no key does.
+QString idKeyColumn(const FileDecl& decl, const char* idField)
+{
+    for (const KeyDecl& k : decl.keys)
+        if (!k.components.empty() && qstricmp(k.components.front(), idField) == 0)
+            return keyIndexColumns(decl, k).value(0);
+    return {};
+}
+
+// The records of an ID: the query's one word and the ID, marked.
+std::vector<SearchHit> idHits(int source, std::vector<SearchHit> rows)
+{
+    for (SearchHit& h : rows) {
+        h.source = source;
+        h.snippet = QChar(HitStart) + h.id + QChar(HitEnd) +
+                    (h.snippet.isEmpty() ? QString() : QStringLiteral(" | ") + h.snippet);
+    }
+    return rows;
 }
 
 } // namespace
@@ -213,8 +279,14 @@ void CatalogueSearch::attachOnServer(Edition edition)
                     QStringLiteral(" LIMIT $3"))
                 .toUtf8();
         };
+        const QString idColumn = idKeyColumn(*decl, s.idField);
+        const QByteArray byId = idColumn.isEmpty() ? QByteArray()
+                                                   : (select + QStringLiteral(" FROM ") + table +
+                                                      QStringLiteral(" WHERE ") + quoted(idColumn) +
+                                                      QStringLiteral(" = $1 ORDER BY \"_id\""))
+                                                         .toUtf8();
         m_files.push_back({i, QString(), near(">", ""), near("<", " DESC"), byIndex(">", ""),
-                           byIndex("<", " DESC")});
+                           byIndex("<", " DESC"), byId});
     }
 }
 
@@ -230,14 +302,7 @@ bool CatalogueSearch::readOnServer(const Attached& file, qint64 row, bool after,
         m_errorText = r.text;
         return false;
     }
-    const int columns = int(searchSources()[size_t(file.source)].columns.size());
-    for (int i = 0; i < r.rows(); ++i) {
-        QStringList texts;
-        for (int c = 0; c < columns; ++c)
-            texts << r.text8(i, 3 + c);
-        out.push_back({file.source, r.number(i, 0), r.text8(i, 1), r.text8(i, 2).simplified(),
-                       snippetOf(texts, m_query.terms).simplified()});
-    }
+    appendHits(r, file.source, m_query.terms, out);
     return true;
 }
 
@@ -285,34 +350,124 @@ void CatalogueSearch::attach(Edition edition)
         const SearchSource& s = sources[size_t(i)];
         const QString index = quoted(searchTableName(*decl));
         // The index by its own name: its functions take no other.
+        // The searched fields themselves: the snippet shows each that holds
+        // a word found.
+        QString texts;
+        for (const char* c : s.columns)
+            texts += QStringLiteral(", t.") + quoted(c);
         const QString select =
-            QStringLiteral("SELECT %1.rowid, t.%2, substr(t.%3, 1, %4), "
-                           "snippet(%1, -1, char(2), char(3), '…', %5) FROM %6.%1(?1) JOIN %6.%7 "
+            QStringLiteral("SELECT %1.rowid, t.%2, substr(t.%3, 1, %4)%5 FROM %6.%1(?1) JOIN %6.%7 "
                            "AS t ON t.\"_id\" = %1.rowid")
                 .arg(index, quoted(s.idField), quoted(s.titleField))
                 .arg(TitleLength)
-                .arg(SnippetWords)
+                .arg(texts)
                 .arg(schema, quoted(decl->table));
         const QString byRow = u' ' + index + QStringLiteral(".rowid");
+        const QString idColumn = idKeyColumn(*decl, s.idField);
+        const QByteArray byId =
+            idColumn.isEmpty()
+                ? QByteArray()
+                : QStringLiteral("SELECT t.\"_id\", t.%1, substr(t.%2, 1, %3)%4 FROM %5.%6 AS t "
+                                 "WHERE t.%7 = ?1 ORDER BY t.\"_id\"")
+                      .arg(quoted(s.idField), quoted(s.titleField))
+                      .arg(TitleLength)
+                      .arg(texts, schema, quoted(decl->table), quoted(idColumn))
+                      .toUtf8();
         m_files.push_back(
-            {i, schema,
+            {i,
+             schema,
              (select + QStringLiteral(" WHERE") + byRow + QStringLiteral(" > ?2 ORDER BY") + byRow +
               QStringLiteral(" LIMIT ?3"))
                  .toUtf8(),
              (select + QStringLiteral(" WHERE") + byRow + QStringLiteral(" < ?2 ORDER BY") + byRow +
               QStringLiteral(" DESC LIMIT ?3"))
-                 .toUtf8()});
+                 .toUtf8(),
+             {},
+             {},
+             byId});
     }
 }
 
 bool CatalogueSearch::setQuery(const QString& text)
 {
     m_query = parseSearchQuery(text);
+    // One word alone may be an ID (or a key value) as well: "I000000102".
+    static const QRegularExpression oneWord(QStringLiteral(R"(^[^\s"()*]+$)"));
+    const QString word = text.trimmed();
+    const QString upper = word.toUpper();
+    m_id = oneWord.match(word).hasMatch() && upper != u"AND" && upper != u"OR" && upper != u"NOT"
+               ? keyText(word)
+               : QString();
+    m_idHits.clear();
     return m_query.ok();
+}
+
+bool CatalogueSearch::readById(size_t file, std::vector<SearchHit>& out)
+{
+    const Attached& f = m_files[file];
+    if (m_id.isEmpty() || f.byId.isEmpty())
+        return true;
+    std::vector<SearchHit> rows;
+    if (m_server) {
+        const ServerResult r = runOn(*m_server, f.byId, {m_id.toUtf8()}, false);
+        if (r.error) {
+            m_errorText = r.text;
+            return false;
+        }
+        appendHits(r, f.source, m_query.terms, rows);
+    } else {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, f.byId.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return false;
+        }
+        const QByteArray id = m_id.toUtf8();
+        sqlite3_bind_text(stmt, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        appendHits(stmt, f.source, m_query.terms, rows);
+        sqlite3_finalize(stmt);
+    }
+    out = idHits(f.source, std::move(rows));
+    return true;
 }
 
 bool CatalogueSearch::read(const Attached& file, qint64 row, bool after, int limit,
                            std::vector<SearchHit>& out)
+{
+    // The records of the ID join the words' hits in the order of rows.
+    const size_t at = size_t(&file - m_files.data());
+    if (!m_id.isEmpty() && m_idHits.empty()) {
+        m_idHits.resize(m_files.size());
+        for (size_t f = 0; f < m_files.size(); ++f)
+            if (!readById(f, m_idHits[f])) {
+                m_idHits.clear();
+                return false;
+            }
+    }
+    if (m_id.isEmpty() || m_idHits[at].empty())
+        return readByWords(file, row, after, limit, out);
+    std::vector<SearchHit> found;
+    if (!readByWords(file, row, after, limit, found))
+        return false;
+    const bool full = int(found.size()) >= limit;
+    for (const SearchHit& h : m_idHits[at]) {
+        const bool beyond = after ? h.row > row : h.row < row;
+        const bool within = !full || (after ? h.row < found.back().row : h.row > found.back().row);
+        const bool known = std::any_of(found.begin(), found.end(),
+                                       [&](const SearchHit& f) { return f.row == h.row; });
+        if (beyond && within && !known)
+            found.push_back(h);
+    }
+    std::sort(found.begin(), found.end(), [after](const SearchHit& a, const SearchHit& b) {
+        return after ? a.row < b.row : a.row > b.row;
+    });
+    if (int(found.size()) > limit)
+        found.resize(size_t(limit));
+    out.insert(out.end(), found.begin(), found.end());
+    return true;
+}
+
+bool CatalogueSearch::readByWords(const Attached& file, qint64 row, bool after, int limit,
+                                  std::vector<SearchHit>& out)
 {
     if (m_server)
         return readOnServer(file, row, after, limit, out);
@@ -326,10 +481,7 @@ bool CatalogueSearch::read(const Attached& file, qint64 row, bool after, int lim
     sqlite3_bind_text(stmt, 1, match.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(stmt, 2, row);
     sqlite3_bind_int(stmt, 3, limit);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        out.push_back({file.source, sqlite3_column_int64(stmt, 0), textOf(stmt, 1),
-                       textOf(stmt, 2).simplified(), textOf(stmt, 3).simplified()});
+    const int rc = appendHits(stmt, file.source, m_query.terms, out);
     if (rc != SQLITE_DONE)
         m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_finalize(stmt);

@@ -71,17 +71,25 @@ private:
         // On the server: the same over the index alone, for words that the
         // rows next to the place do not hold often enough.
         QByteArray forwardByIndex, backwardByIndex;
+        // The records whose ID is the one word searched, by the ID's key.
+        QByteArray byId;
     };
     sqlite3* m_db = nullptr;
     std::unique_ptr<ServerLink> m_server; // on the database server instead
     std::vector<Attached> m_files;
     SearchQuery m_query;
+    QString m_id; // the query as an ID, folded as keys hold it; empty when it is none
+    // The records with that ID, by file; read at the first page.
+    std::vector<std::vector<SearchHit>> m_idHits;
     QString m_errorText;
     void attach(Edition edition);
     void attachOnServer(Edition edition);
     bool readOnServer(const Attached& file, qint64 row, bool after, int limit,
                       std::vector<SearchHit>& out);
     bool read(const Attached& file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
+    bool readByWords(const Attached& file, qint64 row, bool after, int limit,
+                     std::vector<SearchHit>& out);
+    bool readById(size_t file, std::vector<SearchHit>& out);
 };
 
 } // namespace koral

@@ -1029,7 +1029,14 @@ void BrowseEngine::clearLocator()
 
 QString BrowseEngine::locatorValue() const
 {
-    return m_sort > 0 ? m_locators[size_t(sortIndex())] : QString();
+    if (m_sort <= 0)
+        return {};
+    // An entry that names the range's bounding value shows the value the
+    // list is limited to, however it was chosen (typed, or from a lookup).
+    if (activeSort().range && locatorField(activeSort()).isEmpty() &&
+        activeSort().locator == LocatorKind::Entry)
+        return m_rangeCopies[size_t(sortIndex())].toString().trimmed();
+    return m_locators[size_t(sortIndex())];
 }
 
 void BrowseEngine::entryCompleted(const QString& text)
@@ -1050,6 +1057,38 @@ void BrowseEngine::entryCompleted(const QString& text)
     m_locators[size_t(sortIndex())] = value;
     storeLocator();
     locate(2);
+    postSelection();
+}
+
+void BrowseEngine::detailCompleted(int sort, const QString& text)
+{
+    if (!m_open || m_busy || sort < 1 || sort > int(m_decl.sorts.size()))
+        return;
+    QString value = text.left(30);
+    while (value.endsWith(u' '))
+        value.chop(1);
+    if (value.trimmed().isEmpty())
+        return;
+    const BrowseSort& target = m_decl.sorts[size_t(sort - 1)];
+    m_locators[size_t(sort - 1)] = value;
+    closeView();
+    setValueOf(resolve(locatorField(target)), value);
+    if (sort == m_sort) {
+        locate(2);
+        postSelection();
+        return;
+    }
+    // The record the value finds in its own order is shown in the active
+    // one; past the last value, the last record of the active order.
+    int rc = m_file->setFromBuffer(target.key);
+    if (rc == NoError)
+        rc = m_file->next();
+    if (rc != NoError && m_file->set(activeSort().key) == NoError)
+        rc = m_file->previous();
+    if (rc == NoError)
+        locate(3);
+    else
+        refreshWindow();
     postSelection();
 }
 

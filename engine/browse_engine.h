@@ -101,6 +101,10 @@ struct BrowseDetailDecl
     bool memo = false;    // several lines
     QList<int> tabs = {}; // 1-based tabs it shows on; empty: every tab
     QString picture = {}; // the display picture ("s255"); empty: the value as stored
+    // 1-based: the box is also the entry locator of that sort order. What
+    // the user types there and completes (Enter, or leaving the box) becomes
+    // the order's locator value, and the list shows the record it finds.
+    int locates = 0;
 };
 
 // Computes the colours of a row's columns from the record buffers; the vector
@@ -220,6 +224,10 @@ public:
     void rightClick();
     void key(ListKey key, QChar character = {});
     void entryCompleted(const QString& text); // the entry locator of the active order
+    // A detail box that is the entry locator of sort order (1-based) was
+    // completed: the list shows, in the active order, the first record at or
+    // after text in that order.
+    void detailCompleted(int sort, const QString& text);
     void timerTick();
 
     // Buttons of the window (each reads the highlighted record first).

@@ -48,7 +48,20 @@ struct FormFieldDecl
     // Completing this field shows the form's images anew.
     bool refreshesImages = false;
     int height = 0; // Image: in dialog units; 0, the rest of the tab
+    // Memos: Enter completes the text (a URL) and goes on to the next
+    // control instead of starting a new line.
+    bool enterCompletes = false;
+    // The colour of the prompt or check box text (red-green-blue byte
+    // order); -1, the window's own.
+    qint32 textColour = -1;
 };
+
+// A memo that Enter completes.
+inline FormFieldDecl enterCompletes(FormFieldDecl f)
+{
+    f.enterCompletes = true;
+    return f;
+}
 
 // Fields as declarations write them.
 inline FormFieldDecl formEntry(const QString& prompt, const QString& field, const QString& picture)
@@ -131,6 +144,8 @@ struct FormDropDecl
     bool showsTarget = false;
     // The colours of an entry, from its record as read; empty, the control's own.
     std::function<BrowseColours(const RecordBuffer& record)> colours = {};
+    // A column's display picture ("@d6"); none, the value as stored.
+    QStringList pictures = {};
 };
 
 // A related record shown beside a coded field.
@@ -164,6 +179,9 @@ struct FormListDecl
     // row names ("NET1:FILE_NAME"), anew after every event of the list and
     // whenever the sheet changes tab; empty, none.
     QString imageField;
+    // The colours of a row's columns, from its record; empty, the list's own.
+    std::function<void(const RecordBuffer& record, std::vector<BrowseColours>& columns)> colours =
+        {};
 };
 
 struct FormTabDecl
@@ -182,7 +200,17 @@ struct FormButtonDecl
     std::function<void(FormEngine& form)> action;
     QString icon = {};   // a resource (":/icons/globe.svg") shown on the button
     QString starts = {}; // a procedure started on a new context after the action
+    // The text of the tab the button belongs to (below the list there);
+    // empty, below the sheet.
+    QString tab = {};
 };
+
+// A button that belongs to the tab of that text.
+inline FormButtonDecl onTab(FormButtonDecl b, const QString& tab)
+{
+    b.tab = tab;
+    return b;
+}
 
 struct FormDecl
 {

@@ -181,6 +181,8 @@ bool FormEngine::open(int request)
             m_opened.push_back(f);
         }
 
+    if (request == GlobalCodes::ChangeRecord || request == GlobalCodes::DeleteRecord)
+        watchRecord();
     takeSavedCopies();
     if (request == GlobalCodes::InsertRecord) {
         prime();
@@ -207,6 +209,19 @@ bool FormEngine::open(int request)
     setTitle();
     timerTick();
     return true;
+}
+
+void FormEngine::watchRecord()
+{
+    // Whichever window read the record (a list, a tree, a search or link
+    // result, a lookup), the form reads it once more, watched: a save or a
+    // delete over what another station has written since then is refused
+    // with message 38 instead of overwriting it in silence.
+    const Position at = m_file->position();
+    if (!at.isValid())
+        return;
+    m_file->watch();
+    m_file->reget(at);
 }
 
 void FormEngine::setTitle()
@@ -309,8 +324,11 @@ void FormEngine::fillDropLists()
                 if (rc != NoError)
                     break;
                 FormDropEntry e;
-                for (const QString& c : d.columns)
-                    e.columns << f->buffer().value(c).toString();
+                for (qsizetype c = 0; c < d.columns.size(); ++c) {
+                    const QVariant v = f->buffer().value(d.columns[c]);
+                    const QString picture = d.pictures.value(c);
+                    e.columns << (picture.isEmpty() ? v.toString() : Picture::format(picture, v));
+                }
                 e.value = f->buffer().value(d.value);
                 if (d.colours)
                     e.colours = d.colours(f->buffer());
@@ -493,7 +511,10 @@ bool FormEngine::readInput(int index, bool quiet, bool* changed)
         if (entry < 0 || entry >= int(entries.size()))
             break;
         const FormDropDecl& d = m_decl.drops[size_t(f.drop)];
-        if (entry == m_dropSelection[size_t(f.drop)] && (quiet || (d.showsTarget && !m_dropPicked)))
+        // A list that only shows an entry (the field's own value, or the first
+        // entry when none matches) stores nothing until the user picks one.
+        const bool showsOnly = d.showsTarget || d.firstWhenUnmatched;
+        if (entry == m_dropSelection[size_t(f.drop)] && (quiet || (showsOnly && !m_dropPicked)))
             break;
         // Choosing an entry copies its value into the field the list serves.
         m_dropSelection[size_t(f.drop)] = entry;
@@ -570,13 +591,14 @@ void FormEngine::acceptAll()
 void FormEngine::completed()
 {
     memory(m_decl.procedure, m_file->decl()).history = m_file->buffer();
+    m_recallAll = false;
     const bool writes = m_localRequest == GlobalCodes::InsertRecord ||
                         (m_localRequest == GlobalCodes::ChangeRecord && recordChanged());
     if (writes && m_decl.checkBeforeWrite) {
         const QString warning = m_decl.checkBeforeWrite(*this);
         if (!warning.isEmpty() && m_opener.messages().presenter().present(
                                       {m_decl.title, warning, MessageIcon::Warning,
-                                       ButtonYes | ButtonNo, ButtonYes}) != ButtonYes) {
+                                       ButtonYes | ButtonNo, ButtonNo}) != ButtonYes) {
             stayOpen();
             return;
         }
@@ -709,6 +731,7 @@ void FormEngine::saveChange()
             // The record as read is now the other station's version: a
             // rename from here on is a rename of that.
             Integrity(m_context, m_opener).saveKey(m_decl.file);
+            m_recallAll = true;
         }
         // Cancelled, or another station changed the record: every control
         // shows what the buffer now holds and the user's values stay
@@ -859,7 +882,8 @@ FormOutcome FormEngine::outcome() const
 void FormEngine::historyKey()
 {
     const int f = m_view.focusedField();
-    if (f < 0 || f >= fieldCount() || !field(f).history || field(f).readOnly || isLocked(f))
+    if (f < 0 || f >= fieldCount() || !(field(f).history || m_recallAll) || field(f).readOnly ||
+        isLocked(f))
         return;
     const FormFieldDecl& d = field(f);
     if (!m_file->buffer().value(d.field).isValid())

@@ -222,6 +222,7 @@ private:
 
     void prime();
     void takeSavedCopies();
+    void watchRecord();
     void refresh();
     void displayLookups();
     void fillDropLists();
@@ -265,6 +266,9 @@ private:
     bool m_accepting = false;
     bool m_dropPicked = false; // the user picks a drop-list entry
     bool m_closing = false;    // saving because the window closes
+    // Another station's change is shown: every field recalls the user's own
+    // value, as message 38 promises, not only the form's history fields.
+    bool m_recallAll = false;
     bool m_windowOpen = false;
     bool m_closed = false;
     bool m_ownsMarker = false;

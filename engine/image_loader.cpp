@@ -1,5 +1,6 @@
 #include "engine/image_loader.h"
 
+#include "engine/dib_reader.h"
 #include "engine/pcx_reader.h"
 #include "engine/wmf_reader.h"
 
@@ -27,6 +28,27 @@ QImage kept(QImage image, const ImageLimits& limits)
     return image;
 }
 
+// Of an icon's images, the smallest that fills the box, or the largest.
+int nearestIcon(QImageReader& reader, const QSize& box)
+{
+    int best = 0;
+    qint64 bestArea = -1;
+    bool bestFills = false;
+    for (int i = 0; i < reader.imageCount() && i < 256 && reader.jumpToImage(i); ++i) {
+        const QSize size = reader.size();
+        const qint64 area = qint64(size.width()) * size.height();
+        const bool fills =
+            !box.isEmpty() && size.width() >= box.width() && size.height() >= box.height();
+        const bool better = fills ? !bestFills || area < bestArea : !bestFills && area > bestArea;
+        if (better) {
+            best = i;
+            bestArea = area;
+            bestFills = fills;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 QImage ImageLoader::load(const QString& path, const ImageLimits& limits)
@@ -50,8 +72,14 @@ QImage ImageLoader::decode(const QByteArray& data, const ImageLimits& limits)
             return {};
         return kept(PcxReader::read(data, limits.maxPixels), limits);
     }
-    if (WmfReader::canRead(data))
-        return WmfReader::read(data, limits.keep);
+    if (WmfReader::canRead(data)) {
+        WmfLimits work;
+        work.stop = limits.stop;
+        const QSize fit = limits.box.isEmpty() ? limits.keep : limits.box.boundedTo(limits.keep);
+        return WmfReader::read(data, fit, work);
+    }
+    if (DibReader::isShortHeaderBmp(data))
+        return kept(DibReader::readBmp(data, {limits.maxSide, limits.maxPixels}), limits);
 
     QBuffer buffer;
     buffer.setData(data);
@@ -62,6 +90,10 @@ QImage ImageLoader::decode(const QByteArray& data, const ImageLimits& limits)
     reader.setAllocationLimit(int(limits.maxPixels * 4 / (1 << 20)) + 1);
     if (!reader.canRead())
         return {};
+    // A photo is stored as the camera was held; its tag says how to turn it.
+    reader.setAutoTransform(true);
+    if (reader.format() == "ico" && reader.imageCount() > 1)
+        reader.jumpToImage(nearestIcon(reader, limits.box));
     // A reader that cannot tell the size beforehand is held by the
     // allocation limit.
     const QSize declared = reader.size();

@@ -105,7 +105,7 @@ bool PcxReader::readHeader(const QByteArray& data, PcxHeader& h)
     const bool known = (h.bitsPerPixel == 1 && (h.planes == 1 || h.planes == 4)) ||
                        (h.bitsPerPixel == 2 && h.planes == 1) ||
                        (h.bitsPerPixel == 4 && h.planes == 1) ||
-                       (h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3));
+                       (h.bitsPerPixel == 8 && (h.planes == 1 || h.planes == 3 || h.planes == 4));
     // Each plane's line holds at least the picture's width.
     return known && h.width <= MaxSide && h.height <= MaxSide &&
            qint64(h.bytesPerLine) * 8 >= qint64(h.width) * h.bitsPerPixel;
@@ -116,7 +116,8 @@ QImage PcxReader::read(const QByteArray& data, qint64 maxPixels)
     PcxHeader h;
     if (!readHeader(data, h) || qint64(h.width) * h.height > maxPixels)
         return {};
-    const bool truecolour = h.bitsPerPixel == 8 && h.planes == 3;
+    const bool truecolour = h.bitsPerPixel == 8 && h.planes >= 3;
+    const bool alpha = truecolour && h.planes == 4;
     qsizetype end = data.size();
     QList<QRgb> palette;
     if (h.bitsPerPixel == 8 && h.planes == 1) {
@@ -136,7 +137,10 @@ QImage PcxReader::read(const QByteArray& data, qint64 maxPixels)
         palette = headerPalette(data, 1 << (h.bitsPerPixel * h.planes));
     }
 
-    QImage image(h.width, h.height, truecolour ? QImage::Format_RGB32 : QImage::Format_Indexed8);
+    QImage image(h.width, h.height,
+                 alpha        ? QImage::Format_ARGB32
+                 : truecolour ? QImage::Format_RGB32
+                              : QImage::Format_Indexed8);
     if (image.isNull())
         return {};
     if (!truecolour)
@@ -151,8 +155,9 @@ QImage PcxReader::read(const QByteArray& data, qint64 maxPixels)
         if (truecolour) {
             auto* px = reinterpret_cast<QRgb*>(out);
             const int bpl = h.bytesPerLine;
+            // A fourth plane is the opacity.
             for (int x = 0; x < h.width; ++x)
-                px[x] = qRgb(in[x], in[bpl + x], in[2 * bpl + x]);
+                px[x] = qRgba(in[x], in[bpl + x], in[2 * bpl + x], alpha ? in[3 * bpl + x] : 255);
         } else if (h.bitsPerPixel == 8) {
             std::memcpy(out, in, size_t(h.width));
         } else if (h.planes == 1) {

@@ -1,9 +1,9 @@
 #pragma once
 // Reads PCX pictures: 1-bit monochrome, 2- and 4-bit and 16-colour planar
 // palettes, 8-bit with the 256-colour palette at the end of the file, and
-// 24-bit colour in three planes, run-length encoded or plain. The declared
-// size is checked against the limits before anything is allocated; a file
-// that breaks off or declares what it cannot hold gives a null image.
+// 24-bit colour in three planes (a fourth is the opacity), run-length encoded or plain. The
+// declared size is checked against the limits before anything is allocated; a file that breaks off
+// or declares what it cannot hold gives a null image.
 
 #include <QByteArray>
 #include <QImage>

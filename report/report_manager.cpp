@@ -1,6 +1,7 @@
 #include "report/report_manager.h"
 
 #include "data/error_codes.h"
+#include "data/report_store.h"
 #include "engine/clock.h"
 #include "report/report_file.h"
 
@@ -82,6 +83,10 @@ bool isReportFile(const QFileInfo& info)
 int ReportManager::refreshTree(QString* error)
 {
     const QString root = absoluteSearchPath();
+    // On the server the folder is this station's copy of the catalogue's
+    // reports, brought in step first.
+    if (const int code = ReportStore::forCatalogue()->sync(root, error))
+        return code;
     // A folder without any report gets the starting report.
     if (const int code = installStartingReport(root, error))
         return code;

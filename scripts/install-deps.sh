@@ -18,7 +18,6 @@ PACKAGES=(
   libsqlite3-dev
   libsodium-dev
   qtkeychain-qt6-dev
-  libwmf-dev
   libqt6sql6-sqlite
   sqlite3
   libgl-dev

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QToolButton>
 
 namespace koral {
@@ -444,6 +445,17 @@ void PopupCalendar::showEvent(QShowEvent* event)
         move(pos().x(), m_verticalPosition + 30);
     } else if (m_verticalPosition < 0) {
         move(pos().x(), -m_verticalPosition - frameGeometry().height() - 5);
+    }
+    // Wholly on the screen it opens on, however near its edges the caller is.
+    if (QScreen* on = screen()) {
+        const QRect room = on->availableGeometry();
+        const QRect placed = frameGeometry();
+        const int x =
+            std::max(room.left(), std::min(placed.x(), room.right() + 1 - placed.width()));
+        const int y =
+            std::max(room.top(), std::min(placed.y(), room.bottom() + 1 - placed.height()));
+        if (x != placed.x() || y != placed.y())
+            move(x, y);
     }
     setFocus();
 }

@@ -43,7 +43,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         for (const BrowseOwnButtonDecl& b : decl.buttons) {
             const int text = QFontMetrics(font()).horizontalAdvance(QString(b.text).remove(u'&'));
             const int w =
-                std::max(ButtonWidth, (text * 4 + units.baseWidth() - 1) / units.baseWidth() + 8);
+                std::max(ButtonWidth, (text * 4 + units.baseWidth() - 1) / units.baseWidth() + 8 +
+                                          (b.icon.isEmpty() ? 0 : 12));
             ownWidths.push_back(w);
             int& at = b.tab == 0 ? common : perTab[b.tab];
             ownOffsets.push_back(b.tab == 0 ? at : -1 - at);
@@ -68,8 +69,14 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     int extra = ownRow ? OwnRowHeight : 0;
     for (const BrowseDetailDecl& d : decl.details)
         extra += (d.memo ? MemoHeight : DetailHeight) + 2;
-    if (!decl.texts.isEmpty())
-        extra += TextHeight + 2;
+    // The fixed texts on as many lines as they need across the window.
+    const QString legendText = decl.texts.join(QStringLiteral("   "));
+    const int legendLines = decl.texts.isEmpty()
+                                ? 0
+                                : 1 + QFontMetrics(font()).horizontalAdvance(legendText) /
+                                          std::max(1, units.toPixelsX(WidthUnits - 8) - 8);
+    if (legendLines > 0)
+        extra += legendLines * TextHeight + 2;
     m_heightUnits = HeightUnits + extra;
     resize(sizeHint());
 
@@ -112,9 +119,14 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         DialogUnits::place(m_entryLabel, 4, y + 2, 48, 10);
         DialogUnits::place(m_entry, 54, y, 160, 12);
         y += 16;
-        connect(m_entry, &QLineEdit::returnPressed, this, [this] {
+        // Completed by Enter or by leaving it: the list locates on what was
+        // typed. After Enter the list has the focus; Tab goes on where it
+        // was sent.
+        connect(m_entry, &QLineEdit::editingFinished, this, [this] {
+            const bool stays = m_entry->hasFocus();
             m_engine.entryCompleted(m_entry->text());
-            m_list->table()->setFocus();
+            if (stays)
+                m_list->table()->setFocus();
         });
     }
     const int statusHeight = decl.embedded ? 0 : 16;
@@ -138,19 +150,22 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     if (!decl.listHelp.isEmpty())
         m_list->setStatusTip(decl.listHelp);
     int detailY = listBottom;
-    if (!decl.texts.isEmpty()) {
-        auto* legend = new QLabel(decl.texts.join(QStringLiteral("   ")), this);
-        DialogUnits::place(legend, 4, detailY, WidthUnits - 8, TextHeight);
-        detailY += TextHeight + 2;
+    if (legendLines > 0) {
+        auto* legend = new QLabel(legendText, this);
+        legend->setWordWrap(legendLines > 1);
+        DialogUnits::place(legend, 4, detailY, WidthUnits - 8, legendLines * TextHeight);
+        detailY += legendLines * TextHeight + 2;
     }
     for (const BrowseDetailDecl& d : decl.details) {
         const int h = d.memo ? MemoHeight : DetailHeight;
         int x = 4;
+        QLabel* prompt = nullptr;
         if (!d.prompt.isEmpty()) {
-            auto* prompt = new QLabel(d.prompt, this);
+            prompt = new QLabel(d.prompt, this);
             DialogUnits::place(prompt, 4, detailY + 2, 40, 10);
             x = 46;
         }
+        m_detailPrompts << prompt;
         QWidget* box;
         if (d.memo) {
             auto* memo = new QPlainTextEdit(this);
@@ -158,7 +173,19 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
             box = memo;
         } else {
             auto* line = new QLineEdit(this);
-            line->setReadOnly(true);
+            line->setReadOnly(d.locates == 0);
+            if (d.locates > 0) {
+                const int sort = d.locates;
+                connect(line, &QLineEdit::editingFinished, this, [this, line, sort] {
+                    if (!line->isModified())
+                        return;
+                    line->setModified(false);
+                    const bool stays = line->hasFocus();
+                    m_engine.detailCompleted(sort, line->text());
+                    if (stays)
+                        m_list->table()->setFocus();
+                });
+            }
             box = line;
         }
         box->setAccessibleName(d.prompt.isEmpty() ? d.field : d.prompt);
@@ -346,16 +373,24 @@ void BrowseWindow::showDetails()
     const auto& details = m_engine.decl().details;
     for (int i = 0; i < m_details.size(); ++i) {
         const BrowseDetailDecl& d = details[size_t(i)];
-        m_details[i]->setVisible(d.tabs.isEmpty() || d.tabs.contains(tab));
+        const bool shown = d.tabs.isEmpty() || d.tabs.contains(tab);
+        m_details[i]->setVisible(shown);
+        if (QLabel* prompt = m_detailPrompts.value(i))
+            prompt->setVisible(shown);
+        // What the user is typing into a locating box stays until completed.
+        if (auto* line = qobject_cast<QLineEdit*>(m_details[i]);
+            line && d.locates > 0 && line->hasFocus() && line->isModified())
+            continue;
         const QVariant value = m_engine.queue().empty() ? QVariant() : m_engine.fieldValue(d.field);
         const QString text = !value.isValid()      ? QString()
                              : d.picture.isEmpty() ? value.toString().trimmed()
                                                    : Picture::format(d.picture, value).trimmed();
         if (detailText(i) == text)
             continue;
-        if (auto* line = qobject_cast<QLineEdit*>(m_details[i]))
+        if (auto* line = qobject_cast<QLineEdit*>(m_details[i])) {
             line->setText(text);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details[i]))
+            line->setCursorPosition(0); // a long URL shows its start
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details[i]))
             memo->setPlainText(text);
     }
 }
@@ -417,6 +452,9 @@ void BrowseWindow::stateChanged()
         const bool entryOrder =
             m_engine.sortOrder() > 0 &&
             m_engine.decl().sorts[size_t(m_engine.sortOrder() - 1)].locator == LocatorKind::Entry;
+        // Only the orders that have an entry locator show one.
+        m_entry->setVisible(entryOrder);
+        m_entryLabel->setVisible(entryOrder);
         m_entry->setEnabled(entryOrder && m_engine.locatorEntryEnabled());
         // Set only when it differs: setting a line edit's text repaints it.
         if (entryOrder && !m_entry->hasFocus() && m_entry->text() != m_engine.locatorValue())

@@ -114,6 +114,7 @@ private:
     QPushButton* m_help = nullptr;
     QList<QPushButton*> m_own;
     QList<QWidget*> m_details;
+    QList<QLabel*> m_detailPrompts; // beside each detail box, or nullptr
     int m_heightUnits = HeightUnits;
     bool m_resizePending = false;
 };

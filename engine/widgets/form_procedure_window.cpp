@@ -17,6 +17,7 @@ BrowseDecl embeddedBrowseDecl(const FormListDecl& list, const QString& tab)
     d.columnFields = list.columns;
     d.hotFields = list.hotFields;
     d.imageField = list.imageField;
+    d.colours = list.colours;
     BrowseSort sort;
     sort.tab = tab;
     sort.key = list.key;
@@ -163,6 +164,10 @@ void FormProcedureWindow::handleWindowEvent(WindowEvent event, int control)
         m_started = true;
         m_running = std::make_unique<QCoro::Task<>>(run());
     }
+    // Back in front: the form and its lists show what other windows have
+    // written meanwhile (pages added from the pages list, say).
+    if (event == WindowEvent::GainFocus && !m_formDone && m_form->engine().isOpen())
+        m_form->engine().gainFocus();
     ProcedureWindow::handleWindowEvent(event, control);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/widgets/widget_resizer.h"
 #include "engine/widgets/window_services.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -232,6 +233,14 @@ void FormWindow::build()
             const int text = QFontMetrics(font()).horizontalAdvance(QString(b.text).remove(u'&'));
             const int w = std::max(ButtonWidth, (text * 4 + du.baseWidth() - 1) / du.baseWidth() +
                                                     8 + (b.icon.isEmpty() ? 0 : 10));
+            if (!b.tab.isEmpty() &&
+                std::any_of(decl.tabs.begin(), decl.tabs.end(),
+                            [&](const FormTabDecl& t) { return t.text == b.tab; })) {
+                // Placed on its tab, below the tab's list.
+                ownPlaces.push_back({-1, -1});
+                ownWidths.push_back(w);
+                continue;
+            }
             const int end = ownRows == 0 ? rowEnd : decl.width - Margin;
             if (x > Margin && x + w > end) {
                 ++ownRows;
@@ -242,7 +251,8 @@ void FormWindow::build()
             x += w + 2;
         }
         for (QPoint& p : ownPlaces)
-            p.setY(buttonsY - p.y() * (ButtonHeight + 2));
+            if (p.x() >= 0)
+                p.setY(buttonsY - p.y() * (ButtonHeight + 2));
     }
     const int outsideY = buttonsY - ownRows * (ButtonHeight + 2) - Margin - outsideRows * RowHeight;
     const int sheetHeight = outsideY - 2 * Margin;
@@ -289,14 +299,26 @@ void FormWindow::build()
                                2 * EntryHeight);
             y += 2 * EntryHeight;
         }
+        // The tab's own buttons in a row at its foot.
+        std::vector<size_t> tabButtons;
+        for (size_t b = 0; b < decl.buttons.size(); ++b)
+            if (decl.buttons[b].tab == tab.text)
+                tabButtons.push_back(b);
+        const int buttonRow = tabButtons.empty() ? 0 : ButtonHeight + 2;
+        const int areaHeight = std::max(EntryHeight, sheetHeight - y - 20 - buttonRow);
         if (tab.list >= 0) {
             while (m_listAreas.size() <= tab.list)
                 m_listAreas << nullptr;
             auto* area = new QWidget(page);
             area->setAccessibleName(accessibleText(tab.text));
-            DialogUnits::place(area, PromptX, y, decl.width - 4 * Margin - PromptX,
-                               std::max(EntryHeight, sheetHeight - y - 20));
+            DialogUnits::place(area, PromptX, y, decl.width - 4 * Margin - PromptX, areaHeight);
             m_listAreas[tab.list] = area;
+        }
+        int bx = PromptX;
+        for (size_t b : tabButtons) {
+            ownPlaces[b] = {bx, y + areaHeight + 2};
+            m_buttonPages[int(b)] = page;
+            bx += ownWidths[b] + 2;
         }
         m_sheet->addTab(page, tab.text);
     }
@@ -326,7 +348,8 @@ void FormWindow::build()
 
     // The form's own buttons from the left, OK, Cancel and Help from the right.
     for (size_t b = 0; b < decl.buttons.size(); ++b) {
-        auto* button = new QPushButton(decl.buttons[b].text, this);
+        QWidget* on = m_buttonPages.value(int(b), this);
+        auto* button = new QPushButton(decl.buttons[b].text, on);
         button->setToolTip(decl.buttons[b].tip);
         if (!decl.buttons[b].icon.isEmpty())
             button->setIcon(QIcon(decl.buttons[b].icon));
@@ -416,6 +439,12 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
     }
     case FormControl::Check: {
         auto* b = new QCheckBox(f.prompt, page);
+        if (const QVariant colour = colourOf(f.textColour); colour.isValid()) {
+            QPalette p = b->palette();
+            p.setColor(QPalette::WindowText, colour.value<QColor>());
+            p.setColor(QPalette::ButtonText, colour.value<QColor>());
+            b->setPalette(p);
+        }
         connect(b, &QCheckBox::toggled, this, [this, field] {
             if (!m_displaying && !m_engineClosed)
                 m_engine.fieldAccepted(field);
@@ -824,6 +853,8 @@ QPoint FormWindow::windowPosition() const
 void FormWindow::moveWindow(const QPoint& position)
 {
     topWindow()->move(position);
+    // Where the form was last, as far as the frame holds it now.
+    keepInsideArea(qobject_cast<QMdiSubWindow*>(topWindow()));
 }
 
 QCoro::Task<qint32> FormWindow::pickDate(int field, qint32 date)
@@ -891,6 +922,12 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
         if (isEnter(key) && !qobject_cast<QPlainTextEdit*>(watched->parent()) &&
             !qobject_cast<QPlainTextEdit*>(watched)) {
             pressDefault();
+            return true;
+        }
+        if (isEnter(key) && m_engine.field(field).enterCompletes) {
+            // The memo's text is complete as it is: no line break is added.
+            m_engine.fieldAccepted(field);
+            focusNextChild();
             return true;
         }
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {

@@ -28,6 +28,7 @@
 #include <functional>
 #include <list>
 #include <optional>
+#include <QHash>
 #include <QWidget>
 #include <vector>
 
@@ -166,6 +167,7 @@ private:
     QList<QAction*> m_revealActions;
     static int s_clipboardClearMillis;
     QList<QWidget*> m_listAreas;
+    QHash<int, QWidget*> m_buttonPages; // the tab page of a button that belongs to one
     QList<QPushButton*> m_buttons;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

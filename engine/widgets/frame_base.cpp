@@ -30,6 +30,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -617,20 +618,39 @@ void FrameBase::restorePlacement()
         bool ok = false;
         values[i] =
             profile.value(section, QString::fromLatin1(kPlacementKeys[i])).trimmed().toInt(&ok);
-        if (!ok)
-            return; // nothing kept yet, or not written by us: the opening size stays
+        if (!ok) {
+            // Nothing kept yet, or not written by us: a first start.
+            fillScreen();
+            return;
+        }
     }
     QRect kept(values[0], values[1], values[2], values[3]);
     // Only where its title bar lies on a screen that exists, and never larger
     // than that screen nor smaller than the frame's minimum.
     QScreen* screen = QGuiApplication::screenAt(QPoint(kept.center().x(), kept.top()));
-    if (!screen || kept.width() <= 0 || kept.height() <= 0)
+    if (!screen || kept.width() <= 0 || kept.height() <= 0) {
+        fillScreen();
         return;
+    }
     const QRect available = screen->availableGeometry();
     kept.setSize(kept.size().boundedTo(available.size()).expandedTo(minimumSize()));
     setGeometry(kept);
     if (values[4] != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FrameBase::fillScreen()
+{
+    // Most of the screen the frame opens on, centred, so that the child
+    // windows open at their own size inside it.
+    QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return;
+    const QRect available = on->availableGeometry();
+    const QSize size = QSize(available.width() * 9 / 10, available.height() * 9 / 10)
+                           .expandedTo(minimumSize())
+                           .boundedTo(available.size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
 void FrameBase::savePlacement() const

@@ -178,7 +178,8 @@ public:
     // Size, position and maximised state of the frame are kept in the
     // program's profile (section "Frame"): this restores the last ones, when
     // they lie on a screen that exists, and has them written when the frame
-    // closes.
+    // closes. With none kept (a first start) the frame takes most of the
+    // screen it opens on.
     void restorePlacement();
     void savePlacement() const;
     static constexpr const char* PlacementSection = "Frame";
@@ -239,6 +240,7 @@ private:
     QTimer m_clockTimer;
     int m_timerHundredths = 100;
     bool m_keepsPlacement = false;
+    void fillScreen();
     QPrinter m_printer;
     QPrinter* m_printerInUse = &m_printer;
     ProcedureHook m_starter;

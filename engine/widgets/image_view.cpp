@@ -35,11 +35,26 @@ ImageView::ImageView(QWidget* parent) : QFrame(parent)
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &ImageView::stopDecoding);
+}
+
+bool ImageView::waitForDecodes(int msecs)
+{
+    return decoders().waitForDone(msecs);
+}
+
+void ImageView::stopDecoding()
+{
+    if (m_stop)
+        m_stop->store(true);
+    m_stop.reset();
 }
 
 ImageView::~ImageView()
 {
-    // A decode under way finishes on its own; nobody waits for it.
+    // A decode under way is told to stop; nobody waits for it.
+    stopDecoding();
     if (m_watcher)
         m_watcher->disconnect(this);
 }
@@ -56,7 +71,8 @@ void ImageView::showFile(const QString& given)
     m_modified = modified;
     m_size = size;
     if (m_watcher) {
-        // A later file replaces one still being read: its result is dropped.
+        // A later file replaces one still being read: it stops, its result is dropped.
+        stopDecoding();
         m_watcher->disconnect(this);
         m_watcher->deleteLater();
         m_watcher = nullptr;
@@ -74,8 +90,14 @@ void ImageView::showFile(const QString& given)
     connect(m_watcher, &QFutureWatcher<QImage>::finished, this, &ImageView::finished);
     m_watcher->setFuture(promise->future());
     promise->start();
-    decoders().start([promise, path] {
-        promise->addResult(ImageLoader::load(path));
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    ImageLimits limits;
+    // The box the picture will fill; before the control is laid out, its hint.
+    limits.box =
+        contentsRect().adjusted(2, 2, -2, -2).size().expandedTo(sizeHint()) * devicePixelRatioF();
+    limits.stop = m_stop.get();
+    decoders().start([promise, path, limits, stop = m_stop] {
+        promise->addResult(ImageLoader::load(path, limits));
         promise->finish();
     });
 }
@@ -86,6 +108,7 @@ void ImageView::finished()
     m_image = future.resultCount() > 0 ? future.result() : QImage();
     m_watcher->deleteLater();
     m_watcher = nullptr;
+    m_stop.reset();
     m_loading = false;
     update();
     emit loaded();

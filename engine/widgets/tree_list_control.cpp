@@ -323,6 +323,13 @@ bool TreeListControl::eventFilter(QObject* watched, QEvent* event)
             m_engine->key(e->key() == Qt::Key_Right ? TreeKey::CtrlRight : TreeKey::CtrlLeft);
             return true;
         }
+        // Enter on a row does what a double-click on it does.
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            m_view->currentIndex().isValid()) {
+            m_engine->key(TreeKey::DoubleClick);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

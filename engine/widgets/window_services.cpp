@@ -1,5 +1,6 @@
 #include "engine/widgets/window_services.h"
 
+#include <algorithm>
 #include <coroutine>
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -102,6 +103,21 @@ struct CallAwaiter
 };
 
 } // namespace
+
+void keepInsideArea(QMdiSubWindow* sub)
+{
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect room = area->viewport()->rect();
+    const QRect placed = sub->geometry();
+    QPoint at = room.topLeft();
+    if (placed.width() <= room.width() && placed.height() <= room.height())
+        at = QPoint(std::clamp(placed.x(), room.left(), room.right() + 1 - placed.width()),
+                    std::clamp(placed.y(), room.top(), room.bottom() + 1 - placed.height()));
+    if (at != placed.topLeft())
+        sub->move(at);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -417,11 +433,47 @@ void WindowServices::giveWayToCallee(QMdiSubWindow* activated)
         window->post(WindowEvent::GainFocus);
         return;
     }
+    ProcedureWindow* front = frontOf(window);
+    if (front != window && front->subWindow() && front->subWindow()->mdiArea() == m_mdiArea)
+        m_mdiArea->setActiveSubWindow(front->subWindow());
+}
+
+ProcedureWindow* WindowServices::frontOf(ProcedureWindow* window)
+{
     ProcedureWindow* front = window;
     while (front->callee() && !front->callee()->isFinished())
         front = front->callee();
-    if (front != window && front->subWindow() && front->subWindow()->mdiArea() == m_mdiArea)
-        m_mdiArea->setActiveSubWindow(front->subWindow());
+    return front;
+}
+
+bool WindowServices::eventFilter(QObject* watched, QEvent* e)
+{
+    // A click anywhere on a window that waits for the window it called (its
+    // title bar, its disabled controls) brings that window forward instead,
+    // in front and with the keyboard, once the click has been handled.
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+        return QObject::eventFilter(watched, e);
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    auto* window = sub ? qobject_cast<ProcedureWindow*>(sub->widget()) : nullptr;
+    if (!window || window->isFinished() || !window->isWaiting())
+        return QObject::eventFilter(watched, e);
+    ProcedureWindow* front = frontOf(window);
+    if (front == window || !front->subWindow())
+        return QObject::eventFilter(watched, e);
+    QMetaObject::invokeMethod(
+        this,
+        [target = QPointer<QMdiSubWindow>(front->subWindow())] {
+            if (!target)
+                return;
+            target->raise();
+            if (QMdiArea* area = target->mdiArea())
+                area->setActiveSubWindow(target);
+            if (QWidget* w = target->widget())
+                if (QWidget* focus = w->focusWidget())
+                    focus->setFocus(Qt::ActiveWindowFocusReason);
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 QMdiArea* WindowServices::mdiArea() const
@@ -529,11 +581,13 @@ ProcedureWindow* WindowServices::open(const QString& name, const WindowContextPt
     } else if (area) {
         QMdiSubWindow* sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->installEventFilter(this);
         sub->setWindowTitle(w->windowTitle());
         connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
         // Opened comes first: the window's first refresh needs no gain of focus.
         m_opening = w;
         sub->show();
+        keepInsideArea(sub);
         area->setActiveSubWindow(sub);
         m_opening = nullptr;
     } else {

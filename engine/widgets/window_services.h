@@ -31,6 +31,10 @@ namespace koral {
 class WindowServices;
 struct CallState;
 
+// Places a child window wholly inside the visible part of its frame's area
+// where it fits, and at the area's top-left where it does not.
+void keepInsideArea(QMdiSubWindow* sub);
+
 // What a procedure's factory is given to make its window.
 struct ProcedureStart
 {
@@ -206,6 +210,9 @@ private:
     // Whether a procedure of that name is registered; logs it when not.
     bool answers(const QString& procedure) const;
     void giveWayToCallee(QMdiSubWindow* activated);
+    // The window at the end of the chain of calls that window waits for.
+    static ProcedureWindow* frontOf(ProcedureWindow* window);
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     Edition m_edition;
     WindowContextPtr m_frameContext;

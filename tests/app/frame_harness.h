@@ -258,6 +258,36 @@ struct ToolRow
     QString effect; // empty for the browse buttons and the copy and paste pair
 };
 
+// Within the menu bar and each menu, the items that share a mnemonic (the
+// letter after a single "&"), one line per letter: "&File: S = &Setup ODBC
+// drivers ... | &Copy this catalogue to a server...".
+inline void collectSharedMnemonics(const QString& name, const QList<QAction*>& actions,
+                                   QStringList& out)
+{
+    QMap<QString, QStringList> byKey;
+    for (QAction* a : actions) {
+        if (a->isSeparator())
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        if (!key.isEmpty())
+            byKey[key.toString()] << a->text();
+        if (a->menu())
+            collectSharedMnemonics(a->text(), a->menu()->actions(), out);
+    }
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        if (it->size() > 1)
+            out << QStringLiteral("%1: %2 = %3")
+                       .arg(name, it.key(), it->join(QStringLiteral(" | ")));
+}
+
+template <class Frame> QStringList sharedMnemonics()
+{
+    LoggedFrame<Frame> frame;
+    QStringList out;
+    collectSharedMnemonics(QStringLiteral("menu bar"), frame.menuBar()->actions(), out);
+    return out;
+}
+
 template <class Frame> void compareMenuTree(const std::vector<Row>& expected)
 {
     LoggedFrame<Frame> frame;

@@ -30,8 +30,8 @@ using namespace koral::test;
 
 namespace {
 
-const QString ToServerItem = QStringLiteral("&File > Copy this catalogue to a &server...");
-const QString ToFolderItem = QStringLiteral("&File > Copy the server's catalogue to a &folder...");
+const QString ToServerItem = QStringLiteral("&File > &Copy this catalogue to a server...");
+const QString ToFolderItem = QStringLiteral("&File > C&opy the server's catalogue to a folder...");
 
 std::vector<const FileDecl*> catalogueFiles()
 {

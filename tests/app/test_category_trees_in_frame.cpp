@@ -19,15 +19,6 @@ using namespace koral::test;
 
 namespace {
 
-// The form's control for a field, by the field's name.
-QWidget* controlFor(FormWindow& form, const QString& field)
-{
-    for (int i = 0; i < form.engine().fieldCount(); ++i)
-        if (form.engine().field(i).field.compare(field, Qt::CaseInsensitive) == 0)
-            return form.control(i);
-    return nullptr;
-}
-
 QStringList shownRows(TreeWindow& w)
 {
     QStringList s;

@@ -62,7 +62,7 @@ std::vector<Row> expectedMenus()
     item("&Import Browser Bookmarks...",
          "Import the links and folders of a bookmark file that a browser exported",
          start("IMPORTBOOKMARKS"));
-    item("E&xport Browser Bookmarks...",
+    item("Expor&t Browser Bookmarks...",
          "Write the catalogue as a bookmark file that browsers import", start("EXPORTBOOKMARKS"));
     sep();
     item("&Database Scanner (view/edit/export) your database files",
@@ -72,10 +72,10 @@ std::vector<Row> expectedMenus()
         "&Setup ODBC drivers (open database connectivity)",
         R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
         run(Folders::odbcSetup()));
-    item("Copy this catalogue to a &server...",
+    item("&Copy this catalogue to a server...",
          "Copy the whole catalogue from its files to a database server that many stations share",
          "call COPYTOSERVER");
-    item("Copy the server's catalogue to a &folder...",
+    item("C&opy the server's catalogue to a folder...",
          "Copy the whole catalogue from its database server to files of a folder",
          "call COPYTOFOLDER");
     sep();
@@ -239,7 +239,7 @@ std::vector<Row> expectedMenus()
     item("External &Query Application",
          "External Query Application (rename the executable to: query1.exe)", run("query1.exe"));
     sep();
-    item("Check &Links...", "Check the URLs of the items and web pages; find duplicate URLs",
+    item("Chec&k Links...", "Check the URLs of the items and web pages; find duplicate URLs",
          start("CHECKLINKS"));
 
     title("&Window", "Create and Arrange windows");
@@ -360,6 +360,16 @@ private slots:
                      }}});
     }
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
+    // No two items of one menu answer to one key, but the two pairs that
+    // the menus have always had.
+    void noTwoItemsShareAKey()
+    {
+        QCOMPARE(
+            sharedMnemonics<MainFrame>(),
+            (QStringList{"&Data && Web Information: Alt+I = Browse/Update:   &Item List  ( "
+                         "Files, Home Pages ... ) | &Internal Report Writer",
+                         "&Tools: Alt+W = Internal &Wordprocessor | External &Wordprocessor"}));
+    }
     void menuItem_data() { menuRowData(expectedMenus()); }
     void menuItem() { checkMenuRow<MainFrame>(); }
 
@@ -659,7 +669,8 @@ private slots:
         QVERIFY(QDir::setCurrent(before));
     }
 
-    // The frame comes back where it was left, but only on a screen that exists.
+    // The frame comes back where it was left, but only on a screen that
+    // exists; a first start takes most of the screen.
     void placementIsKept()
     {
         QTemporaryDir folder;
@@ -670,8 +681,8 @@ private slots:
         const QRect left(screen.topLeft() + QPoint(30, 40), QSize(720, 480));
         {
             MainFrame frame;
-            frame.restorePlacement(); // nothing kept yet: the opening size
-            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            frame.restorePlacement(); // nothing kept yet: most of the screen
+            QCOMPARE(frame.size(), screen.size() * 9 / 10);
             frame.show();
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
             frame.setGeometry(left);
@@ -692,13 +703,14 @@ private slots:
             QVERIFY(frame.windowState() & Qt::WindowMaximized);
             QCOMPARE(frame.normalGeometry(), left);
         }
-        // Left on a screen that is gone: the frame opens at its opening size.
+        // Left on a screen that is gone: the frame opens on most of this one.
         Profile::application().setValue(section, QStringLiteral("Left"),
                                         QString::number(screen.right() + 2000));
         {
             MainFrame frame;
             frame.restorePlacement();
-            QCOMPARE(frame.size(), QSize(frame.dluX(379), frame.dluY(226)));
+            QCOMPARE(frame.size(), screen.size() * 9 / 10);
+            QVERIFY(screen.contains(frame.geometry()));
             QVERIFY(!(frame.windowState() & Qt::WindowMaximized));
         }
         Profile::setApplicationPath(before);

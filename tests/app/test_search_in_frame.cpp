@@ -8,10 +8,12 @@
 #include "email/email_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableView>
 #include <sqlite3.h>
 
@@ -31,6 +33,23 @@ private:
         frame.show();
         frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frame));
+    }
+    // Shows the frame and opens the search with Ctrl+F: the window once Find
+    // takes the keys, else nullptr.
+    SearchWindow* searchByCtrlF(MainFrame& frame)
+    {
+        frame.useWindowServices(*files.services);
+        frame.show();
+        frame.activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame))
+            return nullptr;
+        QTest::keyClick(&frame, Qt::Key_F, Qt::ControlModifier);
+        SearchWindow* w = nullptr;
+        QTest::qWaitFor([&] {
+            w = files.window<SearchWindow>("SEARCHCATALOGUE");
+            return w && w->entry()->hasFocus();
+        });
+        return w && w->entry()->hasFocus() ? w : nullptr;
     }
     static int fieldIndex(FormWindow* form, const QString& name)
     {
@@ -69,12 +88,9 @@ private slots:
                            {{"EMA:EMAIL_ID", "E1"}, {"EMA:NAME_COMPANY", "Wälrus Ltd"}}),
                  0);
         MainFrame frame;
-        showFrame(frame);
-        QTest::keyClick(&frame, Qt::Key_F, Qt::ControlModifier);
-        SearchWindow* w = nullptr;
-        QTRY_VERIFY((w = files.window<SearchWindow>("SEARCHCATALOGUE")));
+        SearchWindow* w = searchByCtrlF(frame);
+        QVERIFY(w);
         QCOMPARE(w->subWindow()->mdiArea(), frame.mdiArea());
-        QTRY_VERIFY(w->entry()->hasFocus());
 
         QTest::keyClicks(w->entry(), "walr*");
         QTRY_COMPARE(shown(w), (QStringList{"Item A1 Walrus society", "E-mail E1 Wälrus Ltd"}));
@@ -109,6 +125,51 @@ private slots:
         QCOMPARE(shown(w), QStringList{});
         QTest::keyClicks(w->entry(), "\"");
         QTRY_COMPARE(shown(w), QStringList{"Item A1 Gannet society"});
+    }
+
+    // The user's place survives a form: Down from Find highlights the next
+    // row (Find keeps the keys), Enter opens that row's form, and once the
+    // form closes by OK or by Esc the same row is highlighted and typing
+    // reaches Find again. On the first page Previous Page is off; an ID
+    // alone finds its record.
+    void placeKeptAroundAForm()
+    {
+        for (const char* id : {"A1", "A2", "A3"})
+            QCOMPARE(addRecord(*files.data, "NETADDR",
+                               {{"NET:NETADDR_ID", id},
+                                {"NET:TITLE", QStringLiteral("Walrus %1").arg(QLatin1String(id))}}),
+                     0);
+        MainFrame frame;
+        SearchWindow* w = searchByCtrlF(frame);
+        QVERIFY(w);
+        QTest::keyClicks(w->entry(), "walrus");
+        QTRY_COMPARE(shown(w).size(), 3);
+        QCOMPARE(w->results()->currentIndex().row(), 0);
+        QVERIFY(!w->previousButton()->isEnabled());
+
+        QTest::keyClick(w->entry(), Qt::Key_Down);
+        QCOMPARE(w->results()->currentIndex().row(), 1);
+        QVERIFY(w->entry()->hasFocus());
+        for (const bool byEsc : {true, false}) {
+            QTest::keyClick(w->entry(), Qt::Key_Return);
+            FormWindow* form = files.openForm("UPDATENETADDR");
+            QVERIFY(form);
+            QCOMPARE(form->engine().value("NET:NETADDR_ID").toString().trimmed(), "A2");
+            if (byEsc)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                form->okButton()->click();
+            QTRY_VERIFY(!files.form("UPDATENETADDR"));
+            QTRY_VERIFY(w->entry()->hasFocus());
+            QCOMPARE(w->results()->currentIndex().row(), 1);
+        }
+        QTest::keyClick(w->entry(), Qt::Key_Up);
+        QCOMPARE(w->results()->currentIndex().row(), 0);
+
+        // Typing goes on in Find; an ID finds its record.
+        w->entry()->selectAll();
+        QTest::keyClicks(w->entry(), "a3");
+        QTRY_COMPARE(shown(w), QStringList{"Item A3 Walrus A3"});
     }
 
     // A catalogue made before the index: the window's files get it when the
@@ -162,6 +223,7 @@ private slots:
         const int page = int(w->hits().size());
         QVERIFY(page < 30);
         QCOMPARE(w->hits().front().id, "N01");
+        QVERIFY(!w->previousButton()->isEnabled());
         QStringList seen;
         for (int guard = 0; guard < 30; ++guard) {
             for (const SearchHit& h : w->hits())
@@ -174,12 +236,14 @@ private slots:
         QCOMPARE(seen.size(), 30);
         QCOMPARE(seen.last(), "N30");
         QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), 30);
+        QVERIFY(w->previousButton()->isEnabled());
         QTest::keyClick(w->results(), Qt::Key_PageUp);
         QVERIFY(w->hits().back().id < "N30");
         for (int guard = 0; guard < 30 && w->hits().front().id != "N01"; ++guard)
             QTest::keyClick(w->results(), Qt::Key_PageUp);
         QCOMPARE(w->hits().front().id, "N01");
         QCOMPARE(int(w->hits().size()), page);
+        QVERIFY(!w->previousButton()->isEnabled());
     }
 };
 

@@ -2,10 +2,14 @@
 //   note TYPE TEXT      writes TEXT into the description of category TYPE
 //   delete TYPE         deletes category TYPE
 //   rename TYPE NEW     renames category TYPE to NEW, and with it its items
+//   title FILE ID TEXT  writes TEXT into the title of item (NETADDR) or web
+//                       page (WEBPAGES) ID
+// With KORAL_TEST_SERVER set, the files are those of that server's catalogue.
 #include "data/counted_open.h"
 #include "data/data_context.h"
 #include "data/integrity.h"
 #include "data/message_presenter.h"
+#include "data/server_store.h"
 #include "data/standard_messages.h"
 
 #include <QCoreApplication>
@@ -20,7 +24,27 @@ int main(int argc, char** argv)
     if (args.size() < 4)
         return 2;
     QDir::setCurrent(args[1]);
+    if (const QString server = qEnvironmentVariable("KORAL_TEST_SERVER"); !server.isEmpty())
+        ServerStore::useServer(server);
     DataContext context(Edition::Full);
+    if (args[2] == u"title") {
+        const bool item = args[3] == u"NETADDR";
+        KeyedFile* f = context.file(args[3]);
+        if (!f || f->open() != NoError)
+            return 3;
+        f->buffer().clear();
+        f->buffer().setValue(item ? QStringLiteral("NET:NETADDR_ID")
+                                  : QStringLiteral("WEB1:WEBPAGE_ID"),
+                             args.value(4));
+        if (f->get(item ? QStringLiteral("NET:NetAddrIDKey")
+                        : QStringLiteral("WEB1:WEBPAGEIDKey")) != NoError)
+            return 4;
+        f->buffer().setValue(item ? QStringLiteral("NET:TITLE") : QStringLiteral("WEB1:TITLE"),
+                             args.value(5));
+        const int rc = f->put();
+        f->close();
+        return rc == NoError ? 0 : 5;
+    }
     KeyedFile* types = context.file(QStringLiteral("WEBTYPES"));
     if (types->open() != NoError)
         return 3;

@@ -3,22 +3,25 @@
 // process. Paths: /ok 200, /moved 301 to /ok, /missing 404, /error 500,
 // /slow never answers, /loop-a and /loop-b redirect to each other, /nohead
 // refuses HEAD (405) and answers GET with 200, /to-file redirects to a
-// local file. Requests on one connection
-// are answered in turn; a query is ignored.
+// local file, /301, /302, /303, /307 and /308 send to /ok with that status,
+// /to?URL sends to URL (302), /drip?N answers after a pause by sending to
+// /drip?N+1, for ever. Requests on one connection are answered in turn;
+// other queries are ignored.
 
 #include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace koral::test {
 
 class LocalHttpServer : public QTcpServer
 {
 public:
-    LocalHttpServer()
+    explicit LocalHttpServer(const QHostAddress& address = QHostAddress::LocalHost)
     {
-        listen(QHostAddress::LocalHost, 0);
+        listen(address, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
                 ++m_open;
@@ -40,8 +43,13 @@ public:
     }
     QString url(const char* path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QLatin1String(path));
+        return QStringLiteral("http://%1:%2%3")
+            .arg(serverAddress().toString())
+            .arg(serverPort())
+            .arg(QLatin1String(path));
     }
+    // The pause before each answer of /drip.
+    int dripMs = 200;
     // "HEAD /ok" for every request read, in order.
     QStringList requests;
     int openConnections() const { return m_open; }
@@ -60,13 +68,31 @@ private:
             const QByteArray path =
                 target.contains('?') ? target.left(target.indexOf('?')) : target;
             requests << QString::fromLatin1(method + ' ' + target);
+            const QByteArray query = target.mid(path.size() + 1);
             if (path == "/slow")
                 continue;
+            if (path == "/drip") {
+                const QByteArray next = "/drip?" + QByteArray::number(query.toInt() + 1);
+                QTimer::singleShot(dripMs, s, [s, next] { s->write(redirect(302, next)); });
+                continue;
+            }
+            if (path == "/to") {
+                s->write(redirect(302, QByteArray::fromPercentEncoding(query)));
+                continue;
+            }
             s->write(answer(method, path));
         }
     }
+    static QByteArray redirect(int status, const QByteArray& location)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " Reason\r\nLocation: " + location +
+               "\r\nContent-Length: 0\r\n\r\n";
+    }
     static QByteArray answer(const QByteArray& method, const QByteArray& path)
     {
+        for (const char* code : {"301", "302", "303", "307", "308"})
+            if (path == QByteArray("/") + code)
+                return redirect(QByteArray(code).toInt(), "/ok");
         int status = 404;
         QByteArray location;
         if (path == "/ok" || (path == "/nohead" && method == "GET"))

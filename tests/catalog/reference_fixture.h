@@ -173,6 +173,15 @@ inline QString highlighted(const BrowseEngine& e)
     return e.queue()[size_t(row - 1)].texts.value(0).trimmed();
 }
 
+// The form's control for a field, by the field's name.
+inline QWidget* controlFor(FormWindow& form, const QString& field)
+{
+    for (int i = 0; i < form.engine().fieldCount(); ++i)
+        if (form.engine().field(i).field.compare(field, Qt::CaseInsensitive) == 0)
+            return form.control(i);
+    return nullptr;
+}
+
 // Types text into an entry as the user does and completes it with Tab
 // (Enter would press the form's OK).
 inline void typeInto(QWidget* control, const QString& text)

@@ -8,6 +8,9 @@
 #include "reference_fixture.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -523,6 +526,112 @@ private slots:
         QCOMPARE(list.links.size(), 0);
     }
 
+    // What the makers of other files meant: a link inside a description is
+    // the description's text, and the character set a file declares is the
+    // one it is read in (after a byte order mark, before UTF-8).
+    void descriptionsAndCharacterSets_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("links"); // title|url|description
+        const QByteArray head = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n";
+        QTest::newRow("a picture link in a description")
+            << head + "<DL><p><DT><A HREF=\"https://shaarli.example/a\" ADD_DATE=\"1700000000\">"
+                      "Post</A>\n<DD>See <a href=\"https://shaarli.example/a\"><img "
+                      "src=\"https://t.example/a.jpg\" alt=\"thumb\"></a> here\n"
+                      "<DT><A HREF=\"https://next.example/\">Next</A>\n</DL><p>"
+            << QStringList{
+                   "Post|https://shaarli.example/a|See <a href=\"https://shaarli.example/a\">"
+                   "<img src=\"https://t.example/a.jpg\" alt=\"thumb\"></a> here",
+                   "Next|https://next.example/|"};
+        const QByteArray macRoman = "B\x8ar \x9a \x8e"; // ä, ö, é in Mac Roman
+        for (const char* declared : {"x-mac-roman", "X-MAC-SYSTEM", "macintosh"})
+            QTest::newRow(declared)
+                << head + "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=" +
+                       declared + "\">\n<DL><p><DT><A HREF=\"https://m.example/\">" + macRoman +
+                       "</A></DL>"
+                << QStringList{QString::fromUtf8("Bär ö é|https://m.example/|")};
+        QTest::newRow("a declared Cyrillic set")
+            << head + "<meta charset='windows-1251'><DL><DT><A HREF=https://r.example/>\xcc\xe8\xf0"
+                      "</A></DL>"
+            << QStringList{QString::fromUtf8("Мир|https://r.example/|")};
+        QTest::newRow("the byte order mark before the declaration")
+            << "\xef\xbb\xbf" + head +
+                   "<META CONTENT=\"text/html; charset=x-mac-roman\">"
+                   "<DL><DT><A HREF=https://u.example/>\xc3\xa4</A></DL>"
+            << QStringList{QString::fromUtf8("ä|https://u.example/|")};
+        QTest::newRow("UTF-8 declared, the Western code page written")
+            << head + "<META CONTENT=\"text/html; charset=UTF-8\"><DL><DT><A "
+                      "HREF=https://w.example/>\xe4\x80</A></DL>"
+            << QStringList{QString::fromUtf8("ä€|https://w.example/|")};
+    }
+    void descriptionsAndCharacterSets()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, links);
+        QStringList seen;
+        for (const Bookmark& b : parsed(bytes).links)
+            seen << b.title + u'|' + b.url + u'|' + b.description;
+        QCOMPARE(seen, links);
+    }
+
+    // With every count showing, the import window shows each line and
+    // choice at its natural size, none over another.
+    void importWindowShowsEveryCountAndChoice()
+    {
+        {
+            Catalogue c(env);
+            c.addItem(QStringLiteral("OLD1"), QStringLiteral("Old"),
+                      QStringLiteral("https://kept.example/"));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("all.html"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p><DT><H3>F</H3><DL><p>"
+                "<DT><A HREF=\"https://kept.example/\">Kept</A>"
+                "<DT><A HREF=\"https://twice.example/\">Once</A>"
+                "<DT><A HREF=\"https://twice.example/\">Twice</A>"
+                "<DT><A HREF=\"javascript:alert(1)\">Script</A></DL><p></DL><p>");
+        f.close();
+        // In the frame, as the user opens it.
+        QMdiArea frame;
+        frame.resize(1200, 900);
+        frame.show();
+        env.services->setMdiArea(&frame);
+        auto noFrame = qScopeGuard([&] { env.services->setMdiArea(nullptr); });
+        env.asker->setNextFile(path);
+        env.services->start(QStringLiteral("IMPORTBOOKMARKS"));
+        BookmarkImportWindow* w = nullptr;
+        QTRY_VERIFY((w = env.window<BookmarkImportWindow>("IMPORTBOOKMARKS")) &&
+                    w->importButton()->isEnabled());
+        QVERIFY(w->subWindow());
+        QVERIFY2(w->surveyLabel()->text().contains(QStringLiteral(
+                     "Folders: 1\nLinks: 4\nAlready in the catalogue: 1\nRepeated in the file: "
+                     "1\nWithout a usable address: 1")),
+                 qPrintable(w->surveyLabel()->text()));
+        QList<QWidget*> shown{w->surveyLabel(), w->skipButton(),  w->updateButton(),
+                              w->addButton(),   w->prefixEntry(), w->importButton()};
+        QTRY_VERIFY(w->surveyLabel()->height() >= w->surveyLabel()->sizeHint().height());
+        QList<QRect> boxes;
+        for (QWidget* c : shown) {
+            QVERIFY2(c->isVisible(), qPrintable(c->objectName()));
+            QVERIFY2(c->width() >= c->sizeHint().width() && c->height() >= c->sizeHint().height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 < %4x%5")
+                                    .arg(QString::fromLatin1(c->metaObject()->className()))
+                                    .arg(c->width())
+                                    .arg(c->height())
+                                    .arg(c->sizeHint().width())
+                                    .arg(c->sizeHint().height())));
+            const QRect box(c->mapTo(w, QPoint(0, 0)), c->size());
+            QVERIFY(w->rect().contains(box));
+            for (const QRect& other : boxes)
+                QVERIFY(!box.intersects(other));
+            boxes << box;
+        }
+        w->cancelButton()->click();
+        QTRY_VERIFY(!env.window<BookmarkImportWindow>("IMPORTBOOKMARKS"));
+    }
+
     void exportWritesFoldersLinksAndPages()
     {
         Catalogue c(env);
@@ -590,16 +699,8 @@ private slots:
             rows.sort();
             return rows;
         };
-        // The further tags are not exported: the key term is an item's only tag.
-        auto withoutFurther = [](QStringList rows) {
-            for (QString& r : rows) {
-                QStringList f = r.split(u'|');
-                f[5].clear();
-                r = f.join(u'|');
-            }
-            return rows;
-        };
-        QCOMPARE(withoutIds(empty.itemRows()), withoutIds(withoutFurther(items)));
+        // Every tag too: the key term and the further ones.
+        QCOMPARE(withoutIds(empty.itemRows()), withoutIds(items));
         QCOMPARE(empty.categoryNames().size() + 1, categories.size());
         QVERIFY(exported.contains("<H3>Empty &lt;one&gt;</H3>"));
         QCOMPARE(empty.keyTermNames(), keyTerms);
@@ -699,6 +800,17 @@ private slots:
             Catalogue c(env);
             c.addItem(QStringLiteral("I1"), QStringLiteral("One"), QStringLiteral("https://1/"),
                       QStringLiteral("Cat"));
+            int n = 2;
+            for (const char* url : {"javascript:alert(1)", "JavaScript:alert(2)",
+                                    " data:text/html,<b>x</b>", "VBScript:msgbox"})
+                c.addItem(QStringLiteral("I%1").arg(n++), QStringLiteral("Script"),
+                          QString::fromLatin1(url), QStringLiteral("Cat"));
+            RecordBuffer& p = c.pages->buffer();
+            p.clear();
+            p.setValue(QStringLiteral("WEB1:WEBPAGE_ID"), QStringLiteral("P1"));
+            p.setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("I1"));
+            p.setValue(QStringLiteral("WEB1:URL"), QStringLiteral("java\tscript:alert(3)"));
+            QCOMPARE(c.pages->add(), int(NoError));
         }
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("out.html"));
@@ -708,9 +820,16 @@ private slots:
         QVERIFY(env.asker->asked()[0].file.save);
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const BookmarkList back = parsed(f.readAll());
+        const QByteArray written = f.readAll();
+        const BookmarkList back = parsed(written);
         QCOMPARE(urls(back), QStringList{"https://1/"});
         QCOMPARE(back.links[0].folders, QStringList{"Cat"});
+        // Links that would run a script in the browser stay out, in any
+        // spelling a browser reads, and the message says how many.
+        QVERIFY2(!written.toLower().contains("script") && !written.contains("data:"), written);
+        QVERIFY2(env.asker->asked()[1].message.text.contains(
+                     QStringLiteral("(javascript:, data:, vbscript:): 5")),
+                 qPrintable(env.asker->asked()[1].message.text));
     }
 };
 

@@ -6,6 +6,9 @@
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
 #include "data/name_registry.h"
+#include "data/server_fixture.h"
+#include "data/server_store.h"
+#include "engine/browse_target.h"
 #include "engine/widgets/frame_base.h"
 
 #include <QAccessible>
@@ -18,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 using namespace koral;
@@ -264,6 +268,87 @@ private slots:
         QCOMPARE(files.captions(), QStringList{"Record Was Not Updated"});
         QCOMPARE(storedNote(*files.data, "News"), recall ? "mine" : "theirs");
         QCOMPARE(countWhere(*files.data, "WEBTYPES"), 1);
+    }
+
+    // Recall after message 38 in an entry and in a memo, on the files and on
+    // the server: the user's text comes back with Ctrl+' and with the
+    // "Previous value" button.
+    void recallAfterAnotherStationChanged_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("byButton");
+        for (const bool server : {false, true})
+            for (const char* field : {"NET:TITLE", "NET:SHORT_DESCRIPTION"})
+                for (const bool button : {false, true})
+                    QTest::newRow(qPrintable(
+                        QStringLiteral("%1, %2, %3")
+                            .arg(server ? "server" : "files", field, button ? "button" : "Ctrl+'")))
+                        << server << QString::fromLatin1(field) << button;
+    }
+    void recallAfterAnotherStationChanged()
+    {
+        QFETCH(bool, onServer);
+        QFETCH(QString, field);
+        QFETCH(bool, byButton);
+        if (onServer) {
+            files.tearDown();
+            QString why;
+            QVERIFY2(TestCluster::shared().start(&why), qPrintable(why));
+            static int round = 0;
+            QVERIFY(ServerStore::useServer(TestCluster::shared().connection(
+                QStringLiteral("recall%1_%2").arg(::getpid()).arg(++round))));
+            files.setUp();
+        }
+        const auto back = qScopeGuard([] { ServerStore::useFiles(); });
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"},
+                            {"NET:TITLE", "Title"},
+                            {"NET:SHORT_DESCRIPTION", "Short"}}),
+                 0);
+        BrowseWindow* list = files.startList("BROWSENETADDR", 1);
+        QVERIFY(list);
+        list->button("Change")->click();
+        FormWindow* form = files.openForm("UPDATENETADDR");
+        QVERIFY(form);
+        int index = -1;
+        for (int i = 0; i < form->engine().fieldCount(); ++i)
+            if (form->engine().field(i).field == field)
+                index = i;
+        QWidget* control = form->control(index);
+        QVERIFY(control);
+        auto text = [&] {
+            if (auto* e = qobject_cast<QLineEdit*>(control))
+                return e->text();
+            return qobject_cast<QPlainTextEdit*>(control)->toPlainText();
+        };
+        control->setFocus();
+        if (auto* m = qobject_cast<QPlainTextEdit*>(control))
+            m->selectAll();
+        else
+            qobject_cast<QLineEdit*>(control)->selectAll();
+        QTest::keyClicks(control, "mine");
+        {
+            DataContext other(Edition::Full);
+            KeyedFile* f = other.file(QStringLiteral("NETADDR"));
+            QCOMPARE(f->open(), int(NoError));
+            f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A1"));
+            QCOMPARE(f->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+            f->buffer().setValue(field, QStringLiteral("theirs"));
+            QCOMPARE(f->put(), int(NoError));
+        }
+        form->okButton()->click();
+        QTRY_COMPARE(files.captions(), QStringList{"Record Was Not Updated"});
+        QCOMPARE(text().trimmed(), "theirs");
+        control->setFocus();
+        if (byButton)
+            form->engine().browseButtonPressed(PreviousValueButton);
+        else
+            QTest::keyClick(control, Qt::Key_Apostrophe, Qt::ControlModifier);
+        QCOMPARE(text().trimmed(), "mine");
+        form->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QCOMPARE(countWhere(*files.data, "NETADDR", qPrintable(field), "mine"), 1);
     }
 
     // After another station renamed the category, a rename made in the form

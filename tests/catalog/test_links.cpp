@@ -5,15 +5,21 @@
 #include "catalog/check_links_window.h"
 #include "catalog/duplicate_urls_window.h"
 #include "data/catalog_fixture.h"
+#include "data/storage_fixture.h"
 #include "local_http_server.h"
 #include "reference_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using namespace koral;
@@ -104,6 +110,12 @@ private slots:
                                                   << "http://a.com/A?Q=B";
         QTest::newRow("blanks around") << "  http://a.com/x  "
                                        << "http://a.com/x";
+        QTest::newRow("fragment") << "http://example.com/news/#top"
+                                  << "http://example.com/news";
+        QTest::newRow("fragment without path") << "http://Example.com#top"
+                                               << "http://example.com";
+        QTest::newRow("fragment, no scheme") << "www.example.com/#top"
+                                             << "www.example.com";
         QTest::newRow("no scheme: only trimmed") << " www.Example.com/ "
                                                  << "www.Example.com";
         QTest::newRow("empty") << ""
@@ -120,25 +132,32 @@ private slots:
     {
         QTest::addColumn<QString>("path"); // on the test's server, or a whole URL
         QTest::addColumn<LinkResult::State>("state");
+        QTest::addColumn<int>("firstStatus");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("finalPath"); // the final URL ends with it
         QTest::addColumn<int>("redirects");
         QTest::addColumn<QString>("error"); // the reason contains it
 
         using S = LinkResult;
-        QTest::newRow("200") << "/ok" << S::Ok << 200 << "/ok" << 0 << "";
-        QTest::newRow("301 then 200") << "/moved" << S::Moved << 200 << "/ok" << 1 << "";
-        QTest::newRow("404") << "/missing" << S::Dead << 404 << "/missing" << 0 << "404";
-        QTest::newRow("500") << "/error" << S::Dead << 500 << "/error" << 0 << "500";
+        QTest::newRow("200") << "/ok" << S::Ok << 200 << 200 << "/ok" << 0 << "";
+        QTest::newRow("301 then 200") << "/moved" << S::Moved << 301 << 200 << "/ok" << 1 << "";
+        QTest::newRow("308 moved for good") << "/308" << S::Moved << 308 << 200 << "/ok" << 1 << "";
+        QTest::newRow("302 for the time being")
+            << "/302" << S::Redirected << 302 << 200 << "/ok" << 1 << "";
+        QTest::newRow("303") << "/303" << S::Redirected << 303 << 200 << "/ok" << 1 << "";
+        QTest::newRow("307") << "/307" << S::Redirected << 307 << 200 << "/ok" << 1 << "";
+        QTest::newRow("302 then 301: moved")
+            << "/to?/moved" << S::Moved << 302 << 200 << "/ok" << 2 << "";
+        QTest::newRow("404") << "/missing" << S::Dead << 404 << 404 << "/missing" << 0 << "404";
+        QTest::newRow("500") << "/error" << S::Dead << 500 << 500 << "/error" << 0 << "500";
         QTest::newRow("HEAD refused, GET answers")
-            << "/nohead" << S::Ok << 200 << "/nohead" << 0 << "";
-        QTest::newRow("time-out") << "/slow" << S::Dead << 0 << "/slow" << 0 << "No answer";
-        QTest::newRow("redirect loop") << "/loop-a" << S::Dead << 302 << "/loop-a" << 2 << "loop";
+            << "/nohead" << S::Ok << 200 << 200 << "/nohead" << 0 << "";
+        QTest::newRow("time-out") << "/slow" << S::Dead << 0 << 0 << "/slow" << 0 << "No answer";
+        QTest::newRow("redirect loop")
+            << "/loop-a" << S::Dead << 302 << 302 << "/loop-a" << 2 << "loop";
         QTest::newRow("redirect to a file")
-            << "/to-file" << S::Dead << 302 << "/etc/hostname" << 1 << "not http";
-        QTest::newRow("refused") << "refused" << S::Dead << 0 << "/ok" << 0 << "refused";
-        QTest::newRow("not http") << "file:///tmp/x.html" << S::Unchecked << 0 << "" << 0
-                                  << "Not an http";
+            << "/to-file" << S::Dead << 302 << 302 << "/etc/hostname" << 1 << "not http";
+        QTest::newRow("refused") << "refused" << S::Dead << 0 << 0 << "/ok" << 0 << "refused";
     }
     void checkOneLink()
     {
@@ -148,6 +167,7 @@ private slots:
                             : path.startsWith(u'/') ? server->url(qPrintable(path))
                                                     : path;
         QFETCH(LinkResult::State, state);
+        QFETCH(int, firstStatus);
         QFETCH(int, status);
         QFETCH(QString, finalPath);
         QFETCH(int, redirects);
@@ -161,13 +181,164 @@ private slots:
         const LinkResult& r = checker.results().at(0);
         QCOMPARE(r.url, url);
         QCOMPARE(r.state, state);
+        QCOMPARE(r.firstStatus, firstStatus);
         QCOMPARE(r.status, status);
         QVERIFY2(finalPath.isEmpty() || r.finalUrl.endsWith(finalPath), qPrintable(r.finalUrl));
         QCOMPARE(r.redirects.size(), redirects);
         QVERIFY2(r.error.contains(error, Qt::CaseInsensitive), qPrintable(r.error));
+        QCOMPARE(checker.skipped(), 0);
         if (QTest::currentDataTag() == QLatin1String("HEAD refused, GET answers"))
             QCOMPARE(server->requests, (QStringList{"HEAD /nohead", "GET /nohead"}));
         QCOMPARE(finished.count(), 1);
+    }
+
+    // What is not a web address is not asked for: it gets a line saying why
+    // and counts as skipped, not as checked. An address without a scheme
+    // that starts with a host is checked as http:// and says so.
+    void urlKinds_data()
+    {
+        QTest::addColumn<QString>("url"); // %1: the test server's host and port
+        QTest::addColumn<LinkResult::State>("state");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("requests");
+
+        using S = LinkResult;
+        QTest::newRow("ftp") << "ftp://files.example.com/a" << S::Unchecked << "ftp: not checked"
+                             << 1 << 0;
+        QTest::newRow("mailto") << "mailto:someone@example.com" << S::Unchecked
+                                << "mailto: not checked" << 1 << 0;
+        QTest::newRow("javascript")
+            << "JavaScript:alert(1)" << S::Unchecked << "javascript: not checked" << 1 << 0;
+        QTest::newRow("blank") << "   " << S::Unchecked << "no address: not checked" << 1 << 0;
+        QTest::newRow("scheme-less path")
+            << "docs/page.html" << S::Unchecked << "no scheme: not checked" << 1 << 0;
+        QTest::newRow("scheme-less absolute path")
+            << "/docs/page.html" << S::Unchecked << "no scheme: not checked" << 1 << 0;
+        QTest::newRow("http without host")
+            << "http:/ok" << S::Unchecked << "no host: not checked" << 1 << 0;
+        QTest::newRow("scheme-less address and port")
+            << "%1/ok" << S::Ok << "no scheme: checked as http://%1/ok" << 0 << 1;
+        QTest::newRow("scheme-less address, dead")
+            << "%1/missing" << S::Dead << "no scheme: checked as http://%1/missing" << 0 << 2;
+    }
+    void urlKinds()
+    {
+        QFETCH(QString, url);
+        QFETCH(LinkResult::State, state);
+        QFETCH(QString, line);
+        QFETCH(int, skipped);
+        QFETCH(int, requests);
+        const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
+        url = url.arg(hostPort);
+        line = line.arg(hostPort);
+
+        LinkChecker checker(quick());
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start({url, server->url("/ok")});
+        QTRY_COMPARE(finished.count(), 1);
+        const LinkResult& r = checker.results().at(0);
+        QCOMPARE(r.url, url);
+        QCOMPARE(r.state, state);
+        QCOMPARE(skipped ? r.error : r.note, line);
+        QCOMPARE(checker.skipped(), skipped);
+        QCOMPARE(checker.done(), 2);
+        QCOMPARE(server->requests.size(), requests + 1);
+        QCOMPARE(checker.results().at(1).state, LinkResult::Ok);
+    }
+
+    void privateAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("isPrivate");
+        for (const char* a :
+             {"127.0.0.1", "127.4.5.6", "10.1.2.3", "172.16.0.1", "172.31.255.1", "192.168.1.1",
+              "169.254.169.254", "100.64.0.1", "0.0.0.0", "255.255.255.255", "224.0.0.1", "::1",
+              "fe80::1", "fd00::1", "::", "::ffff:127.0.0.1", "::ffff:192.168.0.1"})
+            QTest::newRow(a) << a << true;
+        for (const char* a : {"8.8.8.8", "172.32.0.1", "100.128.0.1", "93.184.216.34",
+                              "2606:4700::1111", "::ffff:8.8.8.8"})
+            QTest::newRow(a) << a << false;
+    }
+    void privateAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, isPrivate);
+        QCOMPARE(isPrivateAddress(QHostAddress(address)), isPrivate);
+    }
+
+    // A site cannot send the check to the user's machine or network: from an
+    // address taken as public (the test's server at 127.0.0.1 here), a
+    // redirect to a loopback, link-local or private one is not followed and
+    // nothing is asked there. A link the user catalogued with a private
+    // address is followed within that network.
+    void redirectToPrivateRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // %1: the other server's port
+        QTest::addColumn<bool>("firstPublic");
+        QTest::addColumn<LinkResult::State>("state");
+        QTest::newRow("to 127.0.0.2") << "http://127.0.0.2:%1/ok" << true << LinkResult::Dead;
+        QTest::newRow("to localhost") << "http://localhost:%1/ok" << true << LinkResult::Dead;
+        QTest::newRow("to ::1") << "http://[::1]:%1/ok" << true << LinkResult::Dead;
+        QTest::newRow("to 10.0.0.1") << "http://10.0.0.1:%1/ok" << true << LinkResult::Dead;
+        QTest::newRow("to link-local")
+            << "http://169.254.169.254:%1/latest" << true << LinkResult::Dead;
+        QTest::newRow("private to private followed")
+            << "http://127.0.0.2:%1/ok" << false << LinkResult::Redirected;
+    }
+    void redirectToPrivateRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, firstPublic);
+        QFETCH(LinkResult::State, state);
+        LocalHttpServer other(QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(other.isListening());
+        target = target.arg(other.serverPort());
+
+        LinkCheckOptions o = quick();
+        if (firstPublic)
+            o.isPrivate = [](const QHostAddress& a) {
+                return a != QHostAddress(QStringLiteral("127.0.0.1")) && isPrivateAddress(a);
+            };
+        LinkChecker checker(o);
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        const QString url =
+            server->url("/to?") + QString::fromLatin1(QUrl::toPercentEncoding(target));
+        checker.start({url});
+        QTRY_COMPARE(finished.count(), 1);
+        const LinkResult& r = checker.results().at(0);
+        QCOMPARE(r.state, state);
+        QCOMPARE(r.firstStatus, 302);
+        QCOMPARE(r.redirects, QStringList{QUrl(target).toString()});
+        if (state == LinkResult::Dead) {
+            QVERIFY2(r.error.contains("not followed"), qPrintable(r.error));
+            QVERIFY(other.requests.isEmpty());
+        } else {
+            QCOMPARE(other.requests, QStringList{"HEAD /ok"});
+        }
+    }
+
+    // A chain of redirects each answered within the time of one request
+    // ends at the link's own limit.
+    void slowChainEndsAtTotalLimit()
+    {
+        LinkCheckOptions o = quick();
+        o.timeoutMs = 1000;
+        o.totalMs = 1200;
+        o.maxRedirects = 1000;
+        server->dripMs = 150;
+        LinkChecker checker(o);
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        QElapsedTimer clock;
+        clock.start();
+        checker.start({server->url("/drip?0")});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        const LinkResult& r = checker.results().at(0);
+        QCOMPARE(r.state, LinkResult::Dead);
+        QVERIFY2(r.error.contains("No final answer within 1.2 s"), qPrintable(r.error));
+        QVERIFY2(r.redirects.size() >= 2, qPrintable(r.redirects.join(u' ')));
+        QVERIFY(clock.elapsed() >= o.totalMs - 50);
+        QVERIFY(server->requests.size() <= r.redirects.size() + 1);
     }
 
     // No more requests are under way than the pool holds, nor to one host
@@ -277,8 +448,9 @@ private slots:
         QCOMPARE(w->progressBar()->value(), 3);
         QCOMPARE(tableColumn(w->table(), 0), (QStringList{"Dead", "Moved"}));
         QCOMPARE(tableColumn(w->table(), 2), (QStringList{"Item A2 (Gone)", "Web Page P1 (Page)"}));
-        QCOMPARE(tableColumn(w->table(), 1), (QStringList{"404", "200"}));
-        QVERIFY(w->summary().contains("1 dead, 1 moved"));
+        QCOMPARE(tableColumn(w->table(), 1), (QStringList{"404", "301 \u2192 200"}));
+        QCOMPARE(tableColumn(w->table(), 4), (QStringList{"HTTP 404 Reason", server->url("/ok")}));
+        QCOMPARE(w->summary(), "3 links checked, 0 not checked: 1 dead, 1 moved, 0 redirected");
 
         // Only the dead item is marked; the other category is not checked.
         QCOMPARE(countWhere(*files.data, "NETADDR", "NET:FOLLOW_UP_DATE",
@@ -307,6 +479,104 @@ private slots:
         w = files.window<CheckLinksWindow>("CHECKLINKS");
         QVERIFY(w);
         QCOMPARE(tableColumn(w->table(), 2), (QStringList{"Item A2 (Gone)", "Web Page P1 (Page)"}));
+    }
+
+    // Each URL not checked has its line, the count tells checked from
+    // skipped, and a result goes from the list once the record's URL is
+    // changed in its form.
+    void checkWindowLinesAndChangedUrl()
+    {
+        const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
+        const QList<QPair<const char*, QString>> records{
+            {"A1", QStringLiteral("ftp://files.example.com/pub")},
+            {"A2", hostPort + QStringLiteral("/ok")},
+            {"A3", server->url("/missing")},
+            {"A4", server->url("/ok")}};
+        for (const auto& [id, url] : records)
+            QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:URL", url}}),
+                     0);
+        files.services->start(QStringLiteral("CHECKLINKS"));
+        auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
+        QVERIFY(w);
+        w->checkButton()->click();
+        QTRY_VERIFY(!w->checker().isRunning());
+        QCOMPARE(tableColumn(w->table(), 2), (QStringList{"Item A1", "Item A2", "Item A3"}));
+        QCOMPARE(tableColumn(w->table(), 0), (QStringList{"Not checked", "OK", "Dead"}));
+        QCOMPARE(
+            tableColumn(w->table(), 4),
+            (QStringList{"ftp: not checked", "no scheme: checked as http://" + hostPort + "/ok",
+                         "HTTP 404 Reason"}));
+        QCOMPARE(w->summary(), "3 links checked, 1 not checked: 1 dead, 0 moved, 0 redirected");
+        for (int c = 0; c < w->table()->columnCount(); ++c)
+            QCOMPARE(w->table()->item(2, c)->toolTip(), w->table()->item(2, c)->text());
+        // Wider, the window gives the addresses the room; Alt+L reaches the scope.
+        const int urlWidth = w->table()->columnWidth(3);
+        w->window()->resize(w->window()->width() + 400, w->window()->height());
+        QTRY_VERIFY(w->table()->columnWidth(3) > urlWidth);
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->text() == "&Links of:")
+                QCOMPARE(label->buddy(), w->scope());
+
+        w->table()->selectRow(2);
+        w->openButton()->click();
+        FormWindow* form = files.openForm("UPDATENETADDR");
+        QVERIFY(form);
+        auto* url = qobject_cast<QPlainTextEdit*>(form->control(fieldIndex(form, "NET:URL")));
+        QVERIFY(url);
+        url->setPlainText(server->url("/ok?fixed"));
+        form->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QTRY_COMPARE(tableColumn(w->table(), 2), (QStringList{"Item A1", "Item A2"}));
+    }
+
+    // Two stations, each in a working folder of its own, on one catalogue on
+    // the server: what one station's check found, the other's window lists,
+    // and the other way round; neither keeps a results file of its own.
+    void twoStationsShareLinkResults()
+    {
+        files.tearDown();
+        QString why;
+        QVERIFY2(TestCluster::shared().start(&why), qPrintable(why));
+        useServerDatabase(QStringLiteral("links%1").arg(::getpid()));
+        files.setUp();
+        const auto back = qScopeGuard([] {
+            ServerStore::useFiles();
+            qunsetenv("KORAL_TEST_SERVER");
+        });
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"}, {"NET:URL", server->url("/missing")}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A2"}, {"NET:URL", server->url("/moved")}}),
+                 0);
+        QTemporaryDir otherFolder;
+        // The other station's requests are answered by this process, so
+        // its end is waited for in the event loop. Its output; "failed" and
+        // its code when it fails.
+        auto otherStation = [&](const QStringList& command) {
+            QProcess p;
+            p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_link_station"),
+                    QStringList{otherFolder.path()} + command);
+            QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+            if (p.state() != QProcess::NotRunning || p.exitCode() != 0)
+                return QStringLiteral("failed %1").arg(p.exitCode());
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(otherStation({"check", server->url("/missing")}), QString());
+
+        files.services->start(QStringLiteral("CHECKLINKS"));
+        auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
+        QVERIFY(w);
+        QCOMPARE(tableColumn(w->table(), 2), QStringList{"Item A1"});
+        QCOMPARE(tableColumn(w->table(), 1), QStringList{"404"});
+        w->checkButton()->click();
+        QTRY_VERIFY(!w->checker().isRunning());
+        QCOMPARE(tableColumn(w->table(), 2), (QStringList{"Item A1", "Item A2"}));
+
+        QCOMPARE(otherStation({"list"}), server->url("/missing") + "|Dead|404|404\n" +
+                                             server->url("/moved") + "|Moved|301|200");
+        QVERIFY(!QFileInfo::exists(QDir(otherFolder.path()).filePath("LINKCHK.sqlite")));
+        QVERIFY(!QFileInfo::exists(KeyedFile::pathFor("LINKCHK")));
     }
 
     void cancelFromWindow()
@@ -376,12 +646,13 @@ private slots:
         typeInto(f->control(fieldIndex(f, idField)), "N2");
         auto* url = qobject_cast<QPlainTextEdit*>(f->control(fieldIndex(f, urlField)));
         QVERIFY(url);
-        url->setPlainText("http://Example.com/news");
+        url->setPlainText("http://Example.com/news/#top");
 
+        // No answer given: the default (Enter) is No, back to the form.
         files.presenter.clear();
-        files.presenter.setNextAnswer(ButtonNo);
         f->okButton()->click();
         QCOMPARE(files.presenter.shown().size(), 1);
+        QCOMPARE(files.presenter.shown().at(0).defaultButton, int(ButtonNo));
         const QString text = files.presenter.shown().at(0).text;
         QVERIFY2(text.contains("Item A1 (News)") && text.contains("Web Page P1"), qPrintable(text));
         QVERIFY(files.form(qPrintable(form)));

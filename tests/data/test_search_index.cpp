@@ -188,6 +188,9 @@ private slots:
         QTest::newRow("nothing") << "   " << ids({});
         QTest::newRow("control characters")
             << QStringLiteral("garden\troses") + QChar(0) + QStringLiteral("tulips") << ids({"N1"});
+        QTest::newRow("an ID") << "n3" << ids({"N3"});
+        QTest::newRow("an ID that is also a word") << "N1X" << ids({"N1X"});
+        QTest::newRow("part of an ID") << "n" << ids({});
         QTest::newRow("many words")
             << QStringList(300, QStringLiteral("garden")).join(u' ') << ids({"N1"});
     }
@@ -201,7 +204,27 @@ private slots:
         addItem(ctx, QStringLiteral("N3"), QStringLiteral("Gardening tools"));
         addItem(ctx, QStringLiteral("N4"), QStringLiteral("Roses of the world"));
         addItem(ctx, QStringLiteral("N5"), QStringLiteral("CREME BRULEE"));
+        addItem(ctx, QStringLiteral("N1X"), QStringLiteral("About n1x"));
         QCOMPARE(found(query), ids);
+    }
+
+    // A hit on words in two fields shows both, each marked, in the order of
+    // the fields.
+    void snippetShowsEachField()
+    {
+        DataContext ctx(Edition::Full);
+        QCOMPARE(addRecord(ctx, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"},
+                            {"NET:TITLE", "Walrus society"},
+                            {"NET:SHORT_DESCRIPTION", "Home of a gannet colony"}}),
+                 0);
+        CatalogueSearch search;
+        QVERIFY(search.setQuery(QStringLiteral("gannet walrus")));
+        const std::vector<SearchHit> hits = search.page({}, 10);
+        QCOMPARE(int(hits.size()), 1);
+        const QString a = QString(HitStart), b = QString(HitEnd);
+        QCOMPARE(hits[0].snippet,
+                 a + "Walrus" + b + " society | Home of a " + a + "gannet" + b + " colony");
     }
 
     // A query that cannot be read says why in the user's terms, never in

@@ -3,6 +3,7 @@
 // reader knows, GIF (Qt reads it but writes none) and a Windows metafile,
 // each written byte by byte from a known picture.
 
+#include <algorithm>
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -36,8 +37,8 @@ inline void packPcxLine(QByteArray& out, const QByteArray& line)
 }
 
 // image: Indexed8 for 1, 2, 4 and 8 bits (planes 1, or 4 for 16 colours in
-// planes), RGB32 for bits 8 with 3 planes. A file broken off after cut bytes
-// when cut is positive.
+// planes), RGB32 for bits 8 with 3 planes, ARGB32 with 4 (the last the opacity). A file broken off
+// after cut bytes when cut is positive.
 inline QByteArray pcxFile(const QImage& image, int bits, int planes, bool encoded = true)
 {
     const int w = image.width(), h = image.height();
@@ -69,11 +70,13 @@ inline QByteArray pcxFile(const QImage& image, int bits, int planes, bool encode
     for (int y = 0; y < h; ++y) {
         QByteArray line(bytesPerLine * planes, 0);
         for (int x = 0; x < w; ++x) {
-            if (planes == 3) {
+            if (bits == 8 && planes >= 3) {
                 const QRgb c = image.pixel(x, y);
                 line[x] = char(qRed(c));
                 line[bytesPerLine + x] = char(qGreen(c));
                 line[2 * bytesPerLine + x] = char(qBlue(c));
+                if (planes == 4)
+                    line[3 * bytesPerLine + x] = char(qAlpha(c));
             } else if (planes == 4) {
                 const int v = image.pixelIndex(x, y);
                 for (int p = 0; p < 4; ++p)
@@ -159,52 +162,112 @@ inline QByteArray gifFile(const QImage& image)
     return out;
 }
 
-// A placeable metafile of width by height units (1440 to the inch): a white
-// background and a solid red rectangle over its left half.
-inline QByteArray wmfFile(int width = 400, int height = 200)
+// A metafile written record by record, with the placeable header of a
+// picture of width x height logical units.
+struct WmfWriter
 {
     QByteArray records;
-    const auto record = [&](int function, const QList<int>& words) {
-        putDword(records, quint32(3 + words.size()));
+    int objects = 0;
+
+    WmfWriter& record(int function, const QList<int>& words, const QByteArray& bytes = {},
+                      const QList<int>& after = {})
+    {
+        QByteArray padded = bytes;
+        if (padded.size() % 2)
+            padded.append(char(0));
+        putDword(records, quint32(3 + words.size() + padded.size() / 2 + after.size()));
         putWord(records, function);
         for (int w : words)
             putWord(records, w);
-    };
-    record(0x020b, {0, 0});                    // window origin
-    record(0x020c, {height, width});           // window extent
-    record(0x02fc, {0, 0xffff, 0x00ff, 0});    // white brush
-    record(0x012d, {0});                       // select it
-    record(0x02fa, {5, 0, 0, 0, 0});           // no pen
-    record(0x012d, {1});                       // select it
-    record(0x041b, {height, width, 0, 0});     // background
-    record(0x02fc, {0, 0x00ff, 0x0000, 0});    // red brush
-    record(0x012d, {2});                       // select it
-    record(0x041b, {height, width / 2, 0, 0}); // left half
-    record(0x0000, {});                        // end
+        records.append(padded);
+        for (int w : after)
+            putWord(records, w);
+        return *this;
+    }
+    static QList<int> colour(QRgb c) { return {qRed(c) | qGreen(c) << 8, qBlue(c)}; }
+    // Creates an object and selects it (objects are never deleted here).
+    WmfWriter& pen(int style, int width, QRgb c)
+    {
+        record(0x02fa, QList<int>{style, width, 0} + colour(c));
+        return select();
+    }
+    WmfWriter& brush(int style, QRgb c, int hatch = 0)
+    {
+        record(0x02fc, QList<int>{style} + colour(c) + QList<int>{hatch});
+        return select();
+    }
+    WmfWriter& font(int height, int charset, const QByteArray& face)
+    {
+        QByteArray b(8, 0);
+        b[3] = char(charset);
+        b.append(face.leftJustified(32, '\0', true));
+        record(0x02fb, {height, 0, 0, 0, 400}, b);
+        return select();
+    }
+    WmfWriter& select() { return record(0x012d, {objects++}); }
+    WmfWriter& rect(int left, int top, int right, int bottom)
+    {
+        return record(0x041b, {bottom, right, top, left});
+    }
+    WmfWriter& text(int x, int y, const QByteArray& bytes)
+    {
+        return record(0x0521, {int(bytes.size())}, bytes, {y, x});
+    }
+    WmfWriter& points(int function, const QList<QPoint>& ps)
+    {
+        QList<int> w{int(ps.size())};
+        for (QPoint p : ps)
+            w << p.x() << p.y();
+        return record(function, w);
+    }
 
-    QByteArray header;
-    putWord(header, 1); // in memory
-    putWord(header, 9); // header words
-    putWord(header, 0x300);
-    putDword(header, quint32((18 + records.size()) / 2));
-    putWord(header, 3); // objects
-    putDword(header, 8);
-    putWord(header, 0);
+    QByteArray file(int width, int height, bool ended = true) const
+    {
+        QByteArray body = records;
+        if (ended) {
+            putDword(body, 3);
+            putWord(body, 0);
+        }
+        QByteArray header;
+        putWord(header, 1); // in memory
+        putWord(header, 9); // header words
+        putWord(header, 0x300);
+        putDword(header, quint32((18 + body.size()) / 2));
+        putWord(header, objects);
+        quint32 largest = 3; // the largest record, in words
+        for (qsizetype at = 0; at + 4 <= body.size();) {
+            const quint32 words = qFromLittleEndian<quint32>(body.constData() + at);
+            largest = std::max(largest, words);
+            at += qsizetype(words) * 2;
+        }
+        putDword(header, largest);
+        putWord(header, 0);
+        QByteArray placeable;
+        putDword(placeable, 0x9ac6cdd7);
+        putWord(placeable, 0);
+        putWord(placeable, 0);
+        putWord(placeable, 0);
+        putWord(placeable, width);
+        putWord(placeable, height);
+        putWord(placeable, 1440);
+        putDword(placeable, 0);
+        int sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum ^= quint8(placeable[2 * i]) | quint8(placeable[2 * i + 1]) << 8;
+        putWord(placeable, sum);
+        return placeable + header + body;
+    }
+};
 
-    QByteArray placeable;
-    putDword(placeable, 0x9ac6cdd7);
-    putWord(placeable, 0);
-    putWord(placeable, 0);
-    putWord(placeable, 0);
-    putWord(placeable, width);
-    putWord(placeable, height);
-    putWord(placeable, 1440);
-    putDword(placeable, 0);
-    int sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= quint8(placeable[2 * i]) | quint8(placeable[2 * i + 1]) << 8;
-    putWord(placeable, sum);
-    return placeable + header + records;
+// White on the whole picture, red on its left half.
+inline QByteArray wmfFile(int width = 400, int height = 200)
+{
+    WmfWriter w;
+    w.record(0x020b, {0, 0});          // window origin
+    w.record(0x020c, {height, width}); // window extent
+    w.brush(0, qRgb(255, 255, 255)).pen(5, 0, 0).rect(0, 0, width, height);
+    w.brush(0, qRgb(255, 0, 0)).rect(0, 0, width / 2, height);
+    return w.file(width, height);
 }
 
 // A picture of four colours in four blocks, for the paletted files.

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTest>
@@ -296,6 +297,35 @@ private slots:
     }
 
     // A list in a form's tab, its picture beside it, following the row.
+    // A metafile is drawn at the size of its box; one too heavy to finish
+    // soon stops when its control goes, so that nothing waits for it.
+    void metafileFitsItsBoxAndStopsWithIt()
+    {
+        writeFile(QStringLiteral("small.wmf"), wmfFile(400, 200));
+        WmfWriter heavy;
+        heavy.brush(0, Red).pen(0, 1, 0);
+        for (int i = 0; i < 200'000; ++i)
+            heavy.rect(0, 0, 400, 200);
+        writeFile(QStringLiteral("heavy.wmf"), heavy.file(400, 200));
+        QWidget window;
+        auto* view = new ImageView(&window);
+        view->setGeometry(0, 0, 604, 604);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy loaded(view, &ImageView::loaded);
+        view->showFile(QStringLiteral("small.wmf"));
+        QTRY_COMPARE(loaded.size(), 1);
+        const QImage& small = view->image();
+        QCOMPARE(small.size(), QSize(598, 299));
+        QCOMPARE(small.pixel(100, 150) | 0xff000000, Red);
+
+        view->showFile(QStringLiteral("heavy.wmf"));
+        QVERIFY(view->isLoading());
+        // Played to its end it takes the whole time a metafile may have.
+        delete view;
+        QVERIFY(ImageView::waitForDecodes(500));
+    }
+
     void embeddedListShowsItsPicture()
     {
         addFile(QStringLiteral("F1"), QStringLiteral("blue.gif"), QStringLiteral("News"));

@@ -7,7 +7,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include <algorithm>
@@ -71,6 +73,8 @@ private slots:
     void jumpToToday();
     void position_data();
     void position();
+    void staysOnScreen_data();
+    void staysOnScreen();
     void awaitedByCaller();
     void answeredInAdvance();
 
@@ -439,6 +443,42 @@ void TestPopupCalendar::position()
     const QRect frame = calendar.frameGeometry();
     QCOMPARE(edge == u"top" ? frame.top() : frame.top() + frame.height(), expected);
     QCOMPARE(frame.left(), 50);
+}
+
+// Opened from a button at an edge of the screen, the calendar lies wholly on it.
+void TestPopupCalendar::staysOnScreen_data()
+{
+    QTest::addColumn<Qt::Alignment>("corner");
+    QTest::newRow("right edge") << Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter);
+    QTest::newRow("bottom edge") << Qt::Alignment(Qt::AlignHCenter | Qt::AlignBottom);
+    QTest::newRow("bottom right") << Qt::Alignment(Qt::AlignRight | Qt::AlignBottom);
+}
+
+void TestPopupCalendar::staysOnScreen()
+{
+    QFETCH(Qt::Alignment, corner);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget form;
+    auto* button = new QPushButton(QStringLiteral("Select date"), &form);
+    button->resize(80, 24);
+    form.resize(80, 24);
+    form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, corner, form.size(), screen));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    std::optional<qint32> result;
+    popupCalendar(button, dmy(7, 7, 2007)).then([&](qint32 date) { result = date; });
+    PopupCalendar* calendar = form.findChild<PopupCalendar*>();
+    QVERIFY(calendar);
+    QVERIFY(QTest::qWaitForWindowExposed(calendar));
+    QVERIFY2(screen.contains(calendar->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(calendar->frameGeometry().x())
+                            .arg(calendar->frameGeometry().y())
+                            .arg(calendar->frameGeometry().width())
+                            .arg(calendar->frameGeometry().height())));
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    QTRY_VERIFY(result.has_value());
 }
 
 void TestPopupCalendar::awaitedByCaller()

@@ -148,6 +148,8 @@ private slots:
         checkEveryStartOpensItsWindow<ViewerFrame>(files);
     }
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
+    // No two items of one menu answer to one key.
+    void noTwoItemsShareAKey() { QCOMPARE(sharedMnemonics<ViewerFrame>(), QStringList{}); }
     void menuItem_data() { menuRowData(expectedMenus()); }
     void menuItem() { checkMenuRow<ViewerFrame>(); }
     void toolbar() { checkToolbar<ViewerFrame>(expectedTools()); }
