@@ -1,6 +1,7 @@
 #include "guide/guide_window.h"
 
 #include <map>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -68,9 +69,15 @@ GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
     m_browser = new QTextBrowser;
     m_browser->setAccessibleName(tr("Guide text"));
-    // Links leave the guide only when the user asks for an outside page:
-    // the guide's own links stay in this window.
-    m_browser->setOpenExternalLinks(true);
+    // The guide's own links lead to its sections in this window; an outside
+    // page opens in the desktop's browser.
+    m_browser->setOpenLinks(false);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            QDesktopServices::openUrl(url);
+        else if (url.hasFragment())
+            showAnchor(url.fragment());
+    });
 
     auto* split = new QSplitter;
     split->addWidget(m_sides);

@@ -87,11 +87,12 @@ GuideWindow& UserGuide::window()
 {
     if (!m_window) {
         m_window = new GuideWindow;
+        // Without a guide, the window says where the installed one belongs.
         const QString file = guideFile(m_edition);
-        if (file.isEmpty())
-            m_window->load(QDir(folderSetting()).filePath(guideName(m_edition)));
-        else
-            m_window->load(file);
+        m_window->load(file.isEmpty() ? QDir(QCoreApplication::applicationDirPath())
+                                            .filePath(QStringLiteral("../share/koral/guide/") +
+                                                      guideName(m_edition))
+                                      : file);
     }
     return *m_window;
 }

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace koral;
 using namespace koral::test;
@@ -224,10 +225,12 @@ private slots:
                                       fieldAnchor(form->form().engine().field(field).field)))
                     expected = fieldAnchor(form->form().engine().field(field).field);
             }
-            if (!QTest::qWaitFor([&] {
-                    return guide->window().isVisible() &&
-                           guide->window().currentAnchor() == expected;
-                }))
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return guide->window().isVisible() &&
+                               guide->window().currentAnchor() == expected;
+                    },
+                    1000))
                 wrong << procedure + QStringLiteral(" showed #") + guide->window().currentAnchor() +
                              QStringLiteral(", not #") + expected;
             // Close what opened, the host aside; a form left unchanged asks nothing.
@@ -272,10 +275,13 @@ private slots:
         auto call = list->call(QStringLiteral("UPDATENETADDR"), GlobalCodes::InsertRecord);
         FormWindow* form = files.openForm("UPDATENETADDR");
         QVERIFY(form);
-        int title = -1;
-        for (int f = 0; f < form->engine().fieldCount(); ++f)
-            if (form->engine().field(f).field == QLatin1String("NET:TITLE"))
-                title = f;
+        const auto fieldOf = [form](const char* label) {
+            for (int f = 0; f < form->engine().fieldCount(); ++f)
+                if (form->engine().field(f).field == QLatin1String(label))
+                    return f;
+            return -1;
+        };
+        const int title = fieldOf("NET:TITLE");
         QVERIFY(title >= 0);
         form->focusField(title);
         QTRY_COMPARE(form->focusedField(), title);
@@ -286,10 +292,7 @@ private slots:
 
         // The toolbar's "Get Help" with the form in front; a field the guide
         // does not describe opens the form's section.
-        int hints = -1;
-        for (int f = 0; f < form->engine().fieldCount(); ++f)
-            if (form->engine().field(f).field == QLatin1String("NET:USERDEF01"))
-                hints = f;
+        const int hints = fieldOf("NET:USERDEF01");
         QVERIFY(hints >= 0);
         QVERIFY(!guide->window().hasAnchor(fieldAnchor(QStringLiteral("NET:USERDEF01"))));
         form->sheet()->setCurrentWidget(form->control(hints)->parentWidget());
@@ -303,7 +306,7 @@ private slots:
         QVERIFY(guide->window().browser()->verticalScrollBar()->value() > 0);
     }
 
-    // The guide's window: contents, index and search lead to sections.
+    // The guide's window: contents, index, search and links lead to sections.
     void contentsIndexAndSearchLeadToSections()
     {
         GuideWindow guide;
@@ -317,11 +320,10 @@ private slots:
         QStringList entries;
         for (int i = 0; i < guide.index()->count(); ++i)
             entries << guide.index()->item(i)->text();
-        QStringList sorted = entries;
-        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
-        QCOMPARE(entries, sorted);
+        QVERIFY(
+            std::is_sorted(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+                return a.compare(b, Qt::CaseInsensitive) < 0;
+            }));
         const auto found = entries.indexOf(QStringLiteral("Title / Name"));
         QVERIFY2(found >= 0, qPrintable(entries.join(QStringLiteral(" | "))));
         emit guide.index()->itemClicked(guide.index()->item(int(found)));
@@ -336,6 +338,11 @@ private slots:
         QCOMPARE(guide.currentAnchor(), QStringLiteral("messages"));
         guide.searchBox()->setText(QStringLiteral("zzqx no such words"));
         QCOMPARE(guide.searchResults()->count(), 0);
+
+        // A link of the text leads to its section in the same window.
+        emit guide.browser()->anchorClicked(QUrl(QStringLiteral("#categories")));
+        QCOMPARE(guide.currentAnchor(), QStringLiteral("categories"));
+        QCOMPARE(guide.contents()->currentItem()->text(0), QStringLiteral("Categories"));
     }
 
     // No internal link or picture of either built guide leads nowhere; the
