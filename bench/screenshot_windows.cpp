@@ -5,12 +5,13 @@
 // With --data the catalogue is a copy of DIR (made by generate_data) instead;
 // with --enlarge the form's window is made PERCENT of its opening size, and
 // --maximise shows the procedure's window maximised in the frame; --expand-all
-// expands every node of a tree; --guide presses F1 in the window in front last
+// expands every node of a tree; --type types TEXT where the focus is (the
+// search's words); --guide presses F1 in the window in front last
 // and saves the help window it opens instead of the frame.
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
 //                      [--data DIR] [--enlarge PERCENT] [--maximise] [--expand-all] [--picture]
-//                      [--guide]
+//                      [--type TEXT] [--guide]
 //
 // The enlarged form of the docs, on generated data:
 //   build/bench/generate_data /tmp/cat --items 1000
@@ -49,6 +50,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -99,7 +101,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
                          "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT] [--maximise] "
-                         "[--expand-all] [--picture] [--guide]\n");
+                         "[--expand-all] [--picture] [--type TEXT] [--guide]\n");
     return 2;
 }
 
@@ -163,6 +165,7 @@ int main(int argc, char** argv)
     int enlarge = 0;
     QString form;
     QString data;
+    QString typed;
     bool maximised = false;
     bool expandAll = false;
     bool picture = false;
@@ -190,6 +193,8 @@ int main(int argc, char** argv)
             form = args[i + 1];
         else if (args[i] == u"--data")
             data = args[i + 1];
+        else if (args[i] == u"--type")
+            typed = args[i + 1];
         else if (args[i] == u"--enlarge")
             enlarge = args[i + 1].toInt();
         else
@@ -271,6 +276,19 @@ int main(int argc, char** argv)
     if (enlarge && !enlargeForm(frame, form, enlarge)) {
         std::fprintf(stderr, "no form %s to enlarge\n", qPrintable(form));
         return 1;
+    }
+    if (!typed.isEmpty()) {
+        auto* entry = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!entry) {
+            std::fprintf(stderr, "no entry to type into\n");
+            return 1;
+        }
+        // As typed: the entry's edits, not a text set from outside.
+        for (const QChar c : typed) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(entry, &key);
+        }
+        wait(1000);
     }
     QWidget* shown = &frame;
     if (guide) {
