@@ -15,15 +15,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -338,6 +342,21 @@ private slots:
         QCOMPARE(guide.currentAnchor(), QStringLiteral("messages"));
         guide.searchBox()->setText(QStringLiteral("zzqx no such words"));
         QCOMPARE(guide.searchResults()->count(), 0);
+
+        // Every picture of the text shows in the window.
+        QStringList pictures, unshown;
+        for (QTextBlock b = guide.browser()->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                    image.isValid()) {
+                    pictures << image.name();
+                    const QVariant loaded = guide.browser()->document()->resource(
+                        QTextDocument::ImageResource, QUrl(image.name()));
+                    if (loaded.value<QImage>().isNull() && loaded.value<QPixmap>().isNull())
+                        unshown << image.name();
+                }
+        QVERIFY(pictures.size() >= 5);
+        QVERIFY2(unshown.isEmpty(), qPrintable(unshown.join(u' ')));
 
         // A link of the text leads to its section in the same window.
         emit guide.browser()->anchorClicked(QUrl(QStringLiteral("#categories")));
