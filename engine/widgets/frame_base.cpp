@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -1052,6 +1053,19 @@ void FrameBase::useWindowServices(WindowServices& services)
     setProcedureStarter(services.starter());
     setProcedureCaller(services.frameCaller());
     m_closeProcedures = [&services] { return services.closeAll(); };
+    m_openGuide = [&services] {
+        if (services.isRegistered(QStringLiteral("USERSGUIDE")))
+            services.start(QStringLiteral("USERSGUIDE"));
+    };
+}
+
+void FrameBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && m_openGuide) {
+        m_openGuide();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void FrameBase::closeEvent(QCloseEvent* event)

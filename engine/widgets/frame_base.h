@@ -216,7 +216,10 @@ protected:
     virtual void redisplay();
 
     void closeEvent(QCloseEvent* event) override;
+    // F1 that no child window took: the guide from its start.
+    void keyPressEvent(QKeyEvent* event) override;
     std::function<bool()> m_closeProcedures;
+    std::function<void()> m_openGuide;
 
 private:
     void buildMenus(const std::vector<MenuTable>& menus);

@@ -248,9 +248,10 @@ private slots:
         QVERIFY(pressed > 10);
     }
 
-    // The Help buttons and the toolbar's "Get Help" press F1 on the window's
-    // behalf: a list's at the list's section, a form's at the field last in
-    // use, also when the button itself has taken the focus.
+    // F1 in the frame opens the guide from its start. The Help buttons and
+    // the toolbar's "Get Help" press F1 on the window's behalf: a list's at
+    // the list's section, a form's at the field last in use, also when the
+    // button itself has taken the focus.
     void helpButtonsAndGetHelpOpenTheSection()
     {
         ReferenceFiles files;
@@ -263,6 +264,11 @@ private slots:
         QApplication::setActiveWindow(&frame);
         QVERIFY(QTest::qWaitForWindowActive(&frame));
         UserGuide* guide = UserGuide::of(*files.services);
+
+        // F1 in the frame with no window open: the guide from its start.
+        QTest::keyClick(&frame, Qt::Key_F1);
+        QTRY_COMPARE(guide->window().currentAnchor(), QString::fromLatin1(GuideContentsSection));
+        guide->window().close();
 
         BrowseWindow* list = files.startList("BROWSENETADDR", 0);
         QVERIFY(list);
