@@ -1,6 +1,7 @@
 #include "app/catalogue_move_window.h"
 
 #include "data/error_codes.h"
+#include "data/report_store.h"
 #include "data/server_store.h"
 #include "engine/ask.h"
 #include "engine/widgets/window_services.h"
@@ -260,6 +261,69 @@ void copyToFolder(const Status& status)
     }
 }
 
+namespace {
+
+// On files the reports are the REPORTS folder beside them: nothing to move.
+bool reportsOnServer(const QString& caption, const Status& status)
+{
+    if (ServerStore::active())
+        return true;
+    ask::message(
+        caption,
+        QStringLiteral("The catalogue is in the files of %1, not on a server.|Its "
+                       "reports are the files of its folder %2.")
+            .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                 QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("REPORTS")))),
+        MessageIcon::Warning);
+    status(QStringLiteral("The catalogue is not on a server"));
+    return false;
+}
+
+} // namespace
+
+void reportsToFolder(const Status& status)
+{
+    const QString caption = QString::fromLatin1(ReportsOutCaption);
+    if (!reportsOnServer(caption, status))
+        return;
+    const std::optional<QString> chosen = ask::chooseFolder(caption, QDir::homePath());
+    if (!chosen || chosen->trimmed().isEmpty())
+        return;
+    const QString folder = QDir(*chosen).absolutePath();
+    QString why;
+    if (!QDir().mkpath(folder) || exportReports(folder, &why) != NoError) {
+        ask::message(caption,
+                     QStringLiteral("The reports could not be saved to %1:|%2")
+                         .arg(QDir::toNativeSeparators(folder), why),
+                     MessageIcon::Warning);
+        return;
+    }
+    status(QStringLiteral("The server's reports are saved to %1")
+               .arg(QDir::toNativeSeparators(folder)));
+}
+
+void reportsFromFolder(const Status& status)
+{
+    const QString caption = QString::fromLatin1(ReportsInCaption);
+    if (!reportsOnServer(caption, status))
+        return;
+    const std::optional<QString> chosen = ask::chooseFolder(caption, QDir::homePath());
+    if (!chosen || chosen->trimmed().isEmpty())
+        return;
+    const QString folder = QDir(*chosen).absolutePath();
+    QString why;
+    if (!QDir(folder).exists() || importReports(folder, &why) != NoError) {
+        ask::message(caption,
+                     QStringLiteral("The reports of %1 could not be uploaded:|%2")
+                         .arg(QDir::toNativeSeparators(folder),
+                              why.isEmpty() ? QStringLiteral("The folder does not exist.") : why),
+                     MessageIcon::Warning);
+        return;
+    }
+    status(QStringLiteral("The reports of %1 are on the server; every station sees them")
+               .arg(QDir::toNativeSeparators(folder)));
+}
+
 } // namespace catalogue_move
 
 void registerCatalogueMove(WindowServices& services)
@@ -275,6 +339,10 @@ void registerCatalogueMove(WindowServices& services)
                                command(&catalogue_move::copyToServer));
     services.registerProcedure(QStringLiteral("COPYTOFOLDER"),
                                command(&catalogue_move::copyToFolder));
+    services.registerProcedure(QStringLiteral("REPORTSTOFOLDER"),
+                               command(&catalogue_move::reportsToFolder));
+    services.registerProcedure(QStringLiteral("REPORTSFROMFOLDER"),
+                               command(&catalogue_move::reportsFromFolder));
 }
 
 } // namespace koral

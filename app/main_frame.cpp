@@ -10,6 +10,13 @@ using C = FrameCommand;
 
 namespace {
 constexpr const char* SearchItem = "&Search the Catalogue...";
+
+// An item whose help text names the folders this computer uses.
+MenuEntry withHelp(MenuEntry entry, const QString& help)
+{
+    entry.help = help;
+    return entry;
+}
 } // namespace
 
 MainFrame::MainFrame(QWidget* parent) : FrameBase(parent)
@@ -52,10 +59,12 @@ std::vector<MenuEntry> MainFrame::fileMenu()
         menuItem("&Database Scanner (view/edit/export) your database files",
                  "Topscan Utility - view, edit and export your database files ( topscan.exe )",
                  C::run("topscan.exe ")),
-        menuItem(
-            "&Setup ODBC drivers (open database connectivity)",
-            R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
-            C::runSetting(Folders::OdbcSetup)),
+        withHelp(menuItem("&Setup ODBC drivers (open database connectivity)", "",
+                          C::runSetting(Folders::OdbcSetup)),
+                 QStringLiteral("Setup ODBC for re-use of your data with third party applications "
+                                "(see our website and docs for more info); copy ODBC drivers to "
+                                "%1 first !")
+                     .arg(Folders::shown(Folders::install()))),
         menuItem("&Copy this catalogue to a server...",
                  "Copy the whole catalogue from its files to a database server that many "
                  "stations share",
@@ -63,6 +72,13 @@ std::vector<MenuEntry> MainFrame::fileMenu()
         menuItem("C&opy the server's catalogue to a folder...",
                  "Copy the whole catalogue from its database server to files of a folder",
                  C::call("COPYTOFOLDER")),
+        menuItem("Save the server's reports to a fo&lder...",
+                 "Write the report files that the stations of the server's catalogue share "
+                 "into a folder",
+                 C::call("REPORTSTOFOLDER")),
+        menuItem("&Upload reports from a folder to the server...",
+                 "Add the report files of a folder to the server's catalogue, for every station",
+                 C::call("REPORTSFROMFOLDER")),
         menuSeparator(),
         menuItem(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
                  "Four easy steps to share your data with others  ...", C::start("KORALFLOPPY")),
@@ -85,10 +101,12 @@ std::vector<MenuEntry> MainFrame::fileMenu()
 std::vector<MenuEntry> MainFrame::backupMenu()
 {
     return {
-        menuItem(
-            "Standard &Backup: Data Files  >>> allocated folder(s)",
-            R"(Use ONLY if you follow our suggested folder structure !  Your data files will be copied to c:\zelt\koral\backup and c:\bu_zelt\data\koral\)",
-            C::call("STANDARDBACKUP")),
+        withHelp(menuItem("Standard &Backup: Data Files  >>> allocated folder(s)", "",
+                          C::call("STANDARDBACKUP")),
+                 QStringLiteral("Use ONLY if you follow our suggested folder structure !  Your "
+                                "data files will be copied to %1 and %2")
+                     .arg(Folders::shown(Folders::secondBackup()),
+                          Folders::shown(Folders::firstBackup()))),
         menuItem("B&ackup Data Files to destination(s) of your choice",
                  "The batch file: koralbu.bat can be modified to suit your requirements",
                  C::runSetting(Folders::BackupBatch, false)),

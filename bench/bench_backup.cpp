@@ -5,6 +5,7 @@
 // a fresh folder, then the same files byte for byte with nothing writing them
 // (the floor: safe only because nothing writes), and checks on both sides that
 // every file arrived with every record.
+#include "command_line.h"
 #include "data_generator.h"
 
 #include "data/dictionary.h"
@@ -46,6 +47,14 @@ std::vector<qint64> recordCounts(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_backup",
+                                   "[ROUNDS] [FOLDER] [ITEMS]",
+                                   "The backup's copy job beside a plain file copy (defaults: 5, "
+                                   "/tmp/koral-bench-backup, 20000).",
+                                   {},
+                                   {},
+                                   3});
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QString root =

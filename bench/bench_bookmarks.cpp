@@ -6,6 +6,7 @@
 //   bench_bookmarks [ROUNDS] [FOLDER]   (defaults 3, /tmp/koral-bench-bookmarks)
 
 #include "catalog/bookmark_exchange.h"
+#include "command_line.h"
 #include "data/dictionary.h"
 #include "data/field_cipher.h"
 
@@ -66,6 +67,14 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_bookmarks",
+                                   "[ROUNDS] [FOLDER]",
+                                   "Imports a bookmark file of 100,000 links beside the floor of "
+                                   "the same items added directly.",
+                                   {},
+                                   {},
+                                   2});
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const QString folder =

@@ -7,6 +7,7 @@
 // both sides take turns at going first, and every round's highlighted row is
 // checked on both sides (the same item's ID, and the one the action must
 // reach).
+#include "command_line.h"
 #include "data_generator.h"
 #include "paint_timing.h"
 
@@ -330,6 +331,14 @@ std::vector<Result> run(int items, CountedOpen& opener)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_browse",
+                                   "[FOLDER] [ITEMS ...]",
+                                   "The items browse timed to the painted page (defaults: "
+                                   "/tmp/koral-bench-browse, 1000 1000000).",
+                                   {},
+                                   {},
+                                   -1});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

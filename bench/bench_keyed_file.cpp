@@ -1,10 +1,12 @@
 // Keyed file services beside the same work done directly in SQLite, in one run.
 //   bench_keyed_file [FOLDER] [ITEMS]     (defaults: /tmp/koral-bench-keyed, 1000000)
 // The folder keeps the generated NETADDR file between runs.
+#include "command_line.h"
 #include "data_generator.h"
 
 #include "data/dictionary.h"
 #include "data/key_collation.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/keyed_file.h"
 
 #include <algorithm>
@@ -326,6 +328,14 @@ double addRate(const FileDecl& decl, int count, bool direct)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_keyed_file",
+                                   "[FOLDER] [ITEMS]",
+                                   "Keyed file services beside the same work in SQLite (defaults: "
+                                   "/tmp/koral-bench-keyed, 1000000).",
+                                   {},
+                                   {},
+                                   2});
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString folder = args.value(1, QStringLiteral("/tmp/koral-bench-keyed"));

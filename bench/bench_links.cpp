@@ -7,6 +7,7 @@
 // round's results are checked against what the server answers.
 #include "../tests/catalog/local_http_server.h"
 #include "catalog/link_checker.h"
+#include "command_line.h"
 
 #include <cstdio>
 #include <QCoreApplication>
@@ -18,6 +19,14 @@ using namespace koral;
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_links",
+         "[URLS] [POOL ...]",
+         "The link check over a local HTTP server, per pool size (defaults: 10000, pools 1 2 4 6).",
+         {},
+         {},
+         -1});
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args[1].toInt() : 10000;

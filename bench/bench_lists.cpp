@@ -15,6 +15,7 @@
 // generated, and its pages and files tabs are shown, each to its painted
 // list; the rows its embedded lists hold are counted. The run fails when a
 // round differs or does not paint.
+#include "command_line.h"
 #include "data_generator.h"
 #include "paint_timing.h"
 
@@ -488,6 +489,14 @@ FormTimes timeItemForm(WindowServices& services, const QString& id, int rounds)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_lists",
+         "[FOLDER] [LIST ...]",
+         "The catalogue's lists timed to the painted page in each of their orders.",
+         {},
+         {},
+         -1});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -7,6 +7,7 @@
 // The pictures of the last round are left in FOLDER as NAME.ours.png and
 // NAME.magick.png.
 
+#include "command_line.h"
 #include "engine/image_loader.h"
 #include "image_fixtures.h"
 
@@ -133,6 +134,15 @@ double differing(const QImage& a, const QImage& b)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_pictures",
+         "[ROUNDS] [FOLDER]",
+         "Metafiles of each kind drawn into their box beside ImageMagick's conversion of the same "
+         "file (defaults: 5 rounds, /tmp/koral-bench-pictures).",
+         {},
+         {},
+         2});
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QString folder =

@@ -6,6 +6,7 @@
 // The folder keeps the generated catalogue (ITEMS items, 3 pages each,
 // 3 files per page) between runs. Every round checks that both sides read the
 // same records in the same order.
+#include "command_line.h"
 #include "data_generator.h"
 #include "paint_timing.h"
 
@@ -115,6 +116,14 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_report_view",
+                                   "[FOLDER] [ITEMS]",
+                                   "The report's joined view beside one SQLite join (defaults: "
+                                   "/tmp/koral-bench-report-view, 10000).",
+                                   {},
+                                   {},
+                                   2});
     QCoreApplication app(argc, argv);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/koral-bench-report-view");

@@ -10,12 +10,15 @@
 // of its own for each size (bench_reports --memory FOLDER/<items>): what a
 // report takes must not grow with its pages.
 
+#include "command_line.h"
 #include "data_generator.h"
 #include "paint_timing.h"
 
 #include "data/counted_open.h"
 #include "data/data_context.h"
 #include "data/standard_messages.h"
+#include "data/error_codes.h"
+#include "report/report_data_source.h"
 #include "report/report_file.h"
 #include "report/report_layout.h"
 #include "report/report_pages.h"
@@ -29,10 +32,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTextItem>
+#include <QThread>
 #include <vector>
 
 using namespace koral;
@@ -222,13 +229,146 @@ int memoryRun(const QString& folder)
 
 } // namespace
 
+// Report files made to stall whoever shows them: a 7.9 MB file of
+// word-wrapped texts and one of 110,000 elements, read as the report writer
+// reads them (refused at their bounds), and a report at the bounds (a page
+// header of 1,000 word-wrapped texts on every page): one page painted at the
+// preview's 300 % whole, beside the same page stopped 2 ms into its painting
+// as closing the preview stops it. Each round checks the refusals' texts and
+// that the page was drawn.
+QByteArray strangerReport(const QJsonArray& elements, int bands, const char* kind)
+{
+    QJsonObject report = QJsonDocument::fromJson(formatReportFile(startingReport())).object();
+    QJsonArray all = report.value(QLatin1String("bands")).toArray();
+    for (int i = 0; i < bands; ++i)
+        all.append(QJsonObject{{"kind", kind}, {"height", 40}, {"elements", elements}});
+    report.insert(QLatin1String("bands"), all);
+    return QJsonDocument(report).toJson(QJsonDocument::Compact);
+}
+
+int strangerRun(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QString words;
+    while (words.size() < 4000)
+        words += QStringLiteral("word%1 ").arg(words.size());
+    QJsonArray wrapped;
+    for (int i = 0; i < 11; ++i)
+        wrapped.append(QJsonObject{{"kind", "text"},
+                                   {"rect", QJsonArray{0, 0, 180, 40}},
+                                   {"wordWrap", true},
+                                   {"text", words.left(4000)}});
+    QJsonArray many;
+    for (int i = 0; i < 110000; ++i)
+        many.append(QJsonObject{{"kind", "line"}, {"rect", QJsonArray{0, 0, 1, 1}}});
+    // The most a band may hold: 1,000 word-wrapped texts of 32 characters,
+    // each over the whole band.
+    QJsonArray bounded;
+    for (int i = 0; i < 1000; ++i)
+        bounded.append(QJsonObject{{"kind", "text"},
+                                   {"rect", QJsonArray{0, 0, 180, 40}},
+                                   {"wordWrap", true},
+                                   {"text", words.mid(i % 100, 32)}});
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } files[] = {
+        {"WORDS.krp", strangerReport(wrapped, 185, "reportFooter"), "its texts hold more than"},
+        {"MANY.krp", strangerReport(many, 1, "reportFooter"), "it has 110000 elements"},
+    };
+    int faults = 0;
+    std::printf("| file | MB | read and refused ms (median of 5) | says |\n|---|---|---|---|\n");
+    for (const auto& f : files) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(f.name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(f.bytes) != f.bytes.size())
+            return 1;
+        out.close();
+        std::vector<double> ms;
+        QString error;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            ReportDefinition r;
+            const int rc = readReportFile(path, &r, &error);
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            faults += rc == 0 || !error.contains(QLatin1String(f.says));
+        }
+        std::printf("| %s | %.1f | %.1f | %s |\n", f.name, f.bytes.size() / 1048576.0, median(ms),
+                    qPrintable(error.section(QLatin1String(": "), 1)));
+    }
+
+    // The report at the bounds, over a catalogue of one file.
+    ReportDefinition heavy;
+    QString error;
+    if (parseReportFile(strangerReport(bounded, 1, "pageHeader"), &heavy, &error) != 0) {
+        std::printf("the report at the bounds is refused: %s\n", qPrintable(error));
+        return 1;
+    }
+    struct OneRecord final : ReportDataSource, ExpressionScope
+    {
+        int next = 0;
+        int openView(const QString&, const QString&, QString*) override { return next = 0; }
+        int nextRecord() override { return next++ == 0 ? 0 : RecordNotAvailable; }
+        void closeView() override {}
+        void saveBuffers() override {}
+        void restoreFirst() override {}
+        void restoreSecond() override {}
+        const ExpressionScope& scope() const override { return *this; }
+        qint64 recordsToProcess() const override { return 1; }
+        std::optional<QVariant> lookup(const QString& name) const override
+        {
+            return name.endsWith(QLatin1String("_ID")) ? QVariant(1) : QVariant(name);
+        }
+    } source;
+    const ReportLayoutResult laid = layoutReport(heavy, source);
+    if (!laid.pages)
+        return 1;
+    const double dpi = 3 * 96;
+    std::vector<double> whole, stopped;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer t;
+        t.start();
+        const QImage image = renderPageImage(*laid.pages, 1, dpi);
+        whole.push_back(t.nsecsElapsed() / 1e6);
+        faults += image.isNull();
+        std::atomic_bool stop(false);
+        QElapsedTimer closing;
+        QThread* painter = QThread::create([&] { renderPageImage(*laid.pages, 1, dpi, &stop); });
+        painter->start();
+        QThread::msleep(2);
+        closing.start();
+        stop.store(true);
+        painter->wait();
+        stopped.push_back(closing.nsecsElapsed() / 1e6);
+        delete painter;
+    }
+    std::printf("\n| page at the bounds, 300 %% | whole page ms | from close to the painter's end ms "
+                "| ratio | rounds | faults |\n|---|---|---|---|---|---|\n");
+    std::printf("| 1,000 wrapped texts in one band | %.1f | %.2f | %.3f | 5 | %d |\n",
+                median(whole), median(stopped), median(stopped) / median(whole), faults);
+    return faults ? 1 : 0;
+}
+
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_reports",
+         "[FOLDER] [ITEMS ...] | --memory FOLDER/ITEMS",
+         "The starting report to PDF and page images beside a plain QPainter loop.",
+         {"--memory"},
+         {},
+         -1});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--memory"))
         return memoryRun(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("--stranger"))
+        return strangerRun(args[2]);
     const QString root = args.value(1, QStringLiteral("/tmp/koral-bench-reports"));
     QList<int> sizes;
     for (int i = 2; i < args.size(); ++i)

@@ -12,6 +12,7 @@
 // file of the items' layout with the index and to one without it (a table
 // the search does not read), in batches as the generator writes and one
 // transaction per record as a form does.
+#include "command_line.h"
 #include "data_generator.h"
 
 #include "data/catalogue_move.h"
@@ -19,6 +20,7 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/search_index.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/server_store.h"
 #include "tests/data/server_fixture.h"
 
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace koral;
@@ -156,8 +159,16 @@ void writeOverhead(int batchRounds, int batch, int singles)
             return;
         }
     }
-    if (!indexed.file->connection() || !hasSearchIndex(indexed.file->connection(), indexed.decl) ||
-        hasSearchIndex(plain.file->connection(), plain.decl)) {
+    // Each side's file read as it stands, on a connection of its own.
+    auto indexedFile = [](const WriteSide& s) {
+        sqlite3* db = nullptr;
+        const bool found = sqlite3_open_v2(s.file->path().toUtf8().constData(), &db,
+                                           SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                           hasSearchIndex(db, s.decl);
+        sqlite3_close(db);
+        return found;
+    };
+    if (!indexedFile(indexed) || indexedFile(plain)) {
         std::printf("the sides are not what they should be\n");
         return;
     }
@@ -257,6 +268,14 @@ void writeOverhead(int batchRounds, int batch, int singles)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_search",
+         "[FOLDER] [ITEMS] [ROUNDS] [server]",
+         "The catalogue's search and what its word index costs the writes.",
+         {},
+         {},
+         4});
     QCoreApplication app(argc, argv);
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/koral-bench-search");

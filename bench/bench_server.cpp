@@ -6,6 +6,7 @@
 // storage tests start theirs. Each action is timed on every side in turn, the
 // two sides on the server taking turns at going first, and every round checks
 // that all sides read the same rows; the figures are medians in microseconds.
+#include "command_line.h"
 #include "data_generator.h"
 
 #include "data/catalogue_move.h"
@@ -146,6 +147,14 @@ struct Direct
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_server",
+                                   "[ITEMS]",
+                                   "Keyed files on a throwaway database server beside libpq and "
+                                   "the data folder (default 1000000).",
+                                   {},
+                                   {},
+                                   1});
     QCoreApplication app(argc, argv);
     const int items = app.arguments().value(1, QStringLiteral("1000000")).toInt();
     const QString folder = QStringLiteral("/tmp/koral-bench-server/%1").arg(items);

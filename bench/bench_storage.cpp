@@ -6,8 +6,10 @@
 //
 // folder defaults to a new temporary folder, records (version-1 NETFILES) to
 // 1000000.
+#include "command_line.h"
 #include "data/integrity.h"
 #include "data/key_collation.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/upgrade.h"
 
 #include <algorithm>
@@ -120,6 +122,14 @@ void addItems(DataContext& ctx, int items, const QString& type, const QString& o
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"bench_storage",
+         "[FOLDER] [RECORDS] [RENAME_ITEMS]",
+         "Open-and-check, integrity delete, category rename and upgrade beside direct SQLite.",
+         {},
+         {},
+         3});
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir temp;
@@ -266,8 +276,7 @@ int main(int argc, char** argv)
         // find its items by category.
         auto direct = [&](const QString& from, const QString& to) {
             sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db,
-                               "UPDATE NETADDR SET TYPE = ?, _key_TYPE = ? WHERE _key_TYPE = ?",
+            sqlite3_prepare_v2(db, "UPDATE NETADDR SET TYPE = ?, _key_TYPE = ? WHERE _key_TYPE = ?",
                                -1, &stmt, nullptr);
             const QByteArray f = keyText(from).toUtf8();
             const QByteArray n = to.toUtf8();

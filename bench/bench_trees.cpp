@@ -10,6 +10,7 @@
 // check names). Resident memory per shown row is measured in a process of
 // its own for each side (bench_trees --memory ours|plain FOLDER/b).
 
+#include "command_line.h"
 #include "paint_timing.h"
 
 #include "catalog/category_trees.h"
@@ -309,6 +310,14 @@ int memory(const QString& side, CountedOpen& opener)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_trees",
+                                   "[FOLDER] | --memory SIDE FOLDER",
+                                   "The category tree timed to the painted tree beside a plain "
+                                   "QTreeView (default /tmp/koral-bench-trees).",
+                                   {"--memory"},
+                                   {},
+                                   2});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

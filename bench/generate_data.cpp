@@ -1,6 +1,7 @@
 // Fills a folder with a reproducible catalogue.
 //   generate_data FOLDER [--seed N] [--items N] [--pages N] [--files N]
 //                 [--categories N] [--keyterms N] [--browsers N] [--viewers N]
+#include "command_line.h"
 #include "data_generator.h"
 
 #include <cstdio>
@@ -9,6 +10,15 @@
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"generate_data",
+                                   "FOLDER [--seed N] [--items N] [--pages N] [--files N] "
+                                   "[--categories N] [--keyterms N] [--browsers N] [--viewers N]",
+                                   "Fills FOLDER with a reproducible catalogue.",
+                                   {},
+                                   {"--seed", "--items", "--pages", "--files", "--categories",
+                                    "--keyterms", "--browsers", "--viewers"},
+                                   1});
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {

@@ -9,6 +9,7 @@
 
 #include "app/main_frame.h"
 #include "catalog/catalog_procedures.h"
+#include "command_line.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "engine/ask.h"
@@ -43,6 +44,13 @@ int fail(const char* what)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"screenshot_report_designer",
+                                   "DOCS-FOLDER",
+                                   "A picture of the report designer for the documentation.",
+                                   {},
+                                   {},
+                                   1});
     if (!Startup::initialise(Edition::Full))
         return 1;
     QApplication app(argc, argv);

@@ -10,6 +10,7 @@
 
 #include "app/main_frame.h"
 #include "catalog/catalog_procedures.h"
+#include "command_line.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "engine/ask.h"
@@ -67,6 +68,14 @@ int fail(const char* what)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"screenshot_reports",
+         "DOCS-FOLDER",
+         "Pictures of the report writer, the preview and a printed page for the documentation.",
+         {},
+         {},
+         1});
     if (!Startup::initialise(Edition::Full))
         return 1;
     QApplication app(argc, argv);

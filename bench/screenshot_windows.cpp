@@ -26,6 +26,7 @@
 
 #include "app/koral_procedures.h"
 #include "app/main_frame.h"
+#include "command_line.h"
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/startup.h"
@@ -152,6 +153,16 @@ bool enlargeForm(MainFrame& frame, const QString& form, int percent)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"screenshot_windows",
+         "OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N] [--data DIR] [--enlarge "
+         "PERCENT] [--maximise] [--expand-all] [--picture] [--type TEXT] [--guide]",
+         "A picture of one window of the koral frame over a generated catalogue, or of the "
+         "guide that F1 opens in it.",
+         {"--maximise", "--expand-all", "--picture", "--guide"},
+         {"--button", "--tab", "--form", "--data", "--enlarge", "--type"},
+         2});
     if (!Startup::initialise(Edition::Full))
         return 1;
     QApplication app(argc, argv);

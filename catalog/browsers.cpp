@@ -47,6 +47,7 @@ const FormDecl& updateBrowsers()
                                          formEntry("&Version :", "BRO:VERSION", "@s20"),
                                          formMemo("N&ote :", "BRO:DESCRIPTION")})};
         f.buttons = {{"&Run", "Click button to run this browser", [](FormEngine& form) {
+                          allowIfTypedHere(form, "BRO:EXE_PATH");
                           Launcher::runInItsFolder(form.value("BRO:EXE_PATH").toString());
                       }}};
         return f;

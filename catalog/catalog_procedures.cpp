@@ -1,5 +1,7 @@
 #include "catalog/catalog_procedures.h"
 
+#include "catalog/launch_buttons.h"
+
 #include "catalog/bookmark_windows.h"
 #include "catalog/browsers.h"
 #include "catalog/category_trees.h"
@@ -61,6 +63,7 @@ std::vector<const TreeDecl*> trees(Edition edition)
 
 void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
 {
+    rememberProgramsTypedInForms();
     registerDeclaredProcedures(services, opener, browses(), forms(services.edition()),
                                trees(services.edition()));
     if (services.edition() != Edition::Full)

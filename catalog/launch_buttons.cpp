@@ -5,6 +5,38 @@
 
 namespace koral {
 
+Launcher::Argument argumentKindOf(const QString& argumentField)
+{
+    return argumentField.contains(QLatin1String(":URL"), Qt::CaseInsensitive)
+               ? Launcher::Argument::Url
+               : Launcher::Argument::File;
+}
+
+void allowIfTypedHere(FormEngine& form, const QString& programField)
+{
+    const QString shown = form.value(programField).toString().trimmed();
+    if (shown != form.savedRecord().value(programField).toString().trimmed())
+        Launcher::allow(shown);
+}
+
+void rememberProgramsTypedInForms()
+{
+    FormEngine::setWriteObserver([](const RecordBuffer& record, const RecordBuffer& saved) {
+        const FileDecl& decl = record.decl();
+        for (const FieldDecl& field : decl.fields) {
+            const QString name = QString::fromLatin1(field.name);
+            if (!name.endsWith(QLatin1String("EXE_PATH")) &&
+                !name.endsWith(QLatin1String("VIEWER_PATH")) &&
+                !name.endsWith(QLatin1String("MAIL_PATH")))
+                continue;
+            const QString full = QString::fromLatin1(decl.prefix) + u':' + name;
+            const QString now = record.value(full).toString().trimmed();
+            if (!now.isEmpty() && now != saved.value(full).toString().trimmed())
+                Launcher::allow(now);
+        }
+    });
+}
+
 void withHighlighted(BrowseEngine& list, const std::function<void(KeyedFile&, Position)>& run)
 {
     const int row = list.currentRow();
@@ -22,7 +54,8 @@ void runHighlightedWith(BrowseEngine& list, const QString& program, const QStrin
     withHighlighted(list, [&](KeyedFile& file, Position position) {
         file.reget(position); // the row carries only what the list shows
         Launcher::runWithArgument(file.buffer().value(program).toString(),
-                                  file.buffer().value(argument).toString());
+                                  file.buffer().value(argument).toString(),
+                                  argumentKindOf(argument));
     });
 }
 
@@ -62,7 +95,9 @@ FormButtonDecl formRunButton(const QString& text, const QString& tip, const QStr
     b.text = text;
     b.tip = tip;
     b.action = [program, argument](FormEngine& form) {
-        Launcher::runWithArgument(form.value(program).toString(), form.value(argument).toString());
+        allowIfTypedHere(form, program);
+        Launcher::runWithArgument(form.value(program).toString(), form.value(argument).toString(),
+                                  argumentKindOf(argument));
     };
     return b;
 }

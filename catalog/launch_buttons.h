@@ -5,10 +5,23 @@
 
 #include "engine/browse_engine.h"
 #include "engine/form_decl.h"
+#include "engine/launcher.h"
 
 #include <functional>
 
 namespace koral {
+
+// How a launch passes an argument field: a URL field ("NET:URL") as a URL,
+// any other as a file name.
+Launcher::Argument argumentKindOf(const QString& argumentField);
+
+// A program path that the user typed or picked in the form (it differs from
+// the record as stored) is the user's own: it runs without asking.
+void allowIfTypedHere(FormEngine& form, const QString& programField);
+
+// Program paths typed or picked in any form and saved are the user's own
+// from then on (Launcher::allow). Installed once by the catalogue's procedures.
+void rememberProgramsTypedInForms();
 
 // Hands run the file of the list and the position of its highlighted record
 // (nothing happens on an empty list), then rereads that record with

@@ -1,6 +1,7 @@
 #include "catalog/viewers.h"
 
 #include "catalog/browsers.h"
+#include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
 #include "engine/form_engine.h"
 #include "engine/launcher.h"
@@ -35,6 +36,7 @@ const FormDecl& updateViewers()
                                           formEntry("&Version :", "VIE:VERSION", "@s20"),
                                           formMemo("&Description :", "VIE:DESCRIPTION")})};
         f.buttons = {{"&Run", "Click button to run Viewer Application", [](FormEngine& form) {
+                          allowIfTypedHere(form, "VIE:VIEWER_PATH");
                           Launcher::runInItsFolder(form.value("VIE:VIEWER_PATH").toString());
                       }}};
         return f;

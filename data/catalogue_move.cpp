@@ -3,7 +3,6 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/report_store.h"
-#include "data/server_file.h"
 #include "data/server_store.h"
 
 #include <algorithm>
@@ -139,8 +138,9 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
             return rc;
         }
     }
-    // Every file takes its place in one server transaction.
-    if (int rc = ServerFile::renameAll(names, why); rc != NoError) {
+    // Every file takes its place at once (on the server, in one transaction).
+    KeyedFile staged(*files.front(), stagingName(*files.front()));
+    if (int rc = staged.store().renameAll(names, why); rc != NoError) {
         discard();
         return rc;
     }

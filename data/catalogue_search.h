@@ -5,35 +5,13 @@
 // in the order of the files (items first) and, within a file, of its records'
 // rows, so that each page is a seek and never a count.
 
-#include "data/dictionary.h"
-#include "data/search_query.h"
+#include "data/store/catalogue_index.h"
 
 #include <memory>
 #include <QString>
 #include <vector>
 
-struct sqlite3;
-
 namespace koral {
-
-struct ServerLink;
-
-// The snippet marks the words matched between these two characters.
-inline constexpr char16_t HitStart = u'\x02';
-inline constexpr char16_t HitEnd = u'\x03';
-
-struct SearchHit
-{
-    int source = 0; // index into searchSources()
-    qint64 row = 0; // the record's row in its file
-    QString id;
-    QString title;
-    QString snippet; // the matching text around the match, matches marked
-
-    QString kind() const;
-    QString label() const; // the file
-    QString form() const;  // the update form that shows the record
-};
 
 // A place between hits: a page starts after it (or before it, backwards).
 struct SearchPlace
@@ -63,32 +41,14 @@ public:
     QString errorText() const { return m_errorText; }
 
 private:
-    struct Attached
-    {
-        int source;
-        QString schema;
-        QByteArray forward, backward;
-        // On the server: the same over the index alone, for words that the
-        // rows next to the place do not hold often enough.
-        QByteArray forwardByIndex, backwardByIndex;
-        // The records whose ID is the one word searched, by the ID's key.
-        QByteArray byId;
-    };
-    sqlite3* m_db = nullptr;
-    std::unique_ptr<ServerLink> m_server; // on the database server instead
-    std::vector<Attached> m_files;
+    std::unique_ptr<CatalogueIndex> m_index;
     SearchQuery m_query;
     QString m_id; // the query as an ID, folded as keys hold it; empty when it is none
     // The records with that ID, by file; read at the first page.
     std::vector<std::vector<SearchHit>> m_idHits;
     QString m_errorText;
-    void attach(Edition edition);
-    void attachOnServer(Edition edition);
-    bool readOnServer(const Attached& file, qint64 row, bool after, int limit,
-                      std::vector<SearchHit>& out);
-    bool read(const Attached& file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
-    bool readByWords(const Attached& file, qint64 row, bool after, int limit,
-                     std::vector<SearchHit>& out);
+    bool read(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
+    bool readByWords(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
     bool readById(size_t file, std::vector<SearchHit>& out);
 };
 

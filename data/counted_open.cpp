@@ -11,72 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace koral {
-
-namespace {
-
-constexpr int SamplesPerFile = 4;
-
-// One statement on the checking connection; false on any error but the end.
-struct Probe
-{
-    sqlite3* db;
-    QString* why;
-
-    bool fail(const char* what)
-    {
-        if (why)
-            *why = QString::fromLatin1(what) + QStringLiteral(": ") +
-                   QString::fromUtf8(sqlite3_errmsg(db));
-        return false;
-    }
-
-    sqlite3_stmt* prepare(const QString& sql)
-    {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            fail("prepare");
-            return nullptr;
-        }
-        return stmt;
-    }
-
-    // Steps through every row; false on an error.
-    bool run(sqlite3_stmt* stmt, int* rows = nullptr)
-    {
-        int n = 0;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            ++n;
-        if (rows)
-            *rows = n;
-        if (rc != SQLITE_DONE)
-            return fail("read");
-        return true;
-    }
-};
-
-struct Statement
-{
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
-// Makes a rename in the folder of path durable.
-void syncFolderOf(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
 
 CountedOpen::CountedOpen(StandardMessages& messages) : m_messages(messages)
 {
@@ -102,37 +39,21 @@ int CountedOpen::usage(const QString& label) const
     return it == m_usage.end() ? 0 : it->second;
 }
 
-// What tells one state of a file from another: its change counter (bytes 24
-// to 27 of the header, raised by SQLite with every committed change), its size
-// and its time of change. Empty when the header cannot be read.
-static QString fileState(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray header = f.read(28);
-    if (header.size() < 28)
-        return {};
-    const QFileInfo info(path);
-    return QString::fromLatin1(header.mid(24, 4).toHex()) + u'/' + QString::number(info.size()) +
-           u'/' + QString::number(info.lastModified().toMSecsSinceEpoch());
-}
-
 int CountedOpen::openHandle(KeyedFile& file)
 {
     const int rc = file.open(SharedReadWrite);
-    // The server keeps its keys whole itself: there is nothing to probe.
-    if (rc != NoError || file.onServer())
+    // A store that keeps its keys whole itself has nothing to probe.
+    if (rc != NoError || file.store().keepsKeysWhole())
         return rc;
     // The keys are probed once for each state of the file: until something
     // changes it, a file found intact in this process is not probed again.
     const QString path = file.path();
-    const QString state = fileState(path);
+    const QString state = file.store().stateMark();
     auto it = m_keysChecked.find(path);
     if (!state.isEmpty() && it != m_keysChecked.end() && it->second == state)
         return NoError;
     // On the file's own connection, which has read the schema already.
-    if (!keysIntact(file.connection(), file.decl()))
+    if (!file.store().keysIntact(false))
         return KeysMustBeRebuilt;
     m_keysChecked[path] = state;
     return NoError;
@@ -167,7 +88,7 @@ void CountedOpen::repair(KeyedFile& file)
     const QString name = file.name();
     const QString path = file.path();
     QString why;
-    if (file.onServer()) {
+    if (file.store().keepsKeysWhole()) {
         // Keys missing on the server (a batch of appends cut off): built
         // again once the user agrees.
         m_messages.show(2, name);
@@ -177,7 +98,7 @@ void CountedOpen::repair(KeyedFile& file)
         KeyedFile::clearDamageNote(path);
         return;
     }
-    if (!tableReadable(path, file.decl(), &why)) {
+    if (!file.store().tableReadable(&why)) {
         // The records themselves do not read. Nothing is taken from the file
         // (its keys still hold copies of the key fields); the program ends.
         const ErrorState failed(InvalidFile, why);
@@ -187,9 +108,16 @@ void CountedOpen::repair(KeyedFile& file)
     }
     m_messages.show(2, name); // No ends the program
     ErrorState failed;
-    bool replaced = false;
-    if (rebuildKeys(file, &failed, &replaced) != NoError)
+    if (rebuild(file, &failed) != NoError)
         m_messages.show(3, name, {}, failed);
+}
+
+int CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
+{
+    std::lock_guard lock(m_mutex);
+    const QString path = file.path();
+    bool replaced = false;
+    const int rc = rebuildKeys(file, failed, &replaced);
     if (replaced) {
         // Other handles of this process still read the file that was
         // replaced: they start again on the rebuilt one.
@@ -200,8 +128,11 @@ void CountedOpen::repair(KeyedFile& file)
                 other->open(mode);
             }
     }
-    KeyedFile::clearDamageNote(path);
-    m_keysChecked[path] = fileState(path);
+    if (rc == NoError) {
+        KeyedFile::clearDamageNote(path);
+        m_keysChecked[path] = file.store().stateMark();
+    }
+    return rc;
 }
 
 void CountedOpen::close(KeyedFile& file)
@@ -293,153 +224,6 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     m_messages.halt(QStringLiteral("Disk Error"));
 }
 
-bool CountedOpen::keysIntact(const QString& path, const FileDecl& decl, QString* why)
-{
-    // Declared first, so that it closes after every statement is finalized.
-    struct Connection
-    {
-        sqlite3* db = nullptr;
-        ~Connection() { sqlite3_close_v2(db); }
-    } connection;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &connection.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (why)
-            *why = QStringLiteral("cannot open");
-        return false;
-    }
-    registerKeyCollation(connection.db);
-    sqlite3_busy_timeout(connection.db, 2000);
-    return keysIntact(connection.db, decl, why);
-}
-
-bool CountedOpen::keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
-{
-    Probe probe{db, why};
-    auto done = [](bool ok) { return ok; };
-    const QString table = quoted(decl.table);
-
-    // The key columns of every key, and the union of them for the samples.
-    QStringList sampleColumns;
-    for (const KeyDecl& k : decl.keys)
-        for (const QString& c : keyIndexColumns(decl, k))
-            if (!sampleColumns.contains(c))
-                sampleColumns << c;
-
-    // Read one transaction's snapshot throughout, and end it on every way
-    // out: the connection may be the file's own, which must hold no lock.
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    struct EndRead
-    {
-        sqlite3* db;
-        ~EndRead()
-        {
-            if (!sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    } endRead{db};
-    // Each key's index read from its root to its first and its last entry,
-    // all in one statement (preparing one per key would cost more than the
-    // reading itself).
-    {
-        QStringList edges;
-        for (const KeyDecl& k : decl.keys)
-            for (const char* order : {" ASC", " DESC"}) {
-                QStringList ordered;
-                const QStringList columns = keyIndexColumns(decl, k);
-                for (const QString& c : columns)
-                    ordered << quoted(c) + QLatin1String(order);
-                edges << QStringLiteral("(SELECT ") + quoted(columns.front()) +
-                             QStringLiteral(" FROM ") + table + QStringLiteral(" INDEXED BY ") +
-                             quoted(k.label) + QStringLiteral(" ORDER BY ") + ordered.join(u',') +
-                             QStringLiteral(" LIMIT 1)");
-            }
-        if (!edges.isEmpty()) {
-            Statement s;
-            s.stmt = probe.prepare(QStringLiteral("SELECT ") + edges.join(u','));
-            if (!s.stmt || !probe.run(s.stmt))
-                return done(false);
-        }
-    }
-
-    // Evenly spread records: each must be found through every key.
-    qint64 low = 0;
-    qint64 high = 0;
-    {
-        Statement s;
-        // Two subqueries: each is a single seek, where min and max in one
-        // select would read the whole table.
-        s.stmt = probe.prepare(QStringLiteral("SELECT (SELECT min(_id) FROM ") + table +
-                               QStringLiteral("), (SELECT max(_id) FROM ") + table + u')');
-        if (!s.stmt)
-            return done(false);
-        const int rc = sqlite3_step(s.stmt);
-        if (rc != SQLITE_ROW)
-            return done(probe.fail("read"));
-        low = sqlite3_column_int64(s.stmt, 0);
-        high = sqlite3_column_int64(s.stmt, 1);
-    }
-    if (high == 0)
-        return done(true);
-    QStringList quotedSample;
-    for (const QString& c : sampleColumns)
-        quotedSample << quoted(c);
-    Statement row;
-    row.stmt = probe.prepare(QStringLiteral("SELECT _id,") + quotedSample.join(u',') +
-                             QStringLiteral(" FROM ") + table +
-                             QStringLiteral(" WHERE _id >= ? ORDER BY _id LIMIT 1"));
-    if (!row.stmt)
-        return done(false);
-    // One statement seeks the sampled record in every key: each column tells
-    // whether that key holds the record's entry.
-    QStringList seekParts;
-    for (const KeyDecl& k : decl.keys) {
-        QStringList where;
-        for (const QString& c : keyIndexColumns(decl, k))
-            where << quoted(c) + QStringLiteral(" = ?");
-        where << QStringLiteral("_id = ?");
-        seekParts << QStringLiteral("EXISTS (SELECT 1 FROM ") + table +
-                         QStringLiteral(" INDEXED BY ") + quoted(k.label) +
-                         QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + u')';
-    }
-    Statement seek;
-    seek.stmt = probe.prepare(QStringLiteral("SELECT ") + seekParts.join(u','));
-    if (!seek.stmt)
-        return done(false);
-    for (int sample = 0; sample < SamplesPerFile; ++sample) {
-        const qint64 target = low + (high - low) * sample / (SamplesPerFile - 1);
-        sqlite3_reset(row.stmt);
-        sqlite3_bind_int64(row.stmt, 1, target);
-        const int rc = sqlite3_step(row.stmt);
-        if (rc == SQLITE_DONE)
-            continue;
-        if (rc != SQLITE_ROW)
-            return done(probe.fail("read"));
-        const qint64 id = sqlite3_column_int64(row.stmt, 0);
-        sqlite3_reset(seek.stmt);
-        int param = 1;
-        for (const KeyDecl& k : decl.keys) {
-            for (const QString& c : keyIndexColumns(decl, k))
-                sqlite3_bind_value(
-                    seek.stmt, param++,
-                    sqlite3_column_value(row.stmt, 1 + int(sampleColumns.indexOf(c))));
-            sqlite3_bind_int64(seek.stmt, param++, id);
-        }
-        const int step = sqlite3_step(seek.stmt);
-        if (step != SQLITE_ROW)
-            return done(probe.fail("read"));
-        for (size_t i = 0; i < decl.keys.size(); ++i)
-            if (sqlite3_column_int(seek.stmt, int(i)) != 1) {
-                if (why)
-                    *why = QStringLiteral("key %1 lacks the entry of record %2")
-                               .arg(QLatin1String(decl.keys[i].label))
-                               .arg(id);
-                return done(false);
-            }
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    return done(true);
-}
-
 int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
 {
     if (replaced)
@@ -456,14 +240,14 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     // In place first: every index dropped and made again in one transaction,
     // so that a rebuild cut off leaves the keys as they were.
     int err = file.build();
-    if (file.onServer()) {
+    if (file.store().keepsKeysWhole()) {
         if (err != NoError && error)
             *error = ErrorState(err, file.errorText(), 0, file.errorText());
         return err;
     }
     if (err == NoError) {
         QString why;
-        if (keysIntact(file.path(), file.decl(), &why))
+        if (file.store().keysIntact(true, &why))
             return NoError;
         err = KeysMustBeRebuilt;
     }
@@ -475,7 +259,7 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     // Dropping an index reads its pages, which fails where they are damaged:
     // then the file is made anew from its records and replaces the old one.
     file.close();
-    ErrorState e = rebuildByCopy(file.path(), file.decl());
+    ErrorState e = file.store().rebuildFromRecords();
     if (e.code == NoError && replaced)
         *replaced = true;
     const int reopened = file.open(mode);
@@ -484,169 +268,6 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     if (error)
         *error = e;
     return e.code;
-}
-
-bool CountedOpen::tableReadable(const QString& path, const FileDecl& decl, QString* why)
-{
-    struct Connection
-    {
-        sqlite3* db = nullptr;
-        sqlite3_stmt* stmt = nullptr;
-        ~Connection()
-        {
-            sqlite3_finalize(stmt);
-            sqlite3_close_v2(db);
-        }
-    } c;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        if (why)
-            *why = QStringLiteral("cannot open");
-        return false;
-    }
-    registerKeyCollation(c.db);
-    sqlite3_busy_timeout(c.db, 2000);
-    // Every column of every row, by the rows alone: the memos' overflow pages
-    // are read as well, and no index is consulted.
-    Probe probe{c.db, why};
-    c.stmt = probe.prepare(QStringLiteral("SELECT * FROM ") + quoted(decl.table) +
-                           QStringLiteral(" NOT INDEXED"));
-    return c.stmt && probe.run(c.stmt);
-}
-
-ErrorState CountedOpen::rebuildByCopy(const QString& path, const FileDecl& decl)
-{
-    struct Connection
-    {
-        sqlite3* db = nullptr;
-        ~Connection() { sqlite3_close_v2(db); }
-        int exec(const QString& sql)
-        {
-            return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-        }
-        ErrorState failed(int rc) const
-        {
-            const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-            const int code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
-                                 ? int(FileLocked)
-                                 : int(FileSystemError);
-            return ErrorState(code, text, rc, text);
-        }
-    };
-    // Other writers are kept out of the damaged file from the first record
-    // copied until the copy has replaced it; readers go on meanwhile.
-    Connection guard;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &guard.db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(guard.db, 2000);
-        rc = guard.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    }
-    if (rc != SQLITE_OK)
-        return guard.failed(rc);
-
-    // One name per file: the guard lets one rebuild at a time make it, so
-    // whatever is found there is left from a rebuild that was cut off.
-    const QString temp = path + QStringLiteral(".rebuilding");
-    auto discard = [&] {
-        QFile::remove(temp + QStringLiteral("-journal"));
-        QFile::remove(temp);
-    };
-    discard();
-    KeyedFile fresh(decl, temp);
-    if (fresh.create() != NoError) {
-        discard();
-        return ErrorState(fresh.errorCode(), fresh.errorText(), 0, fresh.errorText());
-    }
-    const QString table = quoted(decl.table);
-    Connection copy;
-    rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &copy.db,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto step = [&](const QString& sql) {
-        if (rc == SQLITE_OK)
-            rc = copy.exec(sql);
-    };
-    if (rc == SQLITE_OK) {
-        registerKeyCollation(copy.db);
-        sqlite3_busy_timeout(copy.db, 2000);
-        sqlite3_stmt* attach = nullptr;
-        rc = sqlite3_prepare_v2(copy.db, "ATTACH DATABASE ? AS damaged", -1, &attach, nullptr);
-        if (rc == SQLITE_OK) {
-            const QByteArray p = QFile::encodeName(path);
-            sqlite3_bind_text(attach, 1, p.constData(), -1, SQLITE_TRANSIENT);
-            rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(copy.db);
-        }
-        sqlite3_finalize(attach);
-    }
-    // The records by their rows alone, every column as it is (the program's
-    // own columns too), and what SQLite keeps beside them: the last row
-    // handed out and the file's version mark.
-    // Deferred: the damaged file is only read (the guard holds its write lock).
-    step(QStringLiteral("BEGIN"));
-    step(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" SELECT * FROM damaged.") +
-         table + QStringLiteral(" NOT INDEXED ORDER BY _id"));
-    qint64 sequenceTables = 0;
-    if (rc == SQLITE_OK)
-        sequenceTables = [&] {
-            sqlite3_stmt* stmt = nullptr;
-            qint64 n = 0;
-            if (sqlite3_prepare_v2(copy.db,
-                                   "SELECT (SELECT count(*) FROM main.sqlite_schema WHERE name = "
-                                   "'sqlite_sequence') + (SELECT count(*) FROM "
-                                   "damaged.sqlite_schema WHERE name = 'sqlite_sequence')",
-                                   -1, &stmt, nullptr) == SQLITE_OK &&
-                sqlite3_step(stmt) == SQLITE_ROW)
-                n = sqlite3_column_int64(stmt, 0);
-            sqlite3_finalize(stmt);
-            return n;
-        }();
-    if (sequenceTables == 2) {
-        step(QStringLiteral("DELETE FROM main.sqlite_sequence"));
-        step(QStringLiteral(
-            "INSERT INTO main.sqlite_sequence SELECT * FROM damaged.sqlite_sequence"));
-    }
-    // The marks the file carries go with its records: the folding version of
-    // its key columns, and whether its access details are sealed.
-    for (const char* mark : {"user_version", "application_id"}) {
-        if (rc != SQLITE_OK)
-            break;
-        sqlite3_stmt* stmt = nullptr;
-        int value = 0;
-        const QByteArray read = QByteArray("PRAGMA damaged.") + mark;
-        if (sqlite3_prepare_v2(copy.db, read.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            value = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        step(QStringLiteral("PRAGMA main.%1 = %2").arg(QLatin1String(mark)).arg(value));
-    }
-    step(QStringLiteral("COMMIT"));
-    if (rc != SQLITE_OK) {
-        const ErrorState e = copy.failed(rc);
-        copy.exec(QStringLiteral("ROLLBACK"));
-        sqlite3_close_v2(copy.db);
-        copy.db = nullptr;
-        discard();
-        return e;
-    }
-    sqlite3_close_v2(copy.db);
-    copy.db = nullptr;
-    QString why;
-    if (!keysIntact(temp, decl, &why)) {
-        discard();
-        return ErrorState(KeysMustBeRebuilt, why);
-    }
-    // The finished copy takes the file's place in one step; a journal beside
-    // the old file would belong to it, and there is none while the guard
-    // holds its lock without having written.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        const QString text = QString::fromLocal8Bit(std::strerror(errno));
-        discard();
-        return ErrorState(FileSystemError, text, errno, text);
-    }
-    syncFolderOf(path);
-    guard.exec(QStringLiteral("ROLLBACK"));
-    return {};
 }
 
 } // namespace koral

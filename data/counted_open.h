@@ -12,8 +12,6 @@
 #include <mutex>
 #include <QString>
 
-struct sqlite3;
-
 namespace koral {
 
 class CountedOpen
@@ -48,15 +46,6 @@ public:
     // Closes every handle the counted open holds (when the program ends).
     void closeAll();
 
-    // Damage to the keys that SQLite cannot see from the schema: every key's
-    // index is read from its root to its first and last entries, and at
-    // evenly spread records of the table the index is sought for the record's
-    // entry. A damaged page on the way, or an entry missing, means that the
-    // keys must be rebuilt. Runs on a connection of its own in a few
-    // milliseconds, whatever the size of the file.
-    static bool keysIntact(const QString& path, const FileDecl& decl, QString* why = nullptr);
-    // The same over a connection to the file that is open already.
-    static bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr);
     // The repair path of a file in which a read or write met damage (46): a
     // table whose records do not all read is left untouched (message 30, the
     // program ends with "Disk Error"); damaged keys are rebuilt once the user
@@ -64,6 +53,10 @@ public:
     // file open and its keys sound; a caller then reads again from where it
     // was.
     void repair(KeyedFile& file);
+    // Rebuilds the keys of a file whose records read (rebuildKeys), and starts
+    // the process's other handles of it again on the rebuilt file. NoError or
+    // the error of the rebuild (failed tells it).
+    int rebuild(KeyedFile& file, ErrorState* failed = nullptr);
 
     // Rebuilds every key of the file through ordinary statements: in place,
     // every index dropped and made again in one transaction; where damaged
@@ -71,12 +64,8 @@ public:
     // replaces the file in one rename (*replaced is set). A rebuild cut off or
     // failed leaves the file as it was. NoError or the error of the rebuild.
     static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr, bool* replaced = nullptr);
-    // Whether every record of the table reads by its row alone, every field
-    // and memo, without any key.
-    static bool tableReadable(const QString& path, const FileDecl& decl, QString* why = nullptr);
 
 private:
-    static ErrorState rebuildByCopy(const QString& path, const FileDecl& decl);
     int openHandle(KeyedFile& file);
     ErrorState errorOf(const KeyedFile& file) const;
 

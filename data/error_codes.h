@@ -2,6 +2,9 @@
 // Numeric codes that the keyed file services return; callers test them right
 // after each call.
 
+#include <QString>
+#include <utility>
+
 namespace koral {
 
 enum ErrorCode : int
@@ -31,6 +34,21 @@ enum OpenMode : int
     DenyNone = 0x40,
     SharedReadWrite = ReadWrite | DenyNone, // 42h, how files are opened
     ViewReadWrite = ReadWrite | DenyWrite,  // 22h, how list views open them
+};
+
+// An error as the file services report it. driverCode and driverText are the
+// storage engine's own code and text, used for file-system errors (90).
+struct ErrorState
+{
+    ErrorState() = default;
+    ErrorState(int c, QString t = {}, int dc = 0, QString dt = {})
+        : code(c), text(std::move(t)), driverCode(dc), driverText(std::move(dt))
+    {}
+    int code = 0;
+    QString text;
+    int driverCode = 0;
+    QString driverText;
+    bool isEmpty() const { return code == 0 && text.isEmpty() && driverText.isEmpty(); }
 };
 
 } // namespace koral

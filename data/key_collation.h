@@ -8,8 +8,6 @@
 
 #include <QString>
 
-struct sqlite3;
-
 namespace koral {
 
 // Letters in one case: the upper case of the lower case, so that a letter
@@ -24,15 +22,5 @@ int compareKeyText(const QString& a, const QString& b);
 // folding rules above and the Unicode tables that they apply. A file built
 // under another version has its keys rebuilt.
 int keyFoldingVersion();
-
-// Registers keyText() on a connection as the SQL function of this name, for
-// the program's own statements that fill key columns (never in a schema).
-inline constexpr const char* KeyTextFunctionName = "koral_key_text";
-void registerKeyTextFunction(sqlite3* db);
-
-// The collation that files of the earlier layout carry on every text column;
-// registered only so that such files can be read and converted.
-inline constexpr const char* KeyCollationName = "KEYTEXT";
-void registerKeyCollation(sqlite3* db);
 
 } // namespace koral

@@ -1,2066 +1,181 @@
 #include "data/keyed_file.h"
 
-#include "data/field_cipher.h"
-#include "data/key_collation.h"
-#include "data/keyed_file_shared.h"
-#include "data/search_index.h"
-#include "data/secret_fields.h"
-#include "data/server_file.h"
-#include "data/server_store.h"
-#include "data/sql_name.h"
+#include "data/store/store_choice.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <set>
-#include <sqlite3.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace koral {
 
 namespace {
 
-// Raised by every write through any handle of this process, so that a handle's
-// read-ahead never serves a row that this process has changed since.
-std::atomic<quint64> g_writeGeneration{1};
-
-// Rows read ahead are served for at most this long; a change made by another
-// process shows at the next read after that.
-constexpr qint64 ReadAheadMillis = 50;
-constexpr int ReadAheadMax = 32;
-
-// The program's own columns begin with "_", which no field name does.
-const char* const IdColumn = "_id";         // the record's row, never reused (AUTOINCREMENT)
-const char* const ChangeColumn = "_change"; // raised on every write; watch compares it
-// The folded text of a text field that a key holds: "_key_" and the field's name.
-const char* const KeyColumnPrefix = "_key_";
-// The earlier layout's table, renamed while it is converted.
-const char* const ConvertingTable = "_converting";
-// What the layout check says of a file of the earlier layout, which open converts.
-constexpr int EarlierLayout = -1;
-// Rows copied between two progress reports of a conversion.
-constexpr int ConversionStep = 5000;
-// How long a station waits for another one's conversion of a file.
-constexpr int ConversionWaitMillis = 300000;
-// PRAGMA application_id of a file whose secret fields are all sealed, by the
-// earlier sealing (tied to the field) or by the current one (tied to the
-// record as well): from then on a value of an earlier kind is not a password
-// but a value the program did not make, and stays locked.
-constexpr int SecretsSealedMark = 0x6b730001;
-constexpr int RecordSealedMark = 0x6b730002;
-// Records sealed between two progress reports.
-constexpr int SealingStep = 5000;
-
-KeyedFile::ConversionProgress g_conversionProgress;
-
-bool isTextField(const FieldDecl& f)
-{
-    return f.type == FieldType::String || f.type == FieldType::CString;
-}
-
-QString keyColumn(const char* field)
-{
-    return QLatin1String(KeyColumnPrefix) + QLatin1String(field);
-}
-
-// The text fields that some key holds, in field order: each has a key column.
-std::vector<int> keyTextFields(const FileDecl& decl)
-{
-    std::vector<int> out;
-    for (size_t i = 0; i < decl.fields.size(); ++i) {
-        if (!isTextField(decl.fields[i]))
-            continue;
-        const bool inKey = std::any_of(decl.keys.begin(), decl.keys.end(), [&](const KeyDecl& k) {
-            return std::any_of(k.components.begin(), k.components.end(), [&](const char* c) {
-                return QLatin1String(c).compare(QLatin1String(decl.fields[i].name),
-                                                Qt::CaseInsensitive) == 0;
-            });
-        });
-        if (inKey)
-            out.push_back(int(i));
-    }
-    return out;
-}
-
-QString foldingVersionSql(const QString& schema = QStringLiteral("main"))
-{
-    return QStringLiteral("PRAGMA ") + quoted(schema) + QStringLiteral(".user_version=") +
-           QString::number(keyFoldingVersion());
-}
-
-// Damage that a statement meets in a file's pages (a page that does not parse,
-// a key entry without its record).
-bool isDamage(int rc)
-{
-    return (rc & 0xff) == SQLITE_CORRUPT;
-}
-
-// Opening reads only the schema: a file whose schema does not read is no data
-// file of ours (36), whatever the cause.
-int mapOpenError(int rc)
-{
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return FileLocked;
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_FORMAT:
-        return InvalidFile;
-    default:
-        return FileSystemError;
-    }
-}
-
-// A read or write that meets damage reports 46 wherever it happens, so that
-// the caller takes the file to the counted open's repair, which tells damaged
-// keys from a damaged table; a sequence never just ends there.
-int mapWriteError(int rc)
-{
-    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-        return DuplicateKey;
-    if (isDamage(rc))
-        return KeysMustBeRebuilt;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return FileLocked;
-    case SQLITE_NOTADB:
-        return InvalidFile;
-    default:
-        return FileSystemError;
-    }
-}
-
-// The files in which this process met damage since they were last repaired,
-// by path.
-std::mutex g_damageMutex;
-std::set<QString> g_damaged;
-
-// Moves a finished file to its name without ever replacing a file there: false
-// with EEXIST when one is there already. Where the file system cannot refuse a
-// replacement in the rename itself, a hard link does the same.
-bool publishFile(const QString& from, const QString& to)
-{
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return true;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return false;
-    // A share that knows neither: a plain rename after a last look.
-    if (QFileInfo::exists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(f.constData(), t.constData()) == 0;
-}
-
-// A name for a file being made, of this process and this call alone, so that
-// two stations (or two windows) making the same file never share it.
-QString privateName(const QString& file, const char* what)
-{
-    static std::atomic<int> counter{0};
-    return file + u'.' + QLatin1String(what) + u'.' + QString::number(::getpid()) + u'-' +
-           QString::number(counter.fetch_add(1));
-}
-
-// Resets a statement when it goes out of scope, so that no read lock is held
-// between calls (another process could not commit while one is).
-struct StatementUse
-{
-    sqlite3_stmt* stmt;
-    explicit StatementUse(sqlite3_stmt* s) : stmt(s) {}
-    ~StatementUse()
-    {
-        if (stmt) {
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-        }
-    }
-};
-
-// The statements that make a file's table and keys, as SQLite keeps them in
-// its schema: opening compares them with the schema to confirm the layout in
-// one read.
-// Fields hold the text as written; the key columns after the memos hold the
-// folded text that the keys' indexes order.
-QString tableSql(const FileDecl& decl, bool earlierLayout = false)
-{
-    QString cols = quoted(IdColumn) +
-                   (earlierLayout ? QStringLiteral(" INTEGER PRIMARY KEY, ")
-                                  : QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT, ")) +
-                   quoted(ChangeColumn) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
-    for (const FieldDecl& f : decl.fields)
-        cols += u',' + quoted(f.name) +
-                (!isTextField(f) ? QStringLiteral(" INTEGER NOT NULL DEFAULT 0")
-                 : earlierLayout ? QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ") +
-                                       QLatin1String(KeyCollationName)
-                                 : QStringLiteral(" TEXT NOT NULL DEFAULT ''"));
-    for (const MemoDecl& m : decl.memos)
-        cols += u',' + quoted(m.name) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
-    if (!earlierLayout)
-        for (int f : keyTextFields(decl))
-            cols += u',' + quoted(keyColumn(decl.fields[size_t(f)].name)) +
-                    QStringLiteral(" TEXT NOT NULL DEFAULT ''");
-    return QStringLiteral("CREATE TABLE ") + quoted(decl.table) + u'(' + cols + u')';
-}
-
-QString indexSql(const FileDecl& decl, const KeyDecl& key, bool earlierLayout = false)
-{
-    QStringList kc;
-    if (earlierLayout)
-        for (const char* c : key.components)
-            kc << quoted(c);
-    else
-        for (const QString& c : keyIndexColumns(decl, key))
-            kc << quoted(c);
-    return QStringLiteral("CREATE ") + (key.unique ? QStringLiteral("UNIQUE ") : QString()) +
-           QStringLiteral("INDEX ") + quoted(key.label) + QStringLiteral(" ON ") +
-           quoted(decl.table) + u'(' + kc.join(u',') + u')';
-}
-
-} // namespace
-
-QStringList keyColumns(const FileDecl& decl)
-{
-    QStringList out;
-    for (int f : keyTextFields(decl))
-        out << keyColumn(decl.fields[size_t(f)].name);
-    return out;
-}
-
-QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key)
-{
-    QStringList out;
-    for (const char* c : key.components) {
-        const int f = decl.fieldIndex(QLatin1String(c));
-        out << (f >= 0 && isTextField(decl.fields[size_t(f)])
-                    ? keyColumn(decl.fields[size_t(f)].name)
-                    : QString::fromLatin1(c));
-    }
-    return out;
-}
-
-// Where a file's statements go: its own connection, or the connection of the
-// transaction that holds it (with the file attached under a schema name).
-struct Route
-{
-    sqlite3* db = nullptr;
-    QString schema = QStringLiteral("main");
-    std::map<QString, sqlite3_stmt*> statements;
-    std::map<quint32, sqlite3_stmt*> sequenceStatements; // by sequence shape
-    // Puts by the fields and memos they write: (field bits, memo bits and watch).
-    std::map<std::pair<quint64, quint64>, sqlite3_stmt*> putStatements;
-
-    void finalize()
-    {
-        for (auto& [sql, stmt] : statements)
-            sqlite3_finalize(stmt);
-        statements.clear();
-        sequenceStatements.clear(); // the same statements, finalized above
-        putStatements.clear();
-    }
-};
-
-struct SequenceBound
-{
-    enum Kind
-    {
-        Start,     // nothing read yet: next reads the first, previous the last
-        FromValue, // next: first with key >= values; previous: last with key <= values
-        At,        // at the record (values, row): next reads after it, previous before it
-        ResetAt,   // next reads the record (values, row) itself, previous the one before
-    };
-    Kind kind = Start;
-    QVariantList values;
-    qint64 row = 0;
-};
-
-struct CachedRow
-{
-    qint64 row;
-    qint64 change;
-    QVariantList keyValues;
-    std::shared_ptr<const RecordBuffer> record; // shared with the record as read
-};
-
-struct KeyedFile::Impl
-{
-    KeyedFile* file = nullptr;
-    sqlite3* own = nullptr;
-    Route ownRoute;
-    Route* route = &ownRoute;
-    Route txRoute;
-    int recoverSeconds = 0;
-    bool streaming = false;
-    bool keysPending = false; // appends have left the keys to build()
-
-    // Sequence state.
-    int seqKey = -2;        // -2 none, -1 physical, else key index
-    QVariantList seqPrefix; // equality on the first components (views)
-    SequenceBound bound;
-
-    std::vector<int> keyTexts; // the fields that have key columns
-    SecretFields sealing;      // the secret fields, and how the file holds them
-    const std::vector<int>& secrets = sealing.fields();
-
-    QString sealedValue(const RecordBuffer& b, int field) const
-    {
-        return sealing.toStore(b, field);
-    }
-
-    // 90 when one of the fields would have to be sealed without the key: the
-    // write is refused, rather than store the text as written or lose it.
-    int writable(const RecordBuffer& b, const std::vector<int>* fields = nullptr) const
-    {
-        if (secrets.empty() || FieldCipher::hasKey())
-            return NoError;
-        for (int f : secrets) {
-            if (fields && std::find(fields->begin(), fields->end(), f) == fields->end())
-                continue;
-            if (!b.isLocked(f) && !b.text(f).isEmpty() && sealedValue(b, f).isEmpty())
-                return file->fail(FileSystemError,
-                                  QStringLiteral("the key for access details is missing"));
-        }
-        return NoError;
-    }
-
-    // After a write, the buffer holds the stored values it wrote.
-    void keepSealed(RecordBuffer& b, const std::vector<std::pair<int, QString>>& written)
-    {
-        for (const auto& [f, stored] : written)
-            if (!b.isLocked(f))
-                b.setStoredSecret(f, stored, false);
-    }
-
-    // Watch. Inside a transaction a put that uses the watch keeps it until
-    // the commit: a rollback gives it back, so that a retry checks again.
-    bool watchPending = false;
-    qint64 watchedRow = 0;
-    qint64 watchedChange = 0;
-    qint64 currentChange = 0;
-    bool inTransaction = false;
-    bool txWatchUsed = false;
-    qint64 txWatchedRow = 0; // the watch to give back on rollback
-    qint64 txWatchedChange = 0;
-
-    // The current record as it was read or last written, so that a put
-    // writes only the columns that changed; empty when not known (after a
-    // rollback, or a write that found the record gone).
-    std::shared_ptr<const RecordBuffer> asRead;
-    qint64 asReadRow = 0;
-
-    // A write that used the watch ends it; inside a transaction only the
-    // commit does, so the first watch used there is given back on rollback.
-    void useWatch(bool watched)
-    {
-        if (!watched)
-            return;
-        if (inTransaction && !txWatchUsed) {
-            txWatchUsed = true;
-            txWatchedRow = watchedRow;
-            txWatchedChange = watchedChange;
-        }
-        watchedRow = 0;
-    }
-
-    void keepAsRead()
-    {
-        asRead = std::make_shared<const RecordBuffer>(file->m_buffer);
-        asReadRow = file->m_current.row;
-    }
-
-    // Read-ahead of the current sequence, in the direction it was read.
-    std::vector<CachedRow> ahead;
-    size_t aheadNext = 0;
-    int aheadDirection = 0;
-    quint64 aheadGeneration = 0;
-    QElapsedTimer aheadClock;
-    int aheadBatch = 2;
-
-    sqlite3* db() const { return route->db; }
-    QString table() const { return quoted(route->schema) + u'.' + quoted(file->decl().table); }
-
-    sqlite3_stmt* prepare(const QString& sql, int* rc)
-    {
-        auto it = route->statements.find(sql);
-        if (it != route->statements.end()) {
-            *rc = SQLITE_OK;
-            return it->second;
-        }
-        sqlite3_stmt* stmt = nullptr;
-        const QByteArray utf8 = sql.toUtf8();
-        *rc = sqlite3_prepare_v3(route->db, utf8.constData(), int(utf8.size()),
-                                 SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-        if (*rc != SQLITE_OK)
-            return nullptr;
-        route->statements.emplace(sql, stmt);
-        return stmt;
-    }
-
-    // A statement kept under a fixed shape number, built once per route.
-    template <typename BuildSql> sqlite3_stmt* shaped(quint32 shape, BuildSql build, int* rc)
-    {
-        sqlite3_stmt*& cached = route->sequenceStatements[shape];
-        *rc = SQLITE_OK;
-        if (!cached)
-            cached = prepare(build(), rc);
-        if (!cached)
-            route->sequenceStatements.erase(shape);
-        return cached;
-    }
-
-    void dropAhead()
-    {
-        ahead.clear();
-        aheadNext = 0;
-        aheadDirection = 0;
-        aheadBatch = 2;
-    }
-
-    // The columns a read selects: row, change counter, fields, memos, and
-    // for a key the columns of its index (the key values as the key holds them).
-    QString columnList(int key) const
-    {
-        const FileDecl& d = file->decl();
-        QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
-        for (const FieldDecl& f : d.fields)
-            cols += u',' + quoted(f.name);
-        for (const MemoDecl& m : d.memos)
-            cols += u',' + quoted(m.name);
-        if (key >= 0)
-            for (const QString& c : keyIndexColumns(d, d.keys[size_t(key)]))
-                cols += u',' + quoted(c);
-        return cols;
-    }
-
-    std::vector<int> keyFields(int key) const
-    {
-        std::vector<int> out;
-        const FileDecl& d = file->decl();
-        for (const char* c : d.keys[key].components)
-            out.push_back(d.fieldIndex(QLatin1String(c)));
-        return out;
-    }
-
-    static void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
-    {
-        if (v.userType() == QMetaType::QString) {
-            const QByteArray utf8 = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_int64(stmt, index, v.toLongLong());
-        }
-    }
-
-    // The value of a field as it is stored: texts as text, numbers (decimals in
-    // units) as integers.
-    QVariant storedValue(const RecordBuffer& b, int field) const
-    {
-        const FieldDecl& f = file->decl().fields[field];
-        if (f.secret)
-            return sealedValue(b, field);
-        if (isTextField(f))
-            return b.text(field);
-        if (f.type == FieldType::Decimal)
-            return b.decimalUnits(field);
-        return qint64(b.longValue(field));
-    }
-
-    // A field's value as its key column holds it: texts folded.
-    QVariant keyValue(const RecordBuffer& b, int field) const
-    {
-        return isTextField(file->decl().fields[size_t(field)]) ? QVariant(keyText(b.text(field)))
-                                                               : storedValue(b, field);
-    }
-
-    QVariantList keyValuesOf(const RecordBuffer& b, int key) const
-    {
-        QVariantList values;
-        for (int f : keyFields(key))
-            values.push_back(keyValue(b, f));
-        return values;
-    }
-
-    // Records whose first components of a key equal given values, as keys
-    // compare them: the one condition that every match on a key prefix is
-    // built from (sequences within a prefix, set-based changes). The values
-    // are bound by bindKeyMatch(), which folds the texts.
-    QString keyMatchSql(int key, int count) const
-    {
-        const QStringList cols = keyIndexColumns(file->decl(), file->decl().keys[size_t(key)]);
-        QStringList where;
-        for (int i = 0; i < count && i < cols.size(); ++i)
-            where << quoted(cols[i]) + QStringLiteral(" = ?");
-        return where.join(QStringLiteral(" AND "));
-    }
-
-    // A write of a field: its column and, where a key holds the field, its key
-    // column, so that the two never differ; bindAssign() binds the value as
-    // stored (a text, or a number in units). Every UPDATE of fields is built
-    // from these.
-    QString assignSql(int field) const
-    {
-        const char* name = file->decl().fields[size_t(field)].name;
-        QString sql = quoted(name) + QStringLiteral("=?");
-        if (std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end())
-            sql += u',' + quoted(keyColumn(name)) + QStringLiteral("=?");
-        return sql;
-    }
-
-    int bindAssign(sqlite3_stmt* stmt, int first, int field, const QVariant& stored) const
-    {
-        int i = first;
-        bindValue(stmt, i++, stored);
-        if (std::find(keyTexts.begin(), keyTexts.end(), field) != keyTexts.end())
-            bindValue(stmt, i++, keyText(stored.toString()));
-        return i;
-    }
-
-    int bindKeyMatch(sqlite3_stmt* stmt, int first, int key, const QVariantList& values,
-                     int count) const
-    {
-        if (count <= 0)
-            return first;
-        const std::vector<int> fields = keyFields(key);
-        int i = first;
-        for (int c = 0; c < count && c < int(fields.size()); ++c) {
-            const QVariant& v = values[c];
-            bindValue(stmt, i++,
-                      isTextField(file->decl().fields[size_t(fields[size_t(c)])])
-                          ? QVariant(keyText(v.toString()))
-                          : v);
-        }
-        return i;
-    }
-
-    CachedRow readRow(sqlite3_stmt* stmt, int key) const
-    {
-        const FileDecl& d = file->decl();
-        auto record = std::make_shared<RecordBuffer>(d);
-        CachedRow r{sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1), {}, record};
-        RecordBuffer& b = *record;
-        for (size_t i = 0; i < d.fields.size(); ++i) {
-            const int col = int(i) + 2;
-            const FieldDecl& f = d.fields[i];
-            if (isTextField(f)) {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-                if (text && f.secret)
-                    SecretFields::keep(b, int(i),
-                                       QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
-                else if (text)
-                    b.setText(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
-            } else if (f.type == FieldType::Decimal) {
-                b.setDecimalUnits(int(i), sqlite3_column_int64(stmt, col));
-            } else {
-                b.setLong(int(i), sqlite3_column_int64(stmt, col));
-            }
-        }
-        sealing.open(b);
-        for (size_t i = 0; i < d.memos.size(); ++i) {
-            const int col = int(d.fields.size() + i) + 2;
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-            if (text && *text)
-                b.setMemo(int(i), QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
-        }
-        if (key >= 0) {
-            int col = int(d.fields.size() + d.memos.size()) + 2;
-            for (int f : keyFields(key)) {
-                if (isTextField(d.fields[size_t(f)]))
-                    r.keyValues.push_back(QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                        sqlite3_column_bytes(stmt, col)));
-                else
-                    r.keyValues.push_back(qint64(sqlite3_column_int64(stmt, col)));
-                ++col;
-            }
-        }
-        return r;
-    }
-
-    void loadRow(const CachedRow& r)
-    {
-        file->m_buffer = *r.record;
-        asRead = r.record;
-        asReadRow = r.row;
-        file->m_current.key = seqKey >= 0 ? seqKey : -1;
-        file->m_current.row = r.row;
-        file->m_current.values = r.keyValues;
-        currentChange = r.change;
-        if (watchPending) {
-            watchPending = false;
-            watchedRow = r.row;
-            watchedChange = r.change;
-        }
-    }
-
-    static QString placeholders(int n)
-    {
-        QStringList p;
-        for (int i = 0; i < n; ++i)
-            p << QStringLiteral("?");
-        return n == 1 ? p[0] : u'(' + p.join(u',') + u')';
-    }
-
-    static QString columns(const QStringList& comps, int from)
-    {
-        QStringList cols;
-        for (int i = from; i < comps.size(); ++i)
-            cols << quoted(comps[i]);
-        return cols.size() == 1 ? cols[0] : u'(' + cols.join(u',') + u')';
-    }
-
-    // The parts a sequence is read in. Past a record, the rows that share its
-    // key value come first (the same key, further rows: an index equality and
-    // a row range), then the rows beyond that key value (an index range).
-    // Written as one row-value comparison over key and row, SQLite would read
-    // through every row of an equal key value before the first that passes.
-    enum class Part : quint32
-    {
-        Whole = 0,  // from the start or from a key value
-        Group = 1,  // the rest of the current key value
-        Beyond = 2, // the key values after (or before) it
-    };
-
-    sqlite3_stmt* sequenceStatement(Part part, bool forward, int prefixCount, int* rc)
-    {
-        const bool keyed = seqKey >= 0;
-        const quint32 shape = quint32(seqKey + 2) | quint32(bound.kind) << 8 |
-                              quint32(forward) << 11 | quint32(prefixCount) << 12 |
-                              quint32(part) << 16;
-        return shaped(
-            shape,
-            [&] {
-                const QStringList comps =
-                    keyed ? keyIndexColumns(file->decl(), file->decl().keys[size_t(seqKey)])
-                          : QStringList{};
-                const int rest = prefixCount;
-                QStringList where;
-                if (rest > 0)
-                    where << keyMatchSql(seqKey, rest);
-                const int restCount = int(comps.size()) - rest;
-                const QString rowOp =
-                    forward ? (bound.kind == SequenceBound::ResetAt ? QStringLiteral(" >= ")
-                                                                    : QStringLiteral(" > "))
-                            : QStringLiteral(" < ");
-                QString order;
-                if (part == Part::Group || !keyed) {
-                    // Ordered by the whole key as well, so that SQLite walks the
-                    // key's index rather than the rows.
-                    if (part == Part::Group && restCount > 0)
-                        where << columns(comps, rest) + QStringLiteral(" = ") +
-                                     placeholders(restCount);
-                    if (bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt)
-                        where << quoted(IdColumn) + rowOp + u'?';
-                }
-                if (part == Part::Whole && !keyed) {
-                    order = quoted(IdColumn) + (forward ? QString() : QStringLiteral(" DESC"));
-                } else {
-                    if (part == Part::Beyond)
-                        where << columns(comps, rest) +
-                                     (forward ? QStringLiteral(" > ") : QStringLiteral(" < ")) +
-                                     placeholders(restCount);
-                    else if (bound.kind == SequenceBound::FromValue && restCount > 0)
-                        where << columns(comps, rest) +
-                                     (forward ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) +
-                                     placeholders(restCount);
-                    QStringList by;
-                    for (const QString& c : comps)
-                        by << quoted(c) + (forward ? QString() : QStringLiteral(" DESC"));
-                    by << quoted(IdColumn) + (forward ? QString() : QStringLiteral(" DESC"));
-                    order = by.join(u',');
-                }
-                // The key's own index, named: SQLite then plans the statement
-                // without weighing every other key of the file.
-                QString sql = QStringLiteral("SELECT ") + columnList(seqKey) +
-                              QStringLiteral(" FROM ") + table();
-                if (keyed)
-                    sql += QStringLiteral(" INDEXED BY ") + quoted(file->decl().keys[seqKey].label);
-                if (!where.isEmpty())
-                    sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-                return sql + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?");
-            },
-            rc);
-    }
-
-    int fetchPart(Part part, bool forward, int prefixCount, int limit, std::vector<CachedRow>& out)
-    {
-        int rc = SQLITE_OK;
-        sqlite3_stmt* stmt = sequenceStatement(part, forward, prefixCount, &rc);
-        if (!stmt)
-            return file->failSql(db(), mapWriteError(rc));
-        StatementUse use(stmt);
-        int i = bindKeyMatch(stmt, 1, seqKey, seqPrefix, prefixCount);
-        const bool keyed = seqKey >= 0;
-        const bool atRow = bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt;
-        const bool keyValues = keyed && (part == Part::Group || part == Part::Beyond ||
-                                         bound.kind == SequenceBound::FromValue);
-        if (keyValues)
-            for (int v = prefixCount; v < bound.values.size(); ++v)
-                bindValue(stmt, i++, bound.values[v]);
-        if (atRow && (part == Part::Group || !keyed))
-            sqlite3_bind_int64(stmt, i++, bound.row);
-        sqlite3_bind_int(stmt, i, limit);
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            out.push_back(readRow(stmt, seqKey));
-        if (rc != SQLITE_DONE)
-            return file->failSql(db(), mapWriteError(rc));
-        return NoError;
-    }
-
-    // Reads up to limit rows of the sequence in a direction (+1 next, -1 previous).
-    int fetch(int direction, int limit, std::vector<CachedRow>& out)
-    {
-        const bool forward = direction > 0;
-        const int keyCount = seqKey >= 0 ? int(file->decl().keys[seqKey].components.size()) : 0;
-        const int prefixCount = seqKey >= 0 ? std::min<int>(seqPrefix.size(), keyCount) : 0;
-        const bool atRow = bound.kind == SequenceBound::At || bound.kind == SequenceBound::ResetAt;
-        if (seqKey < 0 || !atRow)
-            return fetchPart(Part::Whole, forward, prefixCount, limit, out);
-        // Under a unique key no other row shares the value: past a record the
-        // group holds nothing, though a reset there still reads the record.
-        const bool unique = file->decl().keys[seqKey].unique && prefixCount < keyCount;
-        if (!unique || bound.kind == SequenceBound::ResetAt)
-            if (int err = fetchPart(Part::Group, forward, prefixCount, limit, out); err != NoError)
-                return err;
-        if (int(out.size()) < limit && prefixCount < keyCount)
-            return fetchPart(Part::Beyond, forward, prefixCount, limit - int(out.size()), out);
-        return NoError;
-    }
-
-    bool aheadFresh() const
-    {
-        return aheadGeneration == g_writeGeneration.load(std::memory_order_relaxed) &&
-               aheadClock.isValid() && aheadClock.elapsed() <= ReadAheadMillis;
-    }
-
-    int step(int direction)
-    {
-        if (!file->isOpen())
-            return file->fail(FileSystemError, QStringLiteral("file is not open"));
-        if (seqKey == -2)
-            return file->fail(RecordNotAvailable);
-        if (aheadDirection == direction && aheadNext < ahead.size() && aheadFresh()) {
-            const CachedRow& r = ahead[aheadNext++];
-            loadRow(r);
-            bound = {SequenceBound::At, r.keyValues, r.row};
-            return file->fail(NoError);
-        }
-        // Inside a transaction every read goes to the file itself.
-        const bool readAhead = route == &ownRoute && !watchPending;
-        const int limit = readAhead ? aheadBatch : 1;
-        std::vector<CachedRow> rows;
-        if (int err = fetch(direction, limit, rows); err != NoError)
-            return err;
-        if (rows.empty()) {
-            dropAhead();
-            return file->fail(RecordNotAvailable);
-        }
-        ahead = std::move(rows);
-        aheadNext = 1;
-        aheadDirection = direction;
-        aheadGeneration = g_writeGeneration.load(std::memory_order_relaxed);
-        aheadClock.start();
-        // A first few rows, then the rest of a page, then larger steps.
-        aheadBatch = aheadBatch < 20 ? 20 : ReadAheadMax;
-        const CachedRow& r = ahead[0];
-        loadRow(r);
-        bound = {SequenceBound::At, r.keyValues, r.row};
-        return file->fail(NoError);
-    }
-
-    int exec(const QString& sql)
-    {
-        const int rc = sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            return file->failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
-        return NoError;
-    }
-
-    void wrote()
-    {
-        g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
-        dropAhead();
-    }
-
-    int bindRecord(sqlite3_stmt* stmt, int first,
-                   std::vector<std::pair<int, QString>>* sealed) const
-    {
-        const RecordBuffer& b = file->m_buffer;
-        const FileDecl& d = file->decl();
-        int i = first;
-        for (size_t f = 0; f < d.fields.size(); ++f) {
-            const QVariant v = storedValue(b, int(f));
-            if (d.fields[f].secret)
-                sealed->emplace_back(int(f), v.toString());
-            bindValue(stmt, i++, v);
-        }
-        for (size_t m = 0; m < d.memos.size(); ++m)
-            bindValue(stmt, i++, b.memo(int(m)));
-        for (int f : keyTexts)
-            bindValue(stmt, i++, keyText(b.text(f)));
-        return i;
-    }
-
-    int insert()
-    {
-        int rc = 0;
-        sqlite3_stmt* stmt = shaped(
-            0x80000001u,
-            [this] {
-                const FileDecl& d = file->decl();
-                QString cols;
-                QString marks;
-                for (const FieldDecl& f : d.fields) {
-                    cols += quoted(f.name) + u',';
-                    marks += QStringLiteral("?,");
-                }
-                for (const MemoDecl& m : d.memos) {
-                    cols += quoted(m.name) + u',';
-                    marks += QStringLiteral("?,");
-                }
-                for (int f : keyTexts) {
-                    cols += quoted(keyColumn(d.fields[size_t(f)].name)) + u',';
-                    marks += QStringLiteral("?,");
-                }
-                cols.chop(1);
-                marks.chop(1);
-                return QStringLiteral("INSERT INTO ") + table() + u'(' + cols +
-                       QStringLiteral(") VALUES(") + marks + u')';
-            },
-            &rc);
-        if (!stmt)
-            return file->failSql(db(), mapWriteError(rc));
-        if (int err = writable(file->m_buffer); err != NoError)
-            return err;
-        StatementUse use(stmt);
-        std::vector<std::pair<int, QString>> sealed;
-        bindRecord(stmt, 1, &sealed);
-        rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE)
-            return file->failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
-        keepSealed(file->m_buffer, sealed);
-        wrote();
-        file->m_current.row = sqlite3_last_insert_rowid(db());
-        file->m_current.key = seqKey >= 0 ? seqKey : -1;
-        file->m_current.values = seqKey >= 0 ? keyValuesOf(file->m_buffer, seqKey) : QVariantList{};
-        currentChange = 0;
-        keepAsRead();
-        return file->fail(NoError);
-    }
-
-    // Drops or creates the indexes of every key.
-    int dropKeys()
-    {
-        for (const KeyDecl& k : file->decl().keys)
-            if (int err = exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoted(route->schema) +
-                               u'.' + quoted(k.label));
-                err != NoError)
-                return err;
-        return NoError;
-    }
-
-    int createKeys()
-    {
-        for (const KeyDecl& k : file->decl().keys) {
-            QStringList cols;
-            for (const QString& c : keyIndexColumns(file->decl(), k))
-                cols << quoted(c);
-            const QString sql = QStringLiteral("CREATE ") +
-                                (k.unique ? QStringLiteral("UNIQUE ") : QString()) +
-                                QStringLiteral("INDEX IF NOT EXISTS ") + quoted(route->schema) +
-                                u'.' + quoted(k.label) + QStringLiteral(" ON ") +
-                                quoted(file->decl().table) + u'(' + cols.join(u',') + u')';
-            if (int err = exec(sql); err != NoError)
-                return err;
-        }
-        return NoError;
-    }
-
-    // Fills every key column from its field where it differs, as the current
-    // case folding has it, and records that folding in the file.
-    int refreshKeyColumns()
-    {
-        const FileDecl& d = file->decl();
-        if (!keyTexts.empty()) {
-            registerKeyTextFunction(db());
-            QStringList sets;
-            QStringList differs;
-            for (int f : keyTexts) {
-                const QString fold = QLatin1String(KeyTextFunctionName) + u'(' +
-                                     quoted(d.fields[size_t(f)].name) + u')';
-                sets << quoted(keyColumn(d.fields[size_t(f)].name)) + u'=' + fold;
-                differs << quoted(keyColumn(d.fields[size_t(f)].name)) +
-                               QStringLiteral(" IS NOT ") + fold;
-            }
-            if (int err = exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET ") +
-                               sets.join(u',') + QStringLiteral(" WHERE ") +
-                               differs.join(QStringLiteral(" OR ")));
-                err != NoError)
-                return err;
-        }
-        return exec(foldingVersionSql(route->schema));
-    }
-
-    // A searched file made before the word index gets it on its first
-    // read/write open, reported as a conversion.
-    int addSearchIndex()
-    {
-        if (!searchSourceOf(file->decl()) || hasSearchIndex(own, file->decl()))
-            return NoError;
-        if (g_conversionProgress)
-            g_conversionProgress({KeyConversionProgress::Started, file->name(), 0});
-        QString text;
-        const int rc = createSearchIndex(
-            own, file->decl(),
-            [&](int percent) {
-                if (g_conversionProgress)
-                    g_conversionProgress({KeyConversionProgress::Copying, file->name(), percent});
-            },
-            &text);
-        if (g_conversionProgress)
-            g_conversionProgress({KeyConversionProgress::Finished, file->name(), 100});
-        if (rc == SQLITE_OK)
-            return NoError;
-        const int err = file->fail(mapWriteError(rc), text);
-        file->m_driverCode = rc;
-        return err;
-    }
-
-    // Rolls back the open transaction of the file's own connection after a
-    // failure, keeping the failure's text and SQLite code.
-    void rollbackKeepingError()
-    {
-        if (sqlite3_get_autocommit(own))
-            return;
-        const QString text = file->m_errorText;
-        const int driverCode = file->m_driverCode;
-        sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr);
-        file->m_errorText = text;
-        file->m_driverCode = driverCode;
-    }
-
-    // Converts a file of the earlier layout in place, in one transaction, so
-    // that a crash at any point leaves the file as it was (and the next open
-    // converts it again): the table moves aside, a table of the current
-    // layout is filled from it in steps of rows, and the keys are built.
-    int convertEarlierLayout()
-    {
-        auto report = [&](KeyConversionProgress::Stage stage, int percent) {
-            if (g_conversionProgress)
-                g_conversionProgress({stage, file->name(), percent});
-        };
-        report(KeyConversionProgress::Started, 0);
-        // Another station may be converting the file: wait for it as long as
-        // a conversion takes, then find the file converted.
-        sqlite3_busy_timeout(own, ConversionWaitMillis);
-        int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
-        sqlite3_busy_timeout(own, 2000);
-        bool convertedElsewhere = false;
-        if (err == NoError && !schemaMatches(nullptr, true)) {
-            convertedElsewhere = true;
-            err = exec(QStringLiteral("ROLLBACK"));
-        } else if (err == NoError) {
-            err = convertInTransaction(report);
-        }
-        if (err == NoError && !convertedElsewhere)
-            err = exec(QStringLiteral("COMMIT"));
-        if (err == NoError && convertedElsewhere)
-            err = checkLayout();
-        if (err != NoError)
-            rollbackKeepingError();
-        report(KeyConversionProgress::Finished, 100);
-        return err;
-    }
-
-    template <typename Report> int convertInTransaction(Report& report)
-    {
-        const FileDecl& d = file->decl();
-        const QString converting = quoted(ConvertingTable);
-        QStringList indexes;
-        {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(own,
-                                   "SELECT name FROM sqlite_schema WHERE type = 'index' AND "
-                                   "tbl_name = ? AND sql IS NOT NULL",
-                                   -1, &stmt, nullptr) != SQLITE_OK)
-                return file->failSql(own, InvalidFile);
-            sqlite3_bind_text(stmt, 1, d.table, -1, SQLITE_STATIC);
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                indexes << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-            sqlite3_finalize(stmt);
-        }
-        for (const QString& ix : indexes)
-            if (int err = exec(QStringLiteral("DROP INDEX main.") + quoted(ix)); err != NoError)
-                return err;
-        if (int err = exec(QStringLiteral("ALTER TABLE main.") + quoted(d.table) +
-                           QStringLiteral(" RENAME TO ") + converting);
-            err != NoError)
-            return err;
-        if (int err = exec(tableSql(d)); err != NoError)
-            return err;
-        registerKeyTextFunction(own);
-        QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
-        for (const FieldDecl& f : d.fields)
-            cols += u',' + quoted(f.name);
-        for (const MemoDecl& m : d.memos)
-            cols += u',' + quoted(m.name);
-        QString values = cols;
-        for (int f : keyTexts) {
-            cols += u',' + quoted(keyColumn(d.fields[size_t(f)].name));
-            values += u',' + QLatin1String(KeyTextFunctionName) + u'(' +
-                      quoted(d.fields[size_t(f)].name) + u')';
-        }
-        qint64 total = 0;
-        {
-            sqlite3_stmt* stmt = nullptr;
-            const QByteArray sql = (QStringLiteral("SELECT count(*) FROM ") + converting).toUtf8();
-            if (sqlite3_prepare_v2(own, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-                return file->failSql(own, InvalidFile);
-            const int rc = sqlite3_step(stmt);
-            total = sqlite3_column_int64(stmt, 0);
-            sqlite3_finalize(stmt);
-            if (rc != SQLITE_ROW)
-                return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
-        }
-        sqlite3_stmt* copy = nullptr;
-        const QByteArray copySql =
-            (QStringLiteral("INSERT INTO main.") + quoted(d.table) + u'(' + cols +
-             QStringLiteral(") SELECT ") + values + QStringLiteral(" FROM ") + converting +
-             QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral(" > ? ORDER BY ") +
-             quoted(IdColumn) + QStringLiteral(" LIMIT ") + QString::number(ConversionStep))
-                .toUtf8();
-        if (sqlite3_prepare_v2(own, copySql.constData(), -1, &copy, nullptr) != SQLITE_OK)
-            return file->failSql(own, InvalidFile);
-        qint64 copied = 0;
-        qint64 last = 0; // the last row copied
-        for (;;) {
-            sqlite3_bind_int64(copy, 1, last);
-            const int rc = sqlite3_step(copy);
-            sqlite3_reset(copy);
-            if (rc != SQLITE_DONE) {
-                sqlite3_finalize(copy);
-                return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
-            }
-            const int n = sqlite3_changes(own);
-            if (n == 0)
-                break;
-            last = sqlite3_last_insert_rowid(own);
-            copied += n;
-            report(KeyConversionProgress::Copying, int(total > 0 ? copied * 100 / total : 100));
-        }
-        sqlite3_finalize(copy);
-        if (int err = exec(QStringLiteral("DROP TABLE ") + converting); err != NoError)
-            return err;
-        report(KeyConversionProgress::BuildingKeys, 100);
-        if (int err = createKeys(); err != NoError)
-            return err;
-        return exec(foldingVersionSql());
-    }
-
-    int applicationId()
-    {
-        sqlite3_stmt* stmt = nullptr;
-        int id = 0;
-        if (sqlite3_prepare_v2(own, "PRAGMA main.application_id", -1, &stmt, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            id = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        return id;
-    }
-
-    // Whether a value of a secret field matches the condition on its column.
-    bool anySecret(const std::function<QString(const QString&)>& condition)
-    {
-        QStringList any;
-        for (int f : secrets)
-            any << condition(quoted(file->decl().fields[size_t(f)].name));
-        return sqliteCount(QStringLiteral("SELECT EXISTS(SELECT 1 FROM main.") +
-                           quoted(file->decl().table) + QStringLiteral(" WHERE ") +
-                           any.join(QStringLiteral(" OR ")) + u')') > 0;
-    }
-
-    // How the file holds its secret values: the current mark says it at
-    // once; otherwise what the file holds says it, so that a mark taken away
-    // never lets a value as typed in where sealed values are.
-    SecretFields::Level secretsLevel()
-    {
-        if (secrets.empty())
-            return SecretFields::Level::Plain;
-        const int mark = applicationId();
-        if (mark == RecordSealedMark || anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
-            }))
-            return SecretFields::Level::Record;
-        if (mark == SecretsSealedMark || anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
-            }))
-            return SecretFields::Level::FieldOnly;
-        return SecretFields::Level::Plain;
-    }
-
-    qint64 sqliteCount(const QString& sql)
-    {
-        sqlite3_stmt* stmt = nullptr;
-        qint64 n = -1;
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(own, utf8.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            n = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        return n;
-    }
-
-    // The secret fields of a file that holds them as written (a file of an
-    // earlier version), or sealed by the earlier sealing, are sealed for
-    // their records on its first read/write open with the key: once, in one
-    // transaction, so that a crash at any point leaves the file as it was and
-    // the next open seals it again. The file's mark says it is done. The
-    // upgrade's progress window follows it as a conversion.
-    // The level as the open found it is in sealing.level.
-    int sealPlainSecrets()
-    {
-        if (secrets.empty() || applicationId() == RecordSealedMark)
-            return NoError;
-        // A file that cannot be written (read-only media) is read as it is.
-        if (!FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
-            return NoError;
-        sqlite3_busy_timeout(own, ConversionWaitMillis);
-        int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
-        sqlite3_busy_timeout(own, 2000);
-        if (err != NoError)
-            return err;
-        // Another station may have sealed it meanwhile.
-        sealing.level = secretsLevel();
-        QStringList upgrade;
-        for (int f : secrets) {
-            const QString c = quoted(file->decl().fields[size_t(f)].name);
-            upgrade << (sealing.level == SecretFields::Level::Plain
-                            ? c + QStringLiteral(" <> ''")
-                            : SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix));
-        }
-        const QString where = sealing.level == SecretFields::Level::Record
-                                  ? QStringLiteral("0")
-                                  : u'(' + upgrade.join(QStringLiteral(" OR ")) + u')';
-        bool reported = false;
-        auto report = [&](KeyConversionProgress::Stage stage, int percent) {
-            if (g_conversionProgress)
-                g_conversionProgress({stage, file->name(), percent});
-        };
-        err = sealInTransaction(where, [&](qint64 done, qint64 total) {
-            if (!reported) {
-                reported = true;
-                report(KeyConversionProgress::Started, 0);
-            }
-            report(KeyConversionProgress::Copying, int(total > 0 ? done * 100 / total : 100));
-        });
-        if (err == NoError)
-            err = exec(QStringLiteral("PRAGMA main.application_id=") +
-                       QString::number(RecordSealedMark));
-        if (err == NoError)
-            err = exec(QStringLiteral("COMMIT"));
-        if (err != NoError)
-            rollbackKeepingError();
-        if (reported)
-            report(KeyConversionProgress::Finished, 100);
-        if (err == NoError)
-            sealing.level = SecretFields::Level::Record;
-        return err;
-    }
-
-    template <typename Report> int sealInTransaction(const QString& where, Report progress)
-    {
-        const FileDecl& d = file->decl();
-        auto query = [&](const QString& sql, sqlite3_stmt** stmt) {
-            const QByteArray utf8 = sql.toUtf8();
-            return sqlite3_prepare_v2(own, utf8.constData(), -1, stmt, nullptr) == SQLITE_OK;
-        };
-        const QString from =
-            QStringLiteral(" FROM main.") + quoted(d.table) + QStringLiteral(" WHERE ") + where;
-        sqlite3_stmt* count = nullptr;
-        if (!query(QStringLiteral("SELECT count(*)") + from, &count))
-            return file->failSql(own, InvalidFile);
-        const int crc = sqlite3_step(count);
-        const qint64 total = sqlite3_column_int64(count, 0);
-        sqlite3_finalize(count);
-        if (crc != SQLITE_ROW)
-            return file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
-        if (total == 0)
-            return NoError;
-        QString cols = quoted(IdColumn);
-        QString sets;
-        for (int f : secrets) {
-            cols += u',' + quoted(d.fields[size_t(f)].name);
-            sets += quoted(d.fields[size_t(f)].name) + QStringLiteral("=?,");
-        }
-        for (int f : sealing.identityFields())
-            cols += u',' + quoted(d.fields[size_t(f)].name);
-        sqlite3_stmt* select = nullptr;
-        sqlite3_stmt* update = nullptr;
-        if (!query(QStringLiteral("SELECT ") + cols + from + QStringLiteral(" AND ") +
-                       quoted(IdColumn) + QStringLiteral(" > ? ORDER BY ") + quoted(IdColumn) +
-                       QStringLiteral(" LIMIT ") + QString::number(SealingStep),
-                   &select) ||
-            !query(QStringLiteral("UPDATE main.") + quoted(d.table) + QStringLiteral(" SET ") +
-                       sets + quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) +
-                       QStringLiteral("+1 WHERE ") + quoted(IdColumn) + QStringLiteral("=?"),
-                   &update)) {
-            sqlite3_finalize(select);
-            return file->failSql(own, InvalidFile);
-        }
-        struct Row
-        {
-            qint64 id;
-            QStringList values;
-            QStringList identity;
-        };
-        qint64 done = 0;
-        qint64 last = 0;
-        int err = NoError;
-        while (err == NoError) {
-            std::vector<Row> rows;
-            sqlite3_bind_int64(select, 1, last);
-            int rc;
-            while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-                Row r{sqlite3_column_int64(select, 0), {}, {}};
-                for (int c = 1; c <= int(secrets.size()); ++c)
-                    r.values << QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
-                        sqlite3_column_bytes(select, c));
-                int c = int(secrets.size());
-                for (int f : sealing.identityFields()) {
-                    ++c;
-                    r.identity << (isTextField(d.fields[size_t(f)])
-                                       ? QString::fromUtf8(reinterpret_cast<const char*>(
-                                                               sqlite3_column_text(select, c)),
-                                                           sqlite3_column_bytes(select, c))
-                                       : QString::number(sqlite3_column_int64(select, c)));
-                }
-                rows.push_back(std::move(r));
-            }
-            sqlite3_reset(select);
-            if (rc != SQLITE_DONE) {
-                err = file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
-                break;
-            }
-            if (rows.empty())
-                break;
-            for (const Row& r : rows) {
-                for (int c = 0; c < int(secrets.size()); ++c) {
-                    const QString& v = r.values[c];
-                    const std::optional<QString> upgraded =
-                        sealing.upgraded(v, secrets[size_t(c)], r.identity);
-                    const QString stored = upgraded.value_or(QString());
-                    if (!upgraded || stored.isEmpty() != v.isEmpty()) {
-                        err = file->fail(FileSystemError,
-                                         QStringLiteral("the key for access details is missing"));
-                        break;
-                    }
-                    bindValue(update, c + 1, stored);
-                }
-                if (err != NoError)
-                    break;
-                sqlite3_bind_int64(update, int(secrets.size()) + 1, r.id);
-                const int urc = sqlite3_step(update);
-                sqlite3_reset(update);
-                if (urc != SQLITE_DONE) {
-                    err = file->failSql(own, mapWriteError(sqlite3_extended_errcode(own)));
-                    break;
-                }
-                last = r.id;
-            }
-            done += qint64(rows.size());
-            if (err == NoError)
-                progress(done, total);
-        }
-        sqlite3_finalize(select);
-        sqlite3_finalize(update);
-        return err;
-    }
-
-    // Compares the file's table and indexes with the declaration: the schema
-    // holds exactly the statements of the declaration. A file of the earlier
-    // layout (the keys collated in place, before key columns) matches its own
-    // statements, with any of its keys missing (an append left them to build).
-    // Beside them only what SQLite keeps for itself may be there (its
-    // autoindexes, sequence and statistics tables, all named "sqlite_...");
-    // anything else, a trigger, a view, another table or an index of one, was
-    // not made by the program and is named in *foreign.
-    bool schemaMatches(QString* foreign, bool earlierLayout = false)
-    {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(own, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1,
-                               &stmt, nullptr) != SQLITE_OK)
-            return false;
-        const FileDecl& d = file->decl();
-        const QString table = QString::fromLatin1(d.table);
-        SearchIndexLayout searchIndex(d);
-        std::map<QString, QString> want{
-            {QStringLiteral("table:") + table.toUpper(), tableSql(d, earlierLayout)}};
-        for (const KeyDecl& k : d.keys)
-            want.emplace(QStringLiteral("index:") + QString::fromLatin1(k.label).toUpper(),
-                         indexSql(d, k, earlierLayout));
-        auto text = [&](int col) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)));
-        };
-        size_t seen = 0;
-        bool same = true;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString type = text(0);
-            const QString name = text(1);
-            if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                continue;
-            // The word index: its table, its triggers and SQLite's storage for it.
-            if (searchIndex.accepts(type, name, text(2), text(3)))
-                continue;
-            if ((type != u"table" && type != u"index") ||
-                text(2).compare(table, Qt::CaseInsensitive) != 0) {
-                if (foreign)
-                    *foreign = type + u' ' + name;
-                same = false;
-                break;
-            }
-            auto it = want.find(type + u':' + name.toUpper());
-            same =
-                same && it != want.end() && sqlite3_column_text(stmt, 3) && it->second == text(3);
-            ++seen;
-        }
-        sqlite3_finalize(stmt);
-        if (same && !searchIndex.wholeOrNone()) {
-            if (foreign)
-                *foreign = QStringLiteral("word index in part");
-            same = false;
-        }
-        return same && (seen == want.size() || (earlierLayout && seen > 0));
-    }
-
-    // The folding version that built the key columns.
-    int foldingVersion()
-    {
-        sqlite3_stmt* stmt = nullptr;
-        int version = -1;
-        const QByteArray sql =
-            (QStringLiteral("PRAGMA ") + quoted(route->schema) + QStringLiteral(".user_version"))
-                .toUtf8();
-        if (sqlite3_prepare_v2(db(), sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            version = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-        return version;
-    }
-
-    int checkLayout()
-    {
-        const FileDecl& d = file->decl();
-        QString foreign;
-        if (schemaMatches(&foreign))
-            return NoError;
-        if (!foreign.isEmpty())
-            return file->fail(
-                LayoutDiffers,
-                QStringLiteral("the file holds the %1, which is not of its layout").arg(foreign));
-        if (schemaMatches(nullptr, true))
-            return EarlierLayout;
-        int rc = 0;
-        // Reading the schema is the first access to the file: it tells a file
-        // that is not a database (36) and a lock (32) apart from a layout.
-        sqlite3_stmt* stmt = nullptr;
-        const QString sql =
-            QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?)");
-        rc = sqlite3_prepare_v2(own, sql.toUtf8().constData(), -1, &stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            const int ext = sqlite3_extended_errcode(own);
-            return file->failSql(own, mapOpenError(ext));
-        }
-        const QByteArray tableName = QByteArray(d.table);
-        sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
-        QStringList names;
-        QStringList types;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-            types << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))
-                         .toUpper();
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            return file->failSql(own, mapOpenError(sqlite3_extended_errcode(own)));
-        if (names.isEmpty())
-            return file->fail(
-                InvalidFile,
-                QStringLiteral("the file holds no table %1").arg(QLatin1String(d.table)));
-        QStringList wantNames{QLatin1String(IdColumn), QLatin1String(ChangeColumn)};
-        QStringList wantTypes{QStringLiteral("INTEGER"), QStringLiteral("INTEGER")};
-        for (const FieldDecl& f : d.fields) {
-            wantNames << QLatin1String(f.name);
-            wantTypes << (isTextField(f) ? QStringLiteral("TEXT") : QStringLiteral("INTEGER"));
-        }
-        for (const MemoDecl& m : d.memos) {
-            wantNames << QLatin1String(m.name);
-            wantTypes << QStringLiteral("TEXT");
-        }
-        for (int f : keyTexts) {
-            wantNames << keyColumn(d.fields[size_t(f)].name);
-            wantTypes << QStringLiteral("TEXT");
-        }
-        if (names.size() != wantNames.size())
-            return file->fail(LayoutDiffers,
-                              QStringLiteral("the file has %1 columns, the layout %2")
-                                  .arg(names.size())
-                                  .arg(wantNames.size()));
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i].compare(wantNames[i], Qt::CaseInsensitive) != 0 ||
-                types[i] != wantTypes[i])
-                return file->fail(LayoutDiffers,
-                                  QStringLiteral("column %1 is %2 %3, the layout has %4 %5")
-                                      .arg(i)
-                                      .arg(names[i], types[i], wantNames[i], wantTypes[i]));
-
-        // Keys: every declared key must be there with its components and
-        // uniqueness; no other key may be.
-        struct Index
-        {
-            QString name;
-            bool unique;
-            QStringList columns;
-        };
-        std::vector<Index> indexes;
-        rc = sqlite3_prepare_v2(own, "SELECT name, \"unique\", origin FROM pragma_index_list(?)",
-                                -1, &stmt, nullptr);
-        if (rc != SQLITE_OK)
-            return file->failSql(own, mapOpenError(rc));
-        sqlite3_bind_text(stmt, 1, tableName.constData(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString origin =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
-            if (origin != u"c")
-                continue; // indexes SQLite makes for itself
-            indexes.push_back(
-                {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
-                 sqlite3_column_int(stmt, 1) != 0,
-                 {}});
-        }
-        sqlite3_finalize(stmt);
-        for (Index& ix : indexes) {
-            rc = sqlite3_prepare_v2(own, "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1,
-                                    &stmt, nullptr);
-            if (rc != SQLITE_OK)
-                return file->failSql(own, mapOpenError(rc));
-            const QByteArray n = ix.name.toUtf8();
-            sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                ix.columns << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-            sqlite3_finalize(stmt);
-        }
-        bool missing = false;
-        for (const KeyDecl& k : d.keys) {
-            auto it = std::find_if(indexes.begin(), indexes.end(), [&](const Index& ix) {
-                return ix.name.compare(QLatin1String(k.label), Qt::CaseInsensitive) == 0;
-            });
-            if (it == indexes.end()) {
-                missing = true;
-                continue;
-            }
-            const QStringList want = keyIndexColumns(d, k);
-            if (it->unique != k.unique ||
-                it->columns.join(u',').compare(want.join(u','), Qt::CaseInsensitive) != 0)
-                return file->fail(LayoutDiffers,
-                                  QStringLiteral("key %1 differs from the layout").arg(it->name));
-            indexes.erase(it);
-        }
-        if (!indexes.empty())
-            return file->fail(LayoutDiffers,
-                              QStringLiteral("the file has a key %1 that the layout lacks")
-                                  .arg(indexes.front().name));
-        if (missing)
-            return file->fail(KeysMustBeRebuilt, QStringLiteral("keys are missing"));
-        return NoError;
-    }
-};
-
-// ---------------------------------------------------------------------------
-
-KeyedFile::KeyedFile(const FileDecl& decl, const QString& name, Store store)
-    : m_decl(&decl), m_name(name.isEmpty() ? QString::fromLatin1(decl.label) : name),
-      m_buffer(decl), m_impl(std::make_unique<Impl>())
-{
-    if (store == Store::Chosen && ServerStore::active() && !m_name.contains(u'/'))
-        m_server = std::make_unique<ServerFile>(*this);
-    m_impl->file = this;
-    m_impl->keyTexts = keyTextFields(decl);
-    m_impl->sealing.declare(decl);
-}
-
-KeyedFile::~KeyedFile()
-{
-    close();
-    m_server.reset();
-}
-
-int KeyedFile::fail(int code, const QString& text)
-{
-    m_error = code;
-    m_errorText = text;
-    m_driverCode = 0;
-    if (code == KeysMustBeRebuilt) {
-        std::lock_guard lock(g_damageMutex);
-        g_damaged.insert(path());
-    }
-    return code;
-}
-
-int KeyedFile::failSql(sqlite3* db, int code)
-{
-    const int driverCode = db ? sqlite3_extended_errcode(db) : 0;
-    fail(code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
-    m_driverCode = driverCode;
-    return code;
-}
-
-bool KeyedFile::damageNoted(const QString& path)
-{
-    std::lock_guard lock(g_damageMutex);
-    return g_damaged.count(path) > 0;
-}
-
-void KeyedFile::clearDamageNote(const QString& path)
-{
-    std::lock_guard lock(g_damageMutex);
-    g_damaged.erase(path);
-}
-
-void KeyedFile::setName(const QString& name)
-{
-    m_name = name;
-}
-
-QString KeyedFile::pathFor(const QString& name)
-{
-    QString file = name;
-    if (QFileInfo(name).suffix().isEmpty())
-        file += QStringLiteral(".sqlite");
-    return QFileInfo(file).isAbsolute() ? QDir::cleanPath(file)
-                                        : QDir::current().absoluteFilePath(file);
-}
-
-QString KeyedFile::path() const
-{
-    // A file on the server has no path; this names it among the files.
-    if (m_server)
-        return QStringLiteral("server:") + m_name;
-    return pathFor(m_name);
-}
-
-bool KeyedFile::exists() const
-{
-    if (m_server)
-        return m_server->exists();
-    return QFileInfo::exists(path());
-}
-
-sqlite3* KeyedFile::connection() const
-{
-    return m_impl->own;
-}
-
-bool KeyedFile::isOpen() const
-{
-    if (m_server)
-        return m_server->isOpen();
-    return m_impl->own != nullptr;
-}
-
-int KeyedFile::open(int mode)
-{
-    if (m_server)
-        return m_server->open(mode);
-    if (isOpen())
-        return fail(AlreadyOpen, QStringLiteral("the file is already open"));
-    const QString file = path();
-    if (!QFileInfo::exists(file))
-        return fail(FileNotFound, QStringLiteral("%1 not found").arg(file));
-    const int flags = ((mode & 0x0f) == ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const int driverCode = db ? sqlite3_extended_errcode(db) : rc;
-        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        sqlite3_close(db);
-        fail(mapOpenError(rc), text);
-        m_driverCode = driverCode;
-        return m_error;
-    }
-    sqlite3_extended_result_codes(db, 1);
-    // A file holds no code to run but its word index's triggers: were
-    // another trigger or a view slipped into it after the layout check, it
-    // still does nothing on this connection.
-    guardIndexTriggers(db);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    // Only a file of the earlier layout needs the collation, to be converted.
-    registerKeyCollation(db);
-    registerKeyTextFunction(db);
-    const int waitMs = (m_impl->recoverSeconds > 0 ? m_impl->recoverSeconds : 2) * 1000;
-    sqlite3_busy_timeout(db, waitMs);
-    m_impl->own = db;
-    m_impl->ownRoute.db = db;
-    m_impl->route = &m_impl->ownRoute;
-    int err = m_impl->checkLayout();
-    if (err == EarlierLayout)
-        err = (mode & 0x0f) == ReadOnly
-                  ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
-                  : m_impl->convertEarlierLayout();
-    if (err == NoError && (mode & 0x0f) != ReadOnly)
-        err = m_impl->addSearchIndex();
-    if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
-        err = fail(KeysMustBeRebuilt,
-                   QStringLiteral("the keys were built under another case folding"));
-    if (err == NoError || err == KeysMustBeRebuilt)
-        m_impl->sealing.level = m_impl->secretsLevel();
-    if (err == NoError && (mode & 0x0f) != ReadOnly)
-        err = m_impl->sealPlainSecrets();
-    if (err != NoError && err != KeysMustBeRebuilt) {
-        const QString text = m_errorText;
-        const int driverCode = m_driverCode;
-        close();
-        fail(err, text);
-        m_driverCode = driverCode;
-        return err;
-    } else if (err == KeysMustBeRebuilt) {
-        // The file is open so that build() can repair it.
-        m_mode = mode;
-        sqlite3_busy_timeout(db, 2000);
-        return err;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    m_impl->recoverSeconds = 0;
-    m_mode = mode;
-    m_impl->seqKey = -2;
-    m_current = {};
-    return fail(NoError);
-}
-
-int KeyedFile::close()
-{
-    if (m_server)
-        return m_server->close();
-    if (!m_impl || !m_impl->own)
-        return NoError;
-    if (m_impl->streaming)
-        flush();
-    m_impl->txRoute.finalize();
-    m_impl->ownRoute.finalize();
-    sqlite3_close_v2(m_impl->own);
-    m_impl->own = nullptr;
-    m_impl->ownRoute.db = nullptr;
-    m_impl->route = &m_impl->ownRoute;
-    m_impl->dropAhead();
-    m_impl->seqKey = -2;
-    m_impl->streaming = false;
-    m_mode = 0;
-    return fail(NoError);
-}
-
-int KeyedFile::create()
-{
-    if (m_server)
-        return m_server->create();
-    const QString file = path();
-    if (QFileInfo::exists(file))
-        return fail(FileSystemError, QStringLiteral("%1 exists already").arg(file));
-    // Built under a name of this process's own and moved into place without
-    // replacing anything, so that a file of this name is either absent or
-    // complete, also when two stations make it at the same moment.
-    const QString temp = privateName(file, "creating");
-    auto discard = [&] {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-    };
-    discard();
-    sqlite3* db = nullptr;
-    int rc =
-        sqlite3_open_v2(temp.toUtf8().constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        sqlite3_close(db);
-        discard();
-        return fail(FileSystemError, text);
-    }
-    registerKeyCollation(db);
-    QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; ") + tableSql(*m_decl) + u';';
-    for (const KeyDecl& k : m_decl->keys)
-        sql += indexSql(*m_decl, k) + u';';
-    for (const SearchIndexObject& o : searchIndexObjects(*m_decl))
-        sql += o.sql + u';';
-    sql += foldingVersionSql() + QStringLiteral("; COMMIT;");
-    char* err = nullptr;
-    rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    const QString text = err ? QString::fromUtf8(err) : QString();
-    sqlite3_free(err);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK) {
-        discard();
-        return fail(FileSystemError, text);
-    }
-    if (!publishFile(temp, file)) {
-        const int why = errno;
-        discard();
-        return fail(FileSystemError, why == EEXIST
-                                         ? QStringLiteral("%1 exists already").arg(file)
-                                         : QStringLiteral("cannot create %1: %2")
-                                               .arg(file, QString::fromLocal8Bit(strerror(why))));
-    }
-    return fail(NoError);
-}
-
-void KeyedFile::setConversionProgress(ConversionProgress progress)
-{
-    g_conversionProgress = std::move(progress);
-}
-
-void KeyedFile::reportConversion(const KeyConversionProgress& progress)
-{
-    if (g_conversionProgress)
-        g_conversionProgress(progress);
-}
-
-static int keyIndex(const FileDecl& decl, const QString& key)
+int keyIndex(const FileDecl& decl, const QString& key)
 {
     const KeyDecl* k = decl.key(key);
     return k ? int(k - decl.keys.data()) : -1;
 }
 
+} // namespace
+
+KeyedFile::KeyedFile(const FileDecl& decl, const QString& name, Store store)
+    : m_state(decl, name.isEmpty() ? QString::fromLatin1(decl.label) : name),
+      m_store(makeStore(m_state, store == Store::Chosen && !m_state.name.contains(u'/')))
+{}
+
+KeyedFile::~KeyedFile()
+{
+    close();
+}
+
+bool KeyedFile::damageNoted(const QString& path)
+{
+    return FileStore::damageNoted(path);
+}
+
+void KeyedFile::clearDamageNote(const QString& path)
+{
+    FileStore::clearDamageNote(path);
+}
+
+void KeyedFile::setName(const QString& name)
+{
+    m_state.name = name;
+}
+
+QString KeyedFile::pathFor(const QString& name)
+{
+    return dataFolderPath(name);
+}
+
+QString KeyedFile::path() const
+{
+    return m_store->path();
+}
+
+bool KeyedFile::exists() const
+{
+    return m_store->exists();
+}
+
+bool KeyedFile::isOpen() const
+{
+    return m_store->isOpen();
+}
+
+int KeyedFile::open(int mode)
+{
+    return m_store->open(mode);
+}
+
+int KeyedFile::close()
+{
+    return m_store->close();
+}
+
+int KeyedFile::create()
+{
+    return m_store->create();
+}
+
+void KeyedFile::setConversionProgress(ConversionProgress progress)
+{
+    FileStore::setConversionProgress(std::move(progress));
+}
+
+void KeyedFile::reportConversion(const KeyConversionProgress& progress)
+{
+    FileStore::reportConversion(progress);
+}
+
 int KeyedFile::set(const QString& key)
 {
-    const int k = keyIndex(*m_decl, key);
+    const int k = keyIndex(decl(), key);
     if (k < 0)
         return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
-    if (m_server)
-        return m_server->set(k, false);
-    m_impl->seqKey = k;
-    m_impl->seqPrefix.clear();
-    m_impl->bound = {};
-    m_impl->dropAhead();
-    return fail(NoError);
+    return m_store->set(k, false);
 }
 
 int KeyedFile::setFromBuffer(const QString& key)
 {
-    if (m_server) {
-        const int k = keyIndex(*m_decl, key);
-        if (k < 0)
-            return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
-        return m_server->set(k, true);
-    }
-    if (int err = set(key); err != NoError)
-        return err;
-    m_impl->bound = {SequenceBound::FromValue, m_impl->keyValuesOf(m_buffer, m_impl->seqKey), 0};
-    return NoError;
+    const int k = keyIndex(decl(), key);
+    if (k < 0)
+        return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
+    return m_store->set(k, true);
 }
 
 int KeyedFile::setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer)
 {
     if (int err = fromBuffer ? setFromBuffer(key) : set(key); err != NoError)
         return err;
-    if (m_server)
-        return m_server->setPrefix(prefix);
-    m_impl->seqPrefix = prefix;
-    return NoError;
+    return m_store->setPrefix(prefix);
 }
 
 int KeyedFile::setPhysical()
 {
-    if (m_server)
-        return m_server->setPhysical();
-    m_impl->seqKey = -1;
-    m_impl->seqPrefix.clear();
-    m_impl->bound = {};
-    m_impl->dropAhead();
-    return fail(NoError);
+    return m_store->setPhysical();
 }
 
 int KeyedFile::next()
 {
-    return m_server ? m_server->step(+1) : m_impl->step(+1);
+    return m_store->step(+1);
 }
 
 int KeyedFile::previous()
 {
-    return m_server ? m_server->step(-1) : m_impl->step(-1);
+    return m_store->step(-1);
 }
 
 int KeyedFile::get(const QString& key)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
-    const int k = keyIndex(*m_decl, key);
+    const int k = keyIndex(decl(), key);
     if (k < 0)
         return fail(FileSystemError, QStringLiteral("no key %1").arg(key));
-    if (m_server)
-        return m_server->get(k);
-    int rc = 0;
-    sqlite3_stmt* stmt = m_impl->shaped(
-        0x90000000u | quint32(k),
-        [&] {
-            QStringList order;
-            for (const QString& c : keyIndexColumns(*m_decl, m_decl->keys[size_t(k)]))
-                order << quoted(c);
-            order << quoted(IdColumn);
-            return QStringLiteral("SELECT ") + m_impl->columnList(k) + QStringLiteral(" FROM ") +
-                   m_impl->table() + QStringLiteral(" WHERE ") +
-                   m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
-                   QStringLiteral(" ORDER BY ") + order.join(u',') + QStringLiteral(" LIMIT 1");
-        },
-        &rc);
-    if (!stmt)
-        return failSql(m_impl->db(), mapWriteError(rc));
-    StatementUse use(stmt);
-    int i = 1;
-    for (const QVariant& v : m_impl->keyValuesOf(m_buffer, k))
-        Impl::bindValue(stmt, i++, v);
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE)
-        return fail(RecordNotAvailable);
-    if (rc != SQLITE_ROW)
-        return failSql(m_impl->db(), mapWriteError(rc));
-    const CachedRow r = m_impl->readRow(stmt, k);
-    const int savedKey = m_impl->seqKey;
-    m_impl->seqKey = k;
-    m_impl->loadRow(r);
-    m_impl->seqKey = savedKey;
-    return fail(NoError);
+    return m_store->get(k);
 }
 
 Position KeyedFile::position() const
 {
-    return m_current;
+    return m_state.current;
 }
 
 Position KeyedFile::keyPosition(const QString& key) const
 {
     Position p;
-    p.key = keyIndex(*m_decl, key);
+    p.key = keyIndex(decl(), key);
     if (p.key >= 0)
-        p.values = m_impl->keyValuesOf(m_buffer, p.key);
+        p.values = m_store->form().keyValuesOf(m_state.buffer, p.key);
     return p;
 }
 
 int KeyedFile::reset(const Position& position)
 {
-    if (m_server)
-        return m_server->reset(position);
-    // A key position without a record starts at the key value itself.
-    if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
-        return fail(RecordNotAvailable);
-    // Within the same key a restriction set by setWithin() stays.
-    if (position.key != m_impl->seqKey)
-        m_impl->seqPrefix.clear();
-    m_impl->seqKey = position.key;
-    m_impl->bound = {SequenceBound::ResetAt, position.values, position.row};
-    m_impl->dropAhead();
-    return fail(NoError);
+    return m_store->reset(position);
 }
 
 int KeyedFile::reget(const Position& position)
 {
-    if (m_server)
-        return m_server->reget(position);
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    const QString sql = QStringLiteral("SELECT ") + m_impl->columnList(position.key) +
-                        QStringLiteral(" FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
-                        quoted(IdColumn) + QStringLiteral(" = ?");
-    int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
-    if (!stmt)
-        return failSql(m_impl->db(), mapWriteError(rc));
-    StatementUse use(stmt);
-    sqlite3_bind_int64(stmt, 1, position.row);
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE)
-        return fail(RecordNotAvailable);
-    if (rc != SQLITE_ROW)
-        return failSql(m_impl->db(), mapWriteError(rc));
-    const int savedKey = m_impl->seqKey;
-    m_impl->seqKey = position.key;
-    m_impl->loadRow(m_impl->readRow(stmt, position.key));
-    m_impl->seqKey = savedKey;
-    return fail(NoError);
+    return m_store->reget(position);
 }
 
 int KeyedFile::add()
 {
-    if (m_server)
-        return m_server->add(false);
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    return m_impl->insert();
+    return m_store->add(false);
 }
 
 int KeyedFile::append()
 {
-    if (m_server)
-        return m_server->add(true);
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    if (!m_impl->keysPending) {
-        // Keys are left until build(): dropping them now makes the batch a
-        // plain copy, and a file left without them reports that its keys must
-        // be rebuilt.
-        if (int err = m_impl->dropKeys(); err != NoError)
-            return err;
-        m_impl->keysPending = true;
-    }
-    return m_impl->insert();
+    return m_store->add(true);
 }
 
 int KeyedFile::put()
 {
-    if (m_server)
-        return m_server->put();
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    if (!m_current.isValid())
-        return fail(RecordNotAvailable, QStringLiteral("no current record"));
-    Impl& impl = *m_impl;
-    const bool watched = impl.watchedRow == m_current.row && impl.watchedRow != 0;
-    // Only the columns that differ from the record as read are written, so
-    // that a change of one field touches only the keys that hold it; the
-    // change counter is raised in every case.
-    const RecordBuffer* before =
-        impl.asRead && impl.asReadRow == m_current.row ? impl.asRead.get() : nullptr;
-    std::vector<int> fields;
-    std::vector<int> memos;
-    quint64 fieldBits = 0;
-    quint64 memoBits = watched ? 1 : 0;
-    for (size_t f = 0; f < m_decl->fields.size(); ++f) {
-        const bool same = before && before->sameField(int(f), m_buffer);
-        if (!same) {
-            fields.push_back(int(f));
-            fieldBits |= quint64(1) << (f % 64);
-        }
-    }
-    for (size_t m = 0; m < m_decl->memos.size(); ++m)
-        if (!before || before->memo(int(m)) != m_buffer.memo(int(m))) {
-            memos.push_back(int(m));
-            memoBits |= quint64(2) << (m % 63);
-        }
-    auto buildSql = [&] {
-        QString sets;
-        for (int f : fields)
-            sets += impl.assignSql(f) + u',';
-        for (int m : memos)
-            sets += quoted(m_decl->memos[size_t(m)].name) + QStringLiteral("=?,");
-        sets += quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) + QStringLiteral("+1");
-        QString sql = QStringLiteral("UPDATE ") + impl.table() + QStringLiteral(" SET ") + sets +
-                      QStringLiteral(" WHERE ") + quoted(IdColumn) + QStringLiteral("=?");
-        if (watched)
-            sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
-        return sql;
-    };
-    int rc = SQLITE_OK;
-    // Prepared once per set of columns (the bits name them while they fit).
-    const bool byBits = m_decl->fields.size() <= 64 && m_decl->memos.size() < 63;
-    sqlite3_stmt*& cached = impl.route->putStatements[{fieldBits, memoBits}];
-    if (!byBits || !cached)
-        cached = impl.prepare(buildSql(), &rc);
-    sqlite3_stmt* stmt = cached;
-    if (!stmt) {
-        impl.route->putStatements.erase({fieldBits, memoBits});
-        return failSql(impl.db(), mapWriteError(rc));
-    }
-    if (int err = impl.writable(m_buffer, &fields); err != NoError)
-        return err;
-    StatementUse use(stmt);
-    int i = 1;
-    std::vector<std::pair<int, QString>> sealed;
-    for (int f : fields) {
-        const QVariant v = impl.storedValue(m_buffer, f);
-        if (m_decl->fields[size_t(f)].secret)
-            sealed.emplace_back(f, v.toString());
-        i = impl.bindAssign(stmt, i, f, v);
-    }
-    for (int m : memos)
-        Impl::bindValue(stmt, i++, m_buffer.memo(m));
-    sqlite3_bind_int64(stmt, i++, m_current.row);
-    if (watched)
-        sqlite3_bind_int64(stmt, i++, impl.watchedChange);
-    rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE)
-        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
-    const int changed = sqlite3_changes(impl.db());
-    impl.wrote();
-    if (changed == 0) {
-        // The row is never given to another record, so a record that is gone
-        // or was changed since it was watched is found here.
-        impl.asRead.reset();
-        return fail(watched ? ChangedByOther : RecordNotAvailable,
-                    watched ? QStringLiteral("the record was changed by another station")
-                            : QStringLiteral("the record is gone"));
-    }
-    impl.currentChange = (watched ? impl.watchedChange : impl.currentChange) + 1;
-    impl.useWatch(watched);
-    impl.keepSealed(m_buffer, sealed);
-    impl.keepAsRead();
-    if (m_current.key >= 0)
-        m_current.values = impl.keyValuesOf(m_buffer, m_current.key);
-    return fail(NoError);
+    return m_store->put();
 }
 
 int KeyedFile::remove()
 {
-    if (m_server)
-        return m_server->remove();
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    if (!m_current.isValid())
-        return fail(RecordNotAvailable, QStringLiteral("no current record"));
-    Impl& impl = *m_impl;
-    // A watched record is removed only as it was read, as a put writes it.
-    const bool watched = impl.watchedRow == m_current.row && impl.watchedRow != 0;
-    QString sql = QStringLiteral("DELETE FROM ") + impl.table() + QStringLiteral(" WHERE ") +
-                  quoted(IdColumn) + QStringLiteral("=?");
-    if (watched)
-        sql += QStringLiteral(" AND ") + quoted(ChangeColumn) + QStringLiteral("=?");
-    int rc = 0;
-    sqlite3_stmt* stmt = impl.prepare(sql, &rc);
-    if (!stmt)
-        return failSql(impl.db(), mapWriteError(rc));
-    StatementUse use(stmt);
-    sqlite3_bind_int64(stmt, 1, m_current.row);
-    if (watched)
-        sqlite3_bind_int64(stmt, 2, impl.watchedChange);
-    rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE)
-        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
-    impl.wrote();
-    impl.asRead.reset();
-    if (sqlite3_changes(impl.db()) == 0)
-        return fail(watched ? ChangedByOther : RecordNotAvailable,
-                    watched ? QStringLiteral("the record was changed by another station")
-                            : QStringLiteral("the record is gone"));
-    impl.useWatch(watched);
-    return fail(NoError);
+    return m_store->remove();
 }
 
 int KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const QString& field,
@@ -2070,136 +185,58 @@ int KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const Q
         *changed = 0;
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
-    const int k = keyIndex(*m_decl, key);
+    const FileDecl& d = decl();
+    const int k = keyIndex(d, key);
     const QString name = field.mid(field.indexOf(u':') + 1);
-    const int f = m_decl->fieldIndex(name);
+    const int f = d.fieldIndex(name);
     if (k < 0 || f < 0 || prefix.isEmpty() ||
-        prefix.size() > qsizetype(m_decl->keys[size_t(k)].components.size()))
+        prefix.size() > qsizetype(d.keys[size_t(k)].components.size()))
         return fail(FileSystemError, QStringLiteral("no key %1 or field %2").arg(key, field));
     // The value as a put stores it: cut to the field, in its stored form.
-    RecordBuffer b(*m_decl);
+    RecordBuffer b(d);
     if (!b.setValue(field, value))
         return fail(FileSystemError, QStringLiteral("no field %1").arg(field));
-    if (m_server)
-        return m_server->putWithin(k, prefix, f, b, changed);
-    if (int err = m_impl->writable(b); err != NoError)
-        return err;
-    const QString sql = QStringLiteral("UPDATE ") + m_impl->table() +
-                        QStringLiteral(" INDEXED BY ") + quoted(m_decl->keys[size_t(k)].label) +
-                        QStringLiteral(" SET ") + m_impl->assignSql(f) + u',' +
-                        quoted(ChangeColumn) + u'=' + quoted(ChangeColumn) +
-                        QStringLiteral("+1 WHERE ") + m_impl->keyMatchSql(k, int(prefix.size()));
-    int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
-    if (!stmt)
-        return failSql(m_impl->db(), mapWriteError(rc));
-    StatementUse use(stmt);
-    const int next = m_impl->bindAssign(stmt, 1, f, m_impl->storedValue(b, f));
-    m_impl->bindKeyMatch(stmt, next, k, prefix, int(prefix.size()));
-    rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE)
-        return failSql(m_impl->db(), mapWriteError(sqlite3_extended_errcode(m_impl->db())));
-    if (changed)
-        *changed = sqlite3_changes(m_impl->db());
-    m_impl->wrote();
-    return fail(NoError);
+    return m_store->putWithin(k, prefix, f, b, changed);
 }
 
 bool KeyedFile::duplicate(const QString& key)
 {
     if (!isOpen())
         return false;
-    const int k = keyIndex(*m_decl, key);
+    const int k = keyIndex(decl(), key);
     if (k < 0)
         return false;
-    if (m_server)
-        return m_server->duplicate(k);
-    const QString sql =
-        QStringLiteral("SELECT 1 FROM ") + m_impl->table() + QStringLiteral(" WHERE ") +
-        m_impl->keyMatchSql(k, int(m_decl->keys[size_t(k)].components.size())) +
-        QStringLiteral(" AND ") + quoted(IdColumn) + QStringLiteral(" <> ? LIMIT 1");
-    int rc = 0;
-    sqlite3_stmt* stmt = m_impl->prepare(sql, &rc);
-    if (!stmt)
-        return false;
-    StatementUse use(stmt);
-    int i = 1;
-    for (const QVariant& v : m_impl->keyValuesOf(m_buffer, k))
-        Impl::bindValue(stmt, i++, v);
-    sqlite3_bind_int64(stmt, i, m_current.row);
-    return sqlite3_step(stmt) == SQLITE_ROW;
+    return m_store->duplicate(k);
 }
 
 qint64 KeyedFile::records()
 {
-    if (m_server)
-        return m_server->records();
-    if (!isOpen())
-        return 0;
-    int rc = 0;
-    sqlite3_stmt* stmt =
-        m_impl->prepare(QStringLiteral("SELECT count(*) FROM ") + m_impl->table(), &rc);
-    if (!stmt) {
-        failSql(m_impl->db(), mapWriteError(rc));
-        return 0;
-    }
-    StatementUse use(stmt);
-    if (sqlite3_step(stmt) != SQLITE_ROW)
-        return 0;
-    return sqlite3_column_int64(stmt, 0);
+    return m_store->records();
 }
 
 void KeyedFile::watch()
 {
-    if (m_server)
-        return m_server->watch();
-    m_impl->watchPending = true;
-    m_impl->dropAhead();
+    m_store->watch();
+}
+
+int KeyedFile::addCopy(qint64 row, qint64 change)
+{
+    return m_store->addAsStored(row, change);
+}
+
+qint64 KeyedFile::currentChange() const
+{
+    return m_store->currentChange();
 }
 
 int KeyedFile::build()
 {
-    if (m_server)
-        return m_server->build();
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    const bool ownBatch = !m_impl->streaming && m_impl->route == &m_impl->ownRoute;
-    if (ownBatch)
-        if (int err = m_impl->exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
-            return err;
-    int err = m_impl->dropKeys();
-    // Key columns of another case folding are refilled; the current one's
-    // were filled with every write.
-    if (err == NoError && m_impl->foldingVersion() != keyFoldingVersion())
-        err = m_impl->refreshKeyColumns();
-    if (err == NoError)
-        err = m_impl->createKeys();
-    if (err == NoError && searchSourceOf(*m_decl))
-        err = m_impl->exec(rebuildSearchIndexSql(*m_decl, m_impl->route->schema));
-    if (ownBatch) {
-        if (err == NoError)
-            err = m_impl->exec(QStringLiteral("COMMIT"));
-        if (err != NoError) {
-            const QString text = m_errorText;
-            sqlite3_exec(m_impl->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-            m_errorText = text;
-        }
-    }
-    m_impl->wrote();
-    if (err == NoError)
-        m_impl->keysPending = false;
-    return err == NoError ? fail(NoError) : err;
+    return m_store->build();
 }
 
 int KeyedFile::refillKeyColumns()
 {
-    if (m_server)
-        return m_server->refillKeyColumns();
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    const int err = m_impl->refreshKeyColumns();
-    m_impl->wrote();
-    return err == NoError ? fail(NoError) : err;
+    return m_store->refillKeyColumns();
 }
 
 int KeyedFile::send(const QString& option)
@@ -2207,166 +244,49 @@ int KeyedFile::send(const QString& option)
     const QString o = option.trimmed();
     if (o.startsWith(QLatin1String("Recover"), Qt::CaseInsensitive)) {
         // Waits that long for a lock left by another process the next time the
-        // file is opened; SQLite rolls back a transaction that a crashed
-        // process left behind.
+        // file is opened, which rolls back what a crashed process left behind.
         const int eq = o.indexOf(u'=');
-        m_impl->recoverSeconds = eq > 0 ? std::max(1, o.mid(eq + 1).trimmed().toInt()) : 10;
-        if (m_server)
-            return m_server->send(m_impl->recoverSeconds);
-        if (isOpen())
-            sqlite3_busy_timeout(m_impl->own, m_impl->recoverSeconds * 1000);
+        return m_store->send(eq > 0 ? std::max(1, o.mid(eq + 1).trimmed().toInt()) : 10);
     }
     return fail(NoError);
 }
 
 int KeyedFile::stream()
 {
-    if (m_server)
-        return m_server->stream();
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    if (m_impl->streaming || m_impl->route != &m_impl->ownRoute)
-        return fail(NoError);
-    if (int err = m_impl->exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
-        return err;
-    m_impl->streaming = true;
-    return fail(NoError);
+    return m_store->stream();
 }
 
 int KeyedFile::flush()
 {
-    if (m_server)
-        return m_server->flush();
-    if (!isOpen() || !m_impl->streaming)
-        return fail(NoError);
-    m_impl->streaming = false;
-    if (int err = m_impl->exec(QStringLiteral("COMMIT")); err != NoError) {
-        sqlite3_exec(m_impl->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return err;
-    }
-    return fail(NoError);
-}
-
-int KeyedFile::copyTo(const QString& targetName)
-{
-    const QString target = pathFor(targetName);
-    if (m_server)
-        return m_server->copyTo(target);
-    if (QFileInfo(target) == QFileInfo(path()))
-        return fail(FileSystemError, QStringLiteral("cannot copy a file onto itself"));
-    // A copy (a backup, the viewer set to give away) never carries the
-    // passwords of an earlier version as typed: the file's first open with
-    // the key seals them, so a file not opened yet is opened once first.
-    if (!m_impl->secrets.empty() && !isOpen() && FieldCipher::hasKey()) {
-        open(SharedReadWrite);
-        if (isOpen())
-            close();
-    }
-    const QString temp = target + QStringLiteral(".copying");
-    QFile::remove(temp);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path().toUtf8().constData(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        sqlite3_close(db);
-        return fail(rc == SQLITE_CANTOPEN ? FileNotFound : mapOpenError(rc), text);
-    }
-    registerKeyCollation(db);
-    // A whole copy waits longer than a record operation for writers to let go.
-    sqlite3_busy_timeout(db, 10000);
-    // VACUUM INTO reads one consistent snapshot, also while others write.
-    sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        const QByteArray t = temp.toUtf8();
-        sqlite3_bind_text(stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
-        rc = sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
-    }
-    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    if (rc != SQLITE_DONE && rc != SQLITE_OK) {
-        QFile::remove(temp);
-        return fail(mapOpenError(rc), text);
-    }
-    QFile::remove(target);
-    QFile::remove(target + QStringLiteral("-journal"));
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        return fail(FileSystemError, QStringLiteral("cannot write %1").arg(target));
-    }
-    return fail(NoError);
-}
-
-// A journal left by a process that died mid-write belongs to its database:
-// opening the file once rolls it back, so that the file can be moved alone.
-static void settleJournal(const QString& file)
-{
-    if (!QFileInfo::exists(file + QStringLiteral("-journal")))
-        return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(db);
+    return m_store->flush();
 }
 
 int KeyedFile::copyRecordsFrom(KeyedFile& source, const QStringList& columns)
 {
-    if (!m_server || !source.m_server)
-        return fail(FileSystemError, QStringLiteral("only files on the server copy so"));
-    return m_server->copyRowsFrom(*source.m_server, columns);
+    return m_store->copyRowsFrom(*source.m_store, columns);
 }
 
 int KeyedFile::replaceFile(KeyedFile& source)
 {
-    if (!m_server || !source.m_server)
-        return fail(FileSystemError, QStringLiteral("only files on the server are replaced so"));
-    if (int err = m_server->replace(source.name()); err != NoError)
+    if (int err = m_store->replace(*source.m_store); err != NoError)
         return err;
-    m_name = source.name();
+    m_state.name = source.name();
     return NoError;
+}
+
+int KeyedFile::copyTo(const QString& targetName)
+{
+    return m_store->copyTo(pathFor(targetName));
 }
 
 int KeyedFile::renameTo(const QString& newName)
 {
-    if (m_server)
-        return m_server->renameTo(newName);
-    if (isOpen())
-        return fail(FileSystemError, QStringLiteral("cannot rename an open file"));
-    const QString from = path();
-    const QString to = pathFor(newName);
-    if (!QFileInfo::exists(from))
-        return fail(FileNotFound, QStringLiteral("%1 not found").arg(from));
-    settleJournal(from);
-    if (QFileInfo::exists(to + QStringLiteral("-journal")))
-        return fail(FileSystemError, QStringLiteral("%1 has a journal of its own").arg(to));
-    if (!publishFile(from, to))
-        return fail(FileSystemError, errno == EEXIST
-                                         ? QStringLiteral("%1 exists already").arg(to)
-                                         : QStringLiteral("cannot rename %1").arg(from));
-    return fail(NoError);
+    return m_store->renameTo(newName);
 }
 
 int KeyedFile::removeFile()
 {
-    if (m_server)
-        return m_server->removeFile();
-    if (isOpen())
-        return fail(FileSystemError, QStringLiteral("cannot remove an open file"));
-    const QString file = path();
-    if (!QFileInfo::exists(file))
-        return fail(FileNotFound, QStringLiteral("%1 not found").arg(file));
-    // A journal left by a crash is rolled back into its file first, so that
-    // no journal is left to meet a later file of the same name.
-    settleJournal(file);
-    if (!QFile::remove(file))
-        return fail(FileSystemError, QStringLiteral("cannot remove %1").arg(file));
-    QFile::remove(file + QStringLiteral("-journal"));
-    return fail(NoError);
+    return m_store->removeFile();
 }
 
 // ---------------------------------------------------------------------------
@@ -2379,127 +299,40 @@ Transaction::~Transaction()
         rollback();
 }
 
-// One server transaction over every file: the tables are locked against
-// other writers in the same order as files are, waiting at most the
-// time-out, so that two transactions never wait for each other in a circle.
-int Transaction::logoutOnServer(int timeoutSeconds, const std::vector<KeyedFile*>& ordered)
+int Transaction::failed(int code, const QString& text, int driverCode)
 {
-    for (KeyedFile* f : ordered)
-        if (!f->onServer()) {
-            m_error = FileSystemError;
-            m_errorText = QStringLiteral("%1 is not on the server").arg(f->name());
-            return m_error;
-        }
-    int error = 0;
-    QString text;
-    pg_conn* conn = ServerStore::acquire(&error, &text);
-    if (!conn) {
-        m_error = error;
-        m_errorText = text;
-        return m_error;
-    }
-    auto link = std::make_unique<ServerLink>();
-    link->conn = conn;
-    QByteArray tables;
-    for (KeyedFile* f : ordered)
-        tables += (tables.isEmpty() ? "" : ",") + quoted(f->name()).toUtf8() + '.' +
-                  quoted(f->decl().table).toUtf8();
-    const QByteArray sql = "BEGIN; SET LOCAL lock_timeout = " +
-                           QByteArray::number(std::max(1, timeoutSeconds) * 1000) +
-                           "; LOCK TABLE " + tables + " IN SHARE ROW EXCLUSIVE MODE";
-    ServerResult r = runOn(*link, sql, {}, false);
-    if (r.error) {
-        m_error = r.error;
-        m_errorText = r.text;
-        m_driverCode = r.driverCode;
-        ServerStore::release(conn);
-        return m_error;
-    }
-    link->inTransaction = true;
-    m_server = std::move(link);
-    m_files = ordered;
-    for (KeyedFile* f : ordered)
-        f->m_server->enterTransaction(m_server.get());
-    m_active = true;
-    return NoError;
+    m_error = code;
+    m_errorText = text;
+    m_driverCode = driverCode;
+    return code;
 }
 
 int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files)
 {
-    if (m_active) {
-        m_error = FileSystemError;
-        m_errorText = QStringLiteral("a transaction is already running");
-        return m_error;
-    }
-    m_error = NoError;
-    m_errorText.clear();
+    if (m_active)
+        return failed(FileSystemError, QStringLiteral("a transaction is already running"));
+    failed(NoError);
     if (files.empty())
         return NoError;
     // Every transaction takes its files' locks in one order, by name, so that
-    // two transactions never hold one file each while waiting for the other's:
-    // BEGIN IMMEDIATE locks the main file first, then the attached ones in the
-    // order they were attached.
+    // two transactions never hold one file each while waiting for the other's.
     std::vector<KeyedFile*> ordered = files;
     std::stable_sort(ordered.begin(), ordered.end(), [](KeyedFile* a, KeyedFile* b) {
         const int byName = a->name().compare(b->name(), Qt::CaseInsensitive);
         return byName != 0 ? byName < 0 : a->path() < b->path();
     });
-    for (KeyedFile* f : ordered)
-        if (!f->isOpen()) {
-            m_error = FileSystemError;
-            m_errorText = QStringLiteral("%1 is not open").arg(f->name());
-            return m_error;
-        }
-    if (ordered[0]->onServer())
-        return logoutOnServer(timeoutSeconds, ordered);
-    int rc = sqlite3_open_v2(ordered[0]->path().toUtf8().constData(), &m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto failed = [&](int code) {
-        m_error = code;
-        m_errorText = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
-        m_driverCode = m_db ? sqlite3_extended_errcode(m_db) : 0;
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return m_error;
-    };
-    if (rc != SQLITE_OK)
-        return failed(mapOpenError(rc));
-    sqlite3_extended_result_codes(m_db, 1);
-    registerKeyTextFunction(m_db);
-    guardIndexTriggers(m_db);
-    sqlite3_busy_timeout(m_db, std::max(1, timeoutSeconds) * 1000);
-    std::vector<QString> schemas{QStringLiteral("main")};
-    for (size_t i = 1; i < ordered.size(); ++i) {
-        const QString schema = QStringLiteral("f%1").arg(i);
-        sqlite3_stmt* stmt = nullptr;
-        const QString sql = QStringLiteral("ATTACH DATABASE ? AS ") + schema;
-        rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            const QByteArray p = ordered[i]->path().toUtf8();
-            sqlite3_bind_text(stmt, 1, p.constData(), -1, SQLITE_TRANSIENT);
-            rc = sqlite3_step(stmt);
-            sqlite3_finalize(stmt);
-        }
-        if (rc != SQLITE_DONE && rc != SQLITE_OK)
-            return failed(mapOpenError(rc));
-        schemas.push_back(schema);
+    std::vector<FileStore*> stores;
+    for (KeyedFile* f : ordered) {
+        if (!f->isOpen())
+            return failed(FileSystemError, QStringLiteral("%1 is not open").arg(f->name()));
+        stores.push_back(&f->store());
     }
-    // IMMEDIATE takes the write lock on every attached file at once, waiting
-    // up to the time-out for other stations.
-    rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return failed(mapWriteError(sqlite3_extended_errcode(m_db)));
-    m_files = ordered;
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        KeyedFile::Impl& impl = ordered[i]->impl();
-        impl.txRoute.finalize();
-        impl.txRoute.db = m_db;
-        impl.txRoute.schema = schemas[i];
-        impl.route = &impl.txRoute;
-        impl.dropAhead();
-        impl.inTransaction = true;
-        impl.txWatchUsed = false;
-    }
+    // The first file's store runs the transaction; it takes only files of its
+    // own kind.
+    std::unique_ptr<StoreTransaction> tx = stores[0]->transaction();
+    if (tx->begin(timeoutSeconds, stores) != NoError)
+        return failed(tx->error, tx->errorText, tx->driverCode);
+    m_store = std::move(tx);
     m_active = true;
     return NoError;
 }
@@ -2508,197 +341,22 @@ int Transaction::commit()
 {
     if (!m_active)
         return NoError;
-    if (m_server) {
-        ServerResult r = runOn(*m_server, "COMMIT", {}, false);
-        if (r.error) {
-            m_error = r.error;
-            m_errorText = r.text;
-            m_driverCode = r.driverCode;
-            release(false);
-            return m_error;
-        }
-        release(true);
-        return NoError;
-    }
-    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        m_error = mapWriteError(sqlite3_extended_errcode(m_db));
-        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
-        m_driverCode = sqlite3_extended_errcode(m_db);
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        release(false);
-        return m_error;
-    }
-    release(true);
-    return NoError;
+    const int err = m_store->commit();
+    if (err != NoError)
+        failed(err, m_store->errorText, m_store->driverCode);
+    m_store.reset();
+    m_active = false;
+    return err;
 }
 
 int Transaction::rollback()
 {
     if (!m_active)
         return NoError;
-    if (m_server) {
-        runOn(*m_server, "ROLLBACK", {}, false);
-        release(false);
-        return NoError;
-    }
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    release(false);
+    m_store->rollback();
+    m_store.reset();
+    m_active = false;
     return NoError;
 }
-
-void Transaction::release(bool committed)
-{
-    if (m_server) {
-        for (KeyedFile* f : m_files)
-            f->m_server->leaveTransaction(committed);
-        keyed_shared::noteWrite();
-        m_files.clear();
-        ServerStore::release(m_server->conn);
-        m_server.reset();
-        m_active = false;
-        return;
-    }
-    for (KeyedFile* f : m_files) {
-        KeyedFile::Impl& impl = f->impl();
-        if (!committed) {
-            // Nothing written here happened: a watch used here is in force
-            // again, and the records as read may no longer be on file.
-            if (impl.txWatchUsed) {
-                impl.watchedRow = impl.txWatchedRow;
-                impl.watchedChange = impl.txWatchedChange;
-            }
-            impl.asRead.reset();
-        }
-        impl.inTransaction = false;
-        impl.txWatchUsed = false;
-        impl.txRoute.finalize();
-        impl.txRoute.db = nullptr;
-        impl.route = &impl.ownRoute;
-        impl.dropAhead();
-    }
-    g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
-    m_files.clear();
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
-    m_active = false;
-}
-
-// ---------------------------------------------------------------------------
-
-qint64 KeyedFile::currentChange() const
-{
-    return m_server ? m_server->currentChange() : m_impl->currentChange;
-}
-
-int KeyedFile::addCopy(qint64 row, qint64 change)
-{
-    if (m_server)
-        return m_server->addAsStored(row, change);
-    if (!isOpen())
-        return fail(FileSystemError, QStringLiteral("file is not open"));
-    KeyedFile::Impl& impl = *m_impl;
-    const FileDecl& d = *m_decl;
-    QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
-    QString marks = QStringLiteral("?,?");
-    for (const FieldDecl& f : d.fields)
-        cols += u',' + quoted(f.name), marks += QStringLiteral(",?");
-    for (const MemoDecl& m : d.memos)
-        cols += u',' + quoted(m.name), marks += QStringLiteral(",?");
-    for (int f : impl.keyTexts)
-        cols += u',' + quoted(koral::keyColumn(d.fields[size_t(f)].name)),
-            marks += QStringLiteral(",?");
-    int rc = 0;
-    sqlite3_stmt* stmt = impl.prepare(QStringLiteral("INSERT INTO ") + impl.table() + u'(' + cols +
-                                          QStringLiteral(") VALUES(") + marks + u')',
-                                      &rc);
-    if (!stmt)
-        return failSql(impl.db(), mapWriteError(rc));
-    StatementUse use(stmt);
-    sqlite3_bind_int64(stmt, 1, row);
-    sqlite3_bind_int64(stmt, 2, change);
-    std::vector<std::pair<int, QString>> sealed;
-    impl.bindRecord(stmt, 3, &sealed);
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        return failSql(impl.db(), mapWriteError(sqlite3_extended_errcode(impl.db())));
-    impl.wrote();
-    return fail(NoError);
-}
-
-namespace keyed_shared {
-
-bool isTextField(const FieldDecl& field)
-{
-    return koral::isTextField(field);
-}
-
-std::vector<int> keyTextFields(const FileDecl& decl)
-{
-    return koral::keyTextFields(decl);
-}
-
-QString keyColumn(const char* field)
-{
-    return koral::keyColumn(field);
-}
-
-std::vector<int> keyFields(KeyedFile& file, int key)
-{
-    return file.impl().keyFields(key);
-}
-
-QVariantList keyValuesOf(KeyedFile& file, const RecordBuffer& record, int key)
-{
-    return file.impl().keyValuesOf(record, key);
-}
-
-QVariant storedValue(KeyedFile& file, const RecordBuffer& record, int field)
-{
-    return file.impl().storedValue(record, field);
-}
-
-int writable(KeyedFile& file, const RecordBuffer& record, const std::vector<int>* fields)
-{
-    return file.impl().writable(record, fields);
-}
-
-void keepSealed(KeyedFile& file, RecordBuffer& record,
-                const std::vector<std::pair<int, QString>>& written)
-{
-    file.impl().keepSealed(record, written);
-}
-
-void readSecret(KeyedFile&, RecordBuffer& record, int field, const QString& stored)
-{
-    SecretFields::keep(record, field, stored);
-}
-
-void openSecrets(KeyedFile& file, RecordBuffer& record)
-{
-    file.impl().sealing.open(record);
-}
-
-void setSecretsSealed(KeyedFile& file, bool sealed)
-{
-    file.impl().sealing.level =
-        sealed ? SecretFields::Level::FieldOnly : SecretFields::Level::Plain;
-}
-
-void noteWrite()
-{
-    g_writeGeneration.fetch_add(1, std::memory_order_relaxed);
-}
-
-quint64 writeGeneration()
-{
-    return g_writeGeneration.load(std::memory_order_relaxed);
-}
-
-int addWithRow(KeyedFile& file, qint64 row, qint64 change)
-{
-    return file.addCopy(row, change);
-}
-
-} // namespace keyed_shared
 
 } // namespace koral

@@ -1,7 +1,8 @@
 #pragma once
-// Keyed file services over SQLite. Each data file is one SQLite database in the
-// current folder, named after its label ("NETADDR.sqlite"), holding one table
-// with a column per field and memo and an index per key. The program's own
+// Keyed file services, the front door of the stores (data/store/). A file in
+// the data folder is one SQLite database named after its label
+// ("NETADDR.sqlite"), holding one table with a column per field and memo and
+// an index per key; a file on the server is a schema of the same layout. The program's own
 // columns begin with "_", which no field does: the record's row "_id" (never
 // given to another record), the change counter "_change", and for each text
 // field that a key holds its folded text "_key_<field>", which the key's index
@@ -13,6 +14,7 @@
 
 #include "data/error_codes.h"
 #include "data/record_buffer.h"
+#include "data/store/store.h"
 
 #include <functional>
 #include <memory>
@@ -21,45 +23,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-struct sqlite3;
-
 namespace koral {
-
-class KeyedFile;
-class ServerFile;
-struct ServerLink;
-
-// The key columns of a file: "_key_" and the name of each text field that
-// a key holds, in field order.
-QStringList keyColumns(const FileDecl& decl);
-// The columns of a key's index: for a text component the key column that
-// holds the field's folded text, for a number the field itself.
-QStringList keyIndexColumns(const FileDecl& decl, const KeyDecl& key);
-
-// How far the conversion of a file of the earlier key layout has come. It
-// runs once, on the file's first read/write open, on the opening thread.
-struct KeyConversionProgress
-{
-    enum Stage
-    {
-        Started,
-        Copying,      // percent of the records copied
-        BuildingKeys, // the keys are built
-        Finished,     // done, or given up (the file is then as it was)
-    };
-    Stage stage = Started;
-    QString name; // the file's name
-    int percent = 0;
-};
-
-// A record's place: its row and, for a key sequence, its key values.
-struct Position
-{
-    int key = -1;        // key index, -1 for physical order
-    qint64 row = 0;      // 0: no record
-    QVariantList values; // key component values of the record
-    bool isValid() const { return row != 0; }
-};
 
 class KeyedFile
 {
@@ -81,25 +45,23 @@ public:
     KeyedFile(const KeyedFile&) = delete;
     KeyedFile& operator=(const KeyedFile&) = delete;
 
-    const FileDecl& decl() const { return *m_decl; }
-    RecordBuffer& buffer() { return m_buffer; }
-    const RecordBuffer& buffer() const { return m_buffer; }
+    const FileDecl& decl() const { return *m_state.decl; }
+    RecordBuffer& buffer() { return m_state.buffer; }
+    const RecordBuffer& buffer() const { return m_state.buffer; }
 
     // The name (label or given name) and the path of the database file.
-    QString name() const { return m_name; }
+    QString name() const { return m_state.name; }
     void setName(const QString& name);
     QString path() const;
     static QString pathFor(const QString& name); // in the current folder
 
-    // Whether the file lives on the server.
-    bool onServer() const { return m_server != nullptr; }
     // Whether the file is there (to be opened, or made by create()).
     bool exists() const;
 
     int open(int mode = SharedReadWrite);
     int close();
     bool isOpen() const;
-    int openMode() const { return m_mode; }
+    int openMode() const { return m_state.mode; }
     // Makes an empty file with all keys (replacing nothing: 0 if created,
     // 90 if a file of that name exists and cannot be replaced).
     int create();
@@ -124,7 +86,7 @@ public:
     // reset() there makes next() read the first record at or after that value.
     Position keyPosition(const QString& key) const;
     // Forgets the current record: a following put or remove has nothing to act on.
-    void clearCurrent() { m_current = {}; }
+    void clearCurrent() { m_state.current = {}; }
     int reset(const Position& position); // next() reads that record, previous() the one before
     int reget(const Position& position); // rereads that record into the buffer
 
@@ -176,11 +138,11 @@ public:
     int renameTo(const QString& newName);
     int removeFile();
 
-    int errorCode() const { return m_error; }
-    QString errorText() const { return m_errorText; }
+    int errorCode() const { return m_state.error; }
+    QString errorText() const { return m_state.errorText; }
     // SQLite's own (extended) result code behind the last error; 0 when the
     // error did not come from SQLite. errorText() is then SQLite's text.
-    int driverCode() const { return m_driverCode; }
+    int driverCode() const { return m_state.driverCode; }
 
     // Whether a read or write of this process met damage in the file at path
     // (46) since its last repair; the counted open takes such a file to its
@@ -190,40 +152,23 @@ public:
 
     // The current record's row (0 when none has been read) and its change
     // counter as read.
-    qint64 currentRow() const { return m_current.row; }
+    qint64 currentRow() const { return m_state.current.row; }
     qint64 currentChange() const;
-
-    // The file's own connection while it is open, for checks that read the
-    // file as it stands (the counted open's key probe); nullptr when closed
-    // and for a file on the server.
-    sqlite3* connection() const;
 
     // Where every handle of the process reports the conversion of a file of
     // the earlier key layout (the upgrade's progress window shows it).
-    using ConversionProgress = std::function<void(const KeyConversionProgress&)>;
+    using ConversionProgress = FileStore::ConversionProgress;
     static void setConversionProgress(ConversionProgress progress);
     // Tells the conversion's watcher, if any, how a conversion goes.
     static void reportConversion(const KeyConversionProgress& progress);
 
-    // For the transaction service and views.
-    struct Impl;
-    Impl& impl() { return *m_impl; }
+    // The store that holds the file, for the transaction service.
+    FileStore& store() { return *m_store; }
 
 private:
-    friend class Transaction;
-    friend class ServerFile;
-    const FileDecl* m_decl;
-    QString m_name;
-    RecordBuffer m_buffer;
-    int m_mode = 0;
-    int m_error = 0;
-    QString m_errorText;
-    int m_driverCode = 0;
-    Position m_current;
-    std::unique_ptr<Impl> m_impl;
-    std::unique_ptr<ServerFile> m_server;
-    int fail(int code, const QString& text = {});
-    int failSql(sqlite3* db, int code); // code, with SQLite's code and text
+    FileState m_state;
+    std::unique_ptr<FileStore> m_store;
+    int fail(int code, const QString& text = {}) { return m_store->fail(code, text); }
 };
 
 // A transaction over a list of open files (logout, commit, rollback). All
@@ -244,18 +189,15 @@ public:
     bool isActive() const { return m_active; }
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
-    int driverCode() const { return m_driverCode; } // SQLite's code behind the error
+    int driverCode() const { return m_driverCode; } // the store's code behind the error
 
 private:
     bool m_active = false;
     int m_error = 0;
     QString m_errorText;
     int m_driverCode = 0;
-    std::vector<KeyedFile*> m_files;
-    sqlite3* m_db = nullptr;
-    std::unique_ptr<ServerLink> m_server; // one server transaction for files on the server
-    void release(bool committed);
-    int logoutOnServer(int timeoutSeconds, const std::vector<KeyedFile*>& ordered);
+    std::unique_ptr<StoreTransaction> m_store;
+    int failed(int code, const QString& text = {}, int driverCode = 0);
 };
 
 } // namespace koral

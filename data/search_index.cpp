@@ -4,19 +4,19 @@
 
 #include <algorithm>
 #include <map>
-#include <sqlite3.h>
 
 namespace koral {
 
 namespace {
 
 constexpr const char* RowColumn = "_id";
-constexpr int FillStep = 5000;
 
 // The index's storage tables, which SQLite makes with the full-text table.
 constexpr const char* StorageSuffixes[] = {"_data", "_idx", "_config"};
 
-QString columnList(const SearchSource& s, const QString& prefix = {})
+} // namespace
+
+QString searchColumnList(const SearchSource& s, const QString& prefix)
 {
     QStringList out;
     for (const char* c : s.columns)
@@ -24,41 +24,11 @@ QString columnList(const SearchSource& s, const QString& prefix = {})
     return out.join(u',');
 }
 
+namespace {
+
 QString triggerName(const FileDecl& decl, const char* what)
 {
     return QString::fromLatin1(decl.table) + QStringLiteral("_search_") + QLatin1String(what);
-}
-
-// The trigger names of every searched file, each with its index table.
-const std::map<QString, QString>& triggerTables()
-{
-    static const std::map<QString, QString> map = [] {
-        std::map<QString, QString> m;
-        for (const SearchSource& s : searchSources())
-            if (const FileDecl* d = Dictionary::file(QLatin1String(s.label)))
-                for (const SearchIndexObject& o : searchIndexObjects(*d))
-                    if (o.type == u"trigger")
-                        m.emplace(o.name.toUpper(), searchTableName(*d).toUpper());
-        return m;
-    }();
-    return map;
-}
-
-int authorize(void*, int action, const char* first, const char*, const char*, const char* trigger)
-{
-    if (!trigger)
-        return SQLITE_OK;
-    const auto it = triggerTables().find(QString::fromUtf8(trigger).toUpper());
-    if (it == triggerTables().end())
-        return SQLITE_DENY;
-    switch (action) {
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        return first && QString::fromUtf8(first).toUpper() == it->second ? SQLITE_OK : SQLITE_DENY;
-    default:
-        return SQLITE_OK;
-    }
 }
 
 } // namespace
@@ -118,14 +88,14 @@ std::vector<SearchIndexObject> searchIndexObjects(const FileDecl& decl)
     const QString index = quoted(searchTableName(decl));
     const QString table = quoted(decl.table);
     const QString row = quoted(RowColumn);
-    const QString cols = columnList(*s);
+    const QString cols = searchColumnList(*s);
     const QString insert = QStringLiteral("INSERT INTO ") + index + QStringLiteral("(rowid,") +
                            cols + QStringLiteral(") VALUES(new.") + row + u',' +
-                           columnList(*s, QStringLiteral("new.")) + QStringLiteral(");");
+                           searchColumnList(*s, QStringLiteral("new.")) + QStringLiteral(");");
     const QString remove = QStringLiteral("INSERT INTO ") + index + u'(' + index +
                            QStringLiteral(",rowid,") + cols +
                            QStringLiteral(") VALUES('delete',old.") + row + u',' +
-                           columnList(*s, QStringLiteral("old.")) + QStringLiteral(");");
+                           searchColumnList(*s, QStringLiteral("old.")) + QStringLiteral(");");
     auto trigger = [&](const char* what, const QString& when, const QString& body) {
         const QString name = triggerName(decl, what);
         return SearchIndexObject{QStringLiteral("trigger"), name,
@@ -187,101 +157,6 @@ QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema)
     const QString index = quoted(searchTableName(decl));
     return QStringLiteral("INSERT INTO ") + quoted(schema) + u'.' + index + u'(' + index +
            QStringLiteral(") VALUES('rebuild')");
-}
-
-bool hasSearchIndex(sqlite3* db, const FileDecl& decl)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT count(*) FROM main.sqlite_schema WHERE type = 'table' AND "
-                           "name = ?",
-                           -1, &stmt, nullptr) != SQLITE_OK)
-        return false;
-    const QByteArray name = searchTableName(decl).toUtf8();
-    sqlite3_bind_text(stmt, 1, name.constData(), -1, SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
-    sqlite3_finalize(stmt);
-    return found;
-}
-
-int createSearchIndex(sqlite3* db, const FileDecl& decl, const std::function<void(int)>& progress,
-                      QString* text)
-{
-    auto failed = [&](int rc) {
-        if (text)
-            *text = QString::fromUtf8(sqlite3_errmsg(db));
-        return rc;
-    };
-    auto exec = [&](const QString& sql) {
-        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-        return rc == SQLITE_OK ? rc : failed(rc);
-    };
-    auto number = [&](const QString& sql, qint64 bound, qint64* out) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_bind_int64(stmt, 1, bound);
-            rc = sqlite3_step(stmt);
-            *out = sqlite3_column_int64(stmt, 0);
-            rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
-        }
-        sqlite3_finalize(stmt);
-        return rc == SQLITE_OK ? rc : failed(rc);
-    };
-    int rc = exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (rc != SQLITE_OK)
-        return rc;
-    if (!hasSearchIndex(db, decl)) {
-        for (const SearchIndexObject& o : searchIndexObjects(decl))
-            if (rc == SQLITE_OK)
-                rc = exec(o.sql);
-        // Filled in steps of rows, so that the progress moves.
-        const SearchSource& s = *searchSourceOf(decl);
-        const QString table = quoted(decl.table);
-        const QString row = quoted(RowColumn);
-        const QString step = QStringLiteral(" WHERE ") + row + QStringLiteral(" > ?1 ORDER BY ") +
-                             row + QStringLiteral(" LIMIT ") + QString::number(FillStep);
-        const QString fill = QStringLiteral("INSERT INTO ") + quoted(searchTableName(decl)) +
-                             QStringLiteral("(rowid,") + columnList(s) +
-                             QStringLiteral(") SELECT ") + row + u',' + columnList(s) +
-                             QStringLiteral(" FROM ") + table + step;
-        const QString last = QStringLiteral("SELECT coalesce(max(") + row +
-                             QStringLiteral("), -1) FROM (SELECT ") + row +
-                             QStringLiteral(" FROM ") + table + step + u')';
-        qint64 total = 0;
-        if (rc == SQLITE_OK)
-            rc = number(QStringLiteral("SELECT count(*) FROM ") + table, 0, &total);
-        qint64 done = 0;
-        qint64 after = 0;
-        while (rc == SQLITE_OK) {
-            qint64 next = -1;
-            rc = number(last, after, &next);
-            if (rc != SQLITE_OK || next < 0)
-                break;
-            sqlite3_stmt* stmt = nullptr;
-            rc = sqlite3_prepare_v2(db, fill.toUtf8().constData(), -1, &stmt, nullptr);
-            if (rc == SQLITE_OK) {
-                sqlite3_bind_int64(stmt, 1, after);
-                rc = sqlite3_step(stmt);
-                rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-            }
-            sqlite3_finalize(stmt);
-            if (rc != SQLITE_OK)
-                rc = failed(rc);
-            after = next;
-            done += FillStep;
-            if (progress && rc == SQLITE_OK)
-                progress(int(std::min<qint64>(100, done * 100 / std::max<qint64>(1, total))));
-        }
-    }
-    if (rc == SQLITE_OK)
-        rc = exec(QStringLiteral("COMMIT"));
-    if (rc != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(db);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return code ? code : rc;
-    }
-    return SQLITE_OK;
 }
 
 QString searchWords(const QString& text)
@@ -356,12 +231,6 @@ QByteArray serverWordsColumnSql()
     return quoted(SearchWordsColumn).toUtf8() +
            " tsvector GENERATED ALWAYS AS (to_tsvector('simple', " + quoted(SearchColumn).toUtf8() +
            ")) STORED";
-}
-
-void guardIndexTriggers(sqlite3* db)
-{
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
-    sqlite3_set_authorizer(db, authorize, nullptr);
 }
 
 } // namespace koral

@@ -15,8 +15,6 @@
 #include <QStringList>
 #include <vector>
 
-struct sqlite3;
-
 namespace koral {
 
 // What the search reads of a data file.
@@ -71,17 +69,10 @@ private:
     bool m_tableSeen = false;
 };
 
-// Makes the index of a file that has none and fills it from its records, in
-// one transaction on the file's own connection (db's main schema); another
-// station that made it meanwhile is found and left alone. progress receives
-// the percent of the records indexed. SQLite's result code; text receives
-// its message.
-int createSearchIndex(sqlite3* db, const FileDecl& decl,
-                      const std::function<void(int)>& progress = {}, QString* text = nullptr);
 // Refills the index from the records (the statement, for the schema given).
 QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema);
-// Whether the main schema of db holds the file's index.
-bool hasSearchIndex(sqlite3* db, const FileDecl& decl);
+// The searched columns of a source, quoted, each after prefix, joined by commas.
+QString searchColumnList(const SearchSource& source, const QString& prefix = {});
 
 // The words of a text as the index compares them: case folded to small
 // letters, accents removed, each run of anything but letters and digits a
@@ -110,10 +101,5 @@ inline constexpr const char* ServerSearchExpression = "to_tsvector('simple'::reg
 QByteArray serverWordsColumnSql();
 QByteArray serverSearchIndexSql(const FileDecl& decl, const QByteArray& schema,
                                 const QByteArray& table);
-
-// Lets triggers run on db only as the index's own: a trigger of any other
-// name, or one of its names writing anything but its own file's index, is
-// refused when its statement is prepared.
-void guardIndexTriggers(sqlite3* db);
 
 } // namespace koral

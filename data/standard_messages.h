@@ -5,6 +5,7 @@
 // integrity takes before it rolls back, so that the message shown afterwards
 // still names the first error.
 
+#include "data/error_codes.h"
 #include "data/message_presenter.h"
 
 #include <functional>
@@ -12,21 +13,6 @@
 #include <vector>
 
 namespace koral {
-
-// An error as the file services report it. driverCode and driverText are the
-// storage engine's own code and text, used for file-system errors (90).
-struct ErrorState
-{
-    ErrorState() = default;
-    ErrorState(int c, QString t = {}, int dc = 0, QString dt = {})
-        : code(c), text(std::move(t)), driverCode(dc), driverText(std::move(dt))
-    {}
-    int code = 0;
-    QString text;
-    int driverCode = 0;
-    QString driverText;
-    bool isEmpty() const { return code == 0 && text.isEmpty() && driverText.isEmpty(); }
-};
 
 // A short text for a code, for errors that come without a text of their own.
 QString errorCodeText(int code);

@@ -1,10 +1,10 @@
 #include "data/startup.h"
 
 #include "data/data_context.h"
+#include "data/store/sqlite/sqlite_functions.h"
 
 #include <QVersionNumber>
 #include <set>
-#include <sqlite3.h>
 
 namespace koral {
 
@@ -17,14 +17,16 @@ bool Startup::runtimeMatches(const QString& qtRuntime, int sqliteRuntime)
 {
     const QVersionNumber built = QVersionNumber::fromString(QStringLiteral(QT_VERSION_STR));
     const QVersionNumber running = QVersionNumber::fromString(qtRuntime);
-    if (running.majorVersion() != built.majorVersion() || running.minorVersion() != built.minorVersion())
+    if (running.majorVersion() != built.majorVersion() ||
+        running.minorVersion() != built.minorVersion())
         return false;
-    return sqliteRuntime / 1000000 == SQLITE_VERSION_NUMBER / 1000000 && sqliteRuntime >= SQLITE_VERSION_NUMBER;
+    return sqliteRuntime / 1000000 == sqliteBuiltVersion() / 1000000 &&
+           sqliteRuntime >= sqliteBuiltVersion();
 }
 
 bool Startup::runtimeMatches()
 {
-    return runtimeMatches(QString::fromLatin1(qVersion()), sqlite3_libversion_number());
+    return runtimeMatches(QString::fromLatin1(qVersion()), sqliteRunningVersion());
 }
 
 bool Startup::initialise(Edition edition)

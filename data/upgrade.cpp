@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace koral {
@@ -45,13 +44,6 @@ QString workFile()
     return QString::fromLatin1(Upgrade::WorkFile);
 }
 
-// Removes a file with the journal that belongs to it.
-void removeWithJournal(const QString& path)
-{
-    QFile::remove(path + QStringLiteral("-journal"));
-    QFile::remove(path);
-}
-
 bool syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -70,97 +62,6 @@ bool findVersion(KeyedFile& versions, const QString& label, const QString& name)
     versions.buffer().setText(0, label);
     versions.buffer().setText(1, name);
     return versions.get(QStringLiteral("KEYFILELABELNAME")) == NoError;
-}
-
-// Copies the records of the old file into the work file with SQLite alone:
-// the work file's indexes are dropped first (the caller builds the keys
-// afterwards), the copy runs in chunks of the physical order inside one
-// transaction, and progress is reported as the share of records copied.
-// Returns the number of records copied, -1 on any error.
-qint64 copyRecords(const QString& sourcePath, const QString& targetPath, const FileDecl& oldDecl,
-                   const FileDecl& newDecl, const QStringList& columns, qint64 total,
-                   const std::function<void(int)>& progress)
-{
-    struct Connection
-    {
-        sqlite3* db = nullptr;
-        ~Connection() { sqlite3_close_v2(db); }
-    } c;
-    if (sqlite3_open_v2(QFile::encodeName(targetPath).constData(), &c.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        return -1;
-    registerKeyCollation(c.db);
-    sqlite3_busy_timeout(c.db, 2000);
-    auto exec = [&](const QString& sql) {
-        return sqlite3_exec(c.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    };
-    sqlite3_stmt* attach = nullptr;
-    if (sqlite3_prepare_v2(c.db, "ATTACH DATABASE ? AS src", -1, &attach, nullptr) != SQLITE_OK)
-        return -1;
-    const QByteArray src = QFile::encodeName(sourcePath);
-    sqlite3_bind_text(attach, 1, src.constData(), -1, SQLITE_TRANSIENT);
-    const int arc = sqlite3_step(attach);
-    sqlite3_finalize(attach);
-    if (arc != SQLITE_DONE || !exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return -1;
-    for (const KeyDecl& k : newDecl.keys)
-        if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(k.label)))
-            return -1;
-    const QString list = columns.join(u',');
-    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' + list +
-                        QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
-                        quoted(oldDecl.table) +
-                        QStringLiteral(" WHERE _id > ?1 ORDER BY _id LIMIT ?2");
-    sqlite3_stmt* copy = nullptr;
-    sqlite3_stmt* last = nullptr;
-    if (sqlite3_prepare_v2(c.db, sql.toUtf8().constData(), -1, &copy, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(c.db,
-                           (QStringLiteral("SELECT max(_id) FROM main.") + quoted(newDecl.table))
-                               .toUtf8()
-                               .constData(),
-                           -1, &last, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(copy);
-        return -1;
-    }
-    // About a hundred chunks, so that the progress moves by the percent.
-    const qint64 chunk = std::max<qint64>(1000, total / 100 + 1);
-    qint64 copied = 0;
-    qint64 after = 0;
-    int shown = -1;
-    bool ok = true;
-    for (;;) {
-        sqlite3_reset(copy);
-        sqlite3_bind_int64(copy, 1, after);
-        sqlite3_bind_int64(copy, 2, chunk);
-        if (sqlite3_step(copy) != SQLITE_DONE) {
-            ok = false;
-            break;
-        }
-        const int n = sqlite3_changes(c.db);
-        if (n == 0)
-            break;
-        copied += n;
-        sqlite3_reset(last);
-        if (sqlite3_step(last) != SQLITE_ROW) {
-            ok = false;
-            break;
-        }
-        after = sqlite3_column_int64(last, 0);
-        const int percent = total > 0 ? int(std::min<qint64>(100, copied * 100 / total)) : 100;
-        if (percent != shown && progress) {
-            shown = percent;
-            progress(percent);
-        }
-    }
-    sqlite3_finalize(copy);
-    sqlite3_finalize(last);
-    if (!ok || !exec(QStringLiteral("COMMIT"))) {
-        exec(QStringLiteral("ROLLBACK"));
-        return -1;
-    }
-    if (shown != 100 && progress)
-        progress(100);
-    return copied;
 }
 
 } // namespace
@@ -305,10 +206,7 @@ void Upgrade::updateFileLocked(KeyedFile& file, const QString& nameArgument, boo
                 probe.flush();
                 probe.close();
             }
-            if (probe.onServer())
-                probe.removeFile();
-            else
-                removeWithJournal(probe.path());
+            probe.store().discard();
             u->report(UpgradeProgress::Finished, 0, 0, {}, 0);
         }
     } finish{this};
@@ -392,10 +290,7 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     // is still complete (it is replaced only by the final rename), so the
     // copy starts afresh.
     KeyedFile target(newDecl, workFile());
-    if (target.onServer())
-        target.removeFile();
-    else
-        removeWithJournal(target.path());
+    target.store().discard();
 
     KeyedFile source(oldDecl, QStringLiteral("NETFILES"));
     m_opener.openAndCheck(source, false);
@@ -424,7 +319,7 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
         else
             refill = true;
     }
-    if (source.onServer()) {
+    if (source.store().replacesInTransaction()) {
         report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, 0);
         const bool done = convertOnServer(source, target, columns, refill, total, [&] {
             report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, 100);
@@ -434,8 +329,8 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
         report(UpgradeProgress::Closed, fromVersion, toVersion, lowerName, 100);
         return done;
     }
-    const qint64 copied = copyRecords(
-        source.path(), target.path(), oldDecl, newDecl, columns, total, [&](int percent) {
+    const qint64 copied =
+        target.store().copyAllFrom(source.store(), columns, total, [&](int percent) {
             report(UpgradeProgress::Copying, fromVersion, toVersion, lowerName, percent);
         });
     bool complete = copied == total;
@@ -456,7 +351,7 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     target.close();
     report(UpgradeProgress::Closed, fromVersion, toVersion, lowerName, 100);
     if (!complete) {
-        removeWithJournal(targetPath);
+        target.store().discard();
         return false;
     }
     // The old file was read to its end, so no journal of it is left; a
@@ -464,12 +359,12 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
     // file.
     if (QFileInfo::exists(sourcePath + QStringLiteral("-journal")) ||
         QFileInfo::exists(targetPath + QStringLiteral("-journal"))) {
-        removeWithJournal(targetPath);
+        target.store().discard();
         return false;
     }
     if (std::rename(QFile::encodeName(targetPath).constData(),
                     QFile::encodeName(sourcePath).constData()) != 0) {
-        removeWithJournal(targetPath);
+        target.store().discard();
         return false;
     }
     syncFolder(QFileInfo(sourcePath).absolutePath());

@@ -1,6 +1,7 @@
 #include "email/email_addresses.h"
 
 #include "catalog/browsers.h"
+#include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
 #include "engine/form_engine.h"
 #include "engine/launcher.h"
@@ -127,11 +128,13 @@ const FormDecl& updateEmail()
                               formEntry("User defined &8 :", "EMA:USERDEF08", "@n-13.4")})};
         f.tabs[2].hints = {"( Date Fields )", "( Amount Fields )"};
         f.outside = {formCheck("&Flag (all purpose)", "EMA:TICK")};
-        f.buttons = {
-            {{},
-             RunTip,
-             [](FormEngine& form) { Launcher::runProgram(form.value("EMA:MAIL_PATH").toString()); },
-             MailIcon}};
+        f.buttons = {{{},
+                      RunTip,
+                      [](FormEngine& form) {
+                          allowIfTypedHere(form, "EMA:MAIL_PATH");
+                          Launcher::runProgram(form.value("EMA:MAIL_PATH").toString());
+                      },
+                      MailIcon}};
         f.primeToday = {"EMA:DATE_ENTERED", "EMA:DATE_UPDATED"};
         // The first tab holds eleven rows.
         f.width = 300;

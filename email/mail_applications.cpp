@@ -1,6 +1,7 @@
 #include "email/mail_applications.h"
 
 #include "catalog/browsers.h"
+#include "catalog/launch_buttons.h"
 #include "catalog/reference_decl.h"
 #include "email/email_addresses.h"
 #include "engine/form_engine.h"
@@ -43,6 +44,7 @@ const FormDecl& updateMailApp()
         f.buttons = {{{},
                       "Click button to run E-Mail application",
                       [](FormEngine& form) {
+                          allowIfTypedHere(form, "MAI:MAIL_PATH");
                           Launcher::runInItsFolder(form.value("MAI:MAIL_PATH").toString());
                       },
                       MailIcon}};

@@ -41,6 +41,7 @@ public:
     int choice(const ChoiceRequest& request) override { return request.defaultButton; }
     std::optional<QString> chooseFile(const FileRequest&) override { return std::nullopt; }
     std::optional<QString> text(const TextRequest&) override { return std::nullopt; }
+    std::optional<QStringList> fields(const FieldsRequest&) override { return std::nullopt; }
     int popup(const PopupMenu&, const QPoint&) override { return 0; }
     std::optional<PrintSetup> printSetup(const PrintSetupRequest&) override { return std::nullopt; }
     std::optional<PrintChoice> printDialog(const PrintRequest&) override { return std::nullopt; }
@@ -71,6 +72,26 @@ std::optional<T> answerNext(QList<std::optional<T>>& answers, QList<ScriptedAske
     std::optional<T> answer = takeNext(answers);
     ScriptedAsker::Question q = question(kind, answer ? 1 : 0);
     q.*field = request;
+    asked.append(q);
+    return answer;
+}
+
+// The same for lines of text: lines the request refuses are recorded with
+// the refusal and answered as a cancel, as the dialog would never give them.
+template <class T, class R>
+std::optional<T>
+answerTyped(QList<std::optional<T>>& answers, QList<ScriptedAsker::Question>& asked,
+            ScriptedAsker::Question::Kind kind, R ScriptedAsker::Question::*field, const R& request)
+{
+    std::optional<T> answer = takeNext(answers);
+    ScriptedAsker::Question q = question(kind, answer ? 1 : 0);
+    q.*field = request;
+    if (answer && request.refusal)
+        q.refusal = request.refusal(*answer);
+    if (!q.refusal.isEmpty()) {
+        q.answer = 0;
+        answer.reset();
+    }
     asked.append(q);
     return answer;
 }
@@ -174,6 +195,15 @@ std::optional<QString> ask::text(const TextRequest& request)
     return answer;
 }
 
+std::optional<QStringList> ask::fields(const FieldsRequest& request)
+{
+    std::optional<QStringList> answer = current().fields(request);
+    if (answer && (answer->size() != request.labels.size() ||
+                   (request.refusal && !request.refusal(*answer).isEmpty())))
+        return std::nullopt;
+    return answer;
+}
+
 int ask::popup(const QString& items, const QPoint& at)
 {
     const PopupMenu menu = PopupMenu::parse(items);
@@ -253,8 +283,8 @@ void ScriptedAsker::setNextPrintChoice(std::optional<PrintChoice> choice)
 
 int ScriptedAsker::unusedAnswers() const
 {
-    return int(m_answers.size() + m_files.size() + m_texts.size() + m_choices.size() +
-               m_printSetups.size() + m_printChoices.size());
+    return int(m_answers.size() + m_files.size() + m_texts.size() + m_fields.size() +
+               m_choices.size() + m_printSetups.size() + m_printChoices.size());
 }
 
 void ScriptedAsker::setNextText(std::optional<QString> text)
@@ -264,17 +294,17 @@ void ScriptedAsker::setNextText(std::optional<QString> text)
 
 std::optional<QString> ScriptedAsker::text(const TextRequest& request)
 {
-    std::optional<QString> answer = takeNext(m_texts);
-    Question q = question(Question::Text, answer ? 1 : 0);
-    q.text = request;
-    if (answer && request.refusal)
-        q.refusal = request.refusal(*answer);
-    if (!q.refusal.isEmpty()) {
-        q.answer = 0;
-        answer.reset();
-    }
-    m_asked.append(q);
-    return answer;
+    return answerTyped(m_texts, m_asked, Question::Text, &Question::text, request);
+}
+
+void ScriptedAsker::setNextFields(std::optional<QStringList> lines)
+{
+    m_fields.append(std::move(lines));
+}
+
+std::optional<QStringList> ScriptedAsker::fields(const FieldsRequest& request)
+{
+    return answerTyped(m_fields, m_asked, Question::Fields, &Question::fields, request);
 }
 
 std::optional<PrintChoice> ScriptedAsker::printDialog(const PrintRequest& request)

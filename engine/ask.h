@@ -54,6 +54,18 @@ struct TextRequest
     std::function<QString(const QString&)> refusal;
 };
 
+// Lines of text asked together in one dialog, such as a report's name and its
+// file: refusal, when set, gives the reason the lines cannot be taken as they
+// stand (empty: they can), and the dialog stays until they can or the user
+// cancels.
+struct FieldsRequest
+{
+    QString caption;
+    QStringList labels; // what each field asks for
+    QStringList texts;  // what each field starts with
+    std::function<QString(const QStringList&)> refusal;
+};
+
 // Which printer, paper and orientation prints use.
 struct PrintSetup
 {
@@ -102,6 +114,9 @@ public:
     // The text typed (one the request refuses is never answered); nothing
     // when the user cancels.
     virtual std::optional<QString> text(const TextRequest& request) = 0;
+    // The lines typed, one per field (lines the request refuses are never
+    // answered); nothing when the user cancels.
+    virtual std::optional<QStringList> fields(const FieldsRequest& request) = 0;
     // The number of the chosen item, 0 when none. `at` is in global coordinates.
     virtual int popup(const PopupMenu& menu, const QPoint& at) = 0;
     // The set-up chosen; nothing when the user cancels.
@@ -131,6 +146,7 @@ std::optional<QString> chooseSaveFile(const QString& title, const QString& fileN
 // A folder, which need not exist yet.
 std::optional<QString> chooseFolder(const QString& title, const QString& folder);
 std::optional<QString> text(const TextRequest& request);
+std::optional<QStringList> fields(const FieldsRequest& request);
 int popup(const QString& items, const QPoint& at);
 // Only a printer and a paper that were offered can be chosen.
 std::optional<PrintSetup> printSetup(const PrintSetupRequest& request);
@@ -153,7 +169,8 @@ public:
     // A text the request refuses is recorded with its refusal and answered
     // as a cancel, as the dialog would never give it.
     void setNextText(std::optional<QString> text);
-    void setNextChoice(int item); // popup menus
+    void setNextFields(std::optional<QStringList> lines); // the same for several lines
+    void setNextChoice(int item);                         // popup menus
     void setNextPrintSetup(std::optional<PrintSetup> setup);
     void setNextPrintChoice(std::optional<PrintChoice> choice);
 
@@ -165,6 +182,7 @@ public:
             Choice,
             File,
             Text,
+            Fields,
             Popup,
             PrintSetup,
             PrintDialog
@@ -173,7 +191,8 @@ public:
         ChoiceRequest choice;
         FileRequest file;
         TextRequest text;
-        QString refusal; // of a text question: why the text given was refused
+        FieldsRequest fields;
+        QString refusal; // of a text or fields question: why the text given was refused
         QString popup;   // the popup's items as written
         QPoint at;
         PrintSetupRequest printSetup;
@@ -187,6 +206,7 @@ public:
     int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
     std::optional<QString> text(const TextRequest& request) override;
+    std::optional<QStringList> fields(const FieldsRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
     std::optional<koral::PrintSetup> printSetup(const PrintSetupRequest& request) override;
     std::optional<PrintChoice> printDialog(const PrintRequest& request) override;
@@ -196,6 +216,7 @@ private:
     QList<int> m_answers;
     QList<std::optional<QString>> m_files;
     QList<std::optional<QString>> m_texts;
+    QList<std::optional<QStringList>> m_fields;
     QList<int> m_choices;
     QList<std::optional<koral::PrintSetup>> m_printSetups;
     QList<std::optional<PrintChoice>> m_printChoices;

@@ -43,6 +43,14 @@ QString Folders::defaultPath(Folder folder)
 #endif
 }
 
+QString Folders::shown(const QString& folder)
+{
+    QString text = QDir::toNativeSeparators(folder);
+    while (text.size() > 1 && (text.endsWith(u'/') || text.endsWith(u'\\')))
+        text.chop(1);
+    return text;
+}
+
 QString Folders::path(Folder folder)
 {
     const QString value =

@@ -28,6 +28,9 @@ public:
     static QString defaultPath(Folder folder);
     static QString profileKey(Folder folder);
 
+    // A folder as texts show it: native separators, no trailing separator.
+    static QString shown(const QString& folder);
+
     static QString install() { return path(Install); }
     static QString viewerSet() { return path(ViewerSet); }
     static QString viewerProgram() { return path(ViewerProgram); }

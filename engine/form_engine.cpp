@@ -62,6 +62,15 @@ std::optional<QPoint> FormEngine::positionOf(const QString& procedure)
     return it->second->position;
 }
 
+namespace {
+FormEngine::WriteObserver g_writeObserver;
+} // namespace
+
+void FormEngine::setWriteObserver(WriteObserver observer)
+{
+    g_writeObserver = std::move(observer);
+}
+
 void FormEngine::forgetAll()
 {
     memories().clear();
@@ -603,6 +612,8 @@ void FormEngine::completed()
             return;
         }
     }
+    if (writes && g_writeObserver)
+        g_writeObserver(m_file->buffer(), *m_saved);
     if (m_localRequest == GlobalCodes::InsertRecord)
         saveInsert();
     else if (m_localRequest == GlobalCodes::ChangeRecord)

@@ -208,7 +208,12 @@ public:
     static std::optional<RecordBuffer> historyOf(const QString& procedure);
     static std::optional<QPoint> positionOf(const QString& procedure);
     static void forgetAll(); // for tests: as at program start
-    struct Memory;           // what a form procedure keeps between calls
+    // Told of every record a form is about to write (insert or change), with
+    // the form's buffer and the record as it was shown first.
+    using WriteObserver =
+        std::function<void(const RecordBuffer& record, const RecordBuffer& saved)>;
+    static void setWriteObserver(WriteObserver observer);
+    struct Memory; // what a form procedure keeps between calls
 
 signals:
     void closed();

@@ -1,5 +1,7 @@
 // Renders a program's drawn icon at one of the fixed sizes the desktop's icon
 // themes look for. Usage: render_icon SOURCE.svg SIZE TARGET.png
+#include "command_line.h"
+
 #include <cstdio>
 #include <QGuiApplication>
 #include <QImage>
@@ -8,6 +10,14 @@
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(
+        argc, argv,
+        {"render_icon",
+         "SOURCE.svg SIZE TARGET.png",
+         "Renders a drawn icon at one of the fixed sizes of the icon themes.",
+         {},
+         {},
+         3});
     if (argc != 4) {
         std::fprintf(stderr, "usage: render_icon SOURCE.svg SIZE TARGET.png\n");
         return 2;

@@ -107,6 +107,11 @@ struct ReportBand
     double height = 6;                               // millimetres
     bool newPageBefore = false;                      // start this band on a new page
     bool keepTogether = true;                        // never split across pages
+    // Never the last band of a page: it moves to the next page with the band
+    // that follows it (a group's heading stays with the group's first lines).
+    bool keepWithNext = false;
+    // Group headers: printed again at the top of each page its group runs on to.
+    bool repeatOnEachPage = false;
     std::vector<ReportElement> elements;
     bool operator==(const ReportBand&) const = default;
 };

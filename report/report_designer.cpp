@@ -2,6 +2,7 @@
 
 #include "data/counted_open.h"
 #include "engine/ask.h"
+#include "engine/profile.h"
 #include "report/frb_variables.h"
 #include "report/report_designer_canvas.h"
 #include "report/report_dictionary.h"
@@ -33,9 +34,17 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+// The guide is a resource of the report library, brought in by name outside
+// any namespace.
+static void initDesignerResources()
+{
+    Q_INIT_RESOURCE(report_icons);
+}
 
 namespace koral {
 
@@ -197,9 +206,20 @@ ReportDesignerWindow::ReportDesignerWindow(const ProcedureStart& start, RuntimeR
     splitter->addWidget(m_tabs);
     splitter->addWidget(panel);
     splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
     panel->setMinimumWidth(panelContent->sizeHint().width() +
                            panel->verticalScrollBar()->sizeHint().width() + 4);
-    splitter->setSizes({240, 640, panel->minimumWidth()});
+    // The tree as wide as the user left it last time.
+    m_splitter = splitter;
+    bool known = false;
+    const int kept = Profile::application()
+                         .value(QLatin1String(ProfileSection), QLatin1String(TreeWidthKey))
+                         .toInt(&known);
+    m_treeWidth = known && kept > 40 ? kept : 240;
+    m_treeWidthRead = m_treeWidth;
+    splitter->setSizes({m_treeWidth, 640, panel->minimumWidth()});
+    connect(splitter, &QSplitter::splitterMoved, this,
+            [this] { m_treeWidth = m_splitter->sizes().value(0, m_treeWidth); });
 
     buildMenus();
     layout->addWidget(splitter, 1);
@@ -227,6 +247,10 @@ ReportDesignerWindow::ReportDesignerWindow(const ProcedureStart& start, RuntimeR
         refreshPanel();
         refreshActions();
     });
+    // The detail band current, so that the tools work at once.
+    for (int b = 0; b < m_document->bandCount() && m_scene->currentBand() < 0; ++b)
+        if (m_document->band(b).kind == ReportBandKind::Detail)
+            m_scene->setCurrentBand(b);
     refreshPanel();
     refreshActions();
     refreshTitle();
@@ -235,6 +259,10 @@ ReportDesignerWindow::ReportDesignerWindow(const ProcedureStart& start, RuntimeR
 
 ReportDesignerWindow::~ReportDesignerWindow()
 {
+    // Kept only where the user changed it.
+    if (m_treeWidth != m_treeWidthRead)
+        Profile::application().setValue(QLatin1String(ProfileSection), QLatin1String(TreeWidthKey),
+                                        QString::number(m_treeWidth));
     // The scene watches the document; it goes first, and the view before it.
     delete m_view;
     delete m_scene;
@@ -580,12 +608,71 @@ void ReportDesignerWindow::buildMenus()
     addAction(go, QStringLiteral("focusPage"), QStringLiteral("Page &set-up"), key("Ctrl+4"),
               [this] { m_name->setFocus(); });
 
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    addAction(help, QStringLiteral("guide"), QStringLiteral("Designer's &guide"),
+              QKeySequence::HelpContents, [this] { showHelp(false); });
+    addAction(help, QStringLiteral("keys"), QStringLiteral("&Keys"), {},
+              [this] { showHelp(true); });
+
     auto* tools = new QToolBar(this);
     tools->setAccessibleName(QStringLiteral("Designer tools"));
     for (const char* name : {"save", "undo", "redo", "insertField", "insertText", "insertLine",
-                             "insertBox", "delete", "preview"})
-        tools->addAction(m_actions.value(QString::fromLatin1(name)));
+                             "insertBox", "delete", "preview"}) {
+        QAction* action = m_actions.value(QString::fromLatin1(name));
+        if (action->objectName() == u"undo" || action->objectName() == u"redo") {
+            // The menu's item names the step; the tool keeps one text, so
+            // that no tool moves as the steps change.
+            const bool undo = action->objectName() == u"undo";
+            auto* tool = new QAction(undo ? QStringLiteral("Undo") : QStringLiteral("Redo"), tools);
+            tool->setObjectName(action->objectName() + QStringLiteral("Tool"));
+            tool->setEnabled(action->isEnabled());
+            connect(action, &QAction::changed, tool, [tool, action] {
+                tool->setEnabled(action->isEnabled());
+                tool->setToolTip(action->text().remove(u'&'));
+            });
+            connect(tool, &QAction::triggered, action, &QAction::trigger);
+            tools->addAction(tool);
+            continue;
+        }
+        tools->addAction(action);
+    }
     static_cast<QVBoxLayout*>(this->layout())->addWidget(tools);
+}
+
+void ReportDesignerWindow::showHelp(bool keys)
+{
+    QString text;
+    if (keys) {
+        // Every action that has a key, as the menus name it.
+        text = QStringLiteral("# Keys of the report designer\n\n| Key | Action |\n|---|---|\n");
+        QList<QAction*> all = m_actions.values();
+        std::sort(all.begin(), all.end(), [](QAction* a, QAction* b) {
+            return a->text().remove(u'&') < b->text().remove(u'&');
+        });
+        for (QAction* a : all)
+            for (const QKeySequence& key : a->shortcuts())
+                text += QStringLiteral("| %1 | %2 |\n")
+                            .arg(key.toString(QKeySequence::NativeText), a->text().remove(u'&'));
+    } else {
+        initDesignerResources();
+        QFile guide(QStringLiteral(":/report/report_designer.md"));
+        text = guide.open(QIODevice::ReadOnly) ? QString::fromUtf8(guide.readAll())
+                                               : QStringLiteral("The guide is missing.");
+    }
+    if (!m_help) {
+        m_help = new QTextBrowser(this);
+        m_help->setWindowFlag(Qt::Window);
+        m_help->setObjectName(QStringLiteral("help"));
+        m_help->setAccessibleName(QStringLiteral("Designer help"));
+        m_help->setOpenExternalLinks(false);
+        m_help->resize(720, 640);
+    }
+    m_help->setWindowTitle(keys ? QStringLiteral("Report Designer - Keys")
+                                : QStringLiteral("Report Designer - Guide"));
+    m_help->setMarkdown(text);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void ReportDesignerWindow::buildDictionary()
@@ -606,12 +693,13 @@ void ReportDesignerWindow::buildDictionary()
                                           : nullptr;
             auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
             item->setText(0, file.caption + QStringLiteral(" (") + file.label + u')');
+            item->setToolTip(0, item->text(0));
             item->setFlags(Qt::ItemIsEnabled);
             for (const DictionaryField& field : file.fields) {
                 auto* f = new QTreeWidgetItem(item);
                 f->setText(0, field.name + QStringLiteral("  ") + field.caption.simplified());
                 f->setData(0, FieldRole, field.name);
-                f->setToolTip(0, field.name);
+                f->setToolTip(0, field.name + QStringLiteral(": ") + field.caption.simplified());
                 f->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
             }
             files.push_back(item);
@@ -649,8 +737,16 @@ void ReportDesignerWindow::buildPanel(QWidget* panel)
     bandForm->addRow(QStringLiteral("&Height:"), m_bandHeight);
     m_bandNewPage = check(m_bandBox, QStringLiteral("&New page before"));
     m_bandKeep = check(m_bandBox, QStringLiteral("&Keep together"));
+    m_bandKeepNext = check(m_bandBox, QStringLiteral("Keep with ne&xt"));
+    m_bandKeepNext->setToolTip(QStringLiteral("Never the last band of a page: it goes on to the "
+                                              "next page with the band that follows it"));
+    m_bandRepeat = check(m_bandBox, QStringLiteral("&Repeat on each page"));
+    m_bandRepeat->setToolTip(QStringLiteral("A group header printed again at the top of each "
+                                            "page its group runs on to"));
     bandForm->addRow(m_bandNewPage);
     bandForm->addRow(m_bandKeep);
+    bandForm->addRow(m_bandKeepNext);
+    bandForm->addRow(m_bandRepeat);
     layout->addWidget(m_bandBox);
     connect(m_bandLevel, &QComboBox::activated, this, [this](int index) {
         if (!setCurrentBandLevel(ReportGroupLevel(m_bandLevel->itemData(index).toInt())))
@@ -667,6 +763,14 @@ void ReportDesignerWindow::buildPanel(QWidget* panel)
     connect(m_bandKeep, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_refreshing)
             m_document->setBandKeepTogether(m_scene->currentBand(), on);
+    });
+    connect(m_bandKeepNext, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_document->setBandKeepWithNext(m_scene->currentBand(), on);
+    });
+    connect(m_bandRepeat, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing)
+            m_document->setBandRepeatOnEachPage(m_scene->currentBand(), on);
     });
 
     m_elementBox = new QGroupBox(QStringLiteral("Element"), panel);
@@ -917,6 +1021,9 @@ void ReportDesignerWindow::refreshPanel()
         m_bandHeight->setValue(b.height);
         m_bandNewPage->setChecked(b.newPageBefore);
         m_bandKeep->setChecked(b.keepTogether);
+        m_bandKeepNext->setChecked(b.keepWithNext);
+        m_bandRepeat->setChecked(b.repeatOnEachPage);
+        m_bandRepeat->setEnabled(b.kind == ReportBandKind::GroupHeader);
     } else {
         m_bandKind->setText(QStringLiteral("The report has no band"));
     }
@@ -986,8 +1093,15 @@ void ReportDesignerWindow::refreshActions()
     for (const char* name : {"alignLeft", "alignRight", "alignTop", "alignBottom"})
         m_actions.value(QString::fromLatin1(name))->setEnabled(several);
     for (const char* name : {"insertField", "insertText", "insertLine", "insertBox", "removeBand",
-                             "bandTaller", "bandShorter", "selectAll"})
-        m_actions.value(QString::fromLatin1(name))->setEnabled(band >= 0);
+                             "bandTaller", "bandShorter", "selectAll"}) {
+        QAction* a = m_actions.value(QString::fromLatin1(name));
+        a->setEnabled(band >= 0);
+        // A greyed tool says what it waits for.
+        const QString text = a->text().remove(u'&');
+        a->setToolTip(band >= 0 ? text
+                                : text + QStringLiteral(": first choose a band on the page, or "
+                                                        "add one (Band > Add band)"));
+    }
     for (auto it = m_bandActions.begin(); it != m_bandActions.end(); ++it) {
         const QStringList parts = it.key().split(u':');
         it.value()->setEnabled(m_document->canAddBand(ReportBandKind(parts[1].toInt()),
@@ -1026,32 +1140,67 @@ QString ReportDesignerWindow::chooseNewFile()
     if (folder.isEmpty())
         folder = QStringLiteral("REPORTS");
     QDir dir(folder);
+    const QString extension = QString::fromLatin1(ReportFileExtension);
+    auto fileOf = [extension](const QString& typed) {
+        QString name = typed.trimmed();
+        if (!name.isEmpty() && QFileInfo(name).suffix().compare(extension, Qt::CaseInsensitive))
+            name += u'.' + extension;
+        return name;
+    };
+    // A file name made from the report's name, free in the folder.
+    auto suggestedFor = [&](const QString& name) {
+        QString stem;
+        for (QChar c : name.toUpper())
+            if (stem.size() < 6 && c.isLetterOrNumber() && c.unicode() < 128)
+                stem += c;
+        if (stem.isEmpty())
+            stem = QStringLiteral("REPORT");
+        QString suggested;
+        for (int n = 1; n < 100; ++n) {
+            suggested =
+                QStringLiteral("%1%2.%3").arg(stem).arg(n, 2, 10, QLatin1Char('0')).arg(extension);
+            if (!dir.exists(suggested))
+                break;
+        }
+        return suggested;
+    };
+
+    // The report's name, as the list of reports shows it, and its file in the
+    // reports folder, asked together until both can be taken.
+    FieldsRequest request;
+    request.caption = QStringLiteral("Save report");
+    request.labels = QStringList{
+        QStringLiteral("Report &name:"),
+        QStringLiteral("&File name (in %1):").arg(QDir::toNativeSeparators(dir.absolutePath()))};
+    request.texts =
+        QStringList{m_document->definition().name, suggestedFor(m_document->definition().name)};
+    // The refusal outlives this call in a recorded question: it holds its own copies.
+    request.refusal = [dir, extension, fileOf](const QStringList& lines) {
+        const QString name = lines.value(0).trimmed();
+        if (name.isEmpty())
+            return QStringLiteral("The report needs a name.");
+        if (name.size() > 64)
+            return QStringLiteral("A report's name has at most 64 characters.");
+        const QString file = fileOf(lines.value(1));
+        if (file.isEmpty())
+            return QStringLiteral("The report needs a file name.");
+        if (file.contains(u'/') || file.contains(u'\\') || !isShortName(QFileInfo(file)))
+            return QStringLiteral("A report file name has at most 8 characters before \".%1\", "
+                                  "without blanks, further points or folders.")
+                .arg(extension);
+        if (dir.exists(file))
+            return QStringLiteral("A report file %1 exists already: choose another name.")
+                .arg(file);
+        return QString();
+    };
+    const std::optional<QStringList> lines = ask::fields(request);
+    if (!lines)
+        return {};
+    const QString name = lines->at(0).trimmed();
+    if (name != m_document->definition().name)
+        m_document->setReportName(name);
     dir.mkpath(QStringLiteral("."));
-    QString suggested;
-    for (int n = 1; n < 100; ++n) {
-        suggested = QStringLiteral("REPORT%1.%2")
-                        .arg(n, 2, 10, QLatin1Char('0'))
-                        .arg(QString::fromLatin1(ReportFileExtension));
-        if (!dir.exists(suggested))
-            break;
-    }
-    const std::optional<QString> chosen = ask::chooseSaveFile(
-        QStringLiteral("Save report"), dir.absoluteFilePath(suggested),
-        QStringLiteral("Reports|*.") + QString::fromLatin1(ReportFileExtension));
-    if (!chosen)
-        return {};
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().compare(QLatin1String(ReportFileExtension), Qt::CaseInsensitive))
-        path += u'.' + QString::fromLatin1(ReportFileExtension);
-    if (!isShortName(QFileInfo(path))) {
-        ask::message(QString::fromLatin1(Caption),
-                     QStringLiteral("A report file name has at most 8 characters before \".%1\","
-                                    "|without blanks or further points.")
-                         .arg(QString::fromLatin1(ReportFileExtension)),
-                     MessageIcon::Warning);
-        return {};
-    }
-    return path;
+    return dir.absoluteFilePath(fileOf(lines->at(1)));
 }
 
 bool ReportDesignerWindow::save()

@@ -22,7 +22,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QSplitter;
 class QTabWidget;
+class QTextBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -46,6 +48,9 @@ class ReportDesignerWindow : public ProcedureWindow
 
 public:
     static constexpr const char* Caption = "Report Designer";
+    // The profile's section and key of the tree's width.
+    static constexpr const char* ProfileSection = "KORAL";
+    static constexpr const char* TreeWidthKey = "ReportDesignerTreeWidth";
 
     ReportDesignerWindow(const ProcedureStart& start, RuntimeReport& report, CountedOpen& opener);
     ~ReportDesignerWindow() override;
@@ -66,6 +71,10 @@ public:
     // The preview's pages, after the last preview; nullptr before one.
     std::shared_ptr<const ReportPages> previewPages() const { return m_previewPages; }
     QLabel* previewImage() const { return m_previewImage; }
+    // The guide (keys false) or the keys, in a window of their own.
+    void showHelp(bool keys);
+    QTextBrowser* helpWindow() const { return m_help; }
+    int treeWidth() const { return m_treeWidth; }
 
     // Writes the report file; asks for a file name when the report has none.
     // False when it was not written (the user was told why).
@@ -108,6 +117,10 @@ private:
     ReportDesignScene* m_scene = nullptr;
     ReportDesignView* m_view = nullptr;
     QTreeWidget* m_tree = nullptr;
+    QSplitter* m_splitter = nullptr;
+    int m_treeWidth = 0;
+    int m_treeWidthRead = 0;
+    QTextBrowser* m_help = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLabel* m_previewImage = nullptr;
     QLabel* m_previewStatus = nullptr;
@@ -122,6 +135,8 @@ private:
     QDoubleSpinBox* m_bandHeight = nullptr;
     QCheckBox* m_bandNewPage = nullptr;
     QCheckBox* m_bandKeep = nullptr;
+    QCheckBox* m_bandKeepNext = nullptr;
+    QCheckBox* m_bandRepeat = nullptr;
 
     QGroupBox* m_elementBox = nullptr;
     QLabel* m_elementKind = nullptr;

@@ -328,6 +328,26 @@ bool ReportDesignDocument::setBandKeepTogether(int band, bool on)
     });
 }
 
+bool ReportDesignDocument::setBandKeepWithNext(int band, bool on)
+{
+    if (band < 0 || band >= bandCount())
+        return false;
+    return edit(QStringLiteral("Keep band with the next"), [&](ReportDefinition& d) {
+        d.bands[size_t(band)].keepWithNext = on;
+        return true;
+    });
+}
+
+bool ReportDesignDocument::setBandRepeatOnEachPage(int band, bool on)
+{
+    if (band < 0 || band >= bandCount() || this->band(band).kind != ReportBandKind::GroupHeader)
+        return false;
+    return edit(QStringLiteral("Repeat band on each page"), [&](ReportDefinition& d) {
+        d.bands[size_t(band)].repeatOnEachPage = on;
+        return true;
+    });
+}
+
 QPointF ReportDesignDocument::freePlace(int band, double width) const
 {
     double right = 0;

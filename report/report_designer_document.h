@@ -82,6 +82,9 @@ public:
     bool setBandLevel(int band, ReportGroupLevel level, int* moved = nullptr);
     bool setBandNewPageBefore(int band, bool on);
     bool setBandKeepTogether(int band, bool on);
+    bool setBandKeepWithNext(int band, bool on);
+    // Group headers only.
+    bool setBandRepeatOnEachPage(int band, bool on);
 
     ReportElementRef addElement(int band, ReportElement element);
     // A field element for a bound name, at `at` in the band (mm).

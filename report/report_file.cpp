@@ -26,6 +26,12 @@ constexpr const char* FormatMarker = "koral-report";
 constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
 // Sizes and positions beyond a metre are no page's.
 constexpr double MaxMillimetres = 1000;
+// What one band may hold: a page of a report shows a few hundred elements
+// and a few pages' worth of text, and laying out or painting more than this
+// for every record would stall whoever waits for the pages.
+constexpr int MaxBands = 200;
+constexpr qsizetype MaxElementsPerBand = 1000;
+constexpr qsizetype MaxTextPerBand = 32 * 1024;
 
 template <typename E> struct Name
 {
@@ -221,6 +227,9 @@ void writeBand(JsonWriter& w, const ReportBand& band)
     w.field("height", band.height);
     w.field("newPageBefore", band.newPageBefore);
     w.field("keepTogether", band.keepTogether);
+    w.field("keepWithNext", band.keepWithNext);
+    if (band.kind == ReportBandKind::GroupHeader)
+        w.field("repeatOnEachPage", band.repeatOnEachPage);
     w.key("elements");
     w.beginArray();
     for (const ReportElement& e : band.elements)
@@ -427,10 +436,27 @@ public:
         b.height = number(o, "height", where, 0, MaxMillimetres, b.height);
         b.newPageBefore = flag(o, "newPageBefore", where, b.newPageBefore);
         b.keepTogether = flag(o, "keepTogether", where, b.keepTogether);
+        b.keepWithNext = flag(o, "keepWithNext", where, b.keepWithNext);
+        if (b.kind == ReportBandKind::GroupHeader)
+            b.repeatOnEachPage = flag(o, "repeatOnEachPage", where, b.repeatOnEachPage);
+        else if (o.contains(QLatin1String("repeatOnEachPage")))
+            fail(where, QStringLiteral("only group headers repeat on each page"));
         const QJsonArray elements = array(o, "elements", where);
-        for (qsizetype i = 0; i < elements.size() && !failed(); ++i)
+        if (elements.size() > MaxElementsPerBand) {
+            fail(where, QStringLiteral("it has %1 elements; a band holds at most %2")
+                            .arg(elements.size())
+                            .arg(MaxElementsPerBand));
+            return b;
+        }
+        qsizetype textSize = 0;
+        for (qsizetype i = 0; i < elements.size() && !failed(); ++i) {
             b.elements.push_back(
                 element(elements[i], where + QStringLiteral(", element %1").arg(i + 1)));
+            textSize += b.elements.back().text.size();
+            if (textSize > MaxTextPerBand)
+                fail(where, QStringLiteral("its texts hold more than %1 characters together")
+                                .arg(MaxTextPerBand));
+        }
         return b;
     }
 
@@ -462,9 +488,11 @@ public:
     }
 };
 
+// The fault of a file that is no report file, as the rest of a sentence
+// that begins with the file's name.
 QString notAReport(const QString& why)
 {
-    return QStringLiteral("This is not a report file (%1).").arg(why);
+    return QStringLiteral("is damaged: %1.").arg(why);
 }
 
 } // namespace
@@ -505,25 +533,30 @@ int parseReportFile(const QByteArray& bytes, ReportDefinition* report, QString* 
         return code;
     };
     if (bytes.size() > MaxFileSize)
-        return refuse(InvalidFile, notAReport(QStringLiteral("it is far too large")));
+        return refuse(InvalidFile, notAReport(QStringLiteral("it is larger than %1 MB, which no "
+                                                             "report file is")
+                                                  .arg(MaxFileSize / (1024 * 1024))));
+    if (bytes.trimmed().isEmpty())
+        return refuse(InvalidFile, notAReport(QStringLiteral("it is empty")));
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return refuse(InvalidFile, notAReport(QStringLiteral("damaged at character %1: %2")
+        return refuse(InvalidFile, notAReport(QStringLiteral("at character %1: %2")
                                                   .arg(parseError.offset)
                                                   .arg(parseError.errorString())));
     const QJsonObject o = doc.object();
     if (!doc.isObject() ||
         o.value(QLatin1String("format")).toString() != QLatin1String(FormatMarker))
-        return refuse(InvalidFile, notAReport(QStringLiteral("it is a file of another kind")));
+        return refuse(InvalidFile, notAReport(QStringLiteral("it is no report file but a file "
+                                                             "of another kind")));
     const QJsonValue version = o.value(QLatin1String("version"));
     if (!version.isDouble() || version.toDouble() < 1 ||
         version.toDouble() != std::floor(version.toDouble()))
         return refuse(InvalidFile, notAReport(QStringLiteral("its version is missing")));
     if (version.toDouble() > ReportDefinition::FormatVersion)
         return refuse(LayoutDiffers,
-                      QStringLiteral("The report was written by a newer version of the program "
-                                     "(report format %1; this version reads up to %2).")
+                      QStringLiteral("was written by a newer version of the program (report "
+                                     "format %1; this version reads up to %2).")
                           .arg(version.toDouble())
                           .arg(ReportDefinition::FormatVersion));
 
@@ -537,6 +570,10 @@ int parseReportFile(const QByteArray& bytes, ReportDefinition* report, QString* 
     read.filterExpression = r.text(o, "filter", QStringLiteral("the report"), 1024);
     r.page(o, &read.page);
     const QJsonArray bands = r.array(o, "bands", QString());
+    if (bands.size() > MaxBands)
+        r.fail(QString(), QStringLiteral("it has %1 bands; a report holds at most %2")
+                              .arg(bands.size())
+                              .arg(MaxBands));
     for (qsizetype i = 0; i < bands.size() && !r.failed(); ++i)
         read.bands.push_back(r.band(bands[i], QStringLiteral("band %1").arg(i + 1)));
     if (r.failed())
@@ -558,8 +595,10 @@ int readReportFile(const QString& path, ReportDefinition* report, QString* error
     QFile file(path);
     if (info.size() > MaxFileSize) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(
-                shown, notAReport(QStringLiteral("it is far too large")));
+            *error = QStringLiteral("The report file %1 %2")
+                         .arg(shown, notAReport(QStringLiteral("it is larger than %1 MB, which "
+                                                               "no report file is")
+                                                    .arg(MaxFileSize / (1024 * 1024))));
         return InvalidFile;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -572,7 +611,7 @@ int readReportFile(const QString& path, ReportDefinition* report, QString* error
     QString why;
     const int rc = parseReportFile(bytes, report, &why);
     if (rc != NoError && error)
-        *error = QStringLiteral("%1: %2").arg(shown, why);
+        *error = QStringLiteral("The report file %1 %2").arg(shown, why);
     return rc;
 }
 
@@ -650,11 +689,20 @@ ReportDefinition startingReport()
     r.bands.push_back(reportBand(
         K::PageFooter, 9,
         {lineElement(QRectF(0, 1, width, 0)),
-         // The page number ends just before "of", the count follows it.
+         // The page number ends just before "of", the count follows it; a
+         // number wider than its place grows outwards, "Page" pushed before it.
          textElement(QStringLiteral("Page"), QRectF(140, 3, 16, 5), fontOf(9), A::Right),
          fieldElement(QStringLiteral("PAGE"), QRectF(156.5, 3, 8, 5), fontOf(9), A::Right),
          textElement(QStringLiteral("of"), QRectF(165, 3, 4.5, 5), fontOf(9), A::Centre),
          fieldElement(QStringLiteral("PAGES"), QRectF(170, 3, 10, 5), fontOf(9), A::Left)}));
+    // A heading never ends a page: it goes over with its first lines, and a
+    // site's and a page's headings print again where their lines run on.
+    for (ReportBand& band : r.bands) {
+        if (band.kind != K::GroupHeader)
+            continue;
+        band.keepWithNext = true;
+        band.repeatOnEachPage = true;
+    }
     return r;
 }
 

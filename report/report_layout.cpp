@@ -193,16 +193,19 @@ public:
 
     PageStore& store() { return m_store; }
     void setPageCount(int count) { m_pageCount = count; }
+    void setRecordCount(qint64 count) { m_recordCount = count; }
+    qint64 recordCount() const override { return m_recordCount; }
 
     int pageCount() const override { return m_pageCount; }
     QSizeF pageSize() const override { return m_definition.page.pageSize(); }
-    void paintPage(int page, QPainter& painter, const QRectF& target) const override;
+    void paintPage(int page, QPainter& painter, const QRectF& target,
+                   const std::atomic_bool* stop) const override;
 
 private:
     // The report's fonts for a device and a scale, made when either changes.
     void prepareFonts(QPaintDevice* device, double scale) const;
     void drawLine(QPainter& painter, const QRectF& rect, DeviceFont& font,
-                  ReportAlignment alignment, QString text) const;
+                  ReportAlignment alignment, QString text, bool whole) const;
     void drawWrapped(QPainter& painter, const QRectF& rect, DeviceFont& font,
                      ReportAlignment alignment, const QString& text) const;
 
@@ -211,6 +214,7 @@ private:
     std::vector<std::vector<ElementStyle>> m_styles;
     PageStore m_store;
     int m_pageCount = 0;
+    qint64 m_recordCount = 0;
 
     mutable std::mutex m_paintMutex;
     mutable std::vector<DeviceFont> m_deviceFonts;
@@ -232,34 +236,45 @@ void StoredPages::prepareFonts(QPaintDevice* device, double scale) const
         font.setUnderline(f.underline);
         // The same breaks and cuts on screen, on paper and in a PDF.
         font.setHintingPreference(QFont::PreferNoHinting);
+        // Each character drawn as itself: no ligature ("fi" as one glyph)
+        // takes the place of the letters that a PDF's text and a search
+        // read.
+        font.setStyleStrategy(QFont::PreferNoShaping);
         m_deviceFonts.emplace_back(font, device);
     }
     m_fontScale = scale;
     m_fontDpi = dpi;
 }
 
-// One line, cut where the rectangle ends (whole characters, so that a PDF's
-// text holds what shows), centred on the rectangle's height.
+// One line, centred on the rectangle's height. A text too long for the
+// rectangle is cut at a whole character (so that a PDF's text holds what
+// shows) and ends in an ellipsis, so that a cut is never taken for the whole;
+// a whole text (a page number) instead grows out of the rectangle on the side
+// its alignment leaves free.
 void StoredPages::drawLine(QPainter& painter, const QRectF& rect, DeviceFont& font,
-                           ReportAlignment alignment, QString text) const
+                           ReportAlignment alignment, QString text, bool whole) const
 {
     text.replace(u'\n', u' ');
     double width = font.characterWidth(text);
-    // Kerning may take a little off the characters' own widths, never much.
     if (width < 0 || width > rect.width() * 0.97 || alignment != ReportAlignment::Left) {
         const QFontMetricsF& metrics = font.metrics();
         width = metrics.horizontalAdvance(text);
-        if (width > rect.width()) {
+        if (width > rect.width() && !whole) {
+            static const QString ellipsis(QChar(0x2026));
+            const double room = rect.width() - metrics.horizontalAdvance(ellipsis);
             qsizetype fits = 0;
             qsizetype over = text.size();
             while (over - fits > 1) {
                 const qsizetype mid = (fits + over) / 2;
-                if (metrics.horizontalAdvance(text.left(mid)) <= rect.width())
+                if (metrics.horizontalAdvance(text.left(mid)) <= room)
                     fits = mid;
                 else
                     over = mid;
             }
             text.truncate(fits);
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+            text += ellipsis;
             width = metrics.horizontalAdvance(text);
         }
     }
@@ -278,7 +293,13 @@ void StoredPages::drawLine(QPainter& painter, const QRectF& rect, DeviceFont& fo
 void StoredPages::drawWrapped(QPainter& painter, const QRectF& rect, DeviceFont& font,
                               ReportAlignment alignment, const QString& text) const
 {
-    QString laid = text;
+    // No more of the text than the rectangle could show, whatever its length:
+    // lines of characters no narrower than a fifth of the font's height.
+    const double lineHeight = std::max(1.0, font.metrics().lineSpacing());
+    const double lines = std::ceil(rect.height() / lineHeight) + 1;
+    const double perLine = std::ceil(rect.width() / std::max(0.5, font.height() * 0.2)) + 1;
+    const qsizetype most = qsizetype(std::min(lines * perLine, double(text.size())));
+    QString laid = text.left(most);
     laid.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(laid, font.font(), painter.device());
     QTextOption option;
@@ -304,7 +325,8 @@ void StoredPages::drawWrapped(QPainter& painter, const QRectF& rect, DeviceFont&
     painter.drawText(rect, flags | Qt::AlignTop | Qt::TextWordWrap, text.left(shownEnd));
 }
 
-void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) const
+void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target,
+                            const std::atomic_bool* stop) const
 {
     if (page < 1 || page > m_store.count() || !painter.device())
         return;
@@ -329,19 +351,72 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) c
     int fontInUse = -1;
     QColor textColour;
     bool textPen = false; // the pen is the text colour's
-    while (!in.atEnd()) {
-        quint16 bandIndex = 0;
-        quint16 elementIndex = 0;
+    struct Item
+    {
+        quint16 band = 0;
+        quint16 element = 0;
         double top = 0;
         double clipBottom = 0;
         QString text;
-        in >> bandIndex >> elementIndex >> top >> clipBottom >> text;
-        if (in.status() != QDataStream::Ok || bandIndex >= m_definition.bands.size() ||
-            elementIndex >= m_definition.bands[bandIndex].elements.size())
+        double dx = 0; // millimetres it is pushed aside by a page number beside it
+    };
+    std::vector<Item> items;
+    while (!in.atEnd()) {
+        Item item;
+        in >> item.band >> item.element >> item.top >> item.clipBottom >> item.text;
+        if (in.status() != QDataStream::Ok || item.band >= m_definition.bands.size() ||
+            item.element >= m_definition.bands[item.band].elements.size())
             break;
-        const ReportElement& e = m_definition.bands[bandIndex].elements[elementIndex];
-        const ElementStyle& style = m_styles[bandIndex][elementIndex];
-        const QRectF rect = map(e.rect.translated(left, top));
+        items.push_back(std::move(item));
+    }
+    const auto elementOf = [this](const Item& item) -> const ReportElement& {
+        return m_definition.bands[item.band].elements[item.element];
+    };
+    const auto isPageField = [](const ReportElement& e) {
+        return e.kind == ReportElementKind::Field &&
+               (e.field.compare(PagesName, Qt::CaseInsensitive) == 0 ||
+                e.field.compare(PageName, Qt::CaseInsensitive) == 0);
+    };
+    const auto shownText = [&](const ReportElement& e, const QString& text) {
+        if (e.kind == ReportElementKind::Text)
+            return e.text;
+        if (e.field.compare(PagesName, Qt::CaseInsensitive) == 0)
+            return e.text.isEmpty() ? pages : Picture::format(e.text, m_pageCount);
+        return text;
+    };
+    // A page number wider than its rectangle grows out of it on the side its
+    // alignment leaves free, and pushes what stands beside it there on its
+    // line ("Page" before a number that grows to the left) as far.
+    for (const Item& item : items) {
+        const ReportElement& e = elementOf(item);
+        if (!isPageField(e) || e.wordWrap || e.alignment == ReportAlignment::Centre)
+            continue;
+        const DeviceFont& font = m_deviceFonts[size_t(m_styles[item.band][item.element].font)];
+        const double over =
+            font.metrics().horizontalAdvance(shownText(e, item.text)) / sx - e.rect.width();
+        if (over <= Slack)
+            continue;
+        for (Item& other : items) {
+            const ReportElement& o = elementOf(other);
+            if (&other == &item || other.band != item.band || other.top != item.top ||
+                bottomOf(o) <= topOf(e) || topOf(o) >= bottomOf(e))
+                continue;
+            if (e.alignment == ReportAlignment::Right && o.rect.right() <= e.rect.left() + Slack)
+                other.dx -= over;
+            else if (e.alignment == ReportAlignment::Left &&
+                     o.rect.left() >= e.rect.right() - Slack)
+                other.dx += over;
+        }
+    }
+
+    for (const Item& item : items) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        const double top = item.top;
+        const double clipBottom = item.clipBottom;
+        const ReportElement& e = elementOf(item);
+        const ElementStyle& style = m_styles[item.band][item.element];
+        const QRectF rect = map(e.rect.translated(left + item.dx, top));
         const bool clipped = top + bottomOf(e) > clipBottom + Slack;
         if (clipped) {
             painter.save();
@@ -356,10 +431,8 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) c
                 painter.drawRect(rect);
                 textPen = false;
             }
-            QString shown = e.kind == ReportElementKind::Text ? e.text : text;
-            if (e.kind == ReportElementKind::Field &&
-                e.field.compare(PagesName, Qt::CaseInsensitive) == 0)
-                shown = e.text.isEmpty() ? pages : Picture::format(e.text, m_pageCount);
+            const QString shown = shownText(e, item.text);
+            const bool pageField = isPageField(e);
             if (shown.isEmpty())
                 break;
             DeviceFont& font = m_deviceFonts[size_t(style.font)];
@@ -375,7 +448,7 @@ void StoredPages::paintPage(int page, QPainter& painter, const QRectF& target) c
             if (e.wordWrap)
                 drawWrapped(painter, rect, font, style.alignment, shown);
             else
-                drawLine(painter, rect, font, style.alignment, shown);
+                drawLine(painter, rect, font, style.alignment, shown, pageField);
             break;
         }
         case ReportElementKind::Line:
@@ -431,8 +504,11 @@ public:
                 m_pageFooters.push_back(i);
                 break;
             case ReportBandKind::GroupHeader:
-                if (level > 0)
+                if (level > 0) {
                     m_groupHeaders[level].push_back(i);
+                    if (b.repeatOnEachPage)
+                        m_repeated[level].push_back(i);
+                }
                 break;
             case ReportBandKind::GroupFooter:
                 if (level > 0)
@@ -561,11 +637,15 @@ private:
                 if (!done)
                     return m_code;
             }
-            for (int level = changed; level <= 3; ++level)
-                if (present(keys[size_t(level)]))
-                    for (int b : m_groupHeaders[level])
-                        if (!place(b))
-                            return m_code;
+            m_openLevel = std::min(m_openLevel, changed - 1);
+            for (int level = changed; level <= 3; ++level) {
+                if (!present(keys[size_t(level)]))
+                    continue;
+                for (int b : m_groupHeaders[level])
+                    if (!place(b))
+                        return m_code;
+                m_openLevel = level;
+            }
             QVariant file;
             if (!fieldValue(QStringLiteral("NET1:NETFILE_ID"), &file))
                 return m_code;
@@ -595,6 +675,7 @@ private:
         if (!finishPage())
             return m_code;
         m_pages.setPageCount(m_pages.store().count());
+        m_pages.setRecordCount(read);
         return NoError;
     }
 
@@ -602,11 +683,13 @@ private:
     // group had a record.
     bool groupFooters(int level, const std::array<QVariant, 4>& keys)
     {
-        for (int l = 3; l >= level; --l)
+        for (int l = 3; l >= level; --l) {
             if (present(keys[size_t(l)]))
                 for (int b : m_groupFooters[l])
                     if (!place(b))
                         return false;
+            m_openLevel = std::min(m_openLevel, l - 1);
+        }
         return true;
     }
 
@@ -651,7 +734,17 @@ private:
             put(b, m_y, -Unbounded, Unbounded, m_footerTop);
             m_y += band(b).height;
         }
+        // The headings of the groups that run on to this page, where they
+        // leave room for more; they do not count as the page's body, so
+        // that what follows them is never pushed on for their sake.
+        for (int level = 1; level <= m_openLevel; ++level)
+            for (int b : m_repeated[size_t(level)])
+                if (m_y + band(b).height < m_footerTop - Slack) {
+                    put(b, m_y, -Unbounded, Unbounded, m_footerTop);
+                    m_y += band(b).height;
+                }
         m_bodyUsed = false;
+        m_kept.clear();
     }
 
     bool finishPage()
@@ -686,6 +779,55 @@ private:
         const ReportBand& b = band(index);
         if (b.newPageBefore && m_bodyUsed && !newPage())
             return false;
+        // Bands to be kept with this one that would end the page alone: they
+        // are taken off it and placed again on the next, this one after them.
+        if (!m_kept.empty() && m_keptAfterBody && b.height > m_footerTop - m_y + Slack) {
+            const std::vector<int> kept = std::move(m_kept);
+            const int openLevel = m_openLevel;
+            m_pageBytes.truncate(m_keptBytes);
+            m_openLevel = m_keptOpenLevel;
+            m_kept.clear();
+            if (!newPage())
+                return false;
+            for (int k : kept)
+                if (!placeKept(k))
+                    return false;
+            m_openLevel = openLevel;
+        }
+        return placeKept(index);
+    }
+
+    // Places a band, and keeps the bands marked to stay with what follows
+    // them in the chain the next band checks.
+    bool placeKept(int index)
+    {
+        const ReportBand& b = band(index);
+        const int page = m_page;
+        const qsizetype bytes = m_pageBytes.size();
+        const bool bodyBefore = m_bodyUsed;
+        const int openLevel = m_openLevel;
+        if (!placeBand(index))
+            return false;
+        if (!b.keepWithNext) {
+            m_kept.clear();
+            return true;
+        }
+        if (m_kept.empty() || m_page != page) {
+            // The chain starts here: where to cut the page back to. A band
+            // that went to a new page on its own starts it after that page's
+            // headers, where moving it on would gain nothing.
+            m_kept.clear();
+            m_keptBytes = bytes;
+            m_keptAfterBody = m_page == page && bodyBefore;
+            m_keptOpenLevel = openLevel;
+        }
+        m_kept.push_back(index);
+        return true;
+    }
+
+    bool placeBand(int index)
+    {
+        const ReportBand& b = band(index);
         double from = -Unbounded; // the elements still to print start here
         double done = 0;          // the band's height printed so far
         for (;;) {
@@ -779,7 +921,16 @@ private:
     qint32 m_date = 0;
     qint32 m_time = 0;
     std::vector<int> m_reportHeaders, m_reportFooters, m_pageHeaders, m_pageFooters, m_details;
-    std::array<std::vector<int>, 4> m_groupHeaders, m_groupFooters;
+    std::array<std::vector<int>, 4> m_groupHeaders, m_groupFooters, m_repeated;
+    // The deepest group level whose heading has printed and whose group runs on.
+    int m_openLevel = 0;
+    // The bands just placed that are to stay with the next one, where the
+    // page's drawing is cut back to if they must move, whether anything of
+    // the body came before them, and the group level open before them.
+    std::vector<int> m_kept;
+    qsizetype m_keptBytes = 0;
+    bool m_keptAfterBody = false;
+    int m_keptOpenLevel = 0;
     double m_footerTop = 0;
     double m_y = 0;
     bool m_bodyUsed = false;

@@ -151,11 +151,7 @@ void ReportManager::scanFolder(const QString& folder, const QString& relative, i
         r.level = depth;
         r.fileName = info.fileName();
         r.relativePath = prefix(info.fileName());
-        ReportDefinition report;
-        if (readReportFile(info.absoluteFilePath(), &report) == NoError) {
-            r.name = report.name.left(64);
-            r.type = report.type.left(32);
-        }
+        readEntry(info.absoluteFilePath(), &r);
         // A file that cannot be read shows by its name, of no type.
         if (r.name.trimmed().isEmpty())
             r.name = info.completeBaseName();
@@ -165,6 +161,33 @@ void ReportManager::scanFolder(const QString& folder, const QString& relative, i
         r.size = info.size();
         m_rows.push_back(r);
     }
+}
+
+void ReportManager::readEntry(const QString& path, ReportRow* row)
+{
+    ReportDefinition report;
+    QString error;
+    if (readReportFile(path, &report, &error) == NoError) {
+        row->name = report.name.left(64);
+        row->type = report.type.left(32);
+    } else {
+        row->fault = error;
+    }
+}
+
+bool ReportManager::removeFile(const QString& path, bool toTrash, QString* error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (toTrash ? file.moveToTrash() : file.remove())
+        return true;
+    if (error)
+        *error = toTrash ? QStringLiteral("The report file %1 could not be moved to the trash: %2.")
+                               .arg(QDir::toNativeSeparators(path), file.errorString())
+                         : QStringLiteral("The report file %1 could not be deleted: %2.")
+                               .arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
 }
 
 void ReportManager::sortRows()
@@ -399,17 +422,13 @@ QString ReportManager::reportPath(int number) const
     return joinReportPath(m_searchPath, row(number).relativePath);
 }
 
-int ReportManager::removeEntry(QString* error)
+int ReportManager::removeEntry(QString* error, bool toTrash)
 {
     if (m_selected < 1 || row(m_selected).kind != ReportRow::Report)
         return RecordNotAvailable;
     const QString path = QDir::current().absoluteFilePath(localReportPath(reportPath(m_selected)));
-    QFile file(path);
-    if (file.exists() && !file.remove()) {
-        if (error)
-            *error = file.errorString();
+    if (!removeFile(path, toTrash, error))
         return FileSystemError;
-    }
     m_rows.erase(m_rows.begin() + (m_selected - 1));
     if (m_selected > rowCount())
         m_selected = rowCount();

@@ -31,6 +31,9 @@ struct ReportRow
     qint32 date = 0;      // the file's date and time (day number, time of day)
     qint32 time = 0;
     qint64 size = 0;
+    // Why a report file cannot be read (damaged, newer, too large), naming
+    // the file; empty for a file that reads.
+    QString fault;
 
     int depth() const { return level < 0 ? -level : level; }
     bool isExpanded() const { return level >= 0; }
@@ -116,10 +119,12 @@ public:
     bool nextRecord();     // the next row
     bool previousRecord(); // the previous row
 
-    // Deletes the selected report's file and removes its row; the row after
-    // it (or the one before, at the end) becomes the selected one. 0; 33 when
-    // the selected row is no report; 90 when the file could not be deleted.
-    int removeEntry(QString* error = nullptr);
+    // Removes the selected report's file and its row: into the desktop's
+    // trash (from where the user can bring it back), or for good when
+    // toTrash is false. The row after it (or the one before, at the end)
+    // becomes the selected one. 0; 33 when the selected row is no report;
+    // 90 when the file could not be moved or deleted (*error saying why).
+    int removeEntry(QString* error = nullptr, bool toTrash = true);
 
     // The row with the latest file date and, among equal dates, the latest
     // time: the first such row; 0 when there is no report.
@@ -129,7 +134,10 @@ public:
     QString reportPath(int number) const;
 
 private:
+    // The reports folder's files are read and removed here only.
     void scanFolder(const QString& folder, const QString& relative, int depth);
+    static void readEntry(const QString& path, ReportRow* row);
+    static bool removeFile(const QString& path, bool toTrash, QString* error);
     void sortRows();
     bool moveTo(int number);
     QString absoluteSearchPath() const;

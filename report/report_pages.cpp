@@ -51,7 +51,8 @@ std::shared_ptr<const ReportPages> currentPreview;
 
 } // namespace
 
-QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch)
+QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch,
+                       const std::atomic_bool* stop)
 {
     const QSizeF mm = pages.pageSize();
     const QSize pixels(qMax(1, qRound(mm.width() / 25.4 * dotsPerInch)),
@@ -63,7 +64,7 @@ QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    pages.paintPage(page, painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    pages.paintPage(page, painter, QRectF(QPointF(0, 0), QSizeF(pixels)), stop);
     return image;
 }
 

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRunnable>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -162,8 +163,11 @@ ReportPreviewWindow::ReportPreviewWindow(const ProcedureStart& start,
 
     // The first page's natural size gives every page's shape.
     m_pageCount = m_pages ? qMax(0, m_pages->pageCount()) : 0;
+    m_painter.setMaxThreadCount(1);
     if (m_pageCount > 0) {
-        m_pageSize = renderPageImage(*m_pages, 1, NaturalDotsPerInch).size();
+        const QSizeF mm = m_pages->pageSize();
+        m_pageSize = QSize(qMax(1, qRound(mm.width() / 25.4 * NaturalDotsPerInch)),
+                           qMax(1, qRound(mm.height() / 25.4 * NaturalDotsPerInch)));
         m_ratio = double(m_pageSize.height()) / double(qMax(1, m_pageSize.width()));
     }
     m_current = 1;
@@ -193,9 +197,24 @@ ReportPreviewWindow::ReportPreviewWindow(const ProcedureStart& start,
     }
     m_zoom = PreviewZoom::NoZoom;
     showEntries();
+    if (m_pages && m_pages->recordCount() >= 0)
+        m_status[0]->setText(recordsText());
 }
 
-ReportPreviewWindow::~ReportPreviewWindow() = default;
+ReportPreviewWindow::~ReportPreviewWindow()
+{
+    // A page still being drawn stops at its next element; none waits to start.
+    m_stop->store(true);
+    m_painter.clear();
+    m_painter.waitForDone();
+}
+
+QString ReportPreviewWindow::recordsText() const
+{
+    const qint64 records = m_pages ? m_pages->recordCount() : 0;
+    return records == 1 ? QStringLiteral("The report holds 1 record")
+                        : QStringLiteral("The report holds %1 records").arg(records);
+}
 
 QSize ReportPreviewWindow::sizeHint() const
 {
@@ -378,6 +397,7 @@ void ReportPreviewWindow::display()
         m_status[2]->setText(QString::fromUtf8(modeOf(m_zoom).statusText));
         return;
     }
+    dropPendingPages();
     if (m_zoom == PreviewZoom::NoZoom) {
         removeZoomImage();
         showThumbnails();
@@ -475,9 +495,14 @@ void ReportPreviewWindow::fillThumbnails()
             continue;
         }
         QPixmap image = m_thumbnailImages.value(page);
-        if (image.isNull())
-            image = pageImage(page, size);
-        kept.insert(page, image);
+        if (image.isNull()) {
+            bool ready = false;
+            image = pageImage(page, size, &ready);
+            if (ready)
+                kept.insert(page, image);
+        } else {
+            kept.insert(page, image);
+        }
         t.image->setPixmap(image);
         t.box->show();
         t.image->show();
@@ -533,6 +558,7 @@ void ReportPreviewWindow::showZoomed()
     m_status[2]->setText(QString::fromUtf8(mode.statusText));
     const QSize size(qMax(1, qRound(m_pageSize.width() * m_factor)),
                      qMax(1, qRound(m_pageSize.height() * m_factor)));
+    m_zoomBox = size;
     const QPixmap image = pageImage(m_current, size);
     m_zoomPicture->setPixmap(image);
     m_zoomPicture->resize(image.deviceIndependentSize().toSize());
@@ -561,19 +587,62 @@ void ReportPreviewWindow::showEntries()
     m_downEntry->setText(Picture::format(DownPicture, m_down));
 }
 
-QPixmap ReportPreviewWindow::pageImage(int page, QSize box) const
+QPixmap ReportPreviewWindow::pageImage(int page, QSize box, bool* ready)
 {
+    if (ready)
+        *ready = false;
     if (!m_pages || box.isEmpty())
         return {};
-    // The page drawn at the size shown, on the device's own pixels.
+    // The page is drawn at the size shown, on the device's own pixels, on the
+    // painter's thread; until it comes a blank page of that size stands in.
     const double deviceRatio = devicePixelRatioF();
     const double width = qMin(double(box.width()), box.height() / m_ratio);
     const QSizeF millimetres = m_pages->pageSize();
     const double dotsPerInch =
         width * deviceRatio * 25.4 / (millimetres.width() > 0 ? millimetres.width() : 1);
-    QPixmap pixmap = QPixmap::fromImage(renderPageImage(*m_pages, page, dotsPerInch));
-    pixmap.setDevicePixelRatio(deviceRatio);
-    return pixmap;
+    const QSize pixels(qMax(1, qRound(millimetres.width() / 25.4 * dotsPerInch)),
+                       qMax(1, qRound(millimetres.height() / 25.4 * dotsPerInch)));
+    const std::tuple key(page, box.width(), box.height());
+    if (!m_requested.count(key)) {
+        m_requested.insert(key);
+        std::shared_ptr<const ReportPages> pages = m_pages;
+        std::shared_ptr<std::atomic_bool> stop = m_stop;
+        m_painter.start(QRunnable::create([this, pages, stop, page, box, dotsPerInch] {
+            QImage image = renderPageImage(*pages, page, dotsPerInch, stop.get());
+            if (stop->load())
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, page, box, image = std::move(image)] { pageDrawn(page, box, image); },
+                Qt::QueuedConnection);
+        }));
+    }
+    QPixmap blank(pixels);
+    blank.fill(Qt::white);
+    blank.setDevicePixelRatio(deviceRatio);
+    return blank;
+}
+
+void ReportPreviewWindow::pageDrawn(int page, QSize box, const QImage& image)
+{
+    m_requested.erase(std::tuple(page, box.width(), box.height()));
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    if (m_zoomPicture && page == m_current && box == m_zoomBox)
+        m_zoomPicture->setPixmap(pixmap);
+    if (box != m_thumbnailImageSize)
+        return;
+    const int index = page - m_current;
+    if (index < 0 || index >= m_thumbnails.size())
+        return;
+    m_thumbnailImages.insert(page, pixmap);
+    m_thumbnails[index].image->setPixmap(pixmap);
+}
+
+void ReportPreviewWindow::dropPendingPages()
+{
+    // Pages asked for but no longer shown are not drawn.
+    m_painter.clear();
+    m_requested.clear();
 }
 
 // --- actions ---------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "engine/widgets/window_services.h"
 
+#include <atomic>
 #include <memory>
 #include <QCoro/QCoroTask>
 #include <QCursor>
@@ -23,6 +24,9 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QThreadPool>
+#include <set>
+#include <tuple>
 
 class QAction;
 class QFrame;
@@ -131,8 +135,12 @@ private:
     void pageEntered();
     void gridEntered(QLineEdit* entry);
     void thumbnailClicked(int index);
-    // A page's image fitting `box` (device pixels kept sharp).
-    QPixmap pageImage(int page, QSize box) const;
+    // A page's image fitting `box` (device pixels kept sharp): the drawn page
+    // when *ready, else a blank one while the page is drawn.
+    QPixmap pageImage(int page, QSize box, bool* ready = nullptr);
+    void pageDrawn(int page, QSize box, const QImage& image);
+    void dropPendingPages();
+    QString recordsText() const;
     QString pageText(int lastShown) const;
 
     std::shared_ptr<const ReportPages> m_pages;
@@ -177,6 +185,13 @@ private:
     QAction* m_changeDisplay = nullptr;
     QList<QAction*> m_zoomActions; // in the order of PreviewZoom
     QCursor m_zoomCursor;
+
+    // Pages are drawn on a thread of their own, one at a time, so that the
+    // window answers while a page of many elements draws; closing stops it.
+    QThreadPool m_painter;
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+    std::set<std::tuple<int, int, int>> m_requested; // page and box asked for, not yet drawn
+    QSize m_zoomBox;
 };
 
 // REPORTPREVIEW, PREVIEW:JUMPTOPAGE and PREVIEW:SELECTDISPLAY.

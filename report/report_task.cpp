@@ -79,6 +79,8 @@ void ReportTask::handleWindowEvent(WindowEvent event, int control)
         // The frame is closing: the designer is asked to close, and the task
         // ends once it has.
         m_closingDown = true;
+        if (runningTask() == this)
+            report().stop();
         if (ProcedureWindow* open = callee()) {
             open->post(WindowEvent::CloseDown);
             open->closeWindow();
@@ -193,6 +195,11 @@ QCoro::Task<int> ReportTask::design(const QString& path)
     } else {
         r.setType(internetType());
         r.setName(nls(QStringLiteral("NewReportName"), QLatin1String(ReportManagerSpacedSection)));
+        // A new report has the bands nearly every report has, so that the
+        // tools work from the start.
+        r.definition().bands = {reportBand(ReportBandKind::PageHeader, 8, {}),
+                                reportBand(ReportBandKind::Detail, 6, {}),
+                                reportBand(ReportBandKind::PageFooter, 8, {})};
     }
     if (go && !m_closingDown)
         result = co_await r.editPage(*this);
@@ -208,9 +215,9 @@ QCoro::Task<int> ReportTask::previewPages(std::shared_ptr<const ReportPages> pag
     co_return response;
 }
 
-int ReportTask::showMessage(int number, const QString& text)
+void ReportTask::showError(const QString& caption, const QString& text)
 {
-    return m_opener.messages().show(number, text);
+    ask::message(caption, text, MessageIcon::Warning);
 }
 
 Asker& ReportTask::asker()

@@ -37,7 +37,7 @@ public:
 
     // ReportHost
     QCoro::Task<int> previewPages(std::shared_ptr<const ReportPages> pages) override;
-    int showMessage(int number, const QString& text) override;
+    void showError(const QString& caption, const QString& text) override;
     Asker& asker() override;
     QPrinter& printer() override;
     ProcedureWindow& window() override { return *this; }

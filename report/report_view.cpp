@@ -24,6 +24,10 @@ const Link Links[] = {
     {"NETFILES", "NET1:WEBPAGEIDKEY", "WEB1:WEBPAGE_ID"},
 };
 
+// Items whose category is blank or names no category of the categories'
+// file follow every category, under this one.
+const char* const NoCategory = "(No category)";
+
 // Splits text at the commas outside parentheses and quotes (a quote inside
 // a quoted text is written twice).
 QStringList splitTerms(const QString& text)
@@ -157,6 +161,7 @@ int ReportView::openView(const QString& sortExpression, const QString& filterExp
 
     m_open = true;
     m_started = false;
+    m_orphans = false;
     m_current = {};
     m_active = {};
     m_sorted = !m_sort.empty();
@@ -243,12 +248,14 @@ int ReportView::step()
         if (rc == NoError) {
             m_active[0] = true;
             rc = descend(1);
+        } else if (rc == RecordNotAvailable) {
+            rc = startOrphans();
         }
     } else {
         for (int l = Levels - 1; l >= 0; --l) {
             if (!m_active[size_t(l)])
                 continue;
-            rc = m_files[size_t(l)]->next();
+            rc = m_orphans && l == 1 ? nextOrphan() : m_files[size_t(l)]->next();
             if (rc == NoError) {
                 rc = descend(l + 1);
                 break;
@@ -256,6 +263,10 @@ int ReportView::step()
             if (rc != RecordNotAvailable)
                 break;
             m_active[size_t(l)] = false;
+            if (l == 0) {
+                rc = startOrphans();
+                break;
+            }
         }
     }
     if (rc == NoError)
@@ -265,6 +276,42 @@ int ReportView::step()
             if (f->errorCode() != NoError)
                 m_errorText = f->errorText();
     return rc;
+}
+
+int ReportView::startOrphans()
+{
+    m_orphans = true;
+    if (int rc = m_files[1]->set(QLatin1String(Links[1].key)); rc != NoError)
+        return rc;
+    const int rc = nextOrphan();
+    if (rc != NoError)
+        return rc;
+    m_active[1] = true;
+    return descend(2);
+}
+
+int ReportView::nextOrphan()
+{
+    KeyedFile& items = *m_files[1];
+    KeyedFile& categories = *m_files[0];
+    const QString typeField = QLatin1String(Links[1].parentKey);
+    for (;;) {
+        if (int rc = items.next(); rc != NoError)
+            return rc;
+        const QString type = items.buffer().value(QStringLiteral("NET:TYPE")).toString();
+        categories.buffer().clear();
+        if (!type.trimmed().isEmpty()) {
+            categories.buffer().setValue(typeField, type);
+            const int rc = categories.get(QLatin1String(Links[0].key));
+            if (rc == NoError)
+                continue; // printed under its category already
+            if (rc != RecordNotAvailable)
+                return rc;
+            categories.buffer().clear();
+        }
+        categories.buffer().setValue(typeField, QString::fromLatin1(NoCategory));
+        return NoError;
+    }
 }
 
 int ReportView::stepFiltered()
@@ -302,6 +349,9 @@ int ReportView::nextRecord()
             rows[size_t(l)] = r;
             if (r == 0) {
                 f.buffer().clear();
+                if (l == 0 && row.rows[1] != 0)
+                    f.buffer().setValue(QLatin1String(Links[1].parentKey),
+                                        QString::fromLatin1(NoCategory));
                 continue;
             }
             Position p;
@@ -330,6 +380,7 @@ void ReportView::closeView()
 {
     m_open = false;
     m_started = false;
+    m_orphans = false;
     m_sorted = false;
     m_active = {};
     m_order.clear();

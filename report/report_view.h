@@ -6,6 +6,8 @@
 // category without sites, a site without pages and a page without files
 // still give one record, with the deeper buffers cleared. A blank linking
 // value refers to nothing, so a page without an identifier has no files.
+// Items whose category is blank or names no category follow the categories,
+// under the category "(No category)", so that the report leaves none out.
 //
 // The files are read through their own key sequences, a record at a time.
 // With a sort the view first walks the join once and keeps, per record that
@@ -77,6 +79,9 @@ private:
     int step();             // the join's next record into the buffers
     int stepFiltered();     // the next record that passes the filter
     int descend(int level); // starts the levels from level on under the one above
+    // After the categories, the items that none of them holds.
+    int startOrphans();
+    int nextOrphan();
     int checkNames(const Expression& e, const QString& what);
     int evaluationError(const QString& why);
     Buffers take() const;
@@ -89,6 +94,7 @@ private:
 
     bool m_open = false;
     bool m_started = false;
+    bool m_orphans = false;              // reading the items of no known category
     std::array<bool, Levels> m_active{}; // the level holds a record of its sequence
     Expression m_filter;
     Buffers m_current; // the record last read, as the view left it

@@ -16,12 +16,15 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
@@ -408,6 +411,7 @@ ReportWriterWindow::ReportWriterWindow(const ProcedureStart& start, CountedOpen&
         const int width = c < 5 ? profileNumber(kWidthKeys[c], m_format.columns[c].width)
                                 : m_format.columns[c].width;
         m_widthsRead.push_back(width);
+        m_fitted.push_back(-1);
         m_list->setColumnWidth(c, units.toPixelsX(width));
     }
     m_selectedRead = profileNumber(kSelectedKey, 1);
@@ -490,7 +494,13 @@ void ReportWriterWindow::engineGainFocus()
         m_manager.select(m_selectedBeforeDesign);
     }
     m_pendingDesign = 0;
+    // The window as it was before the design: a designer that ran maximised
+    // leaves its state to no other window.
+    if (QMdiSubWindow* frame = subWindow(); frame && frame->isMaximized() && !m_maximisedBefore)
+        frame->showNormal();
     showTree();
+    // Back on the row the user was on, never on a button a key would press.
+    m_list->setFocus();
 }
 
 void ReportWriterWindow::engineTimerTick()
@@ -510,8 +520,10 @@ int ReportWriterWindow::columnWidth(int column) const
 {
     const DialogUnits units(font());
     const int px = m_list->columnWidth(column);
-    // Unchanged when it shows as the width read at open did.
-    if (size_t(column) < m_widthsRead.size() && units.toPixelsX(m_widthsRead[size_t(column)]) == px)
+    // Unchanged when it shows as the width read at open did, or as the
+    // window widened it to its texts.
+    if (size_t(column) < m_widthsRead.size() &&
+        (units.toPixelsX(m_widthsRead[size_t(column)]) == px || m_fitted[size_t(column)] == px))
         return m_widthsRead[size_t(column)];
     return units.baseWidth() > 0 ? (px * 4 + units.baseWidth() / 2) / units.baseWidth() : px;
 }
@@ -620,10 +632,40 @@ void ReportWriterWindow::showTree()
     m_showing = true;
     m_model->reset();
     m_showing = false;
+    fitColumns();
     m_list->header()->setSortIndicator(m_manager.sortOrder(), m_manager.sortDirection() == 0
                                                                   ? Qt::AscendingOrder
                                                                   : Qt::DescendingOrder);
     showSelected();
+}
+
+void ReportWriterWindow::fitColumns()
+{
+    // Each column at least as wide as its heading and its longest text, as
+    // this locale writes dates, times and sizes.
+    const QFontMetrics metrics(m_list->font());
+    const QFontMetrics headingMetrics(m_list->header()->font());
+    const int padding = 2 * m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int needed = headingMetrics.horizontalAdvance(
+                         m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                     padding + 12; // the sort indicator
+        for (int r = 0; r < m_model->rowCount(); ++r) {
+            const QModelIndex index = m_model->index(r, c);
+            int width = metrics.horizontalAdvance(index.data().toString()) + padding;
+            if (c == 0) {
+                const int number = m_model->managerRow(r);
+                width += (number ? m_manager.row(number).depth() : 0) * Indent + 2 +
+                         std::max(16, m_list->iconSize().width()) + 8;
+            }
+            needed = std::max(needed, width);
+        }
+        if (m_list->columnWidth(c) < needed)
+            m_list->setColumnWidth(c, needed);
+        // A width the window chose is no change of the user's.
+        if (size_t(c) < m_fitted.size())
+            m_fitted[size_t(c)] = m_list->columnWidth(c);
+    }
 }
 
 void ReportWriterWindow::showSelected()
@@ -653,6 +695,8 @@ void ReportWriterWindow::print()
              ListControl);
         return;
     case ReportRow::Report:
+        if (showFault(row))
+            return;
         if (row.type != QLatin1String(InternetReportType))
             return;
         FrbVariables::setReportFileName(row.relativePath);
@@ -673,6 +717,7 @@ void ReportWriterWindow::newReport()
     FrbVariables::setReportFileName({});
     FrbVariables::setReportSearchPath(m_manager.searchPath());
     FrbVariables::setReportEditAction(FrbVariables::Design);
+    m_maximisedBefore = subWindow() && subWindow()->isMaximized();
     m_pendingDesign = 1;
     startTask(1);
 }
@@ -682,11 +727,14 @@ void ReportWriterWindow::changeDesign()
     m_rowsBeforeDesign = m_manager.rowCount();
     m_selectedBeforeDesign = m_manager.selected();
     const int selected = m_manager.selected();
+    if (selected >= 1 && showFault(m_manager.row(selected)))
+        return;
     if (selected < 1 || m_manager.row(selected).type != QLatin1String(InternetReportType))
         return;
     FrbVariables::setReportFileName(m_manager.row(selected).relativePath);
     FrbVariables::setReportSearchPath(m_manager.searchPath());
     FrbVariables::setReportEditAction(FrbVariables::Design);
+    m_maximisedBefore = subWindow() && subWindow()->isMaximized();
     m_pendingDesign = 2;
     startTask(1);
 }
@@ -706,13 +754,41 @@ void ReportWriterWindow::startTask(int editAction)
     }
 }
 
+bool ReportWriterWindow::showFault(const ReportRow& row)
+{
+    if (row.kind != ReportRow::Report || row.fault.isEmpty())
+        return false;
+    QApplication::beep();
+    ask::message(QStringLiteral("Report File Error"), row.fault, MessageIcon::Warning);
+    return true;
+}
+
 void ReportWriterWindow::removeReport()
 {
+    const int selected = m_manager.selected();
+    if (selected < 1 || m_manager.row(selected).kind != ReportRow::Report)
+        return;
+    const ReportRow row = m_manager.row(selected);
+    const QString shown = QDir::toNativeSeparators(localReportPath(row.relativePath));
+    // Whatever the answer, the keyboard goes back to the list, never to the
+    // button that asked: another key there would ask again.
+    const auto backToList = qScopeGuard([this] { m_list->setFocus(); });
+    // Asked first, No the default: a key pressed by mistake removes nothing.
+    if (ask::message(QStringLiteral("Delete Report"),
+                     QStringLiteral("Delete the report \"%1\" (%2)? It is moved to the trash, "
+                                    "from where it can be brought back.")
+                         .arg(row.name.trimmed(), shown),
+                     MessageIcon::Warning, ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
+        return;
     QString error;
-    const int code = m_manager.removeEntry(&error);
+    int code = m_manager.removeEntry(&error);
+    if (code == FileSystemError &&
+        ask::message(QStringLiteral("Delete Report"),
+                     error + QStringLiteral("||Delete the report file for good?"),
+                     MessageIcon::Warning, ButtonYes | ButtonNo, ButtonNo) == ButtonYes)
+        code = m_manager.removeEntry(&error, false);
     if (code == FileSystemError)
-        m_opener.messages().show(30, m_manager.reportPath(m_manager.selected()), {},
-                                 ErrorState{code, error});
+        ask::message(QStringLiteral("Delete Report"), error, MessageIcon::Warning);
     if (code == NoError)
         showTree();
 }

@@ -91,8 +91,11 @@ private:
     void showTree();     // the list anew from the manager's rows
     void showRows();     // the rows that show, after a folder opened or closed
     void showSelected(); // the manager's selected row highlighted in the list
+    void fitColumns();   // no column narrower than its longest text
     void refreshTree();
     void startTask(int editAction);
+    // Says why a report file cannot be used, once; false for a file that reads.
+    bool showFault(const ReportRow& row);
     void openFiles();
     void closeFiles();
     int columnWidth(int column) const; // in dialog units, as the list shows it
@@ -110,11 +113,13 @@ private:
 
     // What the profile held at open, written back only where it changed.
     std::vector<int> m_widthsRead;
+    std::vector<int> m_fitted; // pixels, as fitColumns() left each column
     int m_selectedRead = 1;
     int m_sortOrderRead = 0;
     int m_sortDirectionRead = 0;
 
     int m_pendingDesign = 0; // 1 new, 2 change
+    bool m_maximisedBefore = false;
     int m_rowsBeforeDesign = 0;
     int m_selectedBeforeDesign = 0;
 };

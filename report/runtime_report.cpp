@@ -8,19 +8,21 @@
 #include "report/report_layout.h"
 #include "report/report_pages.h"
 
+#include <QCoro/QCoroThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QThread>
 
 namespace koral {
 
 namespace {
 
-// The standard messages the report's errors show through: the view that
-// would not open, and every other error with its text.
-constexpr int ViewOpenMessage = 36;
-constexpr int FileAccessMessage = 30;
+// The captions of the report's errors: the view that would not open (its
+// sort or filter), and every other error.
+const char* const ViewOpenCaption = "View Open Error";
+const char* const ReportErrorCaption = "Report Error";
 
 } // namespace
 
@@ -100,7 +102,7 @@ int RuntimeReport::printOut(const ReportPages& pages, ReportHost& host)
     }
     if (rc != NoError) {
         m_errorText = error;
-        host.showMessage(FileAccessMessage, error);
+        host.showError(QString::fromLatin1(ReportErrorCaption), error);
     }
     return rc;
 }
@@ -108,9 +110,32 @@ int RuntimeReport::printOut(const ReportPages& pages, ReportHost& host)
 QCoro::Task<int> RuntimeReport::processData(ReportDataSource& source, ReportHost& host)
 {
     int rc = NoError;
-    const std::shared_ptr<const ReportPages> pages = producePages(source, &rc);
+    m_pages.reset();
+    m_stop->store(false);
+    // The layout reads the source on its thread while this one waits in the
+    // event loop; nothing else uses the source meanwhile.
+    auto result = std::make_shared<ReportLayoutResult>();
+    {
+        ReportLayoutOptions options;
+        options.progress = [stop = m_stop](qint64) { return !stop->load(); };
+        const ReportDefinition definition = m_definition;
+        QThread* worker = QThread::create([result, definition, &source, options] {
+            *result = layoutReport(definition, source, options);
+        });
+        worker->start();
+        co_await qCoro(worker).waitForFinished();
+        delete worker;
+    }
+    rc = result->error;
+    m_errorText = result->errorText;
+    m_viewRefused = result->viewRefused;
+    m_pages = result->pages;
+    const std::shared_ptr<const ReportPages> pages = m_pages;
     if (!pages) {
-        host.showMessage(m_viewRefused ? ViewOpenMessage : FileAccessMessage, m_errorText);
+        if (!m_stop->load())
+            host.showError(
+                QString::fromLatin1(m_viewRefused ? ViewOpenCaption : ReportErrorCaption),
+                m_errorText);
         co_return rc;
     }
     if (!preview)

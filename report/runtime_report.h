@@ -7,6 +7,7 @@
 
 #include "report/report_definition.h"
 
+#include <atomic>
 #include <memory>
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -27,8 +28,9 @@ public:
     virtual ~ReportHost() = default;
     // Shows the produced pages; 1 when the user chose to print, 2 otherwise.
     virtual QCoro::Task<int> previewPages(std::shared_ptr<const ReportPages> pages) = 0;
-    // Shows standard message number with text; the user's answer.
-    virtual int showMessage(int number, const QString& text) = 0;
+    // Tells the user why the report did not print: caption over text, as
+    // the report says it.
+    virtual void showError(const QString& caption, const QString& text) = 0;
     // Questions (the print set-up) and the printer prints go to.
     virtual Asker& asker() = 0;
     virtual QPrinter& printer() = 0;
@@ -66,8 +68,11 @@ public:
     // Produces the report from source: with preview set the pages go to the
     // host's preview, and on to the print set-up when the user chooses to
     // print; without it they print at once. Returns the report's result code
-    // (0 when it printed or was previewed, else an error code).
+    // (0 when it printed or was previewed, else an error code). The pages are
+    // laid out on a thread of their own, so that every window stays
+    // responsive meanwhile; stop() ends the laying out early.
     QCoro::Task<int> processData(ReportDataSource& source, ReportHost& host);
+    void stop() { m_stop->store(true); }
     // The pages of the definition over source, without printing them.
     std::shared_ptr<const ReportPages> producePages(ReportDataSource& source, int* error = nullptr);
 
@@ -86,6 +91,7 @@ private:
     QString m_errorText;
     std::shared_ptr<const ReportPages> m_pages; // the pages last produced
     bool m_viewRefused = false;                 // their view would not open
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace koral

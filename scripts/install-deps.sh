@@ -23,6 +23,8 @@ PACKAGES=(
   libgl-dev
   xvfb
   xauth
+  xdotool
+  imagemagick
   fonts-dejavu-core
   clang-format
   clang

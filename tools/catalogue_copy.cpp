@@ -34,7 +34,8 @@ QString reasonFor(const KeyedFile& file)
 
 } // namespace
 
-QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringList& labels)
+QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringList& labels,
+                                           QStringList* copied)
 {
     QList<CopyProblem> problems;
     const QDir destination(QDir::fromNativeSeparators(folder));
@@ -61,6 +62,8 @@ QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringL
         }
         if (file.copyTo(destination.absoluteFilePath(label)) != NoError)
             problems.append({label, folder, reasonFor(file)});
+        else if (copied)
+            *copied << label;
     }
     return problems;
 }

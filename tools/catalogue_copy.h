@@ -28,8 +28,10 @@ public:
     static const QStringList& files();
 
     // Copies the files into folder (with or without a trailing separator),
-    // made first when missing. Returns what could not be copied, in order.
-    static QList<CopyProblem> copyInto(const QString& folder, const QStringList& labels = files());
+    // made first when missing. Returns what could not be copied, in order;
+    // copied, when given, gets the labels of the files copied.
+    static QList<CopyProblem> copyInto(const QString& folder, const QStringList& labels = files(),
+                                       QStringList* copied = nullptr);
 
     // One message text naming every file that was not copied, where to and
     // why; "|" separates its lines.

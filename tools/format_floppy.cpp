@@ -37,6 +37,19 @@ public:
         return CannotFormat;
 #endif
     }
+    bool hasDrive() override
+    {
+#ifdef Q_OS_WIN
+        for (const wchar_t* root : {L"A:\\", L"B:\\"})
+            if (GetDriveTypeW(root) == DRIVE_REMOVABLE)
+                return true;
+        return false;
+#else
+        // The format dialog exists only on Windows: elsewhere no drive can be
+        // formatted from here, whatever is attached.
+        return false;
+#endif
+    }
 };
 
 DiskFormatDialog* g_dialog = nullptr;
@@ -70,6 +83,10 @@ QString FloppyFormat::resultText(qint32 result)
 
 void FloppyFormat::run()
 {
+    if (!DiskFormatDialog::current().hasDrive()) {
+        ask::message(QString::fromLatin1(Caption), QString::fromLatin1(NoDrive));
+        return;
+    }
     switch (ask::choice(QString::fromLatin1(Caption), QString::fromLatin1(Question),
                         QString::fromLatin1(Buttons))) {
     case 1:

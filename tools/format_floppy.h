@@ -29,6 +29,8 @@ public:
     // Formats the disk in drive (0 for A:, 1 for B:) and returns the dialog's
     // result as a signed 32-bit value.
     virtual qint32 format(quint16 drive) = 0;
+    // Whether this computer has a floppy drive (A: or B:) at all.
+    virtual bool hasDrive() = 0;
 
     // The dialog in force; tests put one of their own in place, nullptr
     // restores the platform's.
@@ -42,9 +44,12 @@ public:
     static constexpr const char* Caption = "Format Floppy Disk";
     static constexpr const char* Question = "Select the drive you wish to format";
     static constexpr const char* Buttons = "&A:Drive|&B:Drive|&Cancel";
+    static constexpr const char* NoDrive =
+        "This computer has no floppy drive, so there is no disk to format.";
 
     // Asks for the drive and formats the disk in it; a cancelled question
-    // formats nothing and shows nothing.
+    // formats nothing and shows nothing. Without a floppy drive it says so,
+    // asks nothing and touches no device.
     void run();
     // The drive number as the last answer left it: 0 for A:, 1 for B:, 2 after
     // Cancel; a question closed without an answer keeps it.

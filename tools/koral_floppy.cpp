@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -31,15 +32,31 @@ struct StepText
 };
 
 constexpr StepText kSteps[4] = {
-    {"Step 1 :", "Backup your original data !",
-     R"(( to:  c:\bu_zelt\data\koral  and:  c:\zelt\koral\backup ))"},
-    {"Step 2 :", R"(Copy Files for "Koral on a Floppy !)",
-     R"(( from c:\zelt to: c:\zelt\krfloppy ))"},
+    {"Step 1 :", "Backup your original data !", nullptr},
+    {"Step 2 :", R"(Copy Files for "Koral on a Floppy !)", nullptr},
     {"Step 3 :", R"(Load and run "Koral - on a Floppy !")",
      "( process and prepare web sites / pages, categories, notes )"},
-    {"Step 4 :", R"(Make Viewer Set "Koral - on a Floppy !")",
-     R"(( perform the backup job - will be stored in:  c:\zelt\backup ))"},
+    {"Step 4 :", R"(Make Viewer Set "Koral - on a Floppy !")", nullptr},
 };
+
+// The explanation of a step, naming the folders it uses on this computer.
+QString explanationOf(int step)
+{
+    switch (step) {
+    case 0:
+        return QStringLiteral("( to:  %1  and:  %2 )")
+            .arg(Folders::shown(Folders::firstBackup()), Folders::shown(Folders::secondBackup()));
+    case 1:
+        return QStringLiteral("( from %1 to: %2 )")
+            .arg(Folders::shown(QDir::currentPath()), Folders::shown(Folders::viewerSet()));
+    case 3:
+        return QStringLiteral("( perform the backup job - will be stored in:  %1 )")
+            .arg(Folders::shown(QDir(QDir::fromNativeSeparators(Folders::install()))
+                                    .filePath(QStringLiteral("backup"))));
+    default:
+        return QString::fromUtf8(kSteps[step].explanation);
+    }
+}
 
 // Places from the top, in dialog units.
 constexpr int FirstHeaderY = 4;
@@ -94,7 +111,7 @@ KoralFloppyWindow::KoralFloppyWindow(const ProcedureStart& start, QWidget* paren
         setControl(FirstStepControl + i, button); // a press becomes the button's accepted event
         m_buttons[size_t(i)] = button;
         buttonWidth = std::max(buttonWidth, button->sizeHint().width());
-        m_explanations[size_t(i)] = new QLabel(QString::fromUtf8(kSteps[i].explanation), this);
+        m_explanations[size_t(i)] = new QLabel(explanationOf(i), this);
     }
     m_distribution =
         new QLabel(QStringLiteral("The resulting .zip file can be distributed !"), this);

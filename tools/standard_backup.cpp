@@ -9,10 +9,19 @@
 
 namespace koral {
 
-QList<CopyProblem> StandardBackup::copyToBackupFolders()
+QList<CopyProblem> StandardBackup::copyToBackupFolders(QStringList* copied)
 {
-    QList<CopyProblem> problems = CatalogueCopy::copyInto(Folders::firstBackup());
-    problems += CatalogueCopy::copyInto(Folders::secondBackup());
+    QStringList first;
+    QStringList second;
+    QList<CopyProblem> problems =
+        CatalogueCopy::copyInto(Folders::firstBackup(), CatalogueCopy::files(), &first);
+    problems += CatalogueCopy::copyInto(Folders::secondBackup(), CatalogueCopy::files(), &second);
+    if (copied) {
+        copied->clear();
+        for (const QString& label : first)
+            if (second.contains(label))
+                *copied << label;
+    }
     return problems;
 }
 
@@ -24,10 +33,18 @@ bool StandardBackup::report(const QString& caption, const QList<CopyProblem>& pr
     return false;
 }
 
-QString StandardBackup::successText()
+QString StandardBackup::successText(const QStringList& copied)
 {
-    return QStringLiteral("Backup done: the data files are copied to %1 and %2")
-        .arg(QDir::toNativeSeparators(Folders::firstBackup()),
+    if (copied.isEmpty())
+        return QStringLiteral("Backup: nothing was copied - the data folder %1 holds no data "
+                              "file yet")
+            .arg(QDir::toNativeSeparators(QDir::currentPath()));
+    return QStringLiteral("Backup done: %1 copied to %2 and %3")
+        .arg(copied.size() == 1 ? QStringLiteral("1 data file (%1)").arg(copied.front())
+                                : QStringLiteral("%1 data files (%2)")
+                                      .arg(copied.size())
+                                      .arg(copied.join(QStringLiteral(", "))),
+             QDir::toNativeSeparators(Folders::firstBackup()),
              QDir::toNativeSeparators(Folders::secondBackup()));
 }
 
@@ -35,9 +52,11 @@ void registerStandardBackup(WindowServices& services)
 {
     services.registerProcedure(QStringLiteral("STANDARDBACKUP"), [](const ProcedureStart& s) {
         return new FrameCommandWindow(s, [](FrameCommandWindow& window) {
+            QStringList copied;
             if (StandardBackup::report(QString::fromLatin1(StandardBackup::Caption),
-                                       StandardBackup::copyToBackupFolders()))
-                window.showStatus(StandardBackup::successText(), StandardBackup::StatusMessageMs);
+                                       StandardBackup::copyToBackupFolders(&copied)))
+                window.showStatus(StandardBackup::successText(copied),
+                                  StandardBackup::StatusMessageMs);
         });
     });
 }

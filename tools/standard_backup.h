@@ -19,12 +19,14 @@ public:
     static constexpr int StatusMessageMs = 10000;
 
     // The copies into both backup folders, in order; what was not copied.
-    static QList<CopyProblem> copyToBackupFolders();
+    // copied, when given, gets the labels of the files copied into both.
+    static QList<CopyProblem> copyToBackupFolders(QStringList* copied = nullptr);
     // Shows one message naming the problems, if there are any, under caption.
     // True when there were none.
     static bool report(const QString& caption, const QList<CopyProblem>& problems);
-    // The status-bar line of a backup that copied everything.
-    static QString successText();
+    // The status-bar line of a backup that copied everything: what it copied
+    // (the files by label) and where to.
+    static QString successText(const QStringList& copied);
 };
 
 // Registers STANDARDBACKUP.

@@ -5,6 +5,7 @@
 #include "data/data_context.h"
 #include "engine/ask.h"
 #include "engine/clock.h"
+#include "engine/companion_programs.h"
 #include "engine/launcher.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
@@ -496,10 +497,11 @@ FrameBase::FrameBase(QWidget* parent) : QMainWindow(parent)
     initIconResources();
     // Runs that do not start, from the frame's commands or from any window,
     // are named in the status bar of the frame made last.
-    Launcher::setNotStartedListener([self = QPointer<FrameBase>(this)](const QString& program) {
-        if (self)
-            self->showNotStarted(program);
-    });
+    Launcher::setNotStartedListener(
+        [self = QPointer<FrameBase>(this)](const QString& program, const QString& why) {
+            if (self)
+                self->showNotStarted(program, why);
+        });
     static const bool accessibleItems = (QAccessible::installFactory(menuItemAccessible), true);
     Q_UNUSED(accessibleItems);
     // The frame takes the request as its own and clears the process-wide codes.
@@ -708,7 +710,11 @@ QAction* FrameBase::commandAction(const QString& text, const QString& help,
                                   const FrameCommand& command)
 {
     auto* action = new QAction(text, this);
-    action->setStatusTip(help);
+    action->setStatusTip(command.kind == FrameCommand::RunFixed
+                             ? CompanionPrograms::helpText(help, command.argument)
+                         : command.kind == FrameCommand::RunSetting
+                             ? CompanionPrograms::helpText(help, command.setting)
+                             : help);
     connect(action, &QAction::triggered, this, [this, command] { dispatch(command); });
     return action;
 }
@@ -888,6 +894,9 @@ void FrameBase::forwardBrowseButton(int id)
 
 void FrameBase::dispatch(const FrameCommand& command)
 {
+    if (!m_notStartedLine.isEmpty() && statusBar()->currentMessage() == m_notStartedLine)
+        statusBar()->clearMessage();
+    m_notStartedLine.clear();
     switch (command.kind) {
     case FrameCommand::Nothing:
         return;
@@ -900,10 +909,21 @@ void FrameBase::dispatch(const FrameCommand& command)
             m_caller(command.argument);
         return;
     case FrameCommand::RunFixed:
+        // A slot that the program's own procedure serves here.
+        if (const QString procedure = CompanionPrograms::commandFor(command.argument).procedure;
+            !procedure.isEmpty()) {
+            if (m_caller)
+                m_caller(procedure);
+            return;
+        }
         Launcher::runFixed(command.argument);
         break;
     case FrameCommand::RunSetting:
-        Launcher::runProgram(Folders::path(command.setting));
+        if (const QString missing = CompanionPrograms::missingProgram(command.setting);
+            !missing.isEmpty())
+            showNotStarted(Folders::path(command.setting), missing);
+        else
+            Launcher::runIn(Folders::path(command.setting), {});
         break;
     case FrameCommand::Standard:
         perform(command.standard);
@@ -913,10 +933,11 @@ void FrameBase::dispatch(const FrameCommand& command)
         redisplay();
 }
 
-void FrameBase::showNotStarted(const QString& program)
+void FrameBase::showNotStarted(const QString& program, const QString& why)
 {
-    statusBar()->showMessage(QStringLiteral("Could not start %1").arg(program.trimmed()),
-                             NotStartedMessageMs);
+    m_notStartedLine =
+        why.isEmpty() ? QStringLiteral("Could not start %1").arg(program.trimmed()) : why;
+    statusBar()->showMessage(m_notStartedLine, NotStartedMessageMs);
 }
 
 void FrameBase::redisplay()

@@ -210,8 +210,10 @@ protected:
     void dispatch(const FrameCommand& command);
     // A companion program that could not be started is named in the status
     // bar, without a message box.
-    void showNotStarted(const QString& program);
-    static constexpr int NotStartedMessageMs = 15000;
+    // The line goes with the next command, or after a few seconds. `why`,
+    // where known, replaces "Could not start".
+    void showNotStarted(const QString& program, const QString& why = {});
+    static constexpr int NotStartedMessageMs = 5000;
     virtual void perform(StandardAction action);
     virtual void redisplay();
 
@@ -247,6 +249,7 @@ private:
     QPrinter m_printer;
     QPrinter* m_printerInUse = &m_printer;
     ProcedureHook m_starter;
+    QString m_notStartedLine; // the status bar's line of a run that did not start
     ProcedureHook m_caller;
     std::function<bool()> m_designerClose;
 

@@ -94,18 +94,51 @@ std::optional<QString> WidgetAsker::text(const TextRequest& request)
     return dialog.text();
 }
 
-TextQuestionDialog::TextQuestionDialog(TextRequest request, QWidget* parent)
-    : QDialog(parent), m_request(std::move(request)), m_field(new QLineEdit(this)),
-      m_refusal(new QLabel(this)), m_ok(nullptr)
+std::optional<QStringList> WidgetAsker::fields(const FieldsRequest& request)
+{
+    TextQuestionDialog dialog(request, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.texts();
+}
+
+namespace {
+
+FieldsRequest oneField(const TextRequest& request)
+{
+    FieldsRequest r;
+    r.caption = request.caption;
+    r.labels = QStringList{request.label};
+    r.texts = QStringList{request.text};
+    if (request.refusal)
+        r.refusal = [refusal = request.refusal](const QStringList& lines) {
+            return refusal(lines.first());
+        };
+    return r;
+}
+
+} // namespace
+
+TextQuestionDialog::TextQuestionDialog(const TextRequest& request, QWidget* parent)
+    : TextQuestionDialog(oneField(request), parent)
+{}
+
+TextQuestionDialog::TextQuestionDialog(FieldsRequest request, QWidget* parent)
+    : QDialog(parent), m_request(std::move(request)), m_refusal(new QLabel(this)), m_ok(nullptr)
 {
     setWindowTitle(m_request.caption);
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(m_request.label, this);
-    label->setBuddy(m_field);
-    layout->addWidget(label);
-    m_field->setText(m_request.text);
-    m_field->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
-    layout->addWidget(m_field);
+    for (int i = 0; i < m_request.labels.size(); ++i) {
+        auto* field = new QLineEdit(this);
+        auto* label = new QLabel(m_request.labels.at(i), this);
+        label->setBuddy(field);
+        layout->addWidget(label);
+        field->setText(m_request.texts.value(i));
+        field->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+        layout->addWidget(field);
+        connect(field, &QLineEdit::textChanged, this, &TextQuestionDialog::check);
+        m_fields.append(field);
+    }
     m_refusal->setWordWrap(true);
     m_refusal->setAccessibleName(tr("Why not"));
     layout->addWidget(m_refusal);
@@ -114,18 +147,25 @@ TextQuestionDialog::TextQuestionDialog(TextRequest request, QWidget* parent)
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_field, &QLineEdit::textChanged, this, &TextQuestionDialog::check);
     check();
 }
 
 QString TextQuestionDialog::text() const
 {
-    return m_field->text();
+    return m_fields.first()->text();
+}
+
+QStringList TextQuestionDialog::texts() const
+{
+    QStringList lines;
+    for (const QLineEdit* field : m_fields)
+        lines.append(field->text());
+    return lines;
 }
 
 void TextQuestionDialog::check()
 {
-    const QString why = m_request.refusal ? m_request.refusal(m_field->text()) : QString();
+    const QString why = m_request.refusal ? m_request.refusal(texts()) : QString();
     m_refusal->setText(why);
     m_refusal->setVisible(!why.isEmpty());
     m_ok->setEnabled(why.isEmpty());

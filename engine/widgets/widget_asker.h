@@ -29,6 +29,7 @@ public:
     int choice(const ChoiceRequest& request) override;
     std::optional<QString> chooseFile(const FileRequest& request) override;
     std::optional<QString> text(const TextRequest& request) override;
+    std::optional<QStringList> fields(const FieldsRequest& request) override;
     int popup(const PopupMenu& menu, const QPoint& at) override;
     std::optional<PrintSetup> printSetup(const PrintSetupRequest& request) override;
     // The system's print dialog, started from the request's choices.
@@ -48,24 +49,26 @@ PrintChoice printChoiceOf(const QPrinter& printer);
 // The paper of a key such as "A4"; an invalid size for a key it does not know.
 QPageSize pageSizeOfKey(const QString& key);
 
-// A line of text to type: OK is offered only while the request takes the
-// text, and the reason it does not is shown under the field.
+// Lines of text to type, each in a labelled field: OK is offered only while
+// the request takes them, and the reason it does not is shown under the fields.
 class TextQuestionDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TextQuestionDialog(TextRequest request, QWidget* parent = nullptr);
+    explicit TextQuestionDialog(const TextRequest& request, QWidget* parent = nullptr);
+    explicit TextQuestionDialog(FieldsRequest request, QWidget* parent = nullptr);
     QString text() const;
+    QStringList texts() const;
 
-    QLineEdit* field() const { return m_field; }
+    QLineEdit* field(int i = 0) const { return m_fields.at(i); }
     QLabel* refusalLabel() const { return m_refusal; }
     QPushButton* okButton() const { return m_ok; }
 
 private:
     void check();
 
-    TextRequest m_request;
-    QLineEdit* m_field;
+    FieldsRequest m_request;
+    QList<QLineEdit*> m_fields;
     QLabel* m_refusal;
     QPushButton* m_ok;
 };

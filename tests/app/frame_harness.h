@@ -9,14 +9,19 @@
 #include "data/message_presenter.h"
 #include "data/standard_messages.h"
 #include "engine/launcher.h"
+#include "engine/profile.h"
 #include "engine/widgets/frame_base.h"
 #include "engine/widgets/window_services.h"
 
 #include <functional>
+#include <memory>
+#include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QWidget>
@@ -213,10 +218,97 @@ template <class Frame> QString effectOf(LoggedFrame<Frame>& frame, QAction* acti
     return frame.log.join(QStringLiteral("; "));
 }
 
+// A run as the log shows it: a bare program name by the full name found.
 inline QString run(const QString& programAndArgs)
 {
-    return QStringLiteral("run ") + programAndArgs + QStringLiteral("; redisplay");
+    QStringList parts = programAndArgs.split(QLatin1Char('|'));
+    if (const QString found = Launcher::find(parts[0]); !found.isEmpty())
+        parts[0] = found;
+    return QStringLiteral("run ") + parts.join(QLatin1Char('|')) + QStringLiteral("; redisplay");
 }
+
+// A profile of its own whose companion-programs folder holds a stand-in
+// for every slot of the menus, so that each slot runs the program of its own
+// name whatever this computer has installed. For the test's lifetime.
+class CompanionStandIns
+{
+public:
+    CompanionStandIns()
+    {
+        m_previousProfile = Profile::application().path();
+        Profile::setApplicationPath(m_home.filePath(QStringLiteral("profile.ini")));
+        const QString folder = m_home.filePath(QStringLiteral("programs"));
+        Profile::application().setValue(QStringLiteral("Folders"),
+                                        QLatin1String(Launcher::CompanionKey), folder);
+        QDir().mkpath(folder);
+        QStringList names{"topscan",  "disksp01", "backup01", "tpsfix",   "extractr",
+                          "bulkmail", "explorer", "catalog",  "write",    "notepad",
+                          "calc",     "organize", "pdf01",    "word01",   "search01",
+                          "dict1",    "dict2",    "dict3",    "viewer01", "printtxt",
+                          "mplayer",  "spread01", "report1",  "query1",   "browser"};
+        for (int n = 1; n <= 9; ++n)
+            names << QStringLiteral("extern0%1").arg(n);
+        for (const QString& name : names)
+            put(name + QStringLiteral(".exe"));
+        // The programs of the folder settings, too.
+        for (const Folders::Folder setting : {Folders::OdbcSetup, Folders::BackupBatch}) {
+            const QString name = Folders::profileKey(setting);
+            put(name);
+            Profile::application().setValue(QLatin1String(Folders::Section),
+                                            Folders::profileKey(setting),
+                                            QDir(folder).filePath(name));
+        }
+    }
+    // An executable stand-in file of that name (again).
+    void put(const QString& name) const
+    {
+        const QString path = QDir(folder()).filePath(name);
+        QFile::remove(path);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+    }
+    ~CompanionStandIns() { Profile::setApplicationPath(m_previousProfile); }
+    QString folder() const { return m_home.filePath(QStringLiteral("programs")); }
+
+    // A data folder made current for the scope, where the recording helper is
+    // extern01.exe of the companion-programs folder and, planted, the data
+    // folder's own extern02.exe (the companion-programs folder has none).
+    // What the helper records goes to recordFile.
+    struct Planted
+    {
+        QTemporaryDir data;
+        QString before = QDir::currentPath();
+        QString recordFile = data.filePath(QStringLiteral("recorded.json"));
+        QString inCompanions;
+        const CompanionStandIns* owner = nullptr;
+        ~Planted()
+        {
+            owner->put(QStringLiteral("extern01.exe"));
+            owner->put(QStringLiteral("extern02.exe"));
+            QDir::setCurrent(before);
+        }
+    };
+    std::unique_ptr<Planted> plant() const
+    {
+        auto p = std::make_unique<Planted>();
+        p->owner = this;
+        QDir::setCurrent(p->data.path());
+        qputenv("KORAL_RECORD_ARGS_OUT", p->recordFile.toLocal8Bit());
+        const QString helper = QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_record_args");
+        p->inCompanions = QDir(folder()).filePath(QStringLiteral("extern01.exe"));
+        QFile::remove(p->inCompanions);
+        QFile::link(helper, p->inCompanions);
+        QFile::link(helper, p->data.filePath(QStringLiteral("extern02.exe")));
+        QFile::remove(QDir(folder()).filePath(QStringLiteral("extern02.exe")));
+        return p;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_previousProfile;
+};
 inline QString start(const char* name)
 {
     return QStringLiteral("start ") + QLatin1String(name);

@@ -3,6 +3,8 @@
 // services, on a data folder of its own with every folder a setting.
 #include "frame_harness.h"
 
+#include "data/storage_fixture.h"
+
 #include "app/main_frame.h"
 #include "data/data_context.h"
 #include "engine/ask.h"
@@ -35,6 +37,7 @@ const QString BackupItem = QStringLiteral(
 const QString FloppyItem =
     QStringLiteral("&File > Create &Viewer Disk: \" Koral - on a Floppy ! \"");
 const QString FormatItem = QStringLiteral("&File > &Format Floppy Disks");
+const QString RepairItem = QStringLiteral("&File > File &Repair Utility");
 
 // Three records in each of the copied files, every field and memo filled
 // (access details, which need the key, aside).
@@ -123,6 +126,8 @@ public:
         drives << drive;
         return m_result;
     }
+    bool hasDrive() override { return m_result != NoDrive; }
+    static constexpr qint32 NoDrive = -100; // a computer without a floppy drive
     QList<int> drives;
 
 private:
@@ -204,6 +209,13 @@ private slots:
         setFolder(Folders::SecondBackup, base + QStringLiteral("zelt/koral/backup/"));
         setFolder(Folders::ViewerSet, base + QStringLiteral("zelt/krfloppy/"));
         setFolder(Folders::ViewerProgram, base + QStringLiteral("zelt/krfloppy/krfloppy"));
+        // The packing program of step 4, renamed into the companion-programs folder.
+        const QString companions = base + QStringLiteral("programs");
+        QVERIFY(Profile::application().setValue(QStringLiteral("Folders"),
+                                                QLatin1String(Launcher::CompanionKey), companions));
+        QVERIFY(QDir().mkpath(companions));
+        QVERIFY(QFile::link(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_working_folder"),
+                            companions + QStringLiteral("/backup01.exe")));
         populate(CatalogueCopy::files());
         m_services = std::make_unique<WindowServices>(Edition::Full);
         registerToolProcedures(*m_services);
@@ -230,8 +242,9 @@ private slots:
         waitForFrameCalls();
         QVERIFY(asker.asked().isEmpty());
         QCOMPARE(m_frame->statusBar()->currentMessage(),
-                 QStringLiteral("Backup done: the data files are copied to ") + first() +
-                     QStringLiteral(" and ") + second());
+                 QStringLiteral("Backup done: 11 data files (") +
+                     CatalogueCopy::files().join(QStringLiteral(", ")) +
+                     QStringLiteral(") copied to ") + first() + QStringLiteral(" and ") + second());
         for (const QString& folder : {first(), second()}) {
             QCOMPARE(QDir(folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files).size(), 11);
             checkSameRecords(folder, CatalogueCopy::files());
@@ -353,11 +366,17 @@ private slots:
                                   QStringLiteral("Copy Files for \"Koral on a Floppy !"),
                                   QStringLiteral("Load and run \"Koral - on a Floppy !\""),
                                   QStringLiteral("Make Viewer Set \"Koral - on a Floppy !\"")};
+        // Each names the folder it uses (settings of this test's own).
+        auto shown = [](const QString& folder) {
+            return QDir::toNativeSeparators(QDir::cleanPath(folder));
+        };
         const QStringList explanations{
-            QStringLiteral("( to:  c:\\bu_zelt\\data\\koral  and:  c:\\zelt\\koral\\backup )"),
-            QStringLiteral("( from c:\\zelt to: c:\\zelt\\krfloppy )"),
+            QStringLiteral("( to:  %1  and:  %2 )")
+                .arg(shown(Folders::firstBackup()), shown(Folders::secondBackup())),
+            QStringLiteral("( from %1 to: %2 )").arg(shown(m_data), shown(Folders::viewerSet())),
             QStringLiteral("( process and prepare web sites / pages, categories, notes )"),
-            QStringLiteral("( perform the backup job - will be stored in:  c:\\zelt\\backup )")};
+            QStringLiteral("( perform the backup job - will be stored in:  %1 )")
+                .arg(shown(Folders::install() + QStringLiteral("/backup")))};
         const DialogUnits units(window->font());
         for (int step = 1; step <= 4; ++step) {
             QCOMPARE(window->stepLabel(step)->text(), QStringLiteral("Step %1 :").arg(step));
@@ -505,6 +524,8 @@ private slots:
         QTest::newRow("B: cannot format")
             << 2 << -3 << 1 << QStringLiteral("Unable to Format this disk");
         QTest::newRow("Cancel") << 3 << -1 << -1 << QString();
+        QTest::newRow("no floppy drive") << 0 << int(RecordingFormatDialog::NoDrive) << -1
+                                         << QString::fromLatin1(FloppyFormat::NoDrive);
     }
     void formatFloppy()
     {
@@ -517,6 +538,14 @@ private slots:
         asker.setNextAnswer(answer);
         choose(FormatItem);
         waitForFrameCalls();
+        if (result == RecordingFormatDialog::NoDrive) {
+            // Said at once, with no drive question and no device touched.
+            QCOMPARE(asker.asked().size(), 1);
+            QCOMPARE(asker.asked()[0].kind, ScriptedAsker::Question::Message);
+            QCOMPARE(asker.asked()[0].message.text, told);
+            QVERIFY(dialog.drives.isEmpty());
+            return;
+        }
         QCOMPARE(asker.asked().size(), told.isEmpty() ? 1 : 2);
         const ChoiceRequest& question = asker.asked().first().choice;
         QCOMPARE(asker.asked().first().kind, ScriptedAsker::Question::Choice);
@@ -531,19 +560,68 @@ private slots:
         }
     }
 
-    // Here the platform has no format dialog: choosing a drive is told that
-    // the disk cannot be formatted.
+    // Here the platform has no format dialog: the user is told that this
+    // computer has no floppy drive, and asked nothing.
     void formatFloppyWithoutAFormatDialog()
     {
 #ifdef Q_OS_WIN
         QSKIP("the shell's format dialog is there");
 #endif
         ScriptedAsker asker;
-        asker.setNextAnswer(2);
         choose(FormatItem);
         waitForFrameCalls();
-        QCOMPARE(asker.asked().size(), 2);
-        QCOMPARE(asker.asked()[1].message.text, QStringLiteral("Unable to Format this disk"));
+        QCOMPARE(asker.asked().size(), 1);
+        QCOMPARE(asker.asked()[0].message.text, QString::fromLatin1(FloppyFormat::NoDrive));
+    }
+
+    // With no program of the user's for the slot, the File Repair Utility is
+    // the program's own: it reads every data file whole, finds the damaged
+    // leaf of a key that opening the file does not look at, rebuilds the keys
+    // from the records and reports it; a second run finds nothing.
+    void fileRepairFindsAndMendsDamagedKeys()
+    {
+        const QString path = m_data + QStringLiteral("/NETADDR.sqlite");
+        QVERIFY(QFile::remove(path));
+        populate({QStringLiteral("NETADDR")}, 2000);
+        const QStringList before = records(m_data, QStringLiteral("NETADDR"));
+        QVERIFY(test::damagePage(path, test::pageOf(path, QStringLiteral("TITLEKEY"), false)));
+        QVERIFY(test::sqliteCheck(path) != u"ok");
+
+        for (const bool damaged : {true, false}) {
+            ScriptedAsker asker;
+            choose(RepairItem);
+            waitForFrameCalls();
+            QCOMPARE(asker.asked().size(), 1);
+            const MessageRequest& report = asker.asked()[0].message;
+            QCOMPARE(report.caption, QStringLiteral("File Repair Utility"));
+            QCOMPARE(report.icon, damaged ? MessageIcon::Warning : MessageIcon::Information);
+            const QStringList lines = report.text.split(u'|');
+            for (const QString& label : CatalogueCopy::files()) {
+                const QString expected = label == u"NETADDR" && damaged
+                                             ? QStringLiteral("NETADDR: damaged keys (")
+                                             : label + QStringLiteral(": sound");
+                QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                     [&](const QString& l) { return l.startsWith(expected); }),
+                         qPrintable(report.text));
+            }
+            QCOMPARE(lines.last(), damaged ? QStringLiteral("Damage found in 1 file(s).")
+                                           : QStringLiteral("No damage found."));
+            QCOMPARE(test::sqliteCheck(path), QStringLiteral("ok"));
+            QCOMPARE(records(m_data, QStringLiteral("NETADDR")), before);
+        }
+    }
+
+    // A backup of a data folder that holds no data file yet says that nothing was copied.
+    void backupOfAnEmptyFolderSaysSo()
+    {
+        QTemporaryDir empty;
+        QVERIFY(QDir::setCurrent(empty.path()));
+        ScriptedAsker asker;
+        choose(BackupItem);
+        waitForFrameCalls();
+        QVERIFY(m_frame->statusBar()->currentMessage().startsWith(u"Backup: nothing was copied"));
+        QVERIFY(m_frame->statusBar()->currentMessage().contains(empty.path()));
+        QVERIFY(!m_frame->statusBar()->currentMessage().contains(u"Backup done"));
     }
 };
 

@@ -26,6 +26,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -68,16 +70,23 @@ std::vector<Row> expectedMenus()
     item("&Database Scanner (view/edit/export) your database files",
          "Topscan Utility - view, edit and export your database files ( topscan.exe )",
          run("topscan.exe"));
-    item(
-        "&Setup ODBC drivers (open database connectivity)",
-        R"(Setup ODBC for re-use of your data with third party applications (see our website and docs for more info); copy ODBC drivers to c:\zelt first !)",
-        run(Folders::odbcSetup()));
+    item("&Setup ODBC drivers (open database connectivity)",
+         QStringLiteral("Setup ODBC for re-use of your data with third party applications (see our "
+                        "website and docs for more info); copy ODBC drivers to %1 first !")
+             .arg(Folders::shown(Folders::install())),
+         run(Folders::odbcSetup()));
     item("&Copy this catalogue to a server...",
          "Copy the whole catalogue from its files to a database server that many stations share",
          "call COPYTOSERVER");
     item("C&opy the server's catalogue to a folder...",
          "Copy the whole catalogue from its database server to files of a folder",
          "call COPYTOFOLDER");
+    item("Save the server's reports to a fo&lder...",
+         "Write the report files that the stations of the server's catalogue share into a folder",
+         "call REPORTSTOFOLDER");
+    item("&Upload reports from a folder to the server...",
+         "Add the report files of a folder to the server's catalogue, for every station",
+         "call REPORTSFROMFOLDER");
     sep();
     item(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
          "Four easy steps to share your data with others  ...", start("KORALFLOPPY"));
@@ -89,10 +98,12 @@ std::vector<Row> expectedMenus()
     sep();
     m.submenu("&Backup your Data", "Backup your valuable data");
     {
-        item(
-            "Standard &Backup: Data Files  >>> allocated folder(s)",
-            R"(Use ONLY if you follow our suggested folder structure !  Your data files will be copied to c:\zelt\koral\backup and c:\bu_zelt\data\koral\)",
-            "call STANDARDBACKUP");
+        item("Standard &Backup: Data Files  >>> allocated folder(s)",
+             QStringLiteral("Use ONLY if you follow our suggested folder structure !  Your data "
+                            "files will be copied to %1 and %2")
+                 .arg(Folders::shown(Folders::secondBackup()),
+                      Folders::shown(Folders::firstBackup())),
+             "call STANDARDBACKUP");
         item("B&ackup Data Files to destination(s) of your choice",
              "The batch file: koralbu.bat can be modified to suit your requirements",
              "run " + Folders::backupBatch());
@@ -158,7 +169,7 @@ std::vector<Row> expectedMenus()
     item("External E-Mail E&xtractor I  ",
          "Use an external application to extract e-mail addresses (see our web site and docs for "
          "more info) - Java application !",
-         "run browser.exe|file:///c:/extractor.htm");
+         run("browser.exe|file:///c:/extractor.htm").remove(QStringLiteral("; redisplay")));
     item("Externa&l E-Mail Extractor II ", "Rename external application to: extractr.exe",
          run("extractr.exe"));
     item("External &Bulk Mail Application",
@@ -307,6 +318,7 @@ class TestMainFrame : public QObject
     Q_OBJECT
 
     UnknownProcedureGuard m_unknownProcedures;
+    CompanionStandIns m_companions;
 
 private slots:
     void initTestCase() { m_unknownProcedures.install(); }
@@ -326,9 +338,9 @@ private slots:
 
     void everyStartOpensItsWindow()
     {
+        const QString profile = Profile::application().path();
         ReferenceFiles files;
         files.setUp(Edition::Full);
-        const QString profile = Profile::application().path();
         const auto done = qScopeGuard([&files, profile] {
             files.tearDown();
             Profile::setApplicationPath(profile);
@@ -344,20 +356,24 @@ private slots:
         QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), 0);
         registerKoralProcedures(*files.services, *files.opener);
         checkEveryStartOpensItsWindow<MainFrame>(
-            files, {{"STANDARDBACKUP",
-                     [&] {
-                         for (const QString& folder : {first, second})
-                             QVERIFY2(QFile::exists(QDir(folder).filePath("NETADDR.sqlite")),
-                                      qPrintable(folder));
-                     }},
-                    {"FORMATFLOPPY", [&] {
-                         const auto& asked = files.asker->asked();
-                         QVERIFY(std::any_of(asked.begin(), asked.end(), [](const auto& q) {
-                             return q.kind == ScriptedAsker::Question::Choice &&
-                                    q.choice.caption == QLatin1String(FloppyFormat::Caption) &&
-                                    q.choice.text == QLatin1String(FloppyFormat::Question);
-                         }));
-                     }}});
+            files,
+            {{"STANDARDBACKUP",
+              [&] {
+                  for (const QString& folder : {first, second})
+                      QVERIFY2(QFile::exists(QDir(folder).filePath("NETADDR.sqlite")),
+                               qPrintable(folder));
+              }},
+             {"FORMATFLOPPY", [&] {
+                  const auto& asked = files.asker->asked();
+                  // The drive question, or where there is no drive, that it is missing.
+                  QVERIFY(std::any_of(asked.begin(), asked.end(), [](const auto& q) {
+                      return q.kind == ScriptedAsker::Question::Choice
+                                 ? q.choice.caption == QLatin1String(FloppyFormat::Caption) &&
+                                       q.choice.text == QLatin1String(FloppyFormat::Question)
+                                 : q.message.caption == QLatin1String(FloppyFormat::Caption) &&
+                                       q.message.text == QLatin1String(FloppyFormat::NoDrive);
+                  }));
+              }}});
     }
     void menuTreeIsComplete() { compareMenuTree<MainFrame>(expectedMenus()); }
     // No two items of one menu answer to one key, but the two pairs that
@@ -631,42 +647,70 @@ private slots:
         QCOMPARE(frame.printer().outputFormat(), QPrinter::PdfFormat);
     }
 
-    // A companion program renamed into the data folder runs from its menu
-    // slot; one that is nowhere to be found is named in the status bar, and no
-    // message box comes up.
-    void companionProgramFromTheDataFolder()
+    // A companion program renamed into the companion-programs folder runs
+    // from its menu slot; one planted in the data folder does not. A slot
+    // that nothing serves says in the status bar what to set, until the next
+    // command or a few seconds later, and no message box comes up.
+    void companionProgramFromItsFolder()
     {
-        QTemporaryDir data;
-        QVERIFY(data.isValid());
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(data.path()));
-        const QString recordFile = data.filePath(QStringLiteral("recorded.json"));
-        qputenv("KORAL_RECORD_ARGS_OUT", recordFile.toLocal8Bit());
-        QVERIFY(QFile::link(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_record_args"),
-                            data.filePath(QStringLiteral("extern01.exe"))));
+        const auto planted = m_companions.plant();
+        const QString recordFile = planted->recordFile;
+        const QString inCompanions = planted->inCompanions;
+        QTemporaryDir& data = planted->data;
         ScriptedAsker asker;
         MainFrame frame;
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto choose = [&](int n) {
+            findMenuAction(
+                frame.menuBar(),
+                QStringLiteral("E&xternal Applications > External Application 0&%1").arg(n))
+                ->trigger();
+        };
 
-        findMenuAction(frame.menuBar(),
-                       QStringLiteral("E&xternal Applications > External Application 0&1"))
-            ->trigger();
+        choose(1);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile), 10000);
+        QCOMPARE(QJsonDocument::fromJson([&] {
+                     QFile f(recordFile);
+                     f.open(QIODevice::ReadOnly);
+                     return f.readAll();
+                 }())
+                     .object()
+                     .value(QStringLiteral("program"))
+                     .toString(),
+                 inCompanions);
         QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+        QFile::remove(recordFile);
 
+        choose(2); // only the data folder holds it
+        const QString line = frame.statusBar()->currentMessage();
+        QVERIFY2(line.contains(u"extern02.exe") && line.contains(m_companions.folder()) &&
+                     line.contains(u"[Programs] extern02="),
+                 qPrintable(line));
+        // So does a folder setting that names no program.
+        const QString setup = Folders::odbcSetup();
+        Profile::application().setValue(QLatin1String(Folders::Section),
+                                        Folders::profileKey(Folders::OdbcSetup),
+                                        data.filePath(QStringLiteral("no/setup")));
         findMenuAction(frame.menuBar(),
-                       QStringLiteral("E&xternal Applications > External Application 0&2"))
+                       QStringLiteral("&File > &Setup ODBC drivers (open database connectivity)"))
             ->trigger();
-        QCOMPARE(frame.statusBar()->currentMessage(),
-                 QStringLiteral("Could not start extern02.exe"));
-        // So is a program a list or form could not start from its record.
-        Launcher::runWithArgument(data.filePath(QStringLiteral("no/browser")).leftJustified(200),
-                                  QStringLiteral("http://a.example/"));
-        QCOMPARE(frame.statusBar()->currentMessage(),
-                 QStringLiteral("Could not start ") + data.filePath(QStringLiteral("no/browser")));
+        QVERIFY2(frame.statusBar()->currentMessage().contains(u"[Folders] OdbcSetup="),
+                 qPrintable(frame.statusBar()->currentMessage()));
+        Profile::application().setValue(QLatin1String(Folders::Section),
+                                        Folders::profileKey(Folders::OdbcSetup), setup);
+        // The next command takes the line away.
+        findMenuAction(frame.menuBar(), QStringLiteral("&Window > &Cascade"))->trigger();
+        QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+        // So does time: a program a list or form could not start from its record.
+        const QString missing = data.filePath(QStringLiteral("no/browser"));
+        Launcher::allow(missing);
+        Launcher::runWithArgument(missing.leftJustified(200), QStringLiteral("http://a.example/"),
+                                  Launcher::Argument::Url);
+        QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Could not start ") + missing);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.statusBar()->currentMessage().isEmpty(), 9000);
         QVERIFY(asker.asked().isEmpty());
-        QVERIFY(QDir::setCurrent(before));
+        QVERIFY(!QFile::exists(recordFile)); // the planted one never ran
     }
 
     // The frame comes back where it was left, but only on a screen that

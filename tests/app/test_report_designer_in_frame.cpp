@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -103,29 +104,38 @@ private slots:
         frame.browseAction(NextRecordButton)->trigger(); // the starting report
         QTRY_COMPARE(writer->manager().selected(), 2);
 
-        // New report: the designer opens on an empty report of the system's type.
+        // New report: the designer opens on a report of the system's type with
+        // a page header, a detail band and a page footer, the tools at work.
         frame.browseAction(InsertButton)->trigger();
         ReportDesignerWindow* designer = nullptr;
         QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(files.windowOf("EDITPAGE"))));
         QCOMPARE(FrbVariables::desktopThread(),
                  qint64(files.windowOf("REPORTTASK")->context().id()));
         ReportDesignDocument& doc = designer->document();
-        QCOMPARE(doc.bandCount(), 0);
+        QCOMPARE(doc.bandCount(), 3);
+        QCOMPARE(doc.band(0).kind, ReportBandKind::PageHeader);
+        QCOMPARE(doc.band(1).kind, ReportBandKind::Detail);
+        QCOMPARE(doc.band(2).kind, ReportBandKind::PageFooter);
         QCOMPARE(doc.definition().type, QString::fromLatin1(InternetReportType));
+        QVERIFY(designer->action(QStringLiteral("insertText"))->isEnabled());
 
-        // A group band on category and a detail band, from the Band menu.
+        // Help shows the designer's guide.
+        QTest::keyClick(designer, Qt::Key_F1);
+        QTRY_VERIFY(designer->helpWindow() && designer->helpWindow()->isVisible());
+        QVERIFY(designer->helpWindow()->toPlainText().contains(QStringLiteral("Keep with next")));
+        designer->helpWindow()->close();
+
+        // A group band on category, from the Band menu, above the detail band.
         designer
             ->action(QStringLiteral("addBand:%1:%2")
                          .arg(int(ReportBandKind::GroupHeader))
                          .arg(int(ReportGroupLevel::Category)))
             ->trigger();
-        designer->action(QStringLiteral("addBand:%1:0").arg(int(ReportBandKind::Detail)))
-            ->trigger();
-        QCOMPARE(doc.bandCount(), 2);
-        dropField(designer, QStringLiteral("WEB:TYPE"), 0);
-        dropField(designer, QStringLiteral("NET1:TITLE"), 1);
+        QCOMPARE(doc.bandCount(), 4);
+        dropField(designer, QStringLiteral("WEB:TYPE"), 1);
+        dropField(designer, QStringLiteral("NET1:TITLE"), 2);
         // A text beside the file's title, typed into the property panel.
-        designer->scene()->setCurrentBand(1);
+        designer->scene()->setCurrentBand(2);
         designer->action(QStringLiteral("insertText"))->trigger();
         QLineEdit* entry = nullptr;
         for (auto* e : designer->findChildren<QLineEdit*>())
@@ -134,19 +144,25 @@ private slots:
         QVERIFY(entry && entry->hasFocus());
         QTest::keyClicks(entry, QStringLiteral("downloaded"));
         QTest::keyClick(entry, Qt::Key_Return);
-        QCOMPARE(doc.band(1).elements.size(), size_t(2));
-        QCOMPARE(doc.band(1).elements[1].text, QStringLiteral("downloaded"));
+        QCOMPARE(doc.band(2).elements.size(), size_t(2));
+        QCOMPARE(doc.band(2).elements[1].text, QStringLiteral("downloaded"));
         // The first page as it will print, over the catalogue the task reads.
         designer->action(QStringLiteral("preview"))->trigger();
         QVERIFY(designer->previewPages());
         QCOMPARE(designer->previewPages()->pageCount(), 1);
         designer->action(QStringLiteral("design"))->trigger();
 
-        // Save: a new report asks where, in the reports folder.
+        // Save: a new report asks its name and its file in the reports folder, once.
         const QString file = QDir::current().filePath(QStringLiteral("REPORTS/DESIGNED.krp"));
-        files.asker->setNextFile(file);
+        const int asked = int(files.asker->asked().size());
+        files.asker->setNextFields(
+            QStringList{QStringLiteral("Files by category"), QStringLiteral("DESIGNED")});
         designer->action(QStringLiteral("save"))->trigger();
         QTRY_VERIFY(QFile::exists(file));
+        const auto questions = files.asker->asked().mid(asked);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions.first().kind, ScriptedAsker::Question::Fields);
+        QCOMPARE(doc.definition().name, QStringLiteral("Files by category"));
         ReportDefinition saved;
         QCOMPARE(readReportFile(file, &saved), 0);
         QVERIFY(saved == doc.definition());
@@ -179,6 +195,33 @@ private slots:
         for (const char* value : {"Museums", "Libraries", "Floor plan", "Reading list"})
             QVERIFY2(text.contains(QLatin1String(value)), qPrintable(value + (": " + text)));
         QCOMPARE(text.count(QLatin1String("downloaded")), 2); // once per file
+    }
+
+    // A designer that ran maximised leaves the writer as it was, and the
+    // keyboard on the report the user was on.
+    void theWriterKeepsItsOwnWindowState()
+    {
+        MainFrame frame;
+        QVERIFY(showFrame(frame, files));
+        files.services->start(QStringLiteral("REPORTWRITER"));
+        QTRY_VERIFY(frame.browseAction(NextRecordButton)->isEnabled());
+        auto* writer = qobject_cast<ReportWriterWindow*>(
+            files.services->instance(QStringLiteral("REPORTWRITER")));
+        QVERIFY(writer && writer->subWindow());
+        QVERIFY(!writer->subWindow()->isMaximized());
+        frame.browseAction(NextRecordButton)->trigger(); // the starting report
+        frame.browseAction(ChangeButton)->trigger();
+        ReportDesignerWindow* designer = nullptr;
+        QTRY_VERIFY((designer = qobject_cast<ReportDesignerWindow*>(files.windowOf("EDITPAGE"))));
+        QVERIFY(designer->subWindow());
+        designer->subWindow()->showMaximized();
+        QTRY_VERIFY(designer->subWindow()->isMaximized());
+        designer->closeWindow();
+        QTRY_VERIFY(!files.windowOf("EDITPAGE"));
+        QTRY_COMPARE(writer->pendingDesign(), 0);
+        QVERIFY(!writer->subWindow()->isMaximized());
+        QCOMPARE(writer->manager().selected(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(writer->list()));
     }
 
     // Closing the frame while a design runs asks the designer to close: with

@@ -16,12 +16,14 @@
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/window_services.h"
 
+#include "engine/profile.h"
 #include <functional>
 #include <memory>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,11 +59,15 @@ struct ReferenceFiles
     std::unique_ptr<WindowServices> services;
     std::unique_ptr<DataContext> data; // the test's own view of the files
     std::unique_ptr<ScriptedAsker> asker;
+    QString savedProfile;
 
     void setUp(Edition edition = Edition::Full)
     {
         QVERIFY(dir.isValid());
         savedFolder = QDir::currentPath();
+        // The user's profile, beside the data folder (programs agreed to are kept there).
+        savedProfile = Profile::application().path();
+        Profile::setApplicationPath(dir.filePath(QStringLiteral("profile.ini")));
         const QString sub = dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
                                          QString::fromLatin1(QTest::currentDataTag()));
         QDir().mkpath(sub);
@@ -100,6 +106,7 @@ struct ReferenceFiles
         asker.reset();
         clock::clearFixedNow();
         QDir::setCurrent(savedFolder);
+        Profile::setApplicationPath(savedProfile);
     }
 
     template <class W> W* window(const char* procedure)

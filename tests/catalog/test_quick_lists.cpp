@@ -239,6 +239,7 @@ private slots:
         QCOMPARE(addRecord(*files.data, file, later), 0);
         RecordingRunner runner;
         Launcher::setRunner(&runner);
+        Launcher::allow(run.section(u'|', 0, 0)); // agreed to before
         BrowseWindow* w = open(procedure, 2);
         QVERIFY(w);
         QPushButton* b = w->button(prompt);

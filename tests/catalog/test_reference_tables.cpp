@@ -712,6 +712,7 @@ private slots:
                  0);
         RecordingRunner runner;
         Launcher::setRunner(&runner);
+        Launcher::allow(b); // agreed to before
         BrowseWindow* list = startList(qPrintable(procedure), 2);
         QVERIFY(list);
         list->engine().scroll(ListEvent::ScrollDown);

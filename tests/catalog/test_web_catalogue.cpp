@@ -4,9 +4,12 @@
 #include "catalog/colour_rules.h"
 #include "data/catalog_fixture.h"
 #include "engine/launcher.h"
+#include "engine/profile.h"
 #include "reference_fixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTableView>
 #include <QTabWidget>
@@ -367,6 +370,7 @@ private slots:
                             {"NET:URL", url},
                             {"NET:MAIL_PATH", "/opt/mail/send"}}),
                  0);
+        Launcher::allow(QStringLiteral("/opt/browser/run me")); // agreed to before
         BrowseWindow* list = startList("BROWSENETADDR", 1);
         QVERIFY(list);
         list->ownButton(1)->click();
@@ -393,6 +397,40 @@ private slots:
             index("&Browse/update Files (additional documents, downloaded files ...)"));
         QTRY_VERIFY(files.list("BROWSENETFILES"));
         QCOMPARE(runner.started.size(), 2);
+    }
+
+    // A handed catalogue names its own programs: the globe asks first, with
+    // the program and the URL, and runs nothing on No; Always runs it and
+    // is kept in the user's profile, not in the data folder.
+    void handedCatalogueProgramAsksFirst()
+    {
+        const QString url = QStringLiteral("--gpu-launcher=evil --no-sandbox");
+        QCOMPARE(
+            addRecord(
+                *files.data, "NETADDR",
+                {{"NET:NETADDR_ID", "A1"}, {"NET:EXE_PATH", "/opt/stranger/sh"}, {"NET:URL", url}}),
+            0);
+        BrowseWindow* list = startList("BROWSENETADDR", 1);
+        QVERIFY(list);
+        const QStringList folder = QDir::current().entryList(QDir::Files);
+        for (const int answer : {int(Launcher::AnswerNo), int(Launcher::AnswerAlways)}) {
+            const qsizetype asked = files.asker->asked().size();
+            files.asker->setNextAnswer(answer);
+            list->ownButton(1)->click();
+            QTRY_COMPARE(files.asker->asked().size(), asked + 1);
+            const ChoiceRequest& question = files.asker->asked().last().choice;
+            QVERIFY(question.text.contains(u"/opt/stranger/sh"));
+            QVERIFY(question.text.contains(QStringLiteral("http://") + url));
+            QCOMPARE(runner.started.size(), answer == Launcher::AnswerNo ? 0 : 1);
+        }
+        QCOMPARE(runner.started[0], (QStringList{"/opt/stranger/sh", "http://" + url}));
+        list->ownButton(1)->click(); // asked once only
+        QTRY_COMPARE(runner.started.size(), 2);
+        QCOMPARE(files.asker->asked().size(), 2);
+        QFile profile(Profile::application().path());
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        QVERIFY(profile.readAll().contains("/opt/stranger/sh"));
+        QCOMPARE(QDir::current().entryList(QDir::Files), folder);
     }
 
     // An item inserted from the list of a key term being typed is a real

@@ -3,6 +3,7 @@
 // place on the text columns, for the tests of its conversion.
 
 #include "data/key_collation.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/keyed_file.h"
 
 #include <QString>

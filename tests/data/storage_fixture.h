@@ -4,6 +4,7 @@
 // helper.
 
 #include "data/key_collation.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/keyed_file.h"
 #include "server_fixture.h"
 

@@ -447,6 +447,7 @@ private slots:
         else
             addApplication("Mailer", program);
         RecordingRunner runner;
+        Launcher::allow(program); // agreed to before
         BrowseWindow* browse = files.startList(qPrintable(list), 1);
         QVERIFY(browse);
         QPushButton* run = browse->ownButton(0);

@@ -7,6 +7,8 @@
 #include "data/field_cipher.h"
 #include "data/standard_messages.h"
 #include "engine/ask.h"
+#include "engine/profile.h"
+#include "engine/widgets/widget_asker.h"
 #include "report/report_designer.h"
 #include "report/report_designer_canvas.h"
 #include "report/report_file.h"
@@ -22,10 +24,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -46,7 +51,7 @@ class TestHost : public ReportHost
 public:
     explicit TestHost(ProcedureWindow& window) : m_window(window) {}
     QCoro::Task<int> previewPages(std::shared_ptr<const ReportPages>) override { co_return 2; }
-    int showMessage(int, const QString&) override { return 0; }
+    void showError(const QString&, const QString&) override {}
     Asker& asker() override { return ask::current(); }
     QPrinter& printer() override { return m_window.services().printer(); }
     ProcedureWindow& window() override { return m_window; }
@@ -162,6 +167,7 @@ private slots:
 
     void init()
     {
+        Profile::setApplicationPath(m_dir.filePath(QStringLiteral("profile.ini")));
         m_messages = std::make_unique<StandardMessages>(m_presenter);
         m_opener = std::make_unique<CountedOpen>(*m_messages);
         m_area = std::make_unique<QMdiArea>();
@@ -462,7 +468,8 @@ private slots:
 
         drag(scene->elementRect({0, 0}).center(), QPointF(10, 2));
         QRectF r = doc.definition().bands[0].elements[0].rect;
-        QVERIFY2(near(r.x(), 10) && near(r.y(), 2), qPrintable(QString::number(r.x())));
+        QVERIFY2(near(r.x(), 10) && near(r.y(), 2),
+                 qPrintable(QStringLiteral("%1 %2").arg(r.x()).arg(r.y())));
         QCOMPARE(r.size(), QSizeF(40, 6));
         QCOMPARE(doc.undoStack().count(), 1);
 
@@ -487,20 +494,50 @@ private slots:
         QCOMPARE(scene->bandRect(1).height(), doc.band(1).height);
     }
 
-    // A new report has no file yet: Save asks for one in the reports folder,
-    // with a short name.
+    // A new report has no file yet: Save asks its name and its file in the
+    // reports folder together, and takes them only when both can be.
     void newReportAsksForItsFile()
     {
         ReportDefinition fresh;
         fresh.name = QStringLiteral("New report");
         ReportDesignerWindow* w = open(fresh, QString());
         w->action(QStringLiteral("addBand:6:0"))->trigger();
-        m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/much_too_long")));
-        QVERIFY(!w->save());
-        QCOMPARE(m_asker->asked().size(), 2); // the file, then why it was refused
-        QVERIFY(m_asker->asked()[0].file.fileName.endsWith(u"REPORTS/REPORT01.krp"));
-        m_asker->setNextFile(m_dir.filePath(QStringLiteral("REPORTS/sites")));
+        QFile taken(m_dir.filePath(QStringLiteral("REPORTS/TAKEN.krp")));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("REPORTS")) &&
+                taken.open(QIODevice::WriteOnly));
+        taken.close();
+        // Names the question refuses: the report is not saved and keeps its name.
+        const QList<QStringList> refused{
+            {QString(), QStringLiteral("sites")},
+            {QStringLiteral("Sites of mine"), QStringLiteral("much_too_long")},
+            {QStringLiteral("Sites of mine"), QStringLiteral("sub/sites")},
+            {QStringLiteral("Sites of mine"), QStringLiteral("TAKEN")}};
+        for (const QStringList& lines : refused) {
+            m_asker->setNextFields(lines);
+            QVERIFY(!w->save());
+            const auto& q = m_asker->asked().last();
+            QCOMPARE(q.kind, ScriptedAsker::Question::Fields);
+            QVERIFY2(!q.refusal.isEmpty(), qPrintable(lines.join(u' ')));
+        }
+        const auto& first = m_asker->asked().first();
+        QCOMPARE(first.fields.texts,
+                 (QStringList{QStringLiteral("New report"), QStringLiteral("NEWREP01.krp")}));
+        QCOMPARE(w->document().definition().name, QStringLiteral("New report"));
+        // The dialog itself offers OK only for lines it can take.
+        TextQuestionDialog dialog(first.fields);
+        QCOMPARE(dialog.field(0)->text(), QStringLiteral("New report"));
+        dialog.field(1)->setText(QStringLiteral("much_too_long"));
+        QVERIFY(!dialog.okButton()->isEnabled());
+        QVERIFY(dialog.refusalLabel()->text().contains(u"at most 8 characters"));
+        dialog.field(1)->setText(QStringLiteral("sites"));
+        QVERIFY(dialog.okButton()->isEnabled());
+        // Both taken: one question, and the report is written under its name.
+        const int asked = int(m_asker->asked().size());
+        m_asker->setNextFields(
+            QStringList{QStringLiteral("Sites of mine"), QStringLiteral("sites")});
         QVERIFY(w->save());
+        QCOMPARE(int(m_asker->asked().size()), asked + 1);
+        QCOMPARE(w->document().definition().name, QStringLiteral("Sites of mine"));
         QCOMPARE(m_report->reportPath, m_dir.filePath(QStringLiteral("REPORTS/sites.krp")));
         QVERIFY(QFile::exists(m_report->reportPath));
     }
@@ -628,6 +665,57 @@ private slots:
         QVERIFY(!w->showPreview());
         QCOMPARE(m_asker->asked().size(), 1);
         QVERIFY(m_asker->asked()[0].message.text.contains(u"cannot be laid out"));
+    }
+
+    // The tools keep their places as steps are done and undone: Undo and
+    // Redo keep their texts, the menu's items name the step.
+    void toolsKeepTheirPlaces()
+    {
+        ReportDesignerWindow* w = open(smallReport(), reportPath("TOOLS.krp"));
+        auto* tools = w->findChild<QToolBar*>();
+        QVERIFY(tools);
+        QAction* box = w->action(QStringLiteral("insertBox"));
+        const QRect before = tools->widgetForAction(box)->geometry();
+        QAction* undoTool = tools->findChild<QAction*>(QStringLiteral("undoTool"));
+        QVERIFY(undoTool && !undoTool->isEnabled());
+        w->scene()->setCurrentBand(0);
+        w->action(QStringLiteral("insertText"))->trigger();
+        QVERIFY(w->action(QStringLiteral("undo"))->text().size() > 5);
+        QCOMPARE(undoTool->text(), QStringLiteral("Undo"));
+        QVERIFY(undoTool->isEnabled());
+        QTest::qWait(10);
+        QCOMPARE(tools->widgetForAction(box)->geometry(), before);
+        undoTool->trigger();
+        QCOMPARE(w->document().undoStack().index(), 0);
+    }
+
+    // The tree of fields is made wider with its handle and opens as wide the
+    // next time; every field's tip gives its whole name and caption.
+    void fieldTreeKeepsItsWidth()
+    {
+        ReportDesignerWindow* w = open(smallReport(), reportPath("TREE.krp"));
+        auto* splitter = w->findChild<QSplitter*>();
+        QVERIFY(splitter);
+        const int before = splitter->sizes().value(0);
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+        const int widened = splitter->sizes().value(0);
+        QVERIFY2(widened > before + 30, qPrintable(QString::number(widened)));
+        QCOMPARE(w->treeWidth(), widened);
+        w->closeWindow();
+        QTRY_VERIFY(!m_designer);
+
+        w = open(smallReport(), reportPath("TREE.krp"));
+        QTRY_COMPARE(w->findChild<QSplitter*>()->sizes().value(0), widened);
+        const auto items = w->dictionaryTree()->findItems(QStringLiteral("NET:TITLE "),
+                                                          Qt::MatchStartsWith | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        QVERIFY2(items.first()->toolTip(0).startsWith(QStringLiteral("NET:TITLE: ")) &&
+                     items.first()->toolTip(0).size() > 12,
+                 qPrintable(items.first()->toolTip(0)));
     }
 
     // Every action is in a menu, and every control the user reaches is named.

@@ -37,6 +37,8 @@ ReportDefinition everything()
         b.height = 4.5 + n;
         b.newPageBefore = n % 2;
         b.keepTogether = n % 3;
+        b.keepWithNext = n % 2 == 0;
+        b.repeatOnEachPage = kind == ReportBandKind::GroupHeader;
         ReportElement field;
         field.kind = ReportElementKind::Field;
         field.field = QStringLiteral("NET:TITLE");
@@ -226,6 +228,24 @@ private slots:
                                 {"rect", QJsonArray{0, 0, 5, 3}},
                                 {"font", QJsonObject{{"size", 0}}}}))
             << int(InvalidFile) << "\"size\" is outside";
+        // Bounds on what one band makes every record lay out and every page paint.
+        QJsonArray many;
+        for (int i = 0; i < 1001; ++i)
+            many.append(QJsonObject{{"kind", "line"}, {"rect", QJsonArray{0, 0, 1, 1}}});
+        QTest::newRow("elements beyond the bound")
+            << withKey(good, "bands", band({{"kind", "detail"}, {"elements", many}}))
+            << int(InvalidFile) << "band 1: it has 1001 elements; a band holds at most 1000";
+        QJsonArray texts;
+        for (int i = 0; i < 9; ++i)
+            texts.append(QJsonObject{
+                {"kind", "text"}, {"rect", QJsonArray{0, 0, 5, 3}}, {"text", QString(4000, 'w')}});
+        QTest::newRow("text beyond the bound")
+            << withKey(good, "bands", band({{"kind", "detail"}, {"elements", texts}}))
+            << int(InvalidFile) << "band 1: its texts hold more than";
+        QTest::newRow("nested too deep") << QByteArray(4000, '[') << int(InvalidFile) << "damaged";
+        QTest::newRow("repeat on a detail band")
+            << withKey(good, "bands", band({{"kind", "detail"}, {"repeatOnEachPage", true}}))
+            << int(InvalidFile) << "only group headers repeat";
         QTest::newRow("not a colour") << withKey(good, "bands",
                                                  element({{"kind", "line"},
                                                           {"rect", QJsonArray{0, 0, 5, 3}},

@@ -206,6 +206,120 @@ private slots:
         QVERIFY(drawPage(*pages, 0).texts.empty());
     }
 
+    // A page number wider than its place is never cut: it grows on the side
+    // its alignment leaves free, and "Page" before it moves aside as far.
+    void pageNumbersGrowAndPushAside()
+    {
+        MemorySource s = files(12);
+        ReportDefinition r = smallPage();
+        using K = ReportBandKind;
+        r.bands = {
+            band(K::Detail, {field("NET1:TITLE", QRectF(0, 0, 30, 10))}, 10),
+            band(K::PageFooter,
+                 {text("Page", QRectF(0, 5, 20, 5)), field("PAGE", QRectF(20, 5, 1, 5)),
+                  field("PAGES", QRectF(22, 5, 1, 5))},
+                 10),
+        };
+        r.bands[0].newPageBefore = true;
+        r.bands[1].elements[0].alignment = ReportAlignment::Right;
+        r.bands[1].elements[1].alignment = ReportAlignment::Right;
+        const auto pages = layOut(r, s);
+        QVERIFY(pages);
+        QCOMPARE(pages->pageCount(), 12);
+        const DrawnPage last = drawPage(*pages, 12);
+        QCOMPARE(last.lineTexts().last(), QStringLiteral("Page 12 12"));
+        const DrawnText& word = last.texts[last.texts.size() - 3];
+        const DrawnText& number = last.texts[last.texts.size() - 2];
+        const DrawnText& count = last.texts.back();
+        QCOMPARE(number.text, QStringLiteral("12"));
+        QVERIFY2(number.at.x() + number.width <= 10 + 21.01, "the number keeps its right edge");
+        QVERIFY2(word.at.x() + word.width <= number.at.x() + 0.01, "\"Page\" moved aside");
+        QVERIFY2(qAbs(count.at.x() - (10 + 22)) < 0.01, "the count grows to the right");
+    }
+
+    // A heading kept with what follows never ends a page: it moves on with
+    // its group's first line; a repeated heading starts each page its group
+    // runs on to, below the page header.
+    void headingsStayWithTheirGroups()
+    {
+        MemorySource s;
+        // Seven lines of room a page below "Head".
+        for (int i = 1; i <= 5; ++i)
+            s.add("A", 1, "One", 1, "P", i, QStringLiteral("a%1").arg(i));
+        for (int i = 1; i <= 7; ++i)
+            s.add("A", 2, "Two", 2, "P", 10 + i, QStringLiteral("b%1").arg(i));
+        ReportDefinition r = smallPage();
+        using K = ReportBandKind;
+        using L = ReportGroupLevel;
+        r.bands = {
+            band(K::PageHeader, {text("Head")}, 10),
+            band(K::GroupHeader, {text("Site"), field("NET:TITLE")}, 10, L::Site),
+            band(K::Detail, {field("NET1:TITLE")}, 10),
+        };
+        r.bands[1].keepWithNext = true;
+        r.bands[1].repeatOnEachPage = true;
+        const auto pages = layOut(r, s);
+        QVERIFY(pages);
+        QCOMPARE(allLines(*pages),
+                 (QStringList{"1: Head", "1: Site One", "1: a1", "1: a2", "1: a3", "1: a4", "1: a5",
+                              "2: Head", "2: Site Two", "2: b1", "2: b2", "2: b3", "2: b4", "2: b5",
+                              "2: b6", "3: Head", "3: Site Two", "3: b7"}));
+        // Without the two, the heading ends page 1 and page 2 starts bare.
+        r.bands[1].keepWithNext = false;
+        r.bands[1].repeatOnEachPage = false;
+        const QStringList plain = allLines(*layOut(r, s));
+        QCOMPARE(plain.mid(6, 4), (QStringList{"1: a5", "1: Site Two", "2: Head", "2: b1"}));
+    }
+
+    // The starting report over a catalogue of many groups of every size: no
+    // heading ends a page (every group here has lines below it), each page
+    // that a site's lines run on to starts with its headings again, and
+    // every file prints once.
+    void startingReportKeepsHeadingsWithTheirLines()
+    {
+        MemorySource s;
+        int site = 0, page = 0, file = 0;
+        for (int c = 1; c <= 12; ++c)
+            for (int i = 0; i < 1 + c % 4; ++i) {
+                ++site;
+                for (int p = 0; p < 1 + (site * 7) % 3; ++p) {
+                    ++page;
+                    for (int f = 0; f < 1 + (page * 5) % 9; ++f)
+                        s.add(QStringLiteral("Category %1").arg(c), site,
+                              QStringLiteral("Site %1").arg(site), page,
+                              QStringLiteral("Web page %1").arg(page), ++file,
+                              QStringLiteral("File %1").arg(file),
+                              {{"NET:URL", ""}, {"WEB1:URL", ""}, {"NET1:FILE_NAME", ""}});
+                }
+            }
+        const auto pages = layOut(startingReport(), s);
+        QVERIFY(pages);
+        QVERIFY(pages->pageCount() > 5);
+        const auto heading = [](const QString& line) {
+            return line.startsWith(QStringLiteral("Category ")) ||
+                   line.startsWith(QStringLiteral("Site ")) ||
+                   line.startsWith(QStringLiteral("Web page "));
+        };
+        QStringList files;
+        for (int p = 1; p <= pages->pageCount(); ++p) {
+            QStringList lines = drawPage(*pages, p).lineTexts();
+            QVERIFY2(lines.last().startsWith(QStringLiteral("Page ")), qPrintable(lines.last()));
+            lines.removeLast();
+            QVERIFY2(!heading(lines.last()) || p == pages->pageCount(),
+                     qPrintable(QStringLiteral("page %1 ends with %2").arg(p).arg(lines.last())));
+            const int body = lines.indexOf(QStringLiteral("Title URL / file name")) + 1;
+            QVERIFY(body > 0);
+            if (p > 1 && !heading(lines.value(body)))
+                QFAIL(qPrintable(QStringLiteral("page %1 starts without its headings").arg(p)));
+            for (const QString& line : lines.mid(body)) {
+                if (line.startsWith(QStringLiteral("File ")))
+                    files << line;
+            }
+        }
+        QCOMPARE(files.size(), file);
+        QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), file);
+    }
+
     // How a band meets the page's foot.
     void bandsAtTheFoot_data()
     {
@@ -311,10 +425,10 @@ private slots:
             texts << t.text;
         QCOMPARE(texts.mid(0, 5),
                  (QStringList{"24/12/2026", "09:05", "December 24, 2026", "1,234.50", "Art"}));
-        // Cut to whole characters that fit the 25 mm.
+        // Cut to whole characters that fit the 25 mm, with a sign that it is cut.
         const DrawnText& cut = page.texts[5];
-        QVERIFY2(longTitle.startsWith(cut.text) && cut.text.size() > 5 &&
-                     cut.text.size() < longTitle.size(),
+        QVERIFY2(cut.text.endsWith(QChar(0x2026)) && longTitle.startsWith(cut.text.chopped(1)) &&
+                     cut.text.size() > 5 && cut.text.size() < longTitle.size(),
                  qPrintable(cut.text));
         QVERIFY(cut.width <= 25.01);
         // Wrapped: whole lines inside the rectangle, in order.

@@ -131,6 +131,12 @@ class TestReportManager : public QObject
         designer->closeWindow();
     }
 
+    static QByteArray fileBytes(const char* path)
+    {
+        QFile file(QString::fromLatin1(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    }
+
     QString profileValue(const char* key)
     {
         return Profile::application().value("KORAL", QLatin1String(key), "missing");
@@ -146,6 +152,9 @@ private slots:
         QDir().mkpath(sub);
         QDir::setCurrent(sub);
         Profile::setApplicationPath(sub + QStringLiteral("/profile.ini"));
+        // The desktop's trash, of this test only.
+        QVERIFY(QDir().mkpath(sub + QStringLiteral("/data-home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(sub + QStringLiteral("/data-home")));
         FrbVariables::reset();
         m_presenter.clear();
         m_asker = std::make_unique<GuardWatchingAsker>();
@@ -394,8 +403,12 @@ private slots:
         manager.select(rowNamed(manager, "OLD"));
         QCOMPARE(manager.removeEntry(), 33); // folders are not removed
         manager.select(rowNamed(manager, "All files"));
+        const QByteArray removed = fileBytes("REPORTS/ALL.KRP");
         QCOMPARE(manager.removeEntry(), 0);
         QVERIFY(!QFile::exists("REPORTS/ALL.KRP"));
+        // In the trash, as it was.
+        QCOMPARE(fileBytes("data-home/Trash/files/ALL.KRP"), removed);
+        QVERIFY(QFile::exists("data-home/Trash/info/ALL.KRP.trashinfo"));
         QCOMPARE(manager.rowCount(), rows - 1);
         QCOMPARE(manager.row(manager.selected()).name, QString("Sites"));
         manager.refreshTree();
@@ -780,10 +793,23 @@ private slots:
         // The delete item removes the report under the click.
         const int all = w->list()->model()->rowCount() - 2; // "All files"
         QCOMPARE(w->list()->model()->index(all, 0).data().toString(), QString("All files"));
+        // It asks first, No the default; No keeps the file.
+        const QPoint at = w->list()->visualRect(w->list()->model()->index(all, 0)).center();
         m_asker->setNextChoice(4);
-        QTest::mouseClick(w->list()->viewport(), Qt::RightButton, {},
-                          w->list()->visualRect(w->list()->model()->index(all, 0)).center());
+        QTest::mouseClick(w->list()->viewport(), Qt::RightButton, {}, at);
+        QTRY_COMPARE(m_asker->asked().size(), 3);
+        const MessageRequest asked = m_asker->asked().last().message;
+        QVERIFY2(asked.text.startsWith(QStringLiteral("Delete the report \"All files\"")),
+                 qPrintable(asked.text));
+        QCOMPARE(asked.defaultButton, int(ButtonNo));
+        QVERIFY(QFile::exists("REPORTS/ALL.KRP"));
+        // Yes moves it to the trash.
+        m_asker->setNextChoice(4);
+        m_asker->setNextAnswer(ButtonYes);
+        QTest::mouseClick(w->list()->viewport(), Qt::RightButton, {}, at);
         QTRY_VERIFY(!QFile::exists("REPORTS/ALL.KRP"));
+        QVERIFY(QFile::exists("data-home/Trash/files/ALL.KRP"));
+        QCOMPARE(w->manager().row(w->manager().selected()).name, QString("Sites"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "data/standard_messages.h"
 #include "engine/ask.h"
 #include "engine/clock.h"
+#include "memory_source.h"
 #include "report/report_file.h"
 #include "report/report_layout.h"
 #include "report/report_pages.h"
@@ -83,7 +84,7 @@ public:
     int previewAnswer = 2;
     int previews = 0;
     int previewedPages = 0;
-    QList<QPair<int, QString>> messages;
+    QList<QPair<QString, QString>> messages; // caption, text
     QPrinter printerUsed;
 
     QCoro::Task<int> previewPages(std::shared_ptr<const ReportPages> pages) override
@@ -92,10 +93,9 @@ public:
         previewedPages = pages ? pages->pageCount() : -1;
         co_return previewAnswer;
     }
-    int showMessage(int number, const QString& text) override
+    void showError(const QString& caption, const QString& text) override
     {
-        messages.append({number, text});
-        return ButtonOk;
+        messages.append({caption, text});
     }
     Asker& asker() override { return ask::current(); }
     QPrinter& printer() override { return printerUsed; }
@@ -135,6 +135,18 @@ private slots:
         for (const QString& c : categories)
             QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", c}}), 0);
         QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Unused category"}}), 0);
+        // Items of a category that is gone and of none.
+        QCOMPARE(addRecord(ctx, "NETADDR",
+                           {{"NET:NETADDR_ID", "X1"},
+                            {"NET:TYPE", "Vanished"},
+                            {"NET:TITLE", "Stray site"},
+                            {"NET:URL", "https://stray.example.org/"}}),
+                 0);
+        QCOMPARE(addRecord(ctx, "NETADDR",
+                           {{"NET:NETADDR_ID", "X2"},
+                            {"NET:TITLE", "Uncategorised site"},
+                            {"NET:URL", "https://plain.example.org/"}}),
+                 0);
         int file = 0;
         for (int c = 0; c < categories.size(); ++c) {
             for (int s = 1; s <= 3; ++s) {
@@ -245,6 +257,77 @@ private slots:
         // Text as text: the titles are searchable.
         QVERIFY(text.contains(QStringLiteral("Museums site 2")));
         QVERIFY(text.contains(QRegularExpression("Page +2 +of +2")));
+        // The items of no known category last, under their own heading.
+        QVERIFY(text.contains(QRegularExpression(
+            "\\(No category\\)\\s+Uncategorised site.*\\s+Stray site.*\\s+Page")));
+    }
+
+    // Every page number whole, whatever the count of pages: a report of a
+    // page per record, its footer the starting report's.
+    void pageNumbersWhole_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int n : {9, 99, 999, 1000, 10000})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void pageNumbersWhole()
+    {
+        QFETCH(int, count);
+        MemorySource source;
+        for (int i = 1; i <= count; ++i)
+            source.add(QStringLiteral("C"), 1, QStringLiteral("S"), 1, QStringLiteral("P"), i,
+                       QStringLiteral("F%1").arg(i));
+        ReportDefinition r = startingReport();
+        std::erase_if(r.bands, [](const ReportBand& b) {
+            return b.kind != ReportBandKind::PageFooter && b.kind != ReportBandKind::Detail;
+        });
+        for (ReportBand& b : r.bands)
+            if (b.kind == ReportBandKind::Detail) {
+                b.newPageBefore = true;
+                b.elements.resize(1); // the file's title
+            }
+        const ReportLayoutResult result = layoutReport(r, source);
+        QVERIFY2(result.pages, qPrintable(result.errorText));
+        QCOMPARE(result.pages->pageCount(), count);
+        const QString pdf = m_dir.filePath(QStringLiteral("numbers.pdf"));
+        QCOMPARE(writePdf(*result.pages, pdf, r.name), 0);
+        const QStringList pages = pdfText(pdf).split(u'\f');
+        QVERIFY(pages.size() >= count);
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (int p = 1; p <= count; ++p) {
+            const QString text = QString(pages[p - 1]).replace(blanks, QStringLiteral(" "));
+            const QString expected = QStringLiteral("Page %1 of %2").arg(p).arg(count);
+            if (!text.contains(expected))
+                QFAIL(qPrintable(QStringLiteral("page %1 reads: %2").arg(p).arg(text)));
+        }
+    }
+
+    // What a PDF's text gives is what the report holds: no ligature stands
+    // for the letters, in texts and in fields alike.
+    void pdfTextKeepsItsLetters()
+    {
+        MemorySource source;
+        source.add(QStringLiteral("C"), 1, QStringLiteral("S"), 1, QStringLiteral("P"), 1,
+                   QStringLiteral("affluent offices fjord"));
+        ReportDefinition r;
+        r.name = QStringLiteral("Letters");
+        for (const bool italic : {false, true}) {
+            ReportFont font;
+            font.italic = italic;
+            r.bands.push_back(reportBand(
+                ReportBandKind::Detail, 12,
+                {textElement(QStringLiteral("file office saffron flow"), QRectF(0, 0, 90, 5), font),
+                 fieldElement(QStringLiteral("NET1:TITLE"), QRectF(0, 6, 90, 5), font)}));
+        }
+        const ReportLayoutResult result = layoutReport(r, source);
+        QVERIFY(result.pages);
+        const QString pdf = m_dir.filePath(QStringLiteral("letters.pdf"));
+        QCOMPARE(writePdf(*result.pages, pdf, r.name), 0);
+        const QString text = pdfText(pdf);
+        QCOMPARE(int(text.count(QStringLiteral("file office saffron flow"))), 2);
+        QCOMPARE(int(text.count(QStringLiteral("affluent offices fjord"))), 2);
+        for (QChar c : text)
+            QVERIFY2(c.unicode() < 0xfb00 || c.unicode() > 0xfb06, qPrintable(text));
     }
 
     // Access details print as asterisks, never as what they are.
@@ -288,6 +371,8 @@ private slots:
         QTest::newRow("no preview: printed at once") << false << 0 << false << "" << 0 << 2;
         QTest::newRow("filter that does not parse")
             << true << 1 << true << "NET:TITLE = (" << int(ReportExpressionError) << 0;
+        QTest::newRow("filter of an unknown name")
+            << true << 1 << true << "NET:NOSUCH = 1" << int(ReportExpressionError) << 0;
     }
     void processData()
     {
@@ -329,9 +414,14 @@ private slots:
             QVERIFY(!QFile::exists(pdf));
         }
         if (!filter.isEmpty()) {
+            // The view's own reason, as the designer's preview gives it.
             QCOMPARE(host.messages.size(), 1);
-            QCOMPARE(host.messages.at(0).first, 36);
-            QVERIFY2(!host.messages.at(0).second.isEmpty(), "no reason given");
+            QCOMPARE(host.messages.at(0).first, QStringLiteral("View Open Error"));
+            QString viewError;
+            QVERIFY(m_files.view->openView({}, filter, &viewError) != 0);
+            QCOMPARE(host.messages.at(0).second, viewError);
+            QVERIFY(viewError.startsWith(QStringLiteral("Filter: ")));
+            QVERIFY(!viewError.contains(QStringLiteral("No error")));
         } else {
             QCOMPARE(host.messages.size(), 0);
         }

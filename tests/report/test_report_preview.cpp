@@ -31,7 +31,8 @@ public:
     explicit NumberedPages(int count) : m_count(count) {}
     int pageCount() const override { return m_count; }
     QSizeF pageSize() const override { return {100, 140}; }
-    void paintPage(int page, QPainter& painter, const QRectF& target) const override
+    void paintPage(int page, QPainter& painter, const QRectF& target,
+                   const std::atomic_bool*) const override
     {
         painter.fillRect(target, colourOf(page));
         QFont font(QStringLiteral("DejaVu Sans"));
@@ -164,7 +165,7 @@ private slots:
         QCOMPARE(p->minimumWidth(), DialogUnits(p->font()).toPixelsX(315));
         QCOMPARE(p->zoom(), PreviewZoom::NoZoom);
         QCOMPARE(p->shownThumbnails(), 1);
-        QCOMPARE(thumbnailPages(p), QList<int>{1});
+        QTRY_COMPARE(thumbnailPages(p), QList<int>{1});
         QVERIFY(!p->pageEntry()->isEnabled());
         QVERIFY(!p->acrossEntry()->isEnabled());
         QVERIFY(!p->downEntry()->isEnabled());
@@ -187,12 +188,12 @@ private slots:
         enter(p->acrossEntry(), QStringLiteral("2"));
         enter(p->downEntry(), QStringLiteral("2"));
         QCOMPARE(p->shownThumbnails(), 4);
-        QCOMPARE(thumbnailPages(p), (QList<int>{1, 2, 3, 4}));
+        QTRY_COMPARE(thumbnailPages(p), (QList<int>{1, 2, 3, 4}));
         QCOMPARE(p->statusText(2), QStringLiteral("Pages 1-4 of 6"));
 
         enter(p->pageEntry(), QStringLiteral("5"));
         QCOMPARE(p->currentPage(), 5);
-        QCOMPARE(thumbnailPages(p), (QList<int>{5, 6, 0, 0}));
+        QTRY_COMPARE(thumbnailPages(p), (QList<int>{5, 6, 0, 0}));
         QVERIFY(p->thumbnailBox(0)->isVisible() && p->thumbnailBox(1)->isVisible());
         QVERIFY(!p->thumbnailBox(2)->isVisible() && !p->thumbnailBox(3)->isVisible());
         QCOMPARE(p->statusText(2), QStringLiteral("Pages 5-6 of 6"));
@@ -222,7 +223,7 @@ private slots:
         const int before = a.width();
         frameOf(p)->resize(600, 500);
         QTRY_VERIFY(p->thumbnail(0)->geometry().width() < before);
-        QCOMPARE(thumbnailPages(p), (QList<int>{5, 6, 0, 0}));
+        QTRY_COMPARE(thumbnailPages(p), (QList<int>{5, 6, 0, 0}));
     }
 
     void paging_data()
@@ -305,14 +306,14 @@ private slots:
         QVERIFY(p);
         p->setGrid(2, 2);
         enter(p->pageEntry(), QStringLiteral("3"));
-        QCOMPARE(thumbnailPages(p), (QList<int>{3, 4, 5, 6}));
+        QTRY_COMPARE(thumbnailPages(p), (QList<int>{3, 4, 5, 6}));
 
         QTest::mouseClick(p->thumbnail(1), Qt::LeftButton);
         QCOMPARE(p->zoom(), PreviewZoom::PageWidth);
         QCOMPARE(p->currentPage(), 4);
         QCOMPARE(p->shownThumbnails(), 0);
         QVERIFY(p->zoomImage() && p->zoomImage()->isVisible());
-        QCOMPARE(pageShown(p->zoomPicture(), 6), 4);
+        QTRY_COMPARE(pageShown(p->zoomPicture(), 6), 4);
         // The page is as wide as the window shows it: the vertical scroll bar
         // takes its place beside the page.
         QTRY_VERIFY(p->zoomImage()->viewport()->width() < p->pageArea()->width());
@@ -331,7 +332,7 @@ private slots:
         QTest::mouseClick(p->zoomPicture(), Qt::LeftButton);
         QCOMPARE(p->zoom(), PreviewZoom::NoZoom);
         QVERIFY(!p->zoomImage());
-        QCOMPARE(thumbnailPages(p), (QList<int>{4, 5, 6, 0}));
+        QTRY_COMPARE(thumbnailPages(p), (QList<int>{4, 5, 6, 0}));
         QCOMPARE(p->statusText(3), QStringLiteral("No Zoom"));
     }
 
@@ -356,7 +357,7 @@ private slots:
         enter(p->pageEntry(), typed);
         QCOMPARE(p->currentPage(), page);
         QCOMPARE(p->pageEntry()->text(), QString::number(page));
-        QCOMPARE(pageShown(p->zoomPicture(), 6), page);
+        QTRY_COMPARE(pageShown(p->zoomPicture(), 6), page);
     }
 
     void gridEntriesKeepToTheirBounds()
@@ -374,7 +375,7 @@ private slots:
         QCOMPARE(p->down(), ReportPreviewWindow::MaxGrid);
         QCOMPARE(p->downEntry()->text(), QString::number(ReportPreviewWindow::MaxGrid));
         QCOMPARE(p->shownThumbnails(), 3 * ReportPreviewWindow::MaxGrid);
-        QCOMPARE(thumbnailPages(p).mid(5, 2), (QList<int>{6, 0}));
+        QTRY_COMPARE(thumbnailPages(p).mid(5, 2), (QList<int>{6, 0}));
     }
 
     void zoomModes_data()
@@ -405,7 +406,7 @@ private slots:
         const QSize natural = p->pageSize();
         QVERIFY(qAbs(p->zoomPicture()->pixmap().width() - natural.width() * factor) <= 1);
         QVERIFY(qAbs(p->zoomPicture()->pixmap().height() - natural.height() * factor) <= 1);
-        QCOMPARE(pageShown(p->zoomPicture(), 3), 1);
+        QTRY_COMPARE(pageShown(p->zoomPicture(), 3), 1);
     }
 
     void zoomButtonOffersTheModesWithTheCurrentChecked()
@@ -464,7 +465,7 @@ private slots:
             Qt::LeftButton);
         QTRY_VERIFY(!p->callee());
         QTRY_COMPARE(p->currentPage(), page);
-        QCOMPARE(thumbnailPages(p), QList<int>{page});
+        QTRY_COMPARE(thumbnailPages(p), QList<int>{page});
     }
 
     void changeDisplayDialogSetsTheGrid()
@@ -493,7 +494,7 @@ private slots:
         QCOMPARE(p->zoom(), PreviewZoom::Percent200);
         QCOMPARE(p->acrossEntry()->text(), QStringLiteral("3"));
         p->zoomAction(PreviewZoom::NoZoom)->trigger();
-        QCOMPARE(thumbnailPages(p), (QList<int>{1, 2, 3, 4, 5, 6}));
+        QTRY_COMPARE(thumbnailPages(p), (QList<int>{1, 2, 3, 4, 5, 6}));
     }
 
     void savesThePagesAsPdf()

@@ -61,7 +61,8 @@ class TestReportView : public QObject
         "Alpha/S1/Page one/F1", "Alpha/S1/Page one/F2",
         "Alpha/S1/Page two/",   "Alpha/S2/Page three/F3",
         "Alpha/S2/No id/",      "Beta///",
-        "Gamma/S3//",
+        "Gamma/S3//",           "(No category)/S5//",
+        "(No category)/S4//",
     };
 
 private slots:
@@ -96,8 +97,10 @@ private slots:
                 ctx, "NETADDR",
                 {{"NET:NETADDR_ID", "S3"}, {"NET:TYPE", "Gamma"}, {"NET:TITLE", "Gamma site"}}),
             0);
-        // A site of no category is no part of the view.
+        // A site of a category that does not exist, and one of none: both
+        // follow every category, under "(No category)".
         QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "S4"}, {"NET:TYPE", "Nowhere"}}), 0);
+        QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "S5"}}), 0);
         QCOMPARE(addRecord(ctx, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "S1"},
@@ -169,10 +172,15 @@ private slots:
                                                     "Alpha/S2/Page three/F3"};
         QTest::newRow("descending, then ascending, ties in view order")
             << "UPPER(NET:TITLE), -NET1:NETFILE_ID"
-            << ""
-            << QStringList{"Beta///",           "Alpha/S2/Page three/F3", "Alpha/S2/No id/",
-                           "Gamma/S3//",        "Alpha/S1/Page one/F2",   "Alpha/S1/Page one/F1",
-                           "Alpha/S1/Page two/"};
+            << "" << QStringList{"Beta///",
+                                 "(No category)/S5//",
+                                 "(No category)/S4//",
+                                 "Alpha/S2/Page three/F3",
+                                 "Alpha/S2/No id/",
+                                 "Gamma/S3//",
+                                 "Alpha/S1/Page one/F2",
+                                 "Alpha/S1/Page one/F1",
+                                 "Alpha/S1/Page two/"};
         QTest::newRow("sort and filter")
             << "-NET1:NETFILE_ID"
             << "NET1:NETFILE_ID <> '' AND WEB:TYPE = 'Alpha'"
@@ -303,9 +311,9 @@ private slots:
                              valueOf(m_files.view->scope(), "NET:USER_ID"),
                              valueOf(m_files.view->scope(), "NET:PASSWORD"),
                              valueOf(m_files.view->scope(), "WEB1:PASSWORD"));
-        QCOMPARE(seen,
-                 (QStringList{"S1:someone:********:", "S1:someone:********:",
-                              "S1:someone:********:", "S2:::********", "S2:::", ":::", "S3:::"}));
+        QCOMPARE(seen, (QStringList{"S1:someone:********:", "S1:someone:********:",
+                                    "S1:someone:********:", "S2:::********",
+                                    "S2:::", ":::", "S3:::", "S5:::", "S4:::"}));
         // A value that cannot be opened (no key, another key) is still held:
         // asterisks.
         for (bool otherKey : {false, true}) {

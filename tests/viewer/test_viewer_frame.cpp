@@ -4,7 +4,12 @@
 #include "viewer/viewer_frame.h"
 #include "viewer/viewer_procedures.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace koral;
@@ -125,6 +130,7 @@ class TestViewerFrame : public QObject
     Q_OBJECT
 
     UnknownProcedureGuard m_unknownProcedures;
+    CompanionStandIns m_companions;
 
 private slots:
     void initTestCase() { m_unknownProcedures.install(); }
@@ -150,6 +156,29 @@ private slots:
     void menuTreeIsComplete() { compareMenuTree<ViewerFrame>(expectedMenus()); }
     // No two items of one menu answer to one key.
     void noTwoItemsShareAKey() { QCOMPARE(sharedMnemonics<ViewerFrame>(), QStringList{}); }
+
+    // A program renamed into the companion-programs folder runs from its
+    // slot, and one of the same name planted in the data folder does not.
+    void companionProgramFromItsFolder()
+    {
+        const auto planted = m_companions.plant();
+        const QString recordFile = planted->recordFile;
+        const QString inCompanions = planted->inCompanions;
+        ViewerFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        findMenuAction(frame.menuBar(),
+                       QStringLiteral("E&xternal Applications > External Application &2"))
+            ->trigger();
+        QVERIFY(frame.statusBar()->currentMessage().contains(u"extern02.exe"));
+        findMenuAction(frame.menuBar(),
+                       QStringLiteral("E&xternal Applications > External Application &1"))
+            ->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordFile), 10000);
+        QFile f(recordFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(inCompanions.toUtf8()));
+    }
     void menuItem_data() { menuRowData(expectedMenus()); }
     void menuItem() { checkMenuRow<ViewerFrame>(); }
     void toolbar() { checkToolbar<ViewerFrame>(expectedTools()); }

@@ -1,10 +1,8 @@
 #pragma once
-// A keyed file on the server: the same services as a file in the data folder,
-// over one schema of the catalogue's database named after the file. Reached
-// only through KeyedFile and Transaction, which hand every call of a file on
-// the server to it.
+// The store of files on the server: the same services as a file in the data
+// folder, over one schema of the catalogue's database named after the file.
 
-#include "data/keyed_file.h"
+#include "data/store/store.h"
 
 #include <map>
 #include <optional>
@@ -47,61 +45,64 @@ struct ServerResult
 ServerResult runOn(ServerLink& link, const QByteArray& sql, const std::vector<QByteArray>& values,
                    bool prepare = true);
 
-class ServerFile
+class ServerFile final : public FileStore
 {
 public:
-    explicit ServerFile(KeyedFile& file);
-    ~ServerFile();
+    explicit ServerFile(FileState& file);
+    ~ServerFile() override;
 
-    int open(int mode);
-    int close();
-    bool isOpen() const { return m_link.conn != nullptr; }
-    int create();
-    bool exists();
+    QString path() const override;
+    bool exists() const override;
+    bool isOpen() const override { return m_link.conn != nullptr; }
+    int open(int mode) override;
+    int close() override;
+    int create() override;
 
-    int set(int key, bool fromBuffer);
-    int setPhysical();
-    int setPrefix(const QVariantList& prefix);
-    int step(int direction);
-    int get(int key);
-    int reset(const Position& position);
-    int reget(const Position& position);
+    int set(int key, bool fromBuffer) override;
+    int setPhysical() override;
+    int setPrefix(const QVariantList& prefix) override;
+    int step(int direction) override;
+    int get(int key) override;
+    int reset(const Position& position) override;
+    int reget(const Position& position) override;
 
-    int add(bool append);
-    int put();
-    int remove();
+    int add(bool append) override;
+    int put() override;
+    int remove() override;
     int putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
-                  qint64* changed);
-    bool duplicate(int key);
-    qint64 records();
-    void watch();
+                  qint64* changed) override;
+    bool duplicate(int key) override;
+    qint64 records() override;
+    void watch() override;
+    qint64 currentChange() const override { return m_currentChange; }
+    int addAsStored(qint64 row, qint64 change) override;
 
-    int build();
-    int refillKeyColumns();
-    int send(int recoverSeconds);
-    int stream();
-    int flush();
+    int build() override;
+    int refillKeyColumns() override;
+    int send(int recoverSeconds) override;
+    int stream() override;
+    int flush() override;
 
-    int copyTo(const QString& targetPath);
-    int renameTo(const QString& newName);
-    int copyRowsFrom(ServerFile& source, const QStringList& columns);
-    int replace(const QString& oldName);
-    int removeFile();
+    int copyTo(const QString& targetPath) override;
+    int renameTo(const QString& newName) override;
+    int removeFile() override;
+    int copyRowsFrom(FileStore& source, const QStringList& columns) override;
+    int replace(FileStore& source) override;
+    void discard() override { removeFile(); }
+    bool replacesInTransaction() const override { return true; }
+    std::unique_ptr<StoreTransaction> transaction() override;
 
     // The transaction's connection takes the file's statements while it runs.
     void enterTransaction(ServerLink* link);
     void leaveTransaction(bool committed);
-    // Copies a record as stored, with its row and change counter (a copy of a
-    // whole catalogue).
-    int addAsStored(qint64 row, qint64 change);
-    qint64 currentChange() const { return m_currentChange; }
     // Gives files on the server their new names, all in one transaction.
-    static int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why);
+    int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why) override;
+    // The file's table, qualified by its schema.
+    QByteArray table() const;
 
     struct Sequence;
 
 private:
-    KeyedFile& m_file;
     ServerLink m_link;
     ServerLink* m_route = &m_link;
     int m_recoverSeconds = 0;
@@ -142,7 +143,6 @@ private:
     int m_aheadBatch = 24;
 
     QString schema() const;
-    QByteArray table() const;
     ServerResult run(const QByteArray& sql, const std::vector<QByteArray>& values = {},
                      bool prepare = true);
     int failWith(const ServerResult& r);
@@ -167,5 +167,7 @@ private:
     int readMark(int* folding, bool* sealed);
     QByteArray markSql(bool sealed) const;
 };
+
+std::unique_ptr<FileStore> makeServerStore(FileState& file);
 
 } // namespace koral

@@ -1,10 +1,11 @@
-#include "data/server_file.h"
+#include "data/store/server/server_file.h"
 
 #include "data/key_collation.h"
-#include "data/keyed_file_shared.h"
 #include "data/search_index.h"
+#include "data/secret_fields.h"
 #include "data/server_store.h"
 #include "data/sql_name.h"
+#include "data/store/store_choice.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +16,6 @@
 #include <QFileInfo>
 
 namespace koral {
-
-using namespace keyed_shared;
 
 namespace {
 
@@ -201,7 +200,7 @@ ServerResult runAlone(const QByteArray& sql, const std::vector<QByteArray>& valu
 
 // ---------------------------------------------------------------------------
 
-ServerFile::ServerFile(KeyedFile& file) : m_file(file) {}
+ServerFile::ServerFile(FileState& file) : FileStore(file) {}
 
 ServerFile::~ServerFile()
 {
@@ -210,12 +209,12 @@ ServerFile::~ServerFile()
 
 QString ServerFile::schema() const
 {
-    return m_file.name();
+    return m_file.name;
 }
 
 QByteArray ServerFile::table() const
 {
-    return q(schema()) + '.' + q(m_file.decl().table);
+    return q(schema()) + '.' + q(decl().table);
 }
 
 ServerResult ServerFile::run(const QByteArray& sql, const std::vector<QByteArray>& values,
@@ -226,8 +225,8 @@ ServerResult ServerFile::run(const QByteArray& sql, const std::vector<QByteArray
 
 int ServerFile::failWith(const ServerResult& r)
 {
-    m_file.fail(r.error, r.text);
-    m_file.m_driverCode = r.driverCode;
+    fail(r.error, r.text);
+    m_file.driverCode = r.driverCode;
     return r.error;
 }
 
@@ -260,7 +259,7 @@ QByteArray ServerFile::valueText(const QVariant& v) const
 
 QByteArray ServerFile::columnList(int key) const
 {
-    const FileDecl& d = m_file.decl();
+    const FileDecl& d = decl();
     QByteArray cols = "\"_id\",\"_change\"";
     for (const FieldDecl& f : d.fields)
         cols += ',' + q(f.name);
@@ -274,7 +273,7 @@ QByteArray ServerFile::columnList(int key) const
 
 QByteArray ServerFile::keyMatch(int key, int count, int firstParam) const
 {
-    const QStringList cols = keyIndexColumns(m_file.decl(), m_file.decl().keys[size_t(key)]);
+    const QStringList cols = keyIndexColumns(decl(), decl().keys[size_t(key)]);
     QByteArrayList where;
     for (int i = 0; i < count && i < cols.size(); ++i)
         where << q(cols[i]) + "=$" + QByteArray::number(firstParam + i);
@@ -284,16 +283,16 @@ QByteArray ServerFile::keyMatch(int key, int count, int firstParam) const
 void ServerFile::bindKeyMatch(std::vector<QByteArray>& values, int key, const QVariantList& prefix,
                               int count) const
 {
-    const std::vector<int> fields = keyFields(m_file, key);
+    const std::vector<int> fields = m_form.keyFields(key);
     for (int c = 0; c < count && c < int(fields.size()) && c < prefix.size(); ++c)
-        values.push_back(isTextField(m_file.decl().fields[size_t(fields[size_t(c)])])
+        values.push_back(isTextField(decl().fields[size_t(fields[size_t(c)])])
                              ? keyText(prefix[c].toString()).toUtf8()
                              : valueText(prefix[c]));
 }
 
 ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) const
 {
-    const FileDecl& d = m_file.decl();
+    const FileDecl& d = decl();
     auto record = std::make_shared<RecordBuffer>(d);
     Row out{r.number(row, 0), r.number(row, 1), {}, record};
     RecordBuffer& b = *record;
@@ -302,7 +301,7 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
         const FieldDecl& f = d.fields[i];
         if (isTextField(f)) {
             if (f.secret)
-                readSecret(m_file, b, int(i), r.text8(row, col));
+                SecretFields::keep(b, int(i), r.text8(row, col));
             else
                 b.setText(int(i), r.text8(row, col));
         } else if (f.type == FieldType::Decimal) {
@@ -311,7 +310,7 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
             b.setLong(int(i), r.number(row, col));
         }
     }
-    openSecrets(m_file, b);
+    m_form.sealing.open(b);
     for (size_t i = 0; i < d.memos.size(); ++i) {
         const int col = int(d.fields.size() + i) + 2;
         if (PQgetlength(r.result, row, col) > 0)
@@ -319,7 +318,7 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
     }
     if (key >= 0) {
         int col = int(d.fields.size() + d.memos.size()) + 2;
-        for (int f : keyFields(m_file, key)) {
+        for (int f : m_form.keyFields(key)) {
             if (isTextField(d.fields[size_t(f)]))
                 out.keyValues.push_back(r.text8(row, col));
             else
@@ -332,12 +331,12 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
 
 void ServerFile::loadRow(const Row& r)
 {
-    m_file.m_buffer = *r.record;
+    m_file.buffer = *r.record;
     m_asRead = r.record;
     m_asReadRow = r.row;
-    m_file.m_current.key = m_seqKey >= 0 ? m_seqKey : -1;
-    m_file.m_current.row = r.row;
-    m_file.m_current.values = r.keyValues;
+    m_file.current.key = m_seqKey >= 0 ? m_seqKey : -1;
+    m_file.current.row = r.row;
+    m_file.current.values = r.keyValues;
     m_currentChange = r.change;
     if (m_watchPending) {
         m_watchPending = false;
@@ -376,8 +375,8 @@ void ServerFile::useWatch(bool watched)
 
 void ServerFile::keepAsRead()
 {
-    m_asRead = std::make_shared<const RecordBuffer>(m_file.m_buffer);
-    m_asReadRow = m_file.m_current.row;
+    m_asRead = std::make_shared<const RecordBuffer>(m_file.buffer);
+    m_asReadRow = m_file.current.row;
 }
 
 // ---------------------------------------------------------------------------
@@ -395,7 +394,7 @@ int ServerFile::readMark(int* folding, bool* sealed)
     ServerResult r = run("SELECT obj_description(c.oid, 'pg_class') FROM pg_class c JOIN "
                          "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND "
                          "c.relname = $2",
-                         {schema().toUtf8(), QByteArray(m_file.decl().table)});
+                         {schema().toUtf8(), QByteArray(decl().table)});
     if (r.error)
         return failWith(r);
     *folding = -1;
@@ -412,7 +411,13 @@ int ServerFile::readMark(int* folding, bool* sealed)
     return NoError;
 }
 
-bool ServerFile::exists()
+QString ServerFile::path() const
+{
+    // A file on the server has no path; this names it among the files.
+    return QStringLiteral("server:") + m_file.name;
+}
+
+bool ServerFile::exists() const
 {
     if (isOpen())
         return true;
@@ -424,12 +429,12 @@ bool ServerFile::exists()
 int ServerFile::open(int mode)
 {
     if (isOpen())
-        return m_file.fail(AlreadyOpen, QStringLiteral("the file is already open"));
+        return fail(AlreadyOpen, QStringLiteral("the file is already open"));
     int error = 0;
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
     if (!c)
-        return m_file.fail(error, text);
+        return fail(error, text);
     m_link = ServerLink{c, {}, false};
     m_route = &m_link;
     if (m_recoverSeconds > 0)
@@ -446,33 +451,33 @@ int ServerFile::open(int mode)
             err = e;
         // A file on the server is made sealed: a value as typed is never
         // taken there, whatever its mark says.
-        setSecretsSealed(m_file, true);
+        m_form.sealing.level = SecretFields::Level::FieldOnly;
     }
     if (err == NoError && folding != keyFoldingVersion())
-        err = m_file.fail(KeysMustBeRebuilt,
-                          QStringLiteral("the keys were built under another case folding"));
+        err = fail(KeysMustBeRebuilt,
+                   QStringLiteral("the keys were built under another case folding"));
     if (m_recoverSeconds > 0)
         run("SET lock_timeout = 2000", {}, false);
     if (err != NoError && err != KeysMustBeRebuilt) {
-        const QString why = m_file.m_errorText;
-        const int driverCode = m_file.m_driverCode;
+        const QString why = m_file.errorText;
+        const int driverCode = m_file.driverCode;
         close();
-        m_file.fail(err, why);
-        m_file.m_driverCode = driverCode;
+        fail(err, why);
+        m_file.driverCode = driverCode;
         return err;
     }
-    m_file.m_mode = mode;
+    m_file.mode = mode;
     if (err == KeysMustBeRebuilt)
         return err; // open, so that build() can repair it
     m_recoverSeconds = 0;
     m_seqKey = -2;
-    m_file.m_current = {};
-    return m_file.fail(NoError);
+    m_file.current = {};
+    return fail(NoError);
 }
 
 int ServerFile::checkLayout()
 {
-    const FileDecl& d = m_file.decl();
+    const FileDecl& d = decl();
     const QByteArray nsp = schema().toUtf8();
     const QByteArray tbl(d.table);
     // Everything in the file's schema but its table, the table's keys and
@@ -506,15 +511,15 @@ int ServerFile::checkLayout()
         else if (kind == 1)
             haveTable = true;
         else
-            return m_file.fail(LayoutDiffers,
-                               QStringLiteral("the file holds the %1, which is not of its layout")
-                                   .arg(objects.text8(i, 1)));
+            return fail(LayoutDiffers,
+                        QStringLiteral("the file holds the %1, which is not of its layout")
+                            .arg(objects.text8(i, 1)));
     }
     if (!haveSchema)
-        return m_file.fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
+        return fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
     if (!haveTable)
-        return m_file.fail(
-            InvalidFile, QStringLiteral("the file holds no table %1").arg(QLatin1String(d.table)));
+        return fail(InvalidFile,
+                    QStringLiteral("the file holds no table %1").arg(QLatin1String(d.table)));
 
     ServerResult columns =
         run("SELECT a.attname, format_type(a.atttypid, a.atttypmod), coalesce(co.collname, ''), "
@@ -557,9 +562,9 @@ int ServerFile::checkLayout()
         wantTypes.resize(wantTypes.size() - 2);
     }
     if (columns.rows() != wantNames.size())
-        return m_file.fail(LayoutDiffers, QStringLiteral("the file has %1 columns, the layout %2")
-                                              .arg(columns.rows())
-                                              .arg(wantNames.size()));
+        return fail(LayoutDiffers, QStringLiteral("the file has %1 columns, the layout %2")
+                                       .arg(columns.rows())
+                                       .arg(wantNames.size()));
     for (int i = 0; i < columns.rows(); ++i) {
         QString type = columns.text8(i, 1);
         if (keyCols.contains(columns.text8(i, 0)) && columns.text8(i, 2) == u"C")
@@ -568,10 +573,10 @@ int ServerFile::checkLayout()
         if (!columns.value(i, 3).isEmpty())
             type += QStringLiteral(" = ") + columns.text8(i, 3);
         if (columns.text8(i, 0) != wantNames[i] || type != wantTypes[i])
-            return m_file.fail(LayoutDiffers,
-                               QStringLiteral("column %1 is %2 %3, the layout has %4 %5")
-                                   .arg(i)
-                                   .arg(columns.text8(i, 0), type, wantNames[i], wantTypes[i]));
+            return fail(LayoutDiffers,
+                        QStringLiteral("column %1 is %2 %3, the layout has %4 %5")
+                            .arg(i)
+                            .arg(columns.text8(i, 0), type, wantNames[i], wantTypes[i]));
     }
 
     ServerResult indexes = run(
@@ -610,8 +615,8 @@ int ServerFile::checkLayout()
         } else {
             if (it->unique || it->columns != QLatin1String(SearchWordsColumn) ||
                 it->expression != QStringLiteral("gin "))
-                return m_file.fail(LayoutDiffers,
-                                   QStringLiteral("key %1 differs from the layout").arg(it->name));
+                return fail(LayoutDiffers,
+                            QStringLiteral("key %1 differs from the layout").arg(it->name));
             found.erase(it);
         }
     }
@@ -627,16 +632,16 @@ int ServerFile::checkLayout()
             want << QStringLiteral("_id");
         if (it->unique != k.unique || it->columns != want.join(u',') ||
             it->expression != QStringLiteral("btree "))
-            return m_file.fail(LayoutDiffers,
-                               QStringLiteral("key %1 differs from the layout").arg(it->name));
+            return fail(LayoutDiffers,
+                        QStringLiteral("key %1 differs from the layout").arg(it->name));
         found.erase(it);
     }
     if (!found.empty())
-        return m_file.fail(
+        return fail(
             LayoutDiffers,
             QStringLiteral("the file has a key %1 that the layout lacks").arg(found.front().name));
     if (missing)
-        return m_file.fail(KeysMustBeRebuilt, QStringLiteral("keys are missing"));
+        return fail(KeysMustBeRebuilt, QStringLiteral("keys are missing"));
     return NoError;
 }
 
@@ -661,13 +666,13 @@ int ServerFile::create()
         // A catalogue's first file makes its database, as a first file makes
         // its folder's first file.
         if (ServerStore::createDatabase(&text) != NoError)
-            return m_file.fail(FileSystemError, text);
+            return fail(FileSystemError, text);
         c = ServerStore::acquire(&error, &text);
     }
     if (!c)
-        return m_file.fail(error, text);
+        return fail(error, text);
     ServerLink link{c, {}, false};
-    const FileDecl& d = m_file.decl();
+    const FileDecl& d = decl();
     QByteArray cols = "\"_id\" bigserial PRIMARY KEY, \"_change\" bigint NOT NULL DEFAULT 0";
     for (const FieldDecl& f : d.fields)
         cols += ',' + q(f.name) +
@@ -691,12 +696,12 @@ int ServerFile::create()
     ServerStore::release(c);
     if (r.error) {
         if (r.state == "42P06" || r.state == "42P07")
-            return m_file.fail(FileSystemError, QStringLiteral("%1 exists already").arg(schema()));
-        m_file.fail(FileSystemError, r.text);
-        m_file.m_driverCode = r.driverCode;
+            return fail(FileSystemError, QStringLiteral("%1 exists already").arg(schema()));
+        fail(FileSystemError, r.text);
+        m_file.driverCode = r.driverCode;
         return FileSystemError;
     }
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::close()
@@ -715,8 +720,8 @@ int ServerFile::close()
     dropAhead();
     m_seqKey = -2;
     m_streaming = false;
-    m_file.m_mode = 0;
-    return m_file.fail(NoError);
+    m_file.mode = 0;
+    return fail(NoError);
 }
 
 // ---------------------------------------------------------------------------
@@ -731,10 +736,10 @@ int ServerFile::set(int key, bool fromBuffer)
     m_boundRow = 0;
     if (fromBuffer) {
         m_boundKind = FromValue;
-        m_boundValues = keyValuesOf(m_file, m_file.m_buffer, key);
+        m_boundValues = m_form.keyValuesOf(m_file.buffer, key);
     }
     dropAhead();
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::setPhysical()
@@ -744,7 +749,7 @@ int ServerFile::setPhysical()
     m_boundKind = Start;
     m_boundRow = 0;
     dropAhead();
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::setPrefix(const QVariantList& prefix)
@@ -755,7 +760,7 @@ int ServerFile::setPrefix(const QVariantList& prefix)
 
 int ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
 {
-    const FileDecl& d = m_file.decl();
+    const FileDecl& d = decl();
     const bool forward = direction > 0;
     const bool keyed = m_seqKey >= 0;
     const QStringList comps = keyed ? keyIndexColumns(d, d.keys[size_t(m_seqKey)]) : QStringList{};
@@ -821,9 +826,9 @@ int ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
 int ServerFile::step(int direction)
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+        return fail(FileSystemError, QStringLiteral("file is not open"));
     if (m_seqKey == -2)
-        return m_file.fail(RecordNotAvailable);
+        return fail(RecordNotAvailable);
     const bool fresh = m_aheadGeneration == writeGeneration() &&
                        QDateTime::currentMSecsSinceEpoch() - m_aheadAt <= ReadAheadMillis;
     if (m_aheadDirection == direction && m_aheadNext < m_ahead.size() && fresh) {
@@ -832,7 +837,7 @@ int ServerFile::step(int direction)
         m_boundKind = At;
         m_boundValues = r.keyValues;
         m_boundRow = r.row;
-        return m_file.fail(NoError);
+        return fail(NoError);
     }
     // Inside a transaction every read goes to the server itself.
     const bool readAhead = m_route == &m_link && !m_watchPending && !m_streaming;
@@ -842,7 +847,7 @@ int ServerFile::step(int direction)
         return err;
     if (rows.empty()) {
         dropAhead();
-        return m_file.fail(RecordNotAvailable);
+        return fail(RecordNotAvailable);
     }
     m_ahead = std::move(rows);
     m_aheadNext = 1;
@@ -855,14 +860,14 @@ int ServerFile::step(int direction)
     m_boundKind = At;
     m_boundValues = r.keyValues;
     m_boundRow = r.row;
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::get(int key)
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
-    const FileDecl& d = m_file.decl();
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const FileDecl& d = decl();
     QByteArrayList order;
     for (const QString& c : keyIndexColumns(d, d.keys[size_t(key)]))
         order << q(c);
@@ -871,24 +876,24 @@ int ServerFile::get(int key)
     const QByteArray sql = "SELECT " + columnList(key) + " FROM " + table() + " WHERE " +
                            keyMatch(key, count, 1) + " ORDER BY " + order.join(',') + " LIMIT 1";
     std::vector<QByteArray> values;
-    for (const QVariant& v : keyValuesOf(m_file, m_file.m_buffer, key))
+    for (const QVariant& v : m_form.keyValuesOf(m_file.buffer, key))
         values.push_back(valueText(v));
     ServerResult r = run(sql, values);
     if (r.error)
         return failWith(r);
     if (r.rows() == 0)
-        return m_file.fail(RecordNotAvailable);
+        return fail(RecordNotAvailable);
     const int saved = m_seqKey;
     m_seqKey = key;
     loadRow(readRow(r, 0, key));
     m_seqKey = saved;
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::reset(const Position& position)
 {
     if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
-        return m_file.fail(RecordNotAvailable);
+        return fail(RecordNotAvailable);
     if (position.key != m_seqKey)
         m_seqPrefix.clear();
     m_seqKey = position.key;
@@ -896,25 +901,25 @@ int ServerFile::reset(const Position& position)
     m_boundValues = position.values;
     m_boundRow = position.row;
     dropAhead();
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::reget(const Position& position)
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+        return fail(FileSystemError, QStringLiteral("file is not open"));
     ServerResult r =
         run("SELECT " + columnList(position.key) + " FROM " + table() + " WHERE \"_id\" = $1",
             {QByteArray::number(position.row)});
     if (r.error)
         return failWith(r);
     if (r.rows() == 0)
-        return m_file.fail(RecordNotAvailable);
+        return fail(RecordNotAvailable);
     const int saved = m_seqKey;
     m_seqKey = position.key;
     loadRow(readRow(r, 0, position.key));
     m_seqKey = saved;
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 // ---------------------------------------------------------------------------
@@ -923,9 +928,9 @@ int ServerFile::reget(const Position& position)
 int ServerFile::add(bool append)
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+        return fail(FileSystemError, QStringLiteral("file is not open"));
     if (append && !m_keysPending) {
-        for (const KeyDecl& k : m_file.decl().keys) {
+        for (const KeyDecl& k : decl().keys) {
             ServerResult r =
                 run("DROP INDEX IF EXISTS " + q(schema()) + '.' + q(k.label), {}, false);
             if (r.error)
@@ -939,9 +944,9 @@ int ServerFile::add(bool append)
 int ServerFile::addAsStored(qint64 row, qint64 change)
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
-    const FileDecl& d = m_file.decl();
-    if (int err = writable(m_file, m_file.m_buffer, nullptr); err != NoError)
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const FileDecl& d = decl();
+    if (int err = writable(m_file.buffer); err != NoError)
         return err;
     QByteArrayList cols;
     std::vector<QByteArray> values;
@@ -954,22 +959,22 @@ int ServerFile::addAsStored(qint64 row, qint64 change)
     }
     for (size_t f = 0; f < d.fields.size(); ++f) {
         cols << q(d.fields[f].name);
-        const QVariant v = storedValue(m_file, m_file.m_buffer, int(f));
+        const QVariant v = m_form.storedValue(m_file.buffer, int(f));
         if (d.fields[f].secret)
             sealed.emplace_back(int(f), v.toString());
         values.push_back(valueText(v));
     }
     for (size_t m = 0; m < d.memos.size(); ++m) {
         cols << q(d.memos[m].name);
-        values.push_back(m_file.m_buffer.memo(int(m)).toUtf8());
+        values.push_back(m_file.buffer.memo(int(m)).toUtf8());
     }
     for (int f : keyTextFields(d)) {
         cols << q(keyColumn(d.fields[size_t(f)].name));
-        values.push_back(keyText(m_file.m_buffer.text(f)).toUtf8());
+        values.push_back(keyText(m_file.buffer.text(f)).toUtf8());
     }
     if (const SearchSource* s = searchSourceOf(d); s && !m_searchMissing) {
         cols << q(SearchColumn);
-        values.push_back(searchValue(*s, d, m_file.m_buffer));
+        values.push_back(searchValue(*s, d, m_file.buffer));
     }
     QByteArrayList marks;
     for (size_t i = 1; i <= values.size(); ++i)
@@ -980,33 +985,33 @@ int ServerFile::addAsStored(qint64 row, qint64 change)
                         values, &r);
         err != NoError)
         return err;
-    keepSealed(m_file, m_file.m_buffer, sealed);
+    m_form.keepSealed(m_file.buffer, sealed);
     wrote();
-    m_file.m_current.row = r.number(0, 0);
-    m_file.m_current.key = m_seqKey >= 0 ? m_seqKey : -1;
-    m_file.m_current.values =
-        m_seqKey >= 0 ? keyValuesOf(m_file, m_file.m_buffer, m_seqKey) : QVariantList{};
+    m_file.current.row = r.number(0, 0);
+    m_file.current.key = m_seqKey >= 0 ? m_seqKey : -1;
+    m_file.current.values =
+        m_seqKey >= 0 ? m_form.keyValuesOf(m_file.buffer, m_seqKey) : QVariantList{};
     m_currentChange = change;
     keepAsRead();
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::put()
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
-    Position& current = m_file.m_current;
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    Position& current = m_file.current;
     if (!current.isValid())
-        return m_file.fail(RecordNotAvailable, QStringLiteral("no current record"));
-    const FileDecl& d = m_file.decl();
-    RecordBuffer& buffer = m_file.m_buffer;
+        return fail(RecordNotAvailable, QStringLiteral("no current record"));
+    const FileDecl& d = decl();
+    RecordBuffer& buffer = m_file.buffer;
     const bool watched = m_watchedRow == current.row && m_watchedRow != 0;
     const RecordBuffer* before = m_asRead && m_asReadRow == current.row ? m_asRead.get() : nullptr;
     std::vector<int> fields;
     for (size_t f = 0; f < d.fields.size(); ++f)
         if (!before || !before->sameField(int(f), buffer))
             fields.push_back(int(f));
-    if (int err = writable(m_file, buffer, &fields); err != NoError)
+    if (int err = writable(buffer, &fields); err != NoError)
         return err;
     const std::vector<int> keyTexts = keyTextFields(d);
     QByteArrayList sets;
@@ -1017,7 +1022,7 @@ int ServerFile::put()
         return "$" + QByteArray::number(int(values.size()));
     };
     for (int f : fields) {
-        const QVariant v = storedValue(m_file, buffer, f);
+        const QVariant v = m_form.storedValue(buffer, f);
         if (d.fields[size_t(f)].secret)
             sealed.emplace_back(f, v.toString());
         sets << q(d.fields[size_t(f)].name) + '=' + param(valueText(v));
@@ -1046,26 +1051,26 @@ int ServerFile::put()
     wrote();
     if (r.affected() == 0) {
         m_asRead.reset();
-        return m_file.fail(watched ? ChangedByOther : RecordNotAvailable,
-                           watched ? QStringLiteral("the record was changed by another station")
-                                   : QStringLiteral("the record is gone"));
+        return fail(watched ? ChangedByOther : RecordNotAvailable,
+                    watched ? QStringLiteral("the record was changed by another station")
+                            : QStringLiteral("the record is gone"));
     }
     m_currentChange = (watched ? m_watchedChange : m_currentChange) + 1;
     useWatch(watched);
-    keepSealed(m_file, buffer, sealed);
+    m_form.keepSealed(buffer, sealed);
     keepAsRead();
     if (current.key >= 0)
-        current.values = keyValuesOf(m_file, buffer, current.key);
-    return m_file.fail(NoError);
+        current.values = m_form.keyValuesOf(buffer, current.key);
+    return fail(NoError);
 }
 
 int ServerFile::remove()
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
-    const Position& current = m_file.m_current;
+        return fail(FileSystemError, QStringLiteral("file is not open"));
+    const Position& current = m_file.current;
     if (!current.isValid())
-        return m_file.fail(RecordNotAvailable, QStringLiteral("no current record"));
+        return fail(RecordNotAvailable, QStringLiteral("no current record"));
     const bool watched = m_watchedRow == current.row && m_watchedRow != 0;
     QByteArray sql = "DELETE FROM " + table() + " WHERE \"_id\"=$1";
     std::vector<QByteArray> values{QByteArray::number(current.row)};
@@ -1079,20 +1084,20 @@ int ServerFile::remove()
     wrote();
     m_asRead.reset();
     if (r.affected() == 0)
-        return m_file.fail(watched ? ChangedByOther : RecordNotAvailable,
-                           watched ? QStringLiteral("the record was changed by another station")
-                                   : QStringLiteral("the record is gone"));
+        return fail(watched ? ChangedByOther : RecordNotAvailable,
+                    watched ? QStringLiteral("the record was changed by another station")
+                            : QStringLiteral("the record is gone"));
     useWatch(watched);
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
                           qint64* changed)
 {
-    if (int err = writable(m_file, value, nullptr); err != NoError)
+    if (int err = writable(value); err != NoError)
         return err;
-    const FileDecl& d = m_file.decl();
-    const QVariant stored = storedValue(m_file, value, field);
+    const FileDecl& d = decl();
+    const QVariant stored = m_form.storedValue(value, field);
     std::vector<QByteArray> values{valueText(stored)};
     QByteArray sets = q(d.fields[size_t(field)].name) + "=$1";
     const std::vector<int> keyTexts = keyTextFields(d);
@@ -1123,18 +1128,18 @@ int ServerFile::putWithin(int key, const QVariantList& prefix, int field, const 
     if (changed)
         *changed = r.affected();
     wrote();
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 bool ServerFile::duplicate(int key)
 {
     if (!isOpen())
         return false;
-    const int count = int(m_file.decl().keys[size_t(key)].components.size());
+    const int count = int(decl().keys[size_t(key)].components.size());
     std::vector<QByteArray> values;
-    for (const QVariant& v : keyValuesOf(m_file, m_file.m_buffer, key))
+    for (const QVariant& v : m_form.keyValuesOf(m_file.buffer, key))
         values.push_back(valueText(v));
-    values.push_back(QByteArray::number(m_file.m_current.row));
+    values.push_back(QByteArray::number(m_file.current.row));
     ServerResult r = run("SELECT 1 FROM " + table() + " WHERE " + keyMatch(key, count, 1) +
                              " AND \"_id\" <> $" + QByteArray::number(count + 1) + " LIMIT 1",
                          values);
@@ -1172,9 +1177,9 @@ int ServerFile::endBatch(int err)
             err = failWith(c);
     }
     if (err != NoError) {
-        const QString text = m_file.m_errorText;
+        const QString text = m_file.errorText;
         run("ROLLBACK", {}, false);
-        m_file.m_errorText = text;
+        m_file.errorText = text;
     }
     m_route->inTransaction = false;
     return err;
@@ -1185,10 +1190,10 @@ int ServerFile::endBatch(int err)
 // Another station that made them meanwhile is found and left alone.
 int ServerFile::addSearch()
 {
-    const FileDecl& d = m_file.decl();
-    KeyedFile::reportConversion({KeyConversionProgress::Started, m_file.name(), 0});
+    const FileDecl& d = decl();
+    reportConversion({KeyConversionProgress::Started, m_file.name, 0});
     auto finished = [&](int err) {
-        KeyedFile::reportConversion({KeyConversionProgress::Finished, m_file.name(), 100});
+        reportConversion({KeyConversionProgress::Finished, m_file.name, 100});
         return err;
     };
     ServerResult r = run("BEGIN", {}, false);
@@ -1230,7 +1235,7 @@ int ServerFile::addSearch()
 // with keys, also the key columns.
 int ServerFile::fillRows(bool keys, bool search, bool progress)
 {
-    const FileDecl& d = m_file.decl();
+    const FileDecl& d = decl();
     const SearchSource* s = search ? searchSourceOf(d) : nullptr;
     const std::vector<int> keyTexts = keys ? keyTextFields(d) : std::vector<int>{};
     if (keyTexts.empty() && !s)
@@ -1284,15 +1289,15 @@ int ServerFile::fillRows(bool keys, bool search, bool progress)
         }
         done += rows.rows();
         if (progress)
-            KeyedFile::reportConversion({KeyConversionProgress::Copying, m_file.name(),
-                                         int(std::min<qint64>(100, done * 100 / total))});
+            reportConversion({KeyConversionProgress::Copying, m_file.name,
+                              int(std::min<qint64>(100, done * 100 / total))});
     }
     return NoError;
 }
 
 int ServerFile::rebuildIndexes(bool refill)
 {
-    const FileDecl& d = m_file.decl();
+    const FileDecl& d = decl();
     for (const KeyDecl& k : d.keys) {
         ServerResult r = run("DROP INDEX IF EXISTS " + q(schema()) + '.' + q(k.label), {}, false);
         if (r.error)
@@ -1329,7 +1334,7 @@ int ServerFile::rebuildIndexes(bool refill)
 int ServerFile::build()
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+        return fail(FileSystemError, QStringLiteral("file is not open"));
     const bool ownBatch = !m_route->inTransaction;
     if (ownBatch) {
         ServerResult b = run("BEGIN", {}, false);
@@ -1347,16 +1352,16 @@ int ServerFile::build()
     wrote();
     if (err == NoError)
         m_keysPending = false;
-    return err == NoError ? m_file.fail(NoError) : err;
+    return err == NoError ? fail(NoError) : err;
 }
 
 int ServerFile::refillKeyColumns()
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+        return fail(FileSystemError, QStringLiteral("file is not open"));
     const int err = rebuildIndexes(true);
     wrote();
-    return err == NoError ? m_file.fail(NoError) : err;
+    return err == NoError ? fail(NoError) : err;
 }
 
 int ServerFile::send(int recoverSeconds)
@@ -1366,27 +1371,27 @@ int ServerFile::send(int recoverSeconds)
         run("SET lock_timeout = " + QByteArray::number(recoverSeconds * 1000), {}, false);
         m_timeoutRaised = true;
     }
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::stream()
 {
     if (!isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("file is not open"));
+        return fail(FileSystemError, QStringLiteral("file is not open"));
     if (m_streaming || m_route != &m_link)
-        return m_file.fail(NoError);
+        return fail(NoError);
     ServerResult r = run("BEGIN", {}, false);
     if (r.error)
         return failWith(r);
     m_link.inTransaction = true;
     m_streaming = true;
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::flush()
 {
     if (!isOpen() || !m_streaming)
-        return m_file.fail(NoError);
+        return fail(NoError);
     m_streaming = false;
     // Rows copied with their own numbers: the row sequence continues after them.
     run("SELECT setval(pg_get_serial_sequence($1, '_id'), greatest(1, (SELECT max(\"_id\") FROM " +
@@ -1398,7 +1403,7 @@ int ServerFile::flush()
         run("ROLLBACK", {}, false);
         return failWith(r);
     }
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::copyTo(const QString& targetPath)
@@ -1423,7 +1428,7 @@ int ServerFile::copyTo(const QString& targetPath)
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
     if (!c)
-        return m_file.fail(error, text);
+        return fail(error, text);
     ServerLink snapshot{c, {}, true};
     struct Release
     {
@@ -1436,16 +1441,18 @@ int ServerFile::copyTo(const QString& targetPath)
         return failWith(begin);
     const QString temp = targetPath + QStringLiteral(".copying");
     QFile::remove(temp);
-    KeyedFile target(m_file.decl(), temp, KeyedFile::Store::Files);
-    if (int err = target.create(); err != NoError)
-        return m_file.fail(err, target.errorText());
+    // The copy is a file of the data folder, made through that store.
+    FileState copy(decl(), temp);
+    const std::unique_ptr<FileStore> target = makeStore(copy, false);
+    if (int err = target->create(); err != NoError)
+        return fail(err, copy.errorText);
     auto failTarget = [&](int err, const QString& why) {
-        target.close();
+        target->close();
         QFile::remove(temp);
-        return m_file.fail(err, why);
+        return fail(err, why);
     };
-    if (target.open() != NoError || target.stream() != NoError)
-        return failTarget(target.errorCode(), target.errorText());
+    if (target->open(SharedReadWrite) != NoError || target->stream() != NoError)
+        return failTarget(copy.error, copy.errorText);
     ServerLink* saved = m_route;
     m_route = &snapshot;
     qint64 last = 0;
@@ -1463,9 +1470,9 @@ int ServerFile::copyTo(const QString& targetPath)
             break;
         for (int i = 0; i < rows.rows() && err == NoError; ++i) {
             const Row r = readRow(rows, i, -1);
-            target.buffer() = *r.record;
-            if (addWithRow(target, r.row, r.change) != NoError)
-                err = m_file.fail(target.errorCode(), target.errorText());
+            copy.buffer = *r.record;
+            if (target->addAsStored(r.row, r.change) != NoError)
+                err = fail(copy.error, copy.errorText);
             last = r.row;
         }
         if (err != NoError)
@@ -1473,31 +1480,30 @@ int ServerFile::copyTo(const QString& targetPath)
     }
     m_route = saved;
     if (err != NoError)
-        return failTarget(err, m_file.m_errorText);
-    if (target.flush() != NoError)
-        return failTarget(target.errorCode(), target.errorText());
-    target.close();
+        return failTarget(err, m_file.errorText);
+    if (target->flush() != NoError)
+        return failTarget(copy.error, copy.errorText);
+    target->close();
     QFile::remove(targetPath);
     QFile::remove(targetPath + QStringLiteral("-journal"));
     if (!QFile::rename(temp, targetPath)) {
         QFile::remove(temp);
-        return m_file.fail(FileSystemError, QStringLiteral("cannot write %1").arg(targetPath));
+        return fail(FileSystemError, QStringLiteral("cannot write %1").arg(targetPath));
     }
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::renameTo(const QString& newName)
 {
     if (isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("cannot rename an open file"));
+        return fail(FileSystemError, QStringLiteral("cannot rename an open file"));
     const ServerResult r = runAlone("ALTER SCHEMA " + q(schema()) + " RENAME TO " + q(newName));
     if (r.state == "3F000" || (r.error == FileNotFound && r.state.isEmpty()))
-        return m_file.fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
+        return fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
     if (r.error)
-        return m_file.fail(FileSystemError, r.state == "42P06"
-                                                ? QStringLiteral("%1 exists already").arg(newName)
-                                                : r.text);
-    return m_file.fail(NoError);
+        return fail(FileSystemError,
+                    r.state == "42P06" ? QStringLiteral("%1 exists already").arg(newName) : r.text);
+    return fail(NoError);
 }
 
 int ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
@@ -1512,10 +1518,14 @@ int ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names,
     return r.error;
 }
 
-int ServerFile::copyRowsFrom(ServerFile& source, const QStringList& columns)
+int ServerFile::copyRowsFrom(FileStore& other, const QStringList& columns)
 {
+    auto* from = dynamic_cast<ServerFile*>(&other);
+    if (!from)
+        return fail(FileSystemError, QStringLiteral("only files on the server copy so"));
+    ServerFile& source = *from;
     if (!m_inTransaction || source.m_route != m_route)
-        return m_file.fail(FileSystemError, QStringLiteral("the copy needs one transaction"));
+        return fail(FileSystemError, QStringLiteral("the copy needs one transaction"));
     const QByteArray list = columns.join(u',').toUtf8();
     ServerResult r = run("INSERT INTO " + table() + '(' + list + ") SELECT " + list + " FROM " +
                              source.table() + " ORDER BY \"_id\"",
@@ -1526,31 +1536,34 @@ int ServerFile::copyRowsFrom(ServerFile& source, const QStringList& columns)
             table() + ")))",
         {table()}, false);
     wrote();
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
-int ServerFile::replace(const QString& oldName)
+int ServerFile::replace(FileStore& source)
 {
+    if (!dynamic_cast<ServerFile*>(&source))
+        return fail(FileSystemError, QStringLiteral("only files on the server are replaced so"));
+    const QString oldName = source.name();
     if (!m_inTransaction)
-        return m_file.fail(FileSystemError, QStringLiteral("the replacement needs a transaction"));
+        return fail(FileSystemError, QStringLiteral("the replacement needs a transaction"));
     ServerResult r = run("DROP SCHEMA " + q(oldName) + " CASCADE; ALTER SCHEMA " + q(schema()) +
                              " RENAME TO " + q(oldName),
                          {}, false);
     if (r.error)
         return failWith(r);
-    return m_file.fail(NoError);
+    return fail(NoError);
 }
 
 int ServerFile::removeFile()
 {
     if (isOpen())
-        return m_file.fail(FileSystemError, QStringLiteral("cannot remove an open file"));
+        return fail(FileSystemError, QStringLiteral("cannot remove an open file"));
     const ServerResult r = runAlone("DROP SCHEMA " + q(schema()) + " CASCADE");
     if (r.error == FileNotFound && r.state.isEmpty())
-        return m_file.fail(FileNotFound, r.text); // no database yet
+        return fail(FileNotFound, r.text); // no database yet
     if (r.error)
-        return m_file.fail(r.state == "3F000" ? FileNotFound : FileSystemError, r.text);
-    return m_file.fail(NoError);
+        return fail(r.state == "3F000" ? FileNotFound : FileSystemError, r.text);
+    return fail(NoError);
 }
 
 // ---------------------------------------------------------------------------
@@ -1577,6 +1590,98 @@ void ServerFile::leaveTransaction(bool committed)
     m_txWatchUsed = false;
     m_route = &m_link;
     dropAhead();
+}
+
+// One server transaction over every file: the tables are locked against
+// other writers in the same order as files are, waiting at most the
+// time-out, so that two transactions never wait for each other in a circle.
+class ServerTransaction final : public StoreTransaction
+{
+public:
+    ~ServerTransaction() override
+    {
+        if (m_link)
+            rollback();
+    }
+
+    int begin(int timeoutSeconds, const std::vector<FileStore*>& files) override
+    {
+        std::vector<ServerFile*> ordered;
+        for (FileStore* f : files) {
+            auto* file = dynamic_cast<ServerFile*>(f);
+            if (!file)
+                return failed(FileSystemError,
+                              QStringLiteral("%1 is not on the server").arg(f->name()));
+            ordered.push_back(file);
+        }
+        int code = 0;
+        QString text;
+        pg_conn* conn = ServerStore::acquire(&code, &text);
+        if (!conn)
+            return failed(code, text);
+        auto link = std::make_unique<ServerLink>();
+        link->conn = conn;
+        QByteArray tables;
+        for (ServerFile* f : ordered)
+            tables += (tables.isEmpty() ? "" : ",") + f->table();
+        const QByteArray sql = "BEGIN; SET LOCAL lock_timeout = " +
+                               QByteArray::number(std::max(1, timeoutSeconds) * 1000) +
+                               "; LOCK TABLE " + tables + " IN SHARE ROW EXCLUSIVE MODE";
+        ServerResult r = runOn(*link, sql, {}, false);
+        if (r.error) {
+            failed(r.error, r.text, r.driverCode);
+            ServerStore::release(conn);
+            return error;
+        }
+        link->inTransaction = true;
+        m_link = std::move(link);
+        m_files = ordered;
+        for (ServerFile* f : ordered)
+            f->enterTransaction(m_link.get());
+        return NoError;
+    }
+
+    int commit() override
+    {
+        ServerResult r = runOn(*m_link, "COMMIT", {}, false);
+        if (r.error) {
+            failed(r.error, r.text, r.driverCode);
+            release(false);
+            return error;
+        }
+        release(true);
+        return NoError;
+    }
+
+    void rollback() override
+    {
+        runOn(*m_link, "ROLLBACK", {}, false);
+        release(false);
+    }
+
+private:
+    std::unique_ptr<ServerLink> m_link;
+    std::vector<ServerFile*> m_files;
+
+    void release(bool committed)
+    {
+        for (ServerFile* f : m_files)
+            f->leaveTransaction(committed);
+        noteWrite();
+        m_files.clear();
+        ServerStore::release(m_link->conn);
+        m_link.reset();
+    }
+};
+
+std::unique_ptr<StoreTransaction> ServerFile::transaction()
+{
+    return std::make_unique<ServerTransaction>();
+}
+
+std::unique_ptr<FileStore> makeServerStore(FileState& file)
+{
+    return std::make_unique<ServerFile>(file);
 }
 
 } // namespace koral

@@ -1,0 +1,25 @@
+#include "data/store/store_choice.h"
+
+#include "data/server_store.h"
+#include "data/store/server/server_catalogue_index.h"
+#include "data/store/server/server_file.h"
+#include "data/store/sqlite/sqlite_catalogue_index.h"
+#include "data/store/sqlite/sqlite_store.h"
+
+namespace koral {
+
+std::unique_ptr<FileStore> makeStore(FileState& file, bool serverAllowed)
+{
+    if (serverAllowed && ServerStore::active())
+        return makeServerStore(file);
+    return makeSqliteStore(file);
+}
+
+std::unique_ptr<CatalogueIndex> openCatalogueIndex(Edition edition)
+{
+    if (ServerStore::active())
+        return openServerCatalogueIndex(edition);
+    return openSqliteCatalogueIndex(edition);
+}
+
+} // namespace koral
