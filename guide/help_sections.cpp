@@ -60,6 +60,9 @@ const std::vector<HelpSection>& helpSections()
         // Copies of the catalogue.
         {"COPYTOSERVER", "copy-to-server"},
         {"COPYTOFOLDER", "copy-to-server"},
+        {"REPORTSTOFOLDER", "reports-on-server"},
+        {"REPORTSFROMFOLDER", "reports-on-server"},
+        {"FILEREPAIR", "file-repair"},
         {"KORALFLOPPY", "viewer-set"},
         {"STANDARDBACKUP", "backup"},
         {"FORMATFLOPPY", "backup"},
