@@ -263,65 +263,61 @@ void copyToFolder(const Status& status)
 
 namespace {
 
-// On files the reports are the REPORTS folder beside them: nothing to move.
-bool reportsOnServer(const QString& caption, const Status& status)
+// The folder the reports move to or from; nothing when the catalogue is on
+// files (its reports are then the REPORTS folder beside them) or the user
+// cancels.
+std::optional<QString> reportsFolder(const QString& caption, const Status& status)
 {
-    if (ServerStore::active())
-        return true;
-    ask::message(
-        caption,
-        QStringLiteral("The catalogue is in the files of %1, not on a server.|Its "
-                       "reports are the files of its folder %2.")
-            .arg(QDir::toNativeSeparators(QDir::currentPath()),
-                 QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("REPORTS")))),
-        MessageIcon::Warning);
-    status(QStringLiteral("The catalogue is not on a server"));
-    return false;
+    if (!ServerStore::active()) {
+        ask::message(
+            caption,
+            QStringLiteral("The catalogue is in the files of %1, not on a server.|Its "
+                           "reports are the files of its folder %2.")
+                .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                     QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("REPORTS")))),
+            MessageIcon::Warning);
+        status(QStringLiteral("The catalogue is not on a server"));
+        return std::nullopt;
+    }
+    const std::optional<QString> chosen = ask::chooseFolder(caption, QDir::homePath());
+    if (!chosen || chosen->trimmed().isEmpty())
+        return std::nullopt;
+    return QDir(*chosen).absolutePath();
+}
+
+// The reports moved between the server and the folder the user chooses, the
+// outcome told in the status bar or, when they could not be, in a message.
+void moveReports(const char* captionText, int (*move)(const QString&, QString*),
+                 const QString& failed, const QString& done, const Status& status)
+{
+    const QString caption = QString::fromLatin1(captionText);
+    const std::optional<QString> folder = reportsFolder(caption, status);
+    if (!folder)
+        return;
+    const QString shown = QDir::toNativeSeparators(*folder);
+    QString why = QStringLiteral("The folder cannot be made.");
+    if (!QDir().mkpath(*folder) || move(*folder, &why) != NoError) {
+        ask::message(caption, failed.arg(shown, why), MessageIcon::Warning);
+        return;
+    }
+    status(done.arg(shown));
 }
 
 } // namespace
 
 void reportsToFolder(const Status& status)
 {
-    const QString caption = QString::fromLatin1(ReportsOutCaption);
-    if (!reportsOnServer(caption, status))
-        return;
-    const std::optional<QString> chosen = ask::chooseFolder(caption, QDir::homePath());
-    if (!chosen || chosen->trimmed().isEmpty())
-        return;
-    const QString folder = QDir(*chosen).absolutePath();
-    QString why;
-    if (!QDir().mkpath(folder) || exportReports(folder, &why) != NoError) {
-        ask::message(caption,
-                     QStringLiteral("The reports could not be saved to %1:|%2")
-                         .arg(QDir::toNativeSeparators(folder), why),
-                     MessageIcon::Warning);
-        return;
-    }
-    status(QStringLiteral("The server's reports are saved to %1")
-               .arg(QDir::toNativeSeparators(folder)));
+    moveReports(ReportsOutCaption, &exportReports,
+                QStringLiteral("The reports could not be saved to %1:|%2"),
+                QStringLiteral("The server's reports are saved to %1"), status);
 }
 
 void reportsFromFolder(const Status& status)
 {
-    const QString caption = QString::fromLatin1(ReportsInCaption);
-    if (!reportsOnServer(caption, status))
-        return;
-    const std::optional<QString> chosen = ask::chooseFolder(caption, QDir::homePath());
-    if (!chosen || chosen->trimmed().isEmpty())
-        return;
-    const QString folder = QDir(*chosen).absolutePath();
-    QString why;
-    if (!QDir(folder).exists() || importReports(folder, &why) != NoError) {
-        ask::message(caption,
-                     QStringLiteral("The reports of %1 could not be uploaded:|%2")
-                         .arg(QDir::toNativeSeparators(folder),
-                              why.isEmpty() ? QStringLiteral("The folder does not exist.") : why),
-                     MessageIcon::Warning);
-        return;
-    }
-    status(QStringLiteral("The reports of %1 are on the server; every station sees them")
-               .arg(QDir::toNativeSeparators(folder)));
+    moveReports(ReportsInCaption, &importReports,
+                QStringLiteral("The reports of %1 could not be uploaded:|%2"),
+                QStringLiteral("The reports of %1 are on the server; every station sees them"),
+                status);
 }
 
 } // namespace catalogue_move
