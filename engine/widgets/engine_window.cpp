@@ -20,6 +20,11 @@ EngineWindow::EngineWindow(const ProcedureStart& start, QWidget* parent)
         if (m_opened && !isFinished() && !isWaiting())
             post(WindowEvent::GainFocus);
     });
+    // The Help button and the toolbar's "Get Help" open the guide at the window.
+    connect(this, &EngineWindow::helpRequested, this, [this] {
+        if (m_hasServices)
+            services().showHelp(*this);
+    });
 }
 
 void EngineWindow::startResizerAndTimer(int resizeMode, int interval)
