@@ -17,9 +17,12 @@
 //                       the integrity delete and adds a new item ID
 //   start LABEL...      as a program starting: waits for a line on its input,
 //                       then opens each file through the counted open with the
-//                       upgrade; exit 0, 5 when a message was shown, 6 on a halt
-//   hold-upgrade MS     holds the upgrade's lock for MS milliseconds, as another
-//                       station's conversion does
+//                       upgrade, printing "waiting" when it first waits for
+//                       another station's upgrade; exit 0, 5 when a message was
+//                       shown, 6 on a halt
+//   hold-upgrade MS     holds the upgrade's lock for MS milliseconds (or until
+//                       the gate opens, with "gate"), as another station's
+//                       conversion does
 //   rebuild-terms [MAX] opens a TERMS file whose keys need rebuilding, answering
 //                       Yes; with MAX no file may grow beyond MAX bytes (a full
 //                       disk); exit 0 when it opened, 6 on a halt
@@ -199,13 +202,20 @@ int openNetFiles()
 // Opens files through a counted open with the upgrade, as a program does;
 // what it showed goes to the standard error.
 int openAll(const std::function<void(koral::CountedOpen&)>& work,
-            koral::ScriptedPresenter& presenter)
+            koral::ScriptedPresenter& presenter, bool tellWaiting = false)
 {
     using namespace koral;
     StandardMessages messages(presenter);
     CountedOpen opener(messages);
     Upgrade upgrade(opener);
     upgrade.install();
+    bool told = false;
+    if (tellWaiting)
+        upgrade.setProgress([&](const UpgradeProgress& p) {
+            if (p.stage == UpgradeProgress::Waiting && !told)
+                ready("waiting");
+            told = told || p.stage == UpgradeProgress::Waiting;
+        });
     int rc = 0;
     try {
         work(opener);
@@ -220,7 +230,7 @@ int openAll(const std::function<void(koral::CountedOpen&)>& work,
     return rc ? rc : presenter.shown().isEmpty() ? 0 : 5;
 }
 
-int holdUpgrade(int ms)
+int holdUpgrade(const QString& ms)
 {
     const QByteArray path =
         QFile::encodeName(koral::KeyedFile::pathFor(QLatin1String(koral::Upgrade::LockFile)));
@@ -231,7 +241,7 @@ int holdUpgrade(int ms)
     if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0)
         return 3;
     ready();
-    QThread::msleep(ms);
+    holdFor(ms);
     ::close(fd);
     return 0;
 }
@@ -249,7 +259,7 @@ int startTogether(const QStringList& labels)
             for (const QString& label : labels)
                 opener.open(*ctx.file(label));
         },
-        presenter);
+        presenter, true);
 }
 
 int rebuildTerms(qint64 maxBytes)
@@ -288,7 +298,7 @@ int main(int argc, char** argv)
     if (command == u"open-netfiles")
         return openNetFiles();
     if (command == u"hold-upgrade")
-        return holdUpgrade(args.value(3).toInt());
+        return holdUpgrade(args.value(3));
     if (command == u"start")
         return startTogether(args.mid(3));
     if (command == u"rebuild-terms")

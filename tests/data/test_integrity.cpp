@@ -123,25 +123,6 @@ QStringList helperCaptions(QProcess& p)
     return out;
 }
 
-// Opens a helper's gate and waits until it has passed it.
-bool release(QProcess& p)
-{
-    p.write("go\n");
-    if (!p.waitForBytesWritten(5000))
-        return false;
-    while (!p.canReadLine()) {
-        if (!p.waitForReadyRead(10000))
-            return false;
-    }
-    return p.readLine().trimmed() == "going";
-}
-
-// True once the helper has ended (at once when it already has).
-bool ended(QProcess& p, int ms = 10000)
-{
-    return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
-}
-
 // A third station that holds the file label until it is let go.
 bool hold(QProcess& holder, const char* label)
 {
