@@ -46,8 +46,8 @@ QString withoutMarks(QString text)
     return text;
 }
 
-// The snippet as rich text: the words found in bold on a light marker.
-QString markedHtml(const QString& snippet)
+// The snippet as rich text: the words found in bold on their marker.
+QString markedHtml(const QString& snippet, const CellColours& found)
 {
     QString out;
     QString plain;
@@ -58,7 +58,8 @@ QString markedHtml(const QString& snippet)
     for (const QChar c : snippet) {
         if (c == QChar(HitStart)) {
             flush();
-            out += QStringLiteral("<b style=\"background-color:#ffe680\">");
+            out += QStringLiteral("<b style=\"color:%1; background-color:%2\">")
+                       .arg(found.text.name(), found.background.name());
         } else if (c == QChar(HitEnd)) {
             flush();
             out += QStringLiteral("</b>");
@@ -88,7 +89,8 @@ public:
         const bool selected = o.state & QStyle::State_Selected;
         const QColor text = o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         doc.setHtml(QStringLiteral("<span style=\"color:%1\">%2</span>")
-                        .arg(text.name(), markedHtml(index.data(MarkedRole).toString())));
+                        .arg(text.name(), markedHtml(index.data(MarkedRole).toString(),
+                                                     foundWordColours(o.palette, selected))));
         painter->save();
         const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, o.widget);
         painter->translate(r.topLeft());
@@ -99,6 +101,13 @@ public:
 };
 
 } // namespace
+
+CellColours foundWordColours(const QPalette& palette, bool selected)
+{
+    const QColor marker(0xff, 0xe6, 0x80);
+    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    return {readableOn(text, marker), marker};
+}
 
 class SearchResultModel : public QAbstractTableModel
 {

@@ -5,6 +5,7 @@
 // record's own update form; the page is read anew when the form closes.
 
 #include "data/catalogue_search.h"
+#include "engine/widgets/readable_colour.h"
 #include "engine/widgets/window_services.h"
 
 #include <memory>
@@ -18,6 +19,11 @@ class QTableView;
 class QTimer;
 
 namespace koral {
+
+// The words found in a result, on their light marker: the row's text colour
+// where it reads there, else darkened until it does, selected or not, on a
+// light palette and a dark one.
+CellColours foundWordColours(const QPalette& palette, bool selected);
 
 class CountedOpen;
 class KeyedFile;

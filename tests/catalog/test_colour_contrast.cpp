@@ -4,6 +4,7 @@
 // hue that gives it its meaning.
 
 #include "catalog/colour_rules.h"
+#include "catalog/search_window.h"
 #include "data/dictionary.h"
 #include "data/record_buffer.h"
 #include "engine/clock.h"
@@ -95,6 +96,29 @@ private slots:
             QVERIFY2(got >= 0 && std::min(std::abs(got - want), 360 - std::abs(got - want)) <= 10,
                      qPrintable(drawn.text.name()));
         }
+    }
+
+    // The search's found words on their marker, in every palette and state.
+    void foundWordsRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("selected");
+        for (bool dark : {false, true})
+            for (bool selected : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(dark ? "dark" : "light",
+                                                                    selected ? " selected" : "")))
+                    << dark << selected;
+    }
+    void foundWordsRead()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, selected);
+        const QPalette palette = dark ? darkPalette() : QApplication::style()->standardPalette();
+        const CellColours found = foundWordColours(palette, selected);
+        const double contrast = contrastRatio(found.text, found.background);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                 .arg(found.text.name(), found.background.name())
+                                                 .arg(contrast, 0, 'f', 2)));
     }
 
     // A colour that reads already is left as it is.
