@@ -21,9 +21,9 @@ int createSearchIndex(sqlite3* db, const FileDecl& decl,
 // Whether the main schema of db holds the file's index.
 bool hasSearchIndex(sqlite3* db, const FileDecl& decl);
 
-// Lets triggers run on db only as the index's own: a trigger of any other
-// name, or one of its names writing anything but its own file's index, is
-// refused when its statement is prepared.
+// Lets triggers run on db only as the program's own (the index's and the key
+// columns'): a trigger of any other name, or one of its names writing
+// anything but its own table, is refused when its statement is prepared.
 void guardIndexTriggers(sqlite3* db);
 
 } // namespace koral
