@@ -53,10 +53,12 @@ std::vector<KeyTrigger> keyTriggers(const FileDecl& decl)
     QStringList changedTexts;
     QStringList changedUnfoldable;
     QStringList changedSets;
+    QStringList texts; // a write of other columns alone passes by the trigger
     for (int f : fields) {
         const QString field = quoted(decl.fields[size_t(f)].name);
         const QString key = quoted(keyColumn(decl.fields[size_t(f)].name));
         const QString text = QStringLiteral("new.") + field;
+        texts << field;
         const QString unfoldable =
             QStringLiteral("(NOT ") + isAscii(text) + QStringLiteral(" AND new.") + key +
             QStringLiteral("='' AND rtrim(") + text + QStringLiteral(",' ')<>'')");
@@ -90,9 +92,10 @@ std::vector<KeyTrigger> keyTriggers(const FileDecl& decl)
                     QStringLiteral("; UPDATE ") + table + QStringLiteral(" SET ") +
                     addedSets.join(u',') + where + u';'),
         trigger(Kinds[1],
-                QStringLiteral("AFTER UPDATE ON ") + table + QStringLiteral(" WHEN new.") + change +
-                    QStringLiteral(" IS old.") + change + QStringLiteral(" AND (") +
-                    changedTexts.join(QStringLiteral(" OR ")) + u')',
+                QStringLiteral("AFTER UPDATE OF ") + texts.join(u',') + QStringLiteral(" ON ") +
+                    table + QStringLiteral(" WHEN new.") + change + QStringLiteral(" IS old.") +
+                    change + QStringLiteral(" AND (") + changedTexts.join(QStringLiteral(" OR ")) +
+                    u')',
                 refusal(decl) + changedUnfoldable.join(QStringLiteral(" OR ")) +
                     QStringLiteral("; UPDATE ") + table + QStringLiteral(" SET ") +
                     changedSets.join(u',') + u',' + change + u'=' + change + QStringLiteral("+1") +
