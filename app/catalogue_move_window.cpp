@@ -1,6 +1,7 @@
 #include "app/catalogue_move_window.h"
 
 #include "data/error_codes.h"
+#include "data/report_store.h"
 #include "data/server_store.h"
 #include "engine/ask.h"
 #include "engine/widgets/window_services.h"
@@ -260,6 +261,65 @@ void copyToFolder(const Status& status)
     }
 }
 
+namespace {
+
+// The folder the reports move to or from; nothing when the catalogue is on
+// files (its reports are then the REPORTS folder beside them) or the user
+// cancels.
+std::optional<QString> reportsFolder(const QString& caption, const Status& status)
+{
+    if (!ServerStore::active()) {
+        ask::message(
+            caption,
+            QStringLiteral("The catalogue is in the files of %1, not on a server.|Its "
+                           "reports are the files of its folder %2.")
+                .arg(QDir::toNativeSeparators(QDir::currentPath()),
+                     QDir::toNativeSeparators(QDir::current().filePath(QStringLiteral("REPORTS")))),
+            MessageIcon::Warning);
+        status(QStringLiteral("The catalogue is not on a server"));
+        return std::nullopt;
+    }
+    const std::optional<QString> chosen = ask::chooseFolder(caption, QDir::homePath());
+    if (!chosen || chosen->trimmed().isEmpty())
+        return std::nullopt;
+    return QDir(*chosen).absolutePath();
+}
+
+// The reports moved between the server and the folder the user chooses, the
+// outcome told in the status bar or, when they could not be, in a message.
+void moveReports(const char* captionText, int (*move)(const QString&, QString*),
+                 const QString& failed, const QString& done, const Status& status)
+{
+    const QString caption = QString::fromLatin1(captionText);
+    const std::optional<QString> folder = reportsFolder(caption, status);
+    if (!folder)
+        return;
+    const QString shown = QDir::toNativeSeparators(*folder);
+    QString why = QStringLiteral("The folder cannot be made.");
+    if (!QDir().mkpath(*folder) || move(*folder, &why) != NoError) {
+        ask::message(caption, failed.arg(shown, why), MessageIcon::Warning);
+        return;
+    }
+    status(done.arg(shown));
+}
+
+} // namespace
+
+void reportsToFolder(const Status& status)
+{
+    moveReports(ReportsOutCaption, &exportReports,
+                QStringLiteral("The reports could not be saved to %1:|%2"),
+                QStringLiteral("The server's reports are saved to %1"), status);
+}
+
+void reportsFromFolder(const Status& status)
+{
+    moveReports(ReportsInCaption, &importReports,
+                QStringLiteral("The reports of %1 could not be uploaded:|%2"),
+                QStringLiteral("The reports of %1 are on the server; every station sees them"),
+                status);
+}
+
 } // namespace catalogue_move
 
 void registerCatalogueMove(WindowServices& services)
@@ -275,6 +335,10 @@ void registerCatalogueMove(WindowServices& services)
                                command(&catalogue_move::copyToServer));
     services.registerProcedure(QStringLiteral("COPYTOFOLDER"),
                                command(&catalogue_move::copyToFolder));
+    services.registerProcedure(QStringLiteral("REPORTSTOFOLDER"),
+                               command(&catalogue_move::reportsToFolder));
+    services.registerProcedure(QStringLiteral("REPORTSFROMFOLDER"),
+                               command(&catalogue_move::reportsFromFolder));
 }
 
 } // namespace koral

@@ -60,6 +60,8 @@ private:
 namespace catalogue_move {
 constexpr const char* ToServerCaption = "Copy this catalogue to a server";
 constexpr const char* ToFolderCaption = "Copy the server's catalogue to a folder";
+constexpr const char* ReportsOutCaption = "Save the server's reports to a folder";
+constexpr const char* ReportsInCaption = "Upload reports from a folder to the server";
 
 // Why a connection string typed for the copy cannot be taken; empty when it can.
 QString connectionRefusal(const QString& connection);
@@ -68,9 +70,13 @@ using Status = std::function<void(const QString&)>;
 // Each reports its outcome through status.
 void copyToServer(const Status& status);
 void copyToFolder(const Status& status);
+// The report files that the stations of a server's catalogue share, written
+// into a folder the user chooses, or a folder's report files added to them.
+void reportsToFolder(const Status& status);
+void reportsFromFolder(const Status& status);
 } // namespace catalogue_move
 
-// Registers COPYTOSERVER and COPYTOFOLDER.
+// Registers COPYTOSERVER, COPYTOFOLDER, REPORTSTOFOLDER and REPORTSFROMFOLDER.
 void registerCatalogueMove(WindowServices& services);
 
 } // namespace koral

@@ -71,6 +71,13 @@ std::vector<MenuEntry> MainFrame::fileMenu()
         menuItem("C&opy the server's catalogue to a folder...",
                  "Copy the whole catalogue from its database server to files of a folder",
                  C::call("COPYTOFOLDER")),
+        menuItem("Save the server's reports to a fo&lder...",
+                 "Write the report files that the stations of the server's catalogue share "
+                 "into a folder",
+                 C::call("REPORTSTOFOLDER")),
+        menuItem("&Upload reports from a folder to the server...",
+                 "Add the report files of a folder to the server's catalogue, for every station",
+                 C::call("REPORTSFROMFOLDER")),
         menuSeparator(),
         menuItem(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
                  "Four easy steps to share your data with others  ...", C::start("KORALFLOPPY")),

@@ -215,6 +215,13 @@ SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
             m_held.push_back(f);
         }
     m_search = std::make_unique<CatalogueSearch>();
+    // An index the search meets damaged is rebuilt as any damaged key is.
+    m_search->setRepair([this](const QString& label) {
+        KeyedFile* f = contextPtr()->data().file(label);
+        if (f)
+            m_opener.repair(*f);
+        return f != nullptr;
+    });
     showHits({});
     m_entry->setFocus();
 }

@@ -95,7 +95,9 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
         for (const FileDecl* d : present)
             KeyedFile(*d, stagingName(*d)).removeFile();
     };
-    discard(); // what an earlier copy cut off left
+    // What an earlier copy cut off left, of every file it may have copied.
+    for (const FileDecl* d : files)
+        KeyedFile(*d, stagingName(*d)).removeFile();
     int done = 0;
     for (const FileDecl* d : present) {
         if (progress)

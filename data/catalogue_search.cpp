@@ -1,6 +1,7 @@
 #include "data/catalogue_search.h"
 
 #include "data/key_collation.h"
+#include "data/search_index.h"
 #include "data/store/store_choice.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ std::vector<SearchHit> idHits(int source, std::vector<SearchHit> rows)
 
 } // namespace
 
-CatalogueSearch::CatalogueSearch(Edition edition) : m_index(openCatalogueIndex(edition))
+CatalogueSearch::CatalogueSearch(Edition edition)
+    : m_index(openCatalogueIndex(edition)), m_edition(edition)
 {
     m_errorText = m_index->errorText();
 }
@@ -104,6 +106,22 @@ bool CatalogueSearch::readByWords(size_t file, qint64 row, bool after, int limit
 }
 
 std::vector<SearchHit> CatalogueSearch::page(const SearchPlace& place, int count, bool backward)
+{
+    m_index->clearDamaged();
+    std::vector<SearchHit> out = pageOnce(place, count, backward);
+    const int damaged = m_index->damagedSource();
+    if (damaged < 0 || !m_repair)
+        return out;
+    // The damaged file is repaired (a copy may take its place) and the page
+    // read again on the index as it is now.
+    if (!m_repair(QLatin1String(searchSources()[size_t(damaged)].label)))
+        return out;
+    m_index = openCatalogueIndex(m_edition);
+    m_idHits.clear();
+    return pageOnce(place, count, backward);
+}
+
+std::vector<SearchHit> CatalogueSearch::pageOnce(const SearchPlace& place, int count, bool backward)
 {
     if (!m_index->isOpen())
         return {};

@@ -7,6 +7,7 @@
 
 #include "data/store/catalogue_index.h"
 
+#include <functional>
 #include <memory>
 #include <QString>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     std::vector<SearchHit> lastPage(int count);
     QString errorText() const { return m_errorText; }
 
+    // A file whose index a page met damaged is noted for repair; with a
+    // repair set (the counted open's, for the file by its label: true once
+    // the file is whole) the page is read once more after it.
+    using Repair = std::function<bool(const QString& label)>;
+    void setRepair(Repair repair) { m_repair = std::move(repair); }
+
 private:
     std::unique_ptr<CatalogueIndex> m_index;
     SearchQuery m_query;
@@ -47,6 +54,9 @@ private:
     // The records with that ID, by file; read at the first page.
     std::vector<std::vector<SearchHit>> m_idHits;
     QString m_errorText;
+    Edition m_edition;
+    Repair m_repair;
+    std::vector<SearchHit> pageOnce(const SearchPlace& place, int count, bool backward);
     bool read(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
     bool readByWords(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
     bool readById(size_t file, std::vector<SearchHit>& out);

@@ -1,7 +1,9 @@
 #include "data/counted_open.h"
 
 #include "data/key_collation.h"
+#include "data/search_index.h"
 #include "data/sql_name.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <unistd.h>
 
@@ -52,19 +55,37 @@ int CountedOpen::openHandle(KeyedFile& file)
     auto it = m_keysChecked.find(path);
     if (!state.isEmpty() && it != m_keysChecked.end() && it->second == state)
         return NoError;
-    // On the file's own connection, which has read the schema already.
-    if (!file.store().keysIntact(false))
+    // On the file's own connection, which has read the schema already. A
+    // probe that another station's lock kept from reading found nothing.
+    bool locked = false;
+    if (!file.store().keysIntact(false, nullptr, &locked)) {
+        if (locked) {
+            file.close();
+            return FileLocked;
+        }
         return KeysMustBeRebuilt;
+    }
     m_keysChecked[path] = state;
     return NoError;
 }
 
 void CountedOpen::open(KeyedFile& file)
 {
+    openCounted(file, nullptr);
+}
+
+bool CountedOpen::openUnlessLocked(KeyedFile& file, ErrorState* locked)
+{
+    return openCounted(file, locked);
+}
+
+bool CountedOpen::openCounted(KeyedFile& file, ErrorState* locked)
+{
     std::lock_guard lock(m_mutex);
     const QString label = QString::fromLatin1(file.decl().label).toUpper();
-    int& handleUsers = m_handleUsers[&file];
-    if (handleUsers == 0 && !file.isOpen()) {
+    if (m_handleUsers[&file] == 0 && !file.isOpen()) {
+        m_lockedGivesUp = locked;
+        const auto reset = qScopeGuard([this] { m_lockedGivesUp = nullptr; });
         if (m_usage[label] == 0) {
             openAndCheck(file);
         } else if (file.open(SharedReadWrite) != NoError) {
@@ -73,13 +94,18 @@ void CountedOpen::open(KeyedFile& file)
             file.close();
             openAndCheck(file);
         }
+        if (!file.isOpen()) {
+            m_handleUsers.erase(&file);
+            return false;
+        }
     }
-    ++handleUsers;
+    ++m_handleUsers[&file];
     ++m_usage[label];
     // Damage that a read or write met since the file was opened is repaired
     // at its next use, whoever met it.
     if (KeyedFile::damageNoted(file.path()))
         repair(file);
+    return true;
 }
 
 void CountedOpen::repair(KeyedFile& file)
@@ -108,7 +134,17 @@ void CountedOpen::repair(KeyedFile& file)
     }
     m_messages.show(2, name); // No ends the program
     ErrorState failed;
-    if (rebuild(file, &failed) != NoError)
+    // A file with a word index refills it with its keys, which takes a while:
+    // the progress window shows it.
+    const bool indexed = searchSourceOf(file.decl()) != nullptr;
+    if (indexed) {
+        KeyedFile::reportConversion({KeyConversionProgress::Started, name, 0});
+        KeyedFile::reportConversion({KeyConversionProgress::BuildingKeys, name, 0});
+    }
+    const int rebuilt = rebuild(file, &failed);
+    if (indexed)
+        KeyedFile::reportConversion({KeyConversionProgress::Finished, name, 100});
+    if (rebuilt != NoError)
         m_messages.show(3, name, {}, failed);
 }
 
@@ -171,8 +207,23 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     };
 
     int rc = openHandle(file);
+    if (rc == FileLocked && m_lockedGivesUp) {
+        // The caller has its own answer to a lock (an operation's message 34).
+        *m_lockedGivesUp = errorOf(file);
+        file.close();
+        return;
+    }
     if (rc == FileLocked) {
         file.send(QStringLiteral("Recover=10"));
+        rc = openHandle(file);
+    }
+    // Still locked: another station is in the middle of a write, and may stay
+    // there as long as it likes (a laptop asleep, a share that stalls). Its
+    // lock is no damage: message 34 tells the user, and the open tries again.
+    while (rc == FileLocked) {
+        const ErrorState locked = errorOf(file);
+        file.close();
+        m_messages.show(34, name, QStringLiteral("Open"), locked);
         rc = openHandle(file);
     }
     switch (rc) {
@@ -251,6 +302,9 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
             return NoError;
         err = KeysMustBeRebuilt;
     }
+    // A word index whose storage is gone cannot be refilled in place either.
+    if (err != NoError && isSearchIndexDamage(file.driverCode(), file.errorText()))
+        err = KeysMustBeRebuilt;
     if (err != KeysMustBeRebuilt) {
         if (error)
             *error = ErrorState(err, file.errorText(), 0, file.errorText());

@@ -33,6 +33,10 @@ public:
     // open-and-check), else only opens this handle; in every case one more
     // user. Returns only when the file is open; ends the program otherwise.
     void open(KeyedFile& file);
+    // The same, but a file that another station keeps locked past the usual
+    // wait is left closed and uncounted: false, with the lock's error in
+    // *locked (the caller cancels its operation with message 34).
+    bool openUnlessLocked(KeyedFile& file, ErrorState* locked);
     // One user less; the handle closes with its last user.
     void close(KeyedFile& file);
     // Users of a file in the whole process, by label.
@@ -66,6 +70,7 @@ public:
     static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr, bool* replaced = nullptr);
 
 private:
+    bool openCounted(KeyedFile& file, ErrorState* locked);
     int openHandle(KeyedFile& file);
     ErrorState errorOf(const KeyedFile& file) const;
 
@@ -75,6 +80,7 @@ private:
     std::map<QString, int> m_usage;           // by label
     std::map<KeyedFile*, int> m_handleUsers;  // by handle
     std::map<QString, QString> m_keysChecked; // path: the file's state when found intact
+    ErrorState* m_lockedGivesUp = nullptr;    // the open under way gives up when locked
 };
 
 // Opens a file through the counted open for as long as it lives.
@@ -85,6 +91,11 @@ public:
     {
         opener.open(file);
     }
+    // For a file the caller opened through the counted open already.
+    struct Opened
+    {
+    };
+    CountedUse(CountedOpen& opener, KeyedFile& file, Opened) : m_opener(opener), m_file(&file) {}
     ~CountedUse()
     {
         if (m_file)

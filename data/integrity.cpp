@@ -1,6 +1,7 @@
 #include "data/integrity.h"
 
 #include "data/key_collation.h"
+#include "data/search_index.h"
 
 #include <QStringList>
 
@@ -337,20 +338,27 @@ struct Operation
     bool start(DataContext& context, CountedOpen& opener, KeyedFile& parent,
                const QStringList& labels, const QString& operation, Transaction*& inProgress)
     {
+        auto framingFailed = [&](const ErrorState& e) {
+            opener.messages().takeSnapshot(e);
+            opener.messages().show(34, parent.name(), operation);
+            return false;
+        };
         uses.emplace_back(opener, parent);
         files.push_back(&parent);
         for (const QString& label : labels) {
             KeyedFile* f = context.file(label);
             if (!f)
                 return false;
-            uses.emplace_back(opener, *f);
+            // A file another station keeps locked (in the middle of its own
+            // commit) cancels the operation as the transaction's time-out does.
+            ErrorState locked;
+            if (!opener.openUnlessLocked(*f, &locked))
+                return framingFailed(locked);
+            uses.emplace_back(opener, *f, CountedUse::Opened{});
             files.push_back(f);
         }
-        if (tx.logout(2, files) != NoError) {
-            opener.messages().takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-            opener.messages().show(34, parent.name(), operation);
-            return false;
-        }
+        if (tx.logout(2, files) != NoError)
+            return framingFailed(ErrorState(tx.errorCode(), tx.errorText()));
         inProgress = &tx;
         current = &inProgress;
         return true;
@@ -494,6 +502,103 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
     }
     if (slot >= 0)
         m_context.keySave().setValue(slot, newValue);
+    return Done;
+}
+
+namespace {
+
+// What a user calls the records of a parent file: its kind in the search's
+// results ("Category"), else its label.
+QString kindOf(const char* parent)
+{
+    for (const SearchSource& s : searchSources())
+        if (qstrcmp(s.label, parent) == 0)
+            return QString::fromLatin1(s.kind).toLower();
+    return QString::fromLatin1(parent);
+}
+
+// The parent's key whose first component is its linking field.
+const KeyDecl* linkingKey(const FileDecl& parent, const char* parentField)
+{
+    for (const KeyDecl& k : parent.keys)
+        if (!k.components.empty() && fieldPart(parentField) == QLatin1String(k.components[0]))
+            return &k;
+    return nullptr;
+}
+
+} // namespace
+
+int Integrity::addRecord(const QString& label)
+{
+    KeyedFile* file = m_context.file(label);
+    if (!file)
+        return Failed;
+    // The parents the record names, each with the value it holds.
+    std::vector<std::pair<const Relation*, QString>> links;
+    QStringList parents;
+    // Only the links to the parents a record is given by picking one of
+    // theirs: a category is never made from the record that names it (a key
+    // term is, from the key term's own form before it is saved; a link that
+    // a delete blanks may name what it likes).
+    static const QStringList picked{QStringLiteral("WEBTYPES")};
+    for (const Relation& r : Relations::all()) {
+        if (label.compare(QLatin1String(r.child), Qt::CaseInsensitive) != 0 ||
+            !picked.contains(QLatin1String(r.parent)) || !m_context.file(QLatin1String(r.parent)))
+            continue;
+        const QString value = textOf(file->buffer(), r.childField);
+        if (value.trimmed().isEmpty())
+            continue;
+        links.emplace_back(&r, value);
+        if (!parents.contains(QLatin1String(r.parent)))
+            parents << QLatin1String(r.parent);
+    }
+    if (links.empty())
+        return file->add();
+    // The parents are locked with the file, so that a rename or delete of
+    // one either commits before the check below or waits for the add.
+    const RecordBuffer record = file->buffer();
+    Operation op;
+    if (!op.start(m_context, m_opener, *file, parents, QStringLiteral("Add"), m_transaction))
+        return Failed;
+    for (const auto& [r, value] : links) {
+        KeyedFile& shared = *m_context.file(QLatin1String(r->parent));
+        const KeyDecl* key = linkingKey(shared.decl(), r->parentField);
+        if (!key)
+            continue;
+        // Read on a handle of its own, so that no window's record changes;
+        // the transaction's lock keeps the parent as it is read until the add
+        // commits.
+        KeyedFile parent(shared.decl(), shared.name());
+        int found = parent.open(ReadOnly | DenyNone);
+        if (found == NoError) {
+            parent.buffer().setValue(QString::fromLatin1(r->parentField), value);
+            found = parent.get(QLatin1String(key->label));
+        }
+        if (found == NoError)
+            continue;
+        op.tx.rollback();
+        if (found != RecordNotAvailable) {
+            m_messages.takeSnapshot(ErrorState(found, parent.errorText()));
+            m_messages.show(14);
+            return Failed;
+        }
+        m_messages.presenter().present(
+            {QStringLiteral("Record Insert Error"),
+             QStringLiteral("The %1 \"%2\" no longer exists: pick another.")
+                 .arg(kindOf(r->parent), value.trimmed()),
+             MessageIcon::Information, ButtonOk, ButtonOk});
+        return Failed;
+    }
+    file->buffer() = record;
+    if (const int rc = file->add(); rc != NoError) {
+        op.tx.rollback();
+        return rc;
+    }
+    if (op.tx.commit() != NoError) {
+        m_messages.takeSnapshot(ErrorState(op.tx.errorCode(), op.tx.errorText()));
+        m_messages.show(14);
+        return Failed;
+    }
     return Done;
 }
 

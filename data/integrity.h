@@ -53,6 +53,13 @@ public:
     // record is gone; nothing was shown and the buffer keeps what was to be
     // written).
     int updateRecord(const QString& parent, bool fromForm = true);
+    // Adds the record in the file's buffer, in one transaction with the
+    // categories its linking values name, once each is found there:
+    // a record another station removed or renamed meanwhile (a category
+    // renamed while the add waited for its lock) is named in a message, and
+    // nothing is written. Done, Failed (a message was shown), or the file's
+    // error code when the add itself failed (nothing shown).
+    int addRecord(const QString& label);
 
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 

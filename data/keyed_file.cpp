@@ -36,6 +36,11 @@ void KeyedFile::clearDamageNote(const QString& path)
     FileStore::clearDamageNote(path);
 }
 
+void KeyedFile::noteDamage(const QString& path)
+{
+    FileStore::noteDamage(path);
+}
+
 void KeyedFile::setName(const QString& name)
 {
     m_state.name = name;

@@ -149,6 +149,8 @@ public:
     // repair path on its next use.
     static bool damageNoted(const QString& path);
     static void clearDamageNote(const QString& path);
+    // Damage met outside a handle (by the search's own connection).
+    static void noteDamage(const QString& path);
 
     // The current record's row (0 when none has been read) and its change
     // counter as read.

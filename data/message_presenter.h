@@ -5,6 +5,7 @@
 // (engine/widgets/message_box_presenter.h); tests give the answers in advance.
 
 #include <deque>
+#include <functional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,8 +68,12 @@ class ScriptedPresenter : public MessagePresenter
 {
 public:
     void setNextAnswer(int button) { m_answers.push_back(button); }
+    // Told of each message before it is answered.
+    std::function<void(const MessageRequest&)> onShow;
     int present(const MessageRequest& request) override
     {
+        if (onShow)
+            onShow(request);
         m_shown.append(request);
         if (m_answers.empty())
             return request.defaultButton;

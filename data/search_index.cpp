@@ -129,6 +129,7 @@ bool SearchIndexLayout::accepts(const QString& type, const QString& name, const 
             if (sql != o.sql)
                 return false;
             ++m_seen;
+            m_fullTextSeen = m_fullTextSeen || type == u"table";
             return true;
         }
     if (type != u"table" || name.compare(table, Qt::CaseInsensitive) != 0)
@@ -149,7 +150,11 @@ bool SearchIndexLayout::whole() const
 
 bool SearchIndexLayout::wholeOrNone() const
 {
-    return whole() || (m_seen == 0 && !m_tableSeen);
+    // Its triggers alone, exactly as made, are an index whose table was lost:
+    // the open makes the table again from the records.
+    const bool tableLost =
+        !m_want.empty() && !m_tableSeen && !m_fullTextSeen && m_seen == int(m_want.size()) - 1;
+    return whole() || (m_seen == 0 && !m_tableSeen) || tableLost;
 }
 
 QString rebuildSearchIndexSql(const FileDecl& decl, const QString& schema)

@@ -66,7 +66,8 @@ private:
     std::vector<SearchIndexObject> m_want;
     QString m_table;
     int m_seen = 0;
-    bool m_tableSeen = false;
+    bool m_tableSeen = false;    // SQLite's storage of the full-text table
+    bool m_fullTextSeen = false; // the full-text table itself
 };
 
 // Refills the index from the records (the statement, for the schema given).

@@ -1,5 +1,8 @@
 #include "data/storage_services.h"
 
+#include "data/leftovers.h"
+#include "data/startup.h"
+
 namespace koral {
 
 namespace {
@@ -11,6 +14,13 @@ StorageServices::StorageServices(MessagePresenter& presenter)
 {
     m_upgrade.install();
     g_current = this;
+    // Made once as the program starts: what work cut off in an earlier run
+    // left beside the data files goes first.
+    QStringList labels;
+    for (const FileDecl* f : Dictionary::files(Startup::edition()))
+        labels << QString::fromLatin1(f->label);
+    labels << QString::fromLatin1(Dictionary::versionFile().label);
+    Leftovers::removeAtStart(labels);
 }
 
 StorageServices::~StorageServices()

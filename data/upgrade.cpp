@@ -216,6 +216,7 @@ void Upgrade::updateFileLocked(KeyedFile& file, const QString& nameArgument, boo
         file.close();
         return;
     }
+    const int openError = file.errorCode();
     file.close();
 
     const QString argument = flag ? QString() : nameArgument;
@@ -258,6 +259,11 @@ void Upgrade::updateFileLocked(KeyedFile& file, const QString& nameArgument, boo
         versions.close();
     }
     if (stored == current) {
+        // A file of the current version that holds what its layout does not
+        // (an object another program added) is no matter of versions: the
+        // counted open refuses it with its own message, the only one shown.
+        if (openError == LayoutDiffers)
+            return;
         upgradeError(QStringLiteral("It is not posible to upgrade the file: ") + name +
                      QStringLiteral(".|There is no valid information of version."));
         return;

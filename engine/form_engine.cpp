@@ -633,9 +633,15 @@ void FormEngine::stayOpen()
 bool FormEngine::addRecord()
 {
     StandardMessages& messages = m_opener.messages();
-    const int rc = m_file->add();
+    // The records its links name are checked in the add's own transaction.
+    const int rc = Integrity(m_context, m_opener).addRecord(m_decl.file);
     if (rc == NoError)
         return true;
+    if (rc == Integrity::Failed) { // shown already
+        m_file->clearCurrent();
+        stayOpen();
+        return false;
+    }
     const ErrorState error(rc, m_file->errorText());
     // The record in the buffer is a new one: no stored record, also not the
     // one this form added last, is left out of the clash test.

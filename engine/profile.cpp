@@ -1,5 +1,6 @@
 #include "engine/profile.h"
 
+#include <algorithm>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
@@ -82,11 +83,19 @@ QString Profile::value(const QString& section, const QString& key,
 
 bool Profile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    if (!isPlainName(section) || !isPlainName(key))
+    return setValues(section, {{key, value}});
+}
+
+bool Profile::setValues(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
+    if (!isPlainName(section) || !std::all_of(values.begin(), values.end(),
+                                              [](const auto& v) { return isPlainName(v.first); }))
         return false;
     QSettings settings(path(), QSettings::IniFormat);
     enterSection(settings, section);
-    settings.setValue(existingSpelling(settings.childKeys(), key), value);
+    const QStringList keys = settings.childKeys();
+    for (const auto& [key, value] : values)
+        settings.setValue(existingSpelling(keys, key), value);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

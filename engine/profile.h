@@ -6,7 +6,10 @@
 // writes the file itself, so two windows or two programs sharing a profile
 // see each other's values. Safe to use from any thread.
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace koral {
 
@@ -27,6 +30,9 @@ public:
     // False when the value could not be written (no such folder, read-only file)
     // or the section or key is not a plain name.
     bool setValue(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section in a single write of the file; none is
+    // written when one of the names is not plain.
+    bool setValues(const QString& section, const QList<std::pair<QString, QString>>& values);
     QString path() const;
 
 private:

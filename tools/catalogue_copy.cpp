@@ -2,6 +2,7 @@
 
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
+#include "data/leftovers.h"
 #include "data/standard_messages.h"
 
 #include <QDir>
@@ -60,10 +61,16 @@ QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringL
                                                 "copy there is left as it was")});
             continue;
         }
-        if (file.copyTo(destination.absoluteFilePath(label)) != NoError)
+        // A copy of an earlier run that was cut off (a full disk, a kill)
+        // left its working file and journal: they go before and after.
+        const QString target = KeyedFile::pathFor(destination.absoluteFilePath(label));
+        Leftovers::removeCopying(target);
+        if (file.copyTo(destination.absoluteFilePath(label)) != NoError) {
             problems.append({label, folder, reasonFor(file)});
-        else if (copied)
+            Leftovers::removeCopying(target);
+        } else if (copied) {
             *copied << label;
+        }
     }
     return problems;
 }

@@ -48,10 +48,15 @@ public:
     QString errorText() const { return m_errorText; }
     // Whether the index was reached at all.
     virtual bool isOpen() const = 0;
+    // The source (into searchSources()) whose index the last failed read
+    // found damaged, marked for its repair; -1 when none.
+    int damagedSource() const { return m_damaged; }
+    void clearDamaged() { m_damaged = -1; }
 
 protected:
     std::vector<int> m_sources;
     QString m_errorText;
+    int m_damaged = -1;
 };
 
 // Hits are at most this long in their title, and a snippet this many words.

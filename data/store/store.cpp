@@ -57,6 +57,12 @@ bool FileStore::damageNoted(const QString& path)
     return g_damaged.count(path) > 0;
 }
 
+void FileStore::noteDamage(const QString& path)
+{
+    std::lock_guard lock(g_damageMutex);
+    g_damaged.insert(path);
+}
+
 void FileStore::clearDamageNote(const QString& path)
 {
     std::lock_guard lock(g_damageMutex);

@@ -162,7 +162,11 @@ public:
     virtual QString stateMark() const { return {}; }
     // Whether the keys find what the records hold: on the open file's own
     // connection, or with fresh on one of its own (after a rebuild).
-    virtual bool keysIntact(bool fresh, QString* why = nullptr) { return true; }
+    // *locked tells a probe that another station's lock kept from reading.
+    virtual bool keysIntact(bool fresh, QString* why = nullptr, bool* locked = nullptr)
+    {
+        return true;
+    }
     // Whether every record reads by its row alone, without any key.
     virtual bool tableReadable(QString* why = nullptr) { return true; }
     // The whole file read and checked, every page of its records and keys
@@ -179,6 +183,7 @@ public:
     // since its last repair.
     static bool damageNoted(const QString& path);
     static void clearDamageNote(const QString& path);
+    static void noteDamage(const QString& path);
 
     using ConversionProgress = std::function<void(const KeyConversionProgress&)>;
     static void setConversionProgress(ConversionProgress progress);

@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
@@ -652,9 +653,10 @@ void FrameBase::savePlacement() const
     const int values[5] = {normal.x(), normal.y(), normal.width(), normal.height(),
                            isMaximized() ? 1 : 0};
     // A frame that was never shown restored has no size of its own to keep.
+    QList<std::pair<QString, QString>> kept;
     for (int i = normal.isValid() ? 0 : 4; i < 5; ++i)
-        profile.setValue(section, QString::fromLatin1(kPlacementKeys[i]),
-                         QString::number(values[i]));
+        kept.append({QString::fromLatin1(kPlacementKeys[i]), QString::number(values[i])});
+    profile.setValues(section, kept);
 }
 
 void FrameBase::buildMenus(const std::vector<MenuTable>& menus)
@@ -957,6 +959,15 @@ void FrameBase::perform(StandardAction action)
     }
 }
 
+QPrinter& FrameBase::printer()
+{
+    if (m_sharedPrinter)
+        return m_sharedPrinter();
+    if (!m_ownPrinter)
+        m_ownPrinter = std::make_unique<QPrinter>();
+    return *m_ownPrinter;
+}
+
 void FrameBase::askPrintSetup()
 {
     QPrinter& shared = printer();
@@ -1058,7 +1069,7 @@ void watchFirstPaint(QWidget* frame, const QElapsedTimer& started)
 void FrameBase::useWindowServices(WindowServices& services)
 {
     services.setMdiArea(m_mdi);
-    m_printerInUse = &services.printer();
+    m_sharedPrinter = [&services]() -> QPrinter& { return services.printer(); };
     setProcedureStarter(services.starter());
     setProcedureCaller(services.frameCaller());
     m_closeProcedures = [&services] { return services.closeAll(); };

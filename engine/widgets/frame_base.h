@@ -9,7 +9,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QPrinter>
 #include <QString>
 #include <QTimer>
 
@@ -22,6 +21,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QToolBar;
 
 namespace koral {
@@ -183,8 +183,9 @@ public:
     static constexpr const char* PlacementSection = "Frame";
 
     // The printer that prints use, as Print Setup left it: the window
-    // services' one once the frame uses them.
-    QPrinter& printer() { return *m_printerInUse; }
+    // services' one once the frame uses them. Made when first asked for, as
+    // making one asks the print system for its printers.
+    QPrinter& printer();
 
     // Status zones 1 and 2 as shown, and as they are computed for this moment.
     QString dateZoneText() const;
@@ -241,8 +242,8 @@ private:
     int m_timerHundredths = 100;
     bool m_keepsPlacement = false;
     void fillScreen();
-    QPrinter m_printer;
-    QPrinter* m_printerInUse = &m_printer;
+    std::unique_ptr<QPrinter> m_ownPrinter;
+    std::function<QPrinter&()> m_sharedPrinter; // the window services' one, once used
     ProcedureHook m_starter;
     QString m_notStartedLine; // the status bar's line of a run that did not start
     ProcedureHook m_caller;

@@ -32,6 +32,9 @@ namespace {
 
 const QString ToServerItem = QStringLiteral("&File > &Copy this catalogue to a server...");
 const QString ToFolderItem = QStringLiteral("&File > C&opy the server's catalogue to a folder...");
+const QString ReportsOutItem = QStringLiteral("&File > Save the server's reports to a fo&lder...");
+const QString ReportsInItem =
+    QStringLiteral("&File > &Upload reports from a folder to the server...");
 
 std::vector<const FileDecl*> catalogueFiles()
 {
@@ -376,6 +379,47 @@ private slots:
     // Where a command does not fit the store it explains why and asks
     // nothing more; a password typed into the connection string is refused
     // and told where it belongs, by the dialog as by the command.
+    // The server's reports out to a folder and in from one, on request: a
+    // report uploaded from one folder comes out whole into another. On files
+    // both commands say where the reports are instead.
+    void reportsMoveOnRequest()
+    {
+        for (const QString& item : {ReportsOutItem, ReportsInItem}) {
+            ScriptedAsker asker;
+            choose(item);
+            QCOMPARE(asker.asked().size(), 1);
+            QVERIFY(asker.asked()[0].message.text.contains(QStringLiteral("not on a server")));
+        }
+        QVERIFY(ServerStore::useServer(connection(m_database)));
+        QString why;
+        QVERIFY2(CatalogueMove::toServer(m_data, {}, &why) == int(NoError), qPrintable(why));
+        const QString in = m_root.filePath(QStringLiteral("reports-in"));
+        const QString out = m_root.filePath(QStringLiteral("reports-out"));
+        QVERIFY(QDir().mkpath(in));
+        const QByteArray report("{\"format\": \"koral-report\", \"version\": 1}\n");
+        QFile file(QDir(in).filePath(QStringLiteral("SITES.krp")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(report);
+        file.close();
+        {
+            ScriptedAsker asker;
+            asker.setNextFile(in);
+            choose(ReportsInItem);
+            QCOMPARE(asker.asked().size(), 1);
+            QVERIFY2(status().contains(QStringLiteral("are on the server")), qPrintable(status()));
+        }
+        {
+            ScriptedAsker asker;
+            asker.setNextFile(out);
+            choose(ReportsOutItem);
+            QCOMPARE(asker.asked().size(), 1);
+            QVERIFY2(status().contains(QStringLiteral("are saved to")), qPrintable(status()));
+        }
+        QFile back(QDir(out).filePath(QStringLiteral("SITES.krp")));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), report);
+    }
+
     void commandsOutOfPlaceOrWithAPassword()
     {
         {

@@ -25,6 +25,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -41,11 +42,48 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace koral;
 using namespace koral::test;
 
 namespace {
+
+// How often a file that exists is saved from now on, as the kernel reports
+// it: each save writes a new copy and renames it over the file. (Reading the
+// profile opens it for writing too, so closes after writing say nothing; the
+// moves away are watched too, or the kernel would fold repeated moves in.)
+class ProfileWrites
+{
+public:
+    explicit ProfileWrites(const QString& path)
+        : m_name(QFile::encodeName(QFileInfo(path).fileName())),
+          m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~ProfileWrites() { ::close(m_fd); }
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = ::read(m_fd, buffer, sizeof buffer)) > 0)
+            for (char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && m_name == event->name)
+                    ++m_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return m_count;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd;
+    int m_count = 0;
+};
 
 // The menu tree of koral, in order, as the user sees it.
 std::vector<Row> expectedMenus()
@@ -80,6 +118,12 @@ std::vector<Row> expectedMenus()
     item("C&opy the server's catalogue to a folder...",
          "Copy the whole catalogue from its database server to files of a folder",
          "call COPYTOFOLDER");
+    item("Save the server's reports to a fo&lder...",
+         "Write the report files that the stations of the server's catalogue share into a folder",
+         "call REPORTSTOFOLDER");
+    item("&Upload reports from a folder to the server...",
+         "Add the report files of a folder to the server's catalogue, for every station",
+         "call REPORTSFROMFOLDER");
     sep();
     item(R"(Create &Viewer Disk: " Koral - on a Floppy ! ")",
          "Four easy steps to share your data with others  ...", start("KORALFLOPPY"));
@@ -717,6 +761,9 @@ private slots:
         const QString section = QString::fromLatin1(FrameBase::PlacementSection);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect left(screen.topLeft() + QPoint(30, 40), QSize(720, 480));
+        // The profile holds other settings already, so every save replaces it.
+        QVERIFY(Profile::application().setValue(
+            QStringLiteral("KORAL"), QStringLiteral("ReportWriterSortOrder"), QStringLiteral("0")));
         {
             MainFrame frame;
             frame.restorePlacement(); // nothing kept yet: most of the screen
@@ -724,7 +771,11 @@ private slots:
             frame.show();
             QVERIFY(QTest::qWaitForWindowExposed(&frame));
             frame.setGeometry(left);
+            // Each write of the profile locks it and syncs it to disk: the
+            // whole placement goes in one.
+            ProfileWrites writes(Profile::application().path());
             QVERIFY(frame.close());
+            QCOMPARE(writes.count(), 1);
         }
         {
             MainFrame frame;

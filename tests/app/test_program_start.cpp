@@ -2,15 +2,22 @@
 // argument, and one window per folder. Each case starts the real programs.
 #include "engine/single_start.h"
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -74,12 +81,84 @@ QProcessEnvironment offscreen(const QTemporaryDir& home)
     return env;
 }
 
+// A print server that answers nothing: it listens on a port of its own on
+// 127.0.0.1, which CUPS_SERVER points the print system at.
+struct SilentPrintServer
+{
+    int fd = -1;
+    quint16 port = 0;
+    SilentPrintServer()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+    }
+    ~SilentPrintServer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+    // A connection made to it waits to be taken: the handshake is over by
+    // the time the connecting call returns.
+    bool wasAsked() const
+    {
+        pollfd waiting{fd, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 1;
+    }
+};
+
 } // namespace
 
 class TestProgramStart : public QObject
 {
     Q_OBJECT
 private slots:
+    // Making a printer asks the print system for its printers, a network
+    // round trip: neither program may do it before its frame has painted.
+    void firstPaintAsksNoPrintServer()
+    {
+        SilentPrintServer server;
+        QVERIFY(server.port != 0);
+        for (const char* program : {"koral", "krfloppy"}) {
+            QTemporaryDir tmp;
+            QProcessEnvironment env = offscreen(tmp);
+            env.insert(QStringLiteral("CUPS_SERVER"), server.address());
+            env.insert(QStringLiteral("KORAL_MEASURE_STARTUP"), QStringLiteral("1"));
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(programPath(QString::fromLatin1(program)),
+                    {tmp.filePath(QStringLiteral("data"))});
+            // A program that asks waits on the server and never paints.
+            const bool finished = p.waitForFinished(20000);
+            QVERIFY2(!server.wasAsked(), program);
+            QVERIFY2(finished, program);
+            QVERIFY2(p.readAllStandardOutput().contains("startup-to-first-paint-ms"), program);
+        }
+        // The stand-in is the one a printer asks: listing the printers here
+        // reaches it (answered by closing, so that the list comes back empty).
+        std::atomic<bool> taken{false};
+        std::thread answer([&] {
+            const int c = ::accept4(server.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            taken = c >= 0;
+            if (c >= 0)
+                ::close(c);
+        });
+        qputenv("CUPS_SERVER", server.address().toLatin1());
+        QPrinterInfo::availablePrinterNames();
+        qunsetenv("CUPS_SERVER");
+        ::shutdown(server.fd, SHUT_RDWR); // ends a wait that nothing reached
+        answer.join();
+        QVERIFY(taken);
+    }
+
     void versionNamesTheRuntime_data()
     {
         QTest::addColumn<QString>("program");

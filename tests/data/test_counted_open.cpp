@@ -85,11 +85,13 @@ private slots:
         m_saved = enterTestFolder(m_dir.path());
         // Damage to a file's pages and its repair belong to files in the
         // folder; the server keeps its tables and keys whole itself.
-        static const QStringList damageOfFiles{
-            "damagedKeys",           "damageAfterACleanOpenIsFound",
-            "unrepairable",          "damageMetAnywhere",
-            "damageMetByAWrite",     "rebuildCutOff",
-            "foreignObjectsRefused", "lockedFileOpensAfterRecover"};
+        static const QStringList damageOfFiles{"damagedKeys",
+                                               "damageAfterACleanOpenIsFound",
+                                               "unrepairable",
+                                               "damageMetAnywhere",
+                                               "damageMetByAWrite",
+                                               "rebuildCutOff",
+                                               "lockedFileOpensAfterRecover"};
         if (testsOnServer() && damageOfFiles.contains(QLatin1String(QTest::currentTestFunction())))
             QSKIP("damage to the pages or locks of a file in the folder");
         if (!testsOnServer() && QTest::currentTestFunction() == QByteArray("serverRefusals"))
@@ -459,10 +461,23 @@ private slots:
 
     // A file holding an object that the program did not make is of another
     // layout: refused with message 1 and "Invalid File!", its code never run
-    // (here a trigger that would delete every other category on a save).
+    // (here a trigger or a rule that would delete every other category on a
+    // save). The file's version is current (it was opened before), and the
+    // upgrade, which has nothing to convert, says nothing of its own.
     void foreignObjectsRefused_data()
     {
         QTest::addColumn<QString>("sql");
+        if (testsOnServer()) {
+            QTest::newRow("rule") << "CREATE RULE wipe AS ON UPDATE TO \"WEBTYPES\" DO ALSO "
+                                     "DELETE FROM \"WEBTYPES\" WHERE \"_id\" <> new.\"_id\"";
+            QTest::newRow("trigger")
+                << "CREATE FUNCTION \"WEBTYPES\".wipe() RETURNS trigger LANGUAGE plpgsql AS "
+                   "$$BEGIN DELETE FROM \"WEBTYPES\" WHERE \"_id\" <> NEW.\"_id\"; RETURN NEW; "
+                   "END$$; CREATE TRIGGER wipe AFTER UPDATE ON \"WEBTYPES\" FOR EACH ROW EXECUTE "
+                   "FUNCTION \"WEBTYPES\".wipe()";
+            QTest::newRow("view") << "CREATE VIEW everything AS SELECT * FROM \"WEBTYPES\"";
+            return;
+        }
         QTest::newRow("trigger") << "CREATE TRIGGER wipe AFTER UPDATE ON WEBTYPES BEGIN "
                                     "DELETE FROM WEBTYPES WHERE _id <> new._id; END";
         QTest::newRow("view") << "CREATE VIEW everything AS SELECT * FROM WEBTYPES";
@@ -474,28 +489,40 @@ private slots:
     {
         QFETCH(QString, sql);
         DataContext ctx(Edition::Full);
+        KeyedFile& f = *ctx.file(QStringLiteral("WEBTYPES"));
+        // An open as a window's, with the upgrade in place: the captions of
+        // the messages shown, then the halts.
+        auto open = [&] {
+            ScriptedPresenter presenter;
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            Upgrade upgrade(opener);
+            upgrade.install();
+            QStringList out;
+            try {
+                opener.open(f);
+                opener.close(f);
+            } catch (const ProgramHalt&) {
+            }
+            for (const MessageRequest& m : presenter.shown())
+                out << m.caption + u':' + QString::number(m.text.contains(u"WEBTYPES"));
+            return out + presenter.halts();
+        };
+        QCOMPARE(open(), QStringList{});
         for (int i = 0; i < 50; ++i)
             QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("type %1").arg(i)}}),
                      0);
-        const QString path = KeyedFile::pathFor(QStringLiteral("WEBTYPES"));
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        QCOMPARE(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-
-        ScriptedPresenter presenter;
-        StandardMessages messages(presenter);
-        CountedOpen opener(messages);
-        Upgrade upgrade(opener);
-        upgrade.install();
-        KeyedFile& f = *ctx.file(QStringLiteral("WEBTYPES"));
-        QVERIFY_THROWS_EXCEPTION(ProgramHalt, opener.open(f));
-        QCOMPARE(presenter.shown().size(), 1);
-        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid File"));
-        QVERIFY(presenter.shown()[0].text.contains(u"WEBTYPES"));
-        QCOMPARE(presenter.halts(), QStringList{QStringLiteral("Invalid File!")});
+        if (testsOnServer()) {
+            QCOMPARE(serverValue(QStringLiteral("WEBTYPES"), sql), 0);
+        } else {
+            QVERIFY(sqliteExec(KeyedFile::pathFor(QStringLiteral("WEBTYPES")), sql));
+        }
+        QCOMPARE(open(),
+                 (QStringList{QStringLiteral("Invalid File:1"), QStringLiteral("Invalid File!")}));
         QVERIFY(!f.isOpen());
-        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM WEBTYPES")), 50);
+        QCOMPARE(storeValue(QStringLiteral("WEBTYPES"), QStringLiteral("SELECT count(*) FROM "
+                                                                       "\"WEBTYPES\"")),
+                 50);
         QCOMPARE(f.open(), int(LayoutDiffers));
     }
 

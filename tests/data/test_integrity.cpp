@@ -112,6 +112,26 @@ QStringList failingCheck()
     return out;
 }
 
+// Lets a helper that stopped itself go on (never any other process: a
+// helper that has ended has no id).
+void continueHelper(QProcess& p)
+{
+    const qint64 pid = p.processId();
+    if (pid > 0 && p.state() == QProcess::Running)
+        ::kill(pid_t(pid), SIGCONT);
+}
+
+// Whether the process has stopped on a signal (as /proc tells it).
+bool stoppedBySignal(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end > 0 && line.mid(end + 2, 1) == "T";
+}
+
 // What a helper printed after its first line: the captions of its messages.
 QStringList helperCaptions(QProcess& p)
 {
@@ -723,6 +743,154 @@ private slots:
         QVERIFY(!Relations::parentRule(QStringLiteral("EMCATEG"), Edition::Viewer));
         QCOMPARE(integrity.deleteRecord(QStringLiteral("EMCATEG")), 1);
         m_opener->close(f);
+    }
+
+    // Another station stops in the middle of a cascade delete (a laptop
+    // asleep, a share that stalls) before its first write, during it, or as
+    // its commit writes NETADDR: this station's read of NETADDR reads on or
+    // finds the file locked, its write gets message 34, and its open of
+    // NETADDR opens or shows message 34 and tries again; none halts or takes
+    // the lock for damage. Once the other goes on, its delete ends whole and
+    // this station's work goes on too.
+    void stalledStationDuringACascade_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("readable"); // whether NETADDR can be read meanwhile
+        QTest::newRow("before") << "before" << true;
+        QTest::newRow("during") << "during" << true;
+        QTest::newRow("commit") << "commit" << false;
+    }
+    void stalledStationDuringACascade()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, readable);
+        if (testsOnServer())
+            QSKIP("the locks of files in the folder");
+        KeyedFile& item = openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_stalled_station"),
+                    {QDir::currentPath(), moment, QStringLiteral("delete"), QStringLiteral("A1")});
+        QVERIFY(other.waitForStarted(5000));
+        while (!other.canReadLine())
+            QVERIFY(other.waitForReadyRead(20000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("stopping"));
+        QTRY_VERIFY(stoppedBySignal(other.processId()));
+        const auto resume = [&] { continueHelper(other); };
+        const auto guard = qScopeGuard([&] {
+            resume();
+            other.waitForFinished(20000);
+        });
+
+        // The read.
+        const int read = getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1"));
+        QCOMPARE(read, readable ? int(NoError) : int(FileLocked));
+        QVERIFY(!KeyedFile::damageNoted(item.path()));
+
+        // The write.
+        item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen stalled"));
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 1);
+        QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
+
+        // The open, by a second station of this process; the first goes on
+        // once the message is shown.
+        {
+            ScriptedPresenter presenter;
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            presenter.onShow = [&](const MessageRequest&) { resume(); };
+            DataContext ctx(Edition::Full);
+            KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
+            opener.open(f);
+            QVERIFY(f.isOpen());
+            QStringList shown;
+            for (const MessageRequest& m : presenter.shown())
+                shown << m.caption;
+            QCOMPARE(shown, readable ? QStringList{}
+                                     : QStringList{QStringLiteral("Transaction Framing Error")});
+            if (!readable)
+                QVERIFY2(presenter.shown()[0].text.contains(u"NETADDR"),
+                         qPrintable(presenter.shown()[0].text));
+            QVERIFY(presenter.halts().isEmpty());
+            opener.close(f);
+        }
+
+        resume();
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(other.readAll().trimmed(), QByteArray());
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "A1"), 0);
+        QCOMPARE(countWhere(*m_ctx, "WEBPAGES"), 1);
+        QCOMPARE(failingCheck(), QStringList());
+        // This station's work goes on: the item reads and saves.
+        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
+        m_integrity->saveKey(QStringLiteral("NETADDR"));
+        item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen again"));
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 0);
+        m_opener->close(item);
+    }
+
+    // An add of an item to a category that another station renames while
+    // the add waits for the rename's lock (stopped as the rename commits, and
+    // on the server with the rename done first): the add names the category
+    // that is gone and writes nothing; no item is left in a category that
+    // does not exist.
+    void addDuringACategoryRename()
+    {
+        QCOMPARE(
+            addMany(*m_ctx, "NETADDR", 50, "NET:NETADDR_ID", "NET:TYPE", QStringLiteral("News")),
+            0);
+        // The form that adds holds its file open.
+        KeyedFile& items = *m_ctx->file(QStringLiteral("NETADDR"));
+        m_opener->open(items);
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_stalled_station"),
+                    {QDir::currentPath(), QStringLiteral("commit"), QStringLiteral("rename"),
+                     QStringLiteral("News"), QStringLiteral("Press")});
+        QVERIFY(other.waitForStarted(5000));
+        while (!other.canReadLine())
+            QVERIFY(other.waitForReadyRead(20000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("stopping"));
+        const auto resume = [&] { continueHelper(other); };
+        const auto finished = [&] {
+            return other.state() == QProcess::NotRunning || other.waitForFinished(20000);
+        };
+        const auto guard = qScopeGuard([&] {
+            resume();
+            finished();
+        });
+        if (testsOnServer())
+            QVERIFY(finished());
+        else
+            QTRY_VERIFY(stoppedBySignal(other.processId()));
+
+        // The form checked the category when it was chosen; the add then
+        // waits for the rename, which goes on as the add starts.
+        items.buffer().clear();
+        items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("Z1"));
+        items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("News"));
+        if (!testsOnServer())
+            resume();
+        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Failed));
+        QCOMPARE(captions(), QStringList{"Record Insert Error"});
+        QCOMPARE(m_presenter->shown()[0].text,
+                 QStringLiteral("The category \"News\" no longer exists: pick another."));
+
+        QVERIFY(finished());
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "Z1"), 0);
+        for (const char* gone : {"News", "NEWS"})
+            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", QLatin1String(gone)), 0);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Press"), 52);
+        // The category that is there takes the item.
+        items.clearCurrent();
+        items.buffer().clear();
+        items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("Z1"));
+        items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Press"));
+        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Done));
+        m_opener->close(items);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "Z1"), 1);
     }
 
     // kill -9 of a process in the middle of a large cascade delete, at

@@ -75,6 +75,39 @@ bool indexInStep(const QString& label)
            sqliteCheck(KeyedFile::pathFor(label)) == u"ok";
 }
 
+// Every hit of a word, page by page, as the search window reads them.
+int allHits(CatalogueSearch& search, const QString& word, QString* error)
+{
+    if (!search.setQuery(word))
+        return -1;
+    int hits = 0;
+    SearchPlace place;
+    for (;;) {
+        const std::vector<SearchHit> page = search.page(place, 1000);
+        if (!search.errorText().isEmpty()) {
+            *error = search.errorText();
+            return hits;
+        }
+        hits += int(page.size());
+        if (page.size() < 1000)
+            return hits;
+        place = {page.back().source, page.back().row};
+    }
+}
+
+// Damage to a file's word index, as a damaged disk or another program leaves it.
+bool damageSearchIndex(const QString& path, const QString& how)
+{
+    if (how == u"page")
+        return damagePage(path, pageOf(path, QStringLiteral("NETADDR_search_data"), true));
+    if (how == u"scrambled")
+        return sqliteExec(path, QStringLiteral("UPDATE NETADDR_search_data SET block = "
+                                               "randomblob(length(block)) WHERE id > 10"));
+    if (how == u"storage")
+        return sqliteExec(path, QStringLiteral("DROP TABLE NETADDR_search_data"));
+    return sqliteExec(path, QStringLiteral("DROP TABLE NETADDR_search")); // its triggers stay
+}
+
 void addItem(DataContext& ctx, const QString& id, const QString& title)
 {
     QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TITLE", title}}), 0);
@@ -418,6 +451,91 @@ private slots:
         KeyedFile::setConversionProgress({});
         f.close();
         QVERIFY(stages.isEmpty());
+    }
+
+    // A damaged word index is found by the open's probe, or by the first
+    // search that meets it when it came while the file was open; either way
+    // the index is made whole once the user agrees (message 2) and the search
+    // finds every record again, the other files' too.
+    void damagedIndexHeals_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("whileOpen");
+        for (const char* damage : {"page", "scrambled", "storage"}) {
+            QTest::addRow("%s, found by the open", damage) << QString::fromLatin1(damage) << false;
+            QTest::addRow("%s, found by a search", damage) << QString::fromLatin1(damage) << true;
+        }
+        // Its triggers alone: the open makes the index again as for a file
+        // from before it, without asking.
+        QTest::addRow("table lost, at the open") << QStringLiteral("table") << false;
+    }
+    void damagedIndexHeals()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, whileOpen);
+        if (testsOnServer())
+            QSKIP("the pages of a file in the folder");
+        {
+            DataContext ctx(Edition::Full);
+            QCOMPARE(addRecord(ctx, "NOTES",
+                               {{"NOT:NOTE_ID", QStringLiteral("N1")},
+                                {"NOT:NOTE", QStringLiteral("Walrus note")}}),
+                     0);
+            addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
+        }
+        const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
+        QVERIFY(sqliteExec(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL "
+                                                "SELECT i + 1 FROM n WHERE i < 6000) INSERT "
+                                                "INTO NETADDR(NETADDR_ID, _key_NETADDR_ID, "
+                                                "TITLE) SELECT 'B' || i, 'b' || i, 'Walrus ' "
+                                                "|| i FROM n")));
+        const int records = 6000 + 1; // the items and the note
+
+        ScriptedPresenter presenter;
+        StandardMessages messages(presenter);
+        CountedOpen opener(messages);
+        KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
+        if (whileOpen)
+            opener.open(f);
+        QVERIFY(damageSearchIndex(path, damage));
+        QVERIFY(!indexInStep(QStringLiteral("NETADDR")));
+        QList<int> stages;
+        KeyedFile::setConversionProgress(
+            [&](const KeyConversionProgress& p) { stages << int(p.stage); });
+        if (damage != u"table")
+            presenter.setNextAnswer(ButtonYes);
+        // As the search window does: its files opened first, then the search.
+        if (!whileOpen)
+            opener.open(f);
+        CatalogueSearch search;
+        QStringList repaired; // with whether the failed search had marked the file
+        search.setRepair([&](const QString& label) {
+            repaired << label + QLatin1String(KeyedFile::damageNoted(path) ? " marked" : "");
+            opener.repair(f);
+            return true;
+        });
+        QString error;
+        QCOMPARE(allHits(search, QStringLiteral("walrus"), &error), records);
+        KeyedFile::setConversionProgress({});
+        QCOMPARE(error, QString());
+        QCOMPARE(repaired,
+                 whileOpen ? QStringList{QStringLiteral("NETADDR marked")} : QStringList{});
+        QVERIFY(presenter.halts().isEmpty());
+        QCOMPARE(presenter.shown().size(), damage == u"table" ? 0 : 1);
+        if (damage != u"table")
+            QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
+        QVERIFY(!stages.isEmpty());
+        QCOMPARE(stages.first(), int(KeyConversionProgress::Started));
+        QCOMPARE(stages.last(), int(KeyConversionProgress::Finished));
+        QVERIFY(!KeyedFile::damageNoted(path));
+        // Writes go on into the whole index.
+        f.buffer().clear();
+        f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("C1"));
+        f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Walrus colony"));
+        QCOMPARE(f.add(), 0);
+        opener.close(f);
+        QCOMPARE(found(QStringLiteral("colony")), QStringList{QStringLiteral("Item C1")});
+        QVERIFY(indexInStep(QStringLiteral("NETADDR")));
     }
 
     // The key rebuild refills an index that another program left behind its

@@ -76,6 +76,12 @@ private slots:
         QCOMPARE(text.count("[koral]"), 1);
         QVERIFY(!text.contains("[KORAL]"));
         QCOMPARE(text.toLower().count("reportwritersortorder"), 1);
+
+        // Several keys at once follow the same rule.
+        QVERIFY(profile.setValues("KORAL", {{"ReportWriterSortOrder", "4"}, {"Width", "70"}}));
+        QCOMPARE(profile.value("koral", "reportwritersortorder"), QString("4"));
+        QCOMPARE(profile.value("koral", "width"), QString("70"));
+        QCOMPARE(read(path).toLower().count("reportwritersortorder"), 1);
     }
 
     // Names that would reach into other sections are refused.
@@ -101,6 +107,8 @@ private slots:
         const QString path = fresh(QStringLiteral("plain.ini"));
         QVERIFY(!Profile(path).setValue(section, key, "x"));
         QCOMPARE(Profile(path).value(section, key, "d"), QString("d"));
+        // Written together with a plain key, neither is written.
+        QVERIFY(!Profile(path).setValues(section, {{"Plain", "1"}, {key, "x"}}));
         QVERIFY(!QFile::exists(path));
     }
 

@@ -4,8 +4,10 @@
 
 #include "data/store/sqlite/sqlite_catalogue_index.h"
 
+#include "data/keyed_file.h"
 #include "data/search_index.h"
 #include "data/sql_name.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/store/store.h"
 
 #include <QFileInfo>
@@ -156,10 +158,20 @@ bool SqliteCatalogueIndex::read(size_t at, const SearchQuery& query, qint64 row,
                                 int limit, std::vector<SearchHit>& out)
 {
     const Statements& file = m_files[at];
+    // Damage to the index shows when its table is set up (as the statement
+    // is prepared) or as it is read: the file is marked for its repair.
+    auto failed = [&] {
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (isSearchIndexDamage(sqlite3_extended_errcode(m_db), m_errorText)) {
+            m_damaged = m_sources[at];
+            KeyedFile::noteDamage(
+                KeyedFile::pathFor(QLatin1String(searchSources()[size_t(m_damaged)].label)));
+        }
+    };
     sqlite3_stmt* stmt = nullptr;
     const QByteArray& sql = after ? file.forward : file.backward;
     if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        failed();
         return false;
     }
     const QByteArray match = query.match.toUtf8();
@@ -168,7 +180,7 @@ bool SqliteCatalogueIndex::read(size_t at, const SearchQuery& query, qint64 row,
     sqlite3_bind_int(stmt, 3, limit);
     const int rc = appendHits(stmt, m_sources[at], query.terms, out);
     if (rc != SQLITE_DONE)
-        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        failed();
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }

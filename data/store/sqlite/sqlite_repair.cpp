@@ -8,6 +8,7 @@
 #include "data/key_collation.h"
 #include "data/sql_name.h"
 #include "data/store/sqlite/sqlite_functions.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/store/sqlite/sqlite_store.h"
 
 #include <cerrno>
@@ -26,15 +27,23 @@ namespace koral::sqlite_repair {
 namespace {
 
 constexpr int SamplesPerFile = 4;
+// The time the probe gives the word index's own check, which reads the whole
+// index: a small catalogue's is read to its end, a large one's damage is found
+// by the search that meets it.
+constexpr int IndexCheckMillis = 100;
 
 // One statement on the checking connection; false on any error but the end.
 struct Probe
 {
     sqlite3* db;
     QString* why;
+    bool* locked = nullptr; // set when another connection's lock stopped the read
 
     bool fail(const char* what)
     {
+        const int code = sqlite3_errcode(db);
+        if (locked && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+            *locked = true;
         if (why)
             *why = QString::fromLatin1(what) + QStringLiteral(": ") +
                    QString::fromUtf8(sqlite3_errmsg(db));
@@ -109,8 +118,9 @@ bool keysIntact(const QString& path, const FileDecl& decl, QString* why)
         sqlite3* db = nullptr;
         ~Connection() { sqlite3_close_v2(db); }
     } connection;
+    // Read/write, for the word index's check; nothing is written.
     if (sqlite3_open_v2(path.toUtf8().constData(), &connection.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         if (why)
             *why = QStringLiteral("cannot open");
         return false;
@@ -120,9 +130,11 @@ bool keysIntact(const QString& path, const FileDecl& decl, QString* why)
     return keysIntact(connection.db, decl, why);
 }
 
-bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
+bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why, bool* locked)
 {
-    Probe probe{db, why};
+    if (locked)
+        *locked = false;
+    Probe probe{db, why, locked};
     auto done = [](bool ok) { return ok; };
     const QString table = quoted(decl.table);
 
@@ -244,6 +256,9 @@ bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why)
                 return done(false);
             }
     }
+    // Last, as it takes the write lock until the probe's read ends.
+    if (checkSearchIndex(db, decl, IndexCheckMillis, why) == SearchIndexState::Damaged)
+        return done(false);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return done(true);
 }

@@ -24,7 +24,8 @@ QString fileState(const QString& path);
 // the size of the file.
 bool keysIntact(const QString& path, const FileDecl& decl, QString* why = nullptr);
 // The same over a connection to the file that is open already.
-bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr);
+// *locked tells a probe that another connection's lock kept from reading.
+bool keysIntact(sqlite3* db, const FileDecl& decl, QString* why = nullptr, bool* locked = nullptr);
 // Whether every record of the table reads by its row alone, every field and
 // memo, without any key.
 bool tableReadable(const QString& path, const FileDecl& decl, QString* why = nullptr);

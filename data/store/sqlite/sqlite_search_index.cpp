@@ -9,6 +9,7 @@
 #include "data/store/sqlite/sqlite_key_triggers.h"
 
 #include <map>
+#include <QElapsedTimer>
 #include <sqlite3.h>
 
 namespace koral {
@@ -99,6 +100,10 @@ int createSearchIndex(sqlite3* db, const FileDecl& decl, const std::function<voi
     if (rc != SQLITE_OK)
         return rc;
     if (!hasSearchIndex(db, decl)) {
+        // Triggers left by an index whose table was lost are made again with it.
+        for (const SearchIndexObject& o : searchIndexObjects(decl))
+            if (rc == SQLITE_OK && o.type == u"trigger")
+                rc = exec(QStringLiteral("DROP TRIGGER IF EXISTS main.") + quoted(o.name));
         for (const SearchIndexObject& o : searchIndexObjects(decl))
             if (rc == SQLITE_OK)
                 rc = exec(o.sql);
@@ -155,6 +160,48 @@ void guardIndexTriggers(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
     sqlite3_set_authorizer(db, authorize, nullptr);
+}
+
+SearchIndexState checkSearchIndex(sqlite3* db, const FileDecl& decl, int budgetMs, QString* why)
+{
+    if (!searchSourceOf(decl) || !hasSearchIndex(db, decl))
+        return SearchIndexState::Sound;
+    // The check is a command written to the index: it takes the file's write
+    // lock for as long as it reads, so it never waits for another station's,
+    // and it is cut off when its time is up.
+    QElapsedTimer clock;
+    clock.start();
+    const auto overTime = [](void* c) {
+        const auto* t = static_cast<std::pair<QElapsedTimer*, int>*>(c);
+        return t->first->elapsed() > t->second ? 1 : 0;
+    };
+    std::pair<QElapsedTimer*, int> deadline{&clock, budgetMs};
+    sqlite3_busy_timeout(db, 0);
+    sqlite3_progress_handler(db, 1000, overTime, &deadline);
+    const QString index = quoted(searchTableName(decl));
+    const QString sql = QStringLiteral("INSERT INTO main.") + index + u'(' + index +
+                        QStringLiteral(", rank) VALUES('integrity-check', 1)");
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const int code = sqlite3_extended_errcode(db);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+    if (rc == SQLITE_OK)
+        return SearchIndexState::Sound;
+    if (!isSearchIndexDamage(code, text))
+        return SearchIndexState::Unchecked;
+    if (why)
+        *why = QStringLiteral("word index: ") + text;
+    return SearchIndexState::Damaged;
+}
+
+bool isSearchIndexDamage(int extendedCode, const QString& message)
+{
+    if ((extendedCode & 0xff) == SQLITE_CORRUPT)
+        return true;
+    // SQLite names the full-text table it could not set up from its storage.
+    return (extendedCode & 0xff) == SQLITE_ERROR &&
+           message.startsWith(QLatin1String("vtable constructor failed"));
 }
 
 } // namespace koral

@@ -283,10 +283,10 @@ public:
                        const std::function<void(int)>& progress) override;
     bool keepsKeysWhole() const override { return false; }
     QString stateMark() const override { return sqlite_repair::fileState(path()); }
-    bool keysIntact(bool fresh, QString* why) override
+    bool keysIntact(bool fresh, QString* why, bool* locked) override
     {
         return fresh || !own ? sqlite_repair::keysIntact(path(), decl(), why)
-                             : sqlite_repair::keysIntact(own, decl(), why);
+                             : sqlite_repair::keysIntact(own, decl(), why, locked);
     }
     bool tableReadable(QString* why) override
     {

@@ -7,7 +7,7 @@
 
 #include "data/error_codes.h"
 #include "data/report_store.h"
-#include "data/server_result.h"
+#include "data/store/server/server_result.h"
 #include "data/server_store.h"
 
 #include <map>

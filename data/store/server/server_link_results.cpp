@@ -3,7 +3,7 @@
 
 #include "data/error_codes.h"
 #include "data/link_result_store.h"
-#include "data/server_result.h"
+#include "data/store/server/server_result.h"
 #include "data/server_store.h"
 
 namespace koral {
