@@ -4,14 +4,14 @@
 
 #include "catalog/catalog_procedures.h"
 #include "email/email_procedures.h"
-#include "engine/widgets/program_run.h"
 #include "report/report_procedures.h"
+#include "startup/program_start.h"
 #include "tools/popup_calendar.h"
 #include "tools/tool_procedures.h"
 
 int main(int argc, char** argv)
 {
-    return koral::runProgram<koral::MainFrame>(
+    return koral::runProgram(
         argc, argv, koral::Edition::Full,
         [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); },
         [](koral::WindowServices& services) {
@@ -20,5 +20,6 @@ int main(int argc, char** argv)
             koral::registerToolProcedures(services);
             koral::registerReportProcedures(services);
             koral::registerCatalogueMove(services);
-        });
+        },
+        [] { return std::make_unique<koral::MainFrame>(); });
 }
