@@ -40,6 +40,7 @@ std::vector<MenuTable> MainFrame::menus()
         {QStringLiteral("&Tools"), QStringLiteral("Tools Menu"), toolsMenu()},
         shared::windowMenu(),
         shared::externalApplicationsMenu(externalMenu()),
+        shared::helpMenu(),
     };
 }
 

@@ -5,10 +5,13 @@
 // With --data the catalogue is a copy of DIR (made by generate_data) instead;
 // with --enlarge the form's window is made PERCENT of its opening size, and
 // --maximise shows the procedure's window maximised in the frame; --expand-all
-// expands every node of a tree.
+// expands every node of a tree; --type types TEXT where the focus is (the
+// search's words); --guide presses F1 in the window in front last
+// and saves the help window it opens instead of the frame.
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
 //                      [--data DIR] [--enlarge PERCENT] [--maximise] [--expand-all] [--picture]
+//                      [--type TEXT] [--guide]
 //
 // The enlarged form of the docs, on generated data:
 //   build/bench/generate_data /tmp/cat --items 1000
@@ -21,15 +24,14 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen screenshot_windows docs/categories-browse.png
 // BROWSEWEBTYPES
 
+#include "app/koral_procedures.h"
 #include "app/main_frame.h"
-#include "catalog/catalog_procedures.h"
 #include "command_line.h"
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data_generator.h"
-#include "email/email_procedures.h"
 #include "engine/clock.h"
 #include "engine/widgets/form_window.h"
 #include "engine/widgets/message_box_presenter.h"
@@ -37,6 +39,8 @@
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
 #include "event_wait.h"
+#include "guide/guide_window.h"
+#include "guide/user_guide.h"
 #include "tools/popup_calendar.h"
 
 #include <cstdio>
@@ -46,6 +50,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -96,7 +102,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
                          "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT] [--maximise] "
-                         "[--expand-all] [--picture]\n");
+                         "[--expand-all] [--picture] [--type TEXT] [--guide]\n");
     return 2;
 }
 
@@ -151,10 +157,11 @@ int main(int argc, char** argv)
         argc, argv,
         {"screenshot_windows",
          "OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N] [--data DIR] [--enlarge "
-         "PERCENT] [--maximise] [--expand-all] [--picture]",
-         "A picture of one window of the koral frame over a generated catalogue.",
-         {"--maximise", "--expand-all", "--picture"},
-         {"--button", "--tab", "--form", "--data", "--enlarge"},
+         "PERCENT] [--maximise] [--expand-all] [--picture] [--type TEXT] [--guide]",
+         "A picture of one window of the koral frame over a generated catalogue, or of the "
+         "guide that F1 opens in it.",
+         {"--maximise", "--expand-all", "--picture", "--guide"},
+         {"--button", "--tab", "--form", "--data", "--enlarge", "--type"},
          2});
     if (!Startup::initialise(Edition::Full))
         return 1;
@@ -169,9 +176,11 @@ int main(int argc, char** argv)
     int enlarge = 0;
     QString form;
     QString data;
+    QString typed;
     bool maximised = false;
     bool expandAll = false;
     bool picture = false;
+    bool guide = false;
     for (int i = 3; i < args.size(); i += 2) {
         if (args[i] == u"--maximise") {
             maximised = true;
@@ -181,6 +190,9 @@ int main(int argc, char** argv)
             --i;
         } else if (args[i] == u"--picture") {
             picture = true;
+            --i;
+        } else if (args[i] == u"--guide") {
+            guide = true;
             --i;
         } else if (i + 1 >= args.size())
             return usage();
@@ -192,6 +204,8 @@ int main(int argc, char** argv)
             form = args[i + 1];
         else if (args[i] == u"--data")
             data = args[i + 1];
+        else if (args[i] == u"--type")
+            typed = args[i + 1];
         else if (args[i] == u"--enlarge")
             enlarge = args[i + 1].toInt();
         else
@@ -232,8 +246,8 @@ int main(int argc, char** argv)
     FormWindow::setDatePicker(
         [](QWidget* anchor, qint32 date) { return popupCalendar(anchor, date); });
     WindowServices services(Edition::Full);
-    registerCatalogProcedures(services);
-    registerEmailProcedures(services);
+    UserGuide::setFolder(QStringLiteral(KORAL_GUIDE_DIR));
+    registerKoralProcedures(services);
     MainFrame frame;
     frame.useWindowServices(services);
     frame.resize(1000, 720);
@@ -274,7 +288,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no form %s to enlarge\n", qPrintable(form));
         return 1;
     }
-    if (!frame.grab().save(out, "PNG")) {
+    if (!typed.isEmpty()) {
+        auto* entry = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!entry) {
+            std::fprintf(stderr, "no entry to type into\n");
+            return 1;
+        }
+        // As typed: the entry's edits, not a text set from outside.
+        for (const QChar c : typed) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(entry, &key);
+        }
+        wait(1000);
+    }
+    QWidget* shown = &frame;
+    if (guide) {
+        // F1 where the focus is, as the user presses it.
+        QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : started;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(at, &press);
+        UserGuide* help = UserGuide::of(services);
+        if (!help || !help->hasWindow()) {
+            std::fprintf(stderr, "F1 opened no guide\n");
+            return 1;
+        }
+        help->window().resize(1000, 640);
+        wait(500);
+        shown = &help->window();
+    }
+    if (!shown->grab().save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }

@@ -33,6 +33,7 @@ PACKAGES=(
   appstream
   desktop-file-utils
   poppler-utils
+  pandoc
   postgresql
   libpq-dev
 )

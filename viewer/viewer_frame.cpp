@@ -23,6 +23,7 @@ std::vector<MenuTable> ViewerFrame::menus()
         {QStringLiteral("&Tools"), QStringLiteral("Tools Menu"), toolsMenu()},
         shared::windowMenu(),
         shared::externalApplicationsMenu(externalMenu()),
+        shared::helpMenu(),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_procedures.h"
 #include "data/storage_services.h"
+#include "guide/user_guide.h"
 #include "report/report_procedures.h"
 
 namespace koral {
@@ -10,6 +11,7 @@ void registerViewerProcedures(WindowServices& services, CountedOpen& opener)
 {
     registerCatalogProcedures(services, opener);
     registerReportProcedures(services, opener);
+    UserGuide::install(services);
 }
 
 void registerViewerProcedures(WindowServices& services)

@@ -1,6 +1,6 @@
 #pragma once
 // What krfloppy answers to: the catalogue's procedures in their viewer-edition
-// form and the report writer, and nothing of the address book, the backup, the
+// form, the report writer and the guide behind F1, and nothing of the address book, the backup, the
 // floppy or the viewer set.
 
 namespace koral {

@@ -10,6 +10,11 @@ EngineWindow::EngineWindow(const ProcedureStart& start, QWidget* parent)
     : ProcedureWindow(start, parent), m_timer(new QTimer(this)), m_hasServices(start.services)
 {
     connect(m_timer, &QTimer::timeout, this, [this] { engineTimerTick(); });
+    // The Help button and the toolbar's "Get Help" open the guide at the window.
+    connect(this, &EngineWindow::helpRequested, this, [this] {
+        if (m_hasServices)
+            services().showHelp(*this);
+    });
 }
 
 void EngineWindow::startResizerAndTimer(int resizeMode, int interval)

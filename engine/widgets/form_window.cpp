@@ -815,6 +815,16 @@ void FormWindow::standardHelp()
         helpAction()(this, c);
         return;
     }
+    // A form of a procedure asks the window services for the guide at the
+    // field in use.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* window = qobject_cast<ProcedureWindow*>(w)) {
+            const int field = m_controls.indexOf(c);
+            if (window->services().showHelp(*window,
+                                            field >= 0 ? m_engine.field(field).field : QString()))
+                return;
+            break;
+        }
     QWidget* at = c ? c : this;
     QWhatsThis::showText(at->mapToGlobal(at->rect().center()),
                          Qt::convertFromPlainText(helpText(c)), at);

@@ -16,7 +16,8 @@
 //     const FormOutcome o = co_await FormWindow::call(decl, context, opener, request);
 //
 // Help: the Help button and the toolbar's "Get Help" press F1 on the window's
-// behalf, in the field last in use. F1 runs the standard help action: the
+// behalf, in the field last in use. F1 runs the standard help action: in a
+// procedure's window, the window services' guide at the field; elsewhere the
 // field's "What's This?" text beside it (the window title, what the form is
 // doing, the field's prompt and tip); the program may install another
 // (setHelpAction).

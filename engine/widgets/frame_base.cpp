@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -444,6 +445,17 @@ MenuTable windowMenu()
                 menuItem("T&ile", "Make all open windows visible", C::action(StandardAction::Tile)),
                 menuItem("&Cascade", "Stack all open windows", C::action(StandardAction::Cascade)),
                 windowList(),
+            }};
+}
+
+MenuTable helpMenu()
+{
+    return {QStringLiteral("&Help"),
+            QStringLiteral("The user's guide"),
+            {
+                menuItem("&User's Guide", "Read the guide to this program", C::start("USERSGUIDE")),
+                menuItem("&Keyboard Shortcuts", "The keys of the frame, lists, forms and trees",
+                         C::start("KEYBOARDSHORTCUTS")),
             }};
 }
 
@@ -1073,6 +1085,19 @@ void FrameBase::useWindowServices(WindowServices& services)
     setProcedureStarter(services.starter());
     setProcedureCaller(services.frameCaller());
     m_closeProcedures = [&services] { return services.closeAll(); };
+    m_openGuide = [&services] {
+        if (services.isRegistered(QStringLiteral("USERSGUIDE")))
+            services.start(QStringLiteral("USERSGUIDE"));
+    };
+}
+
+void FrameBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && m_openGuide) {
+        m_openGuide();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void FrameBase::closeEvent(QCloseEvent* event)

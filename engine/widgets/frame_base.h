@@ -134,6 +134,8 @@ MenuEntry mediaPlayer();
 MenuEntry externalApplication(const char* text, int n);
 MenuTable windowMenu();
 MenuTable externalApplicationsMenu(std::vector<MenuEntry> entries);
+// The guide from its start and at its keys (F1 opens it at a window's section).
+MenuTable helpMenu();
 
 ToolEntry exitButton();
 ToolEntry fileManagerButton();
@@ -217,7 +219,10 @@ protected:
     virtual void redisplay();
 
     void closeEvent(QCloseEvent* event) override;
+    // F1 that no child window took: the guide from its start.
+    void keyPressEvent(QKeyEvent* event) override;
     std::function<bool()> m_closeProcedures;
+    std::function<void()> m_openGuide;
 
 private:
     void buildMenus(const std::vector<MenuTable>& menus);

@@ -315,6 +315,13 @@ void ProcedureWindow::deliver(WindowEvent event, int control)
 
 bool ProcedureWindow::event(QEvent* e)
 {
+    // F1 that no control of the window took: the guide at the window's section.
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_F1 && k->modifiers() == Qt::NoModifier && m_services &&
+            !m_finished && m_services->showHelp(*this))
+            return true;
+    }
     if (e->type() == postedType) {
         auto* p = static_cast<PostedWindowEvent*>(e);
         if (p->m_event == WindowEvent::CloseWindow)
@@ -385,6 +392,21 @@ QPrinter& WindowServices::printer()
 void WindowServices::registerProcedure(const QString& name, Factory factory, Options options)
 {
     m_procedures.insert(name, Procedure{std::move(factory), options});
+}
+
+QStringList WindowServices::procedures() const
+{
+    QStringList names = m_procedures.keys();
+    names.sort();
+    return names;
+}
+
+bool WindowServices::showHelp(const ProcedureWindow& window, const QString& topic)
+{
+    if (!m_helpHandler)
+        return false;
+    m_helpHandler(window, topic);
+    return true;
 }
 
 void WindowServices::setMdiArea(QMdiArea* area)

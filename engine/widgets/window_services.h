@@ -152,6 +152,8 @@ public:
         registerProcedure(name, std::move(factory), Options{});
     }
     bool isRegistered(const QString& name) const { return m_procedures.contains(name); }
+    // Every registered procedure name, sorted.
+    QStringList procedures() const;
     // Logged as a warning, followed by a blank and the name, when a start or
     // call names no registered procedure.
     static constexpr const char* UnknownProcedureMessage = "No procedure answers to";
@@ -178,6 +180,14 @@ public:
     // The open window that holds a procedure's instance marker, if any.
     ProcedureWindow* instance(const QString& procedure) const;
     QList<ProcedureWindow*> windows() const;
+
+    // Help: F1 in a window, its Help button and the toolbar's "Get Help" ask
+    // the program's guide for the window's section. The topic names the
+    // field of a form where help was asked ("NET:TITLE"), or is empty.
+    using HelpHandler = std::function<void(const ProcedureWindow& window, const QString& topic)>;
+    void setHelpHandler(HelpHandler handler) { m_helpHandler = std::move(handler); }
+    // False when the program has no guide to show.
+    bool showHelp(const ProcedureWindow& window, const QString& topic = {});
 
     // Close every window, the most recently called first; the windows get
     // the closing-down event first. False when a window refused to close.
@@ -212,6 +222,7 @@ private:
     QPointer<QMdiArea> m_mdiArea;
     ProcedureWindow* m_opening = nullptr; // while its child window is shown at open
     std::unique_ptr<QPrinter> m_printer;
+    HelpHandler m_helpHandler;
 };
 
 } // namespace koral

@@ -6,6 +6,7 @@
 #include "app/frame_harness.h"
 #include "catalog/reference_fixture.h"
 #include "engine/widgets/frame_base.h"
+#include "guide/user_guide.h"
 
 #include <functional>
 #include <map>
@@ -116,6 +117,15 @@ void checkEveryStartOpensItsWindow(ReferenceFiles& files, const ProcedureEffects
         const qsizetype shown = files.presenter.shown().size();
         frame.statusBar()->clearMessage();
         commands[i].second->trigger();
+        // The Help menu opens the guide's own window beside the frame.
+        if (UserGuide* guide = UserGuide::of(*files.services);
+            guide && (procedure == QLatin1String("USERSGUIDE") ||
+                      procedure == QLatin1String("KEYBOARDSHORTCUTS"))) {
+            QTRY_VERIFY2(guide->hasWindow() && guide->window().isVisible(), where.constData());
+            QVERIFY(opened.empty());
+            guide->window().close();
+            continue;
+        }
         QTRY_VERIFY2(!opened.empty(), where.constData());
         QCOMPARE(opened.front().procedure, procedure);
         if (opened.front().shows) {

@@ -1,6 +1,7 @@
 #include "app/catalogue_move_window.h"
 #include "app/frame_harness.h"
 #include "app/frame_lists.h"
+#include "app/koral_procedures.h"
 #include "app/main_frame.h"
 #include "data/data_context.h"
 #include "email/email_procedures.h"
@@ -304,6 +305,11 @@ std::vector<Row> expectedMenus()
                  (n == 1 ? ")" : ""),
              run(QStringLiteral("extern0%1.exe").arg(n)));
     }
+
+    title("&Help", "The user's guide");
+    item("&User's Guide", "Read the guide to this program", start("USERSGUIDE"));
+    item("&Keyboard Shortcuts", "The keys of the frame, lists, forms and trees",
+         start("KEYBOARDSHORTCUTS"));
     return m.rows;
 }
 
@@ -364,10 +370,7 @@ private slots:
     {
         checkStartedProceduresRegistered<MainFrame>(
             Edition::Full, [](WindowServices& services, CountedOpen& opener) {
-                registerEmailProcedures(services, opener);
-                registerToolProcedures(services);
-                registerReportProcedures(services, opener);
-                registerCatalogueMove(services);
+                registerKoralProcedures(services, opener);
             });
     }
 
@@ -389,10 +392,7 @@ private slots:
             QVERIFY(Profile::application().setValue(QString::fromLatin1(Folders::Section),
                                                     Folders::profileKey(folder), path));
         QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), 0);
-        registerEmailProcedures(*files.services, *files.opener);
-        registerToolProcedures(*files.services);
-        registerReportProcedures(*files.services, *files.opener);
-        registerCatalogueMove(*files.services);
+        registerKoralProcedures(*files.services, *files.opener);
         checkEveryStartOpensItsWindow<MainFrame>(
             files,
             {{"STANDARDBACKUP",

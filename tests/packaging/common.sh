@@ -10,7 +10,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-expected_files=(bin/koral bin/krfloppy share/doc/koral/copyright share/doc/koral/changelog.gz)
+expected_files=(bin/koral bin/krfloppy share/doc/koral/copyright share/doc/koral/changelog.gz
+  share/koral/guide/koral.html share/koral/guide/krfloppy.html)
 for program in koral krfloppy; do
   expected_files+=(
     share/applications/org.koral.$program.desktop
@@ -42,6 +43,13 @@ check_installation() {
     local entry="$prefix/share/applications/org.koral.$program.desktop"
     grep -qx "Exec=$program --catalogue" "$entry" || fail "$entry does not start on the catalogue folder"
     grep -qx "Icon=$program" "$entry" || fail "$entry names another icon"
+    # The guide the program opens from F1 comes with its pictures.
+    local guide="$prefix/share/koral/guide/$program.html"
+    if [ -s "$guide" ]; then
+      for picture in $(grep -o 'src="[^"]*"' "$guide" | sed -E 's/^src="(.*)"$/\1/'); do
+        [ -s "$prefix/share/koral/guide/$picture" ] || fail "the guide's picture $picture is not installed"
+      done
+    fi
   done
 }
 

@@ -102,6 +102,11 @@ std::vector<Row> expectedMenus()
            run("extern02.exe"));
     m.item("External Application &3", "Rename the executable program file to: extern03.exe",
            run("extern03.exe"));
+
+    m.title("&Help", "The user's guide");
+    m.item("&User's Guide", "Read the guide to this program", start("USERSGUIDE"));
+    m.item("&Keyboard Shortcuts", "The keys of the frame, lists, forms and trees",
+           start("KEYBOARDSHORTCUTS"));
     return m.rows;
 }
 
@@ -133,10 +138,11 @@ private slots:
 
     void everyStartedProcedureIsRegistered()
     {
-        // Beside the catalogue the viewer edition registers the report writer.
+        // Beside the catalogue the viewer edition registers the report writer
+        // and the guide.
         checkStartedProceduresRegistered<ViewerFrame>(
             Edition::Viewer, [](WindowServices& services, CountedOpen& opener) {
-                registerReportProcedures(services, opener);
+                registerViewerProcedures(services, opener);
             });
     }
     void everyStartOpensItsWindow()
