@@ -11,12 +11,14 @@
 //
 //   screenshot_windows OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N]
 //                      [--data DIR] [--enlarge PERCENT] [--maximise] [--expand-all] [--picture]
-//                      [--type TEXT] [--guide]
+//                      [--type TEXT] [--guide] [--dark]
 //
 // The enlarged form of the docs, on generated data:
 //   build/bench/generate_data /tmp/cat --items 1000
 //   QT_QPA_PLATFORM=offscreen build/bench/screenshot_windows docs/form-enlarged.png \
 //       BROWSEKEYTERMS --button 2001 --form UPDATEKEYTERMS --tab 1 --data /tmp/cat --enlarge 150
+//
+// With --dark the frame shows a dark desktop palette.
 //
 // With --picture the first three files name a picture drawn into the data
 // folder, so that the files list shows it.
@@ -55,6 +57,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPalette>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,7 +105,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: screenshot_windows OUT.png PROCEDURE [--button ID] "
                          "[--form PROCEDURE --tab N] [--data DIR] [--enlarge PERCENT] [--maximise] "
-                         "[--expand-all] [--picture] [--type TEXT] [--guide]\n");
+                         "[--expand-all] [--picture] [--type TEXT] [--guide] [--dark]\n");
     return 2;
 }
 
@@ -157,10 +160,10 @@ int main(int argc, char** argv)
         argc, argv,
         {"screenshot_windows",
          "OUT.png PROCEDURE [--button ID] [--form PROCEDURE --tab N] [--data DIR] [--enlarge "
-         "PERCENT] [--maximise] [--expand-all] [--picture] [--type TEXT] [--guide]",
+         "PERCENT] [--maximise] [--expand-all] [--picture] [--type TEXT] [--guide] [--dark]",
          "A picture of one window of the koral frame over a generated catalogue, or of the "
          "guide that F1 opens in it.",
-         {"--maximise", "--expand-all", "--picture", "--guide"},
+         {"--maximise", "--expand-all", "--picture", "--guide", "--dark"},
          {"--button", "--tab", "--form", "--data", "--enlarge", "--type"},
          2});
     if (!Startup::initialise(Edition::Full))
@@ -190,6 +193,23 @@ int main(int argc, char** argv)
             --i;
         } else if (args[i] == u"--picture") {
             picture = true;
+            --i;
+        } else if (args[i] == u"--dark") {
+            // A dark desktop palette, as a desktop in dark mode gives it.
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+            dark.setColor(QPalette::WindowText, Qt::white);
+            dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+            dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+            dark.setColor(QPalette::Text, Qt::white);
+            dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+            dark.setColor(QPalette::ButtonText, Qt::white);
+            dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+            dark.setColor(QPalette::HighlightedText, Qt::white);
+            dark.setColor(QPalette::ToolTipBase, QColor(0x2a, 0x2a, 0x2a));
+            dark.setColor(QPalette::ToolTipText, Qt::white);
+            dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+            QApplication::setPalette(dark);
             --i;
         } else if (args[i] == u"--guide") {
             guide = true;

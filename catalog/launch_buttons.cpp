@@ -1,9 +1,30 @@
 #include "catalog/launch_buttons.h"
 
+#include "engine/ask.h"
 #include "engine/form_engine.h"
 #include "engine/launcher.h"
 
 namespace koral {
+
+namespace {
+
+// A record that names something to open but no program to open it with says
+// so and where to choose one; false when there is nothing to start.
+bool hasProgram(const QString& program, const QString& argument)
+{
+    if (!program.trimmed().isEmpty())
+        return true;
+    if (argument.trimmed().isEmpty())
+        return false; // nothing to open (no record highlighted, nothing named)
+    ask::message(QStringLiteral("No Browser or Viewer Set"),
+                 QStringLiteral("No browser or viewer is set for this record, so nothing can "
+                                "open it.|Choose one in the record's form; browsers and viewers "
+                                "are added through the Data & Web Information menu."),
+                 MessageIcon::Information);
+    return false;
+}
+
+} // namespace
 
 Launcher::Argument argumentKindOf(const QString& argumentField)
 {
@@ -53,6 +74,9 @@ void runHighlightedWith(BrowseEngine& list, const QString& program, const QStrin
 {
     withHighlighted(list, [&](KeyedFile& file, Position position) {
         file.reget(position); // the row carries only what the list shows
+        if (!hasProgram(file.buffer().value(program).toString(),
+                        file.buffer().value(argument).toString()))
+            return;
         Launcher::runWithArgument(file.buffer().value(program).toString(),
                                   file.buffer().value(argument).toString(),
                                   argumentKindOf(argument));
@@ -95,6 +119,8 @@ FormButtonDecl formRunButton(const QString& text, const QString& tip, const QStr
     b.text = text;
     b.tip = tip;
     b.action = [program, argument](FormEngine& form) {
+        if (!hasProgram(form.value(program).toString(), form.value(argument).toString()))
+            return;
         allowIfTypedHere(form, program);
         Launcher::runWithArgument(form.value(program).toString(), form.value(argument).toString(),
                                   argumentKindOf(argument));

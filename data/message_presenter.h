@@ -17,6 +17,7 @@ enum class MessageIcon
 {
     Information, // the platform's information icon (system icon 32516)
     Warning,     // the platform's warning icon (system icon 32515)
+    Question,    // the platform's question icon: a question, not a warning
 };
 
 // Buttons as bit values; a presenter returns exactly one of them.

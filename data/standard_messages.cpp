@@ -178,7 +178,7 @@ std::vector<StandardMessage> buildTable()
          "Record Added",
          {txt("This record has been added to the file. Do you want to add another record?")},
          {},
-         Warn,
+         MessageIcon::Question,
          ButtonYes | ButtonNo,
          ButtonYes},
         {38,

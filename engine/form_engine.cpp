@@ -6,6 +6,7 @@
 #include "data/view.h"
 #include "engine/clock.h"
 #include "engine/picture.h"
+#include "engine/record_writes.h"
 
 #include <algorithm>
 #include <map>
@@ -597,8 +598,40 @@ void FormEngine::acceptAll()
     completed();
 }
 
+int FormEngine::blankKeyField() const
+{
+    // A new record is stored under its primary key: one whose key fields on
+    // the form are all blank would be a record no list can tell apart.
+    const FileDecl& decl = m_file->decl();
+    const KeyDecl* key = decl.key(m_decl.primaryKey);
+    if (!key)
+        return -1;
+    int first = -1;
+    for (const char* component : key->components) {
+        const QString name = decl.fullName(component);
+        if (!value(name).toString().trimmed().isEmpty())
+            return -1;
+        for (int i = 0; i < fieldCount() && first < 0; ++i)
+            if (field(i).field.compare(name, Qt::CaseInsensitive) == 0 && !field(i).readOnly)
+                first = i;
+    }
+    return first;
+}
+
 void FormEngine::completed()
 {
+    if (m_localRequest == GlobalCodes::InsertRecord)
+        if (const int blank = blankKeyField(); blank >= 0) {
+            m_view.beep();
+            m_opener.messages().presenter().present(
+                {QStringLiteral("Invalid Entry"),
+                 withoutAmpersand(field(blank).prompt) +
+                     QStringLiteral("|A new record needs this field: fill it in before saving."),
+                 MessageIcon::Information, ButtonOk, ButtonOk});
+            m_navigation = 0;
+            m_view.focusField(blank);
+            return;
+        }
     memory(m_decl.procedure, m_file->decl()).history = m_file->buffer();
     m_recallAll = false;
     const bool writes = m_localRequest == GlobalCodes::InsertRecord ||
@@ -635,8 +668,10 @@ bool FormEngine::addRecord()
     StandardMessages& messages = m_opener.messages();
     // The records its links name are checked in the add's own transaction.
     const int rc = Integrity(m_context, m_opener).addRecord(m_decl.file);
-    if (rc == NoError)
+    if (rc == NoError) {
+        RecordWrites::instance().tell(m_decl.file);
         return true;
+    }
     if (rc == Integrity::Failed) { // shown already
         m_file->clearCurrent();
         stayOpen();
@@ -725,6 +760,8 @@ void FormEngine::saveChange()
         const int rc = changed ? writeChange() : Integrity::Done;
         m_view.setWaitCursor(false);
         if (rc == Integrity::Done) {
+            if (changed)
+                RecordWrites::instance().tell(m_decl.file);
             // A move without a change writes nothing and leaves "cancelled".
             if (changed || m_navigation == 0)
                 m_localResponse = GlobalCodes::RequestCompleted;
@@ -795,6 +832,7 @@ void FormEngine::deleteRecord()
             const int rc = removeRecord();
             m_view.setWaitCursor(false);
             if (rc == Integrity::Done) {
+                RecordWrites::instance().tell(m_decl.file);
                 m_localResponse = GlobalCodes::RequestCompleted;
                 break;
             }

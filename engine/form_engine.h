@@ -235,6 +235,7 @@ private:
     void acceptAll();
     bool readInput(int field, bool quiet, bool* changed = nullptr);
     void completed();
+    int blankKeyField() const;
     bool addRecord();
     void saveInsert();
     void saveChange();

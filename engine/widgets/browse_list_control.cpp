@@ -1,6 +1,7 @@
 #include "engine/widgets/browse_list_control.h"
 
 #include "engine/widgets/dialog_units.h"
+#include "engine/widgets/readable_colour.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -59,10 +60,16 @@ public:
                                            : (opt.state & QStyle::State_Active)
                                                ? QPalette::Active
                                                : QPalette::Inactive;
-        if (selected)
+        QColor behind = opt.palette.color(group, QPalette::Base);
+        if (selected) {
             painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-        else if (opt.backgroundBrush.style() != Qt::NoBrush)
+            behind = opt.palette.color(group, QPalette::Highlight);
+        } else if (opt.backgroundBrush.style() != Qt::NoBrush) {
             painter->fillRect(opt.rect, opt.backgroundBrush);
+            behind = opt.backgroundBrush.color();
+        } else if (opt.features & QStyleOptionViewItem::Alternate) {
+            behind = opt.palette.color(group, QPalette::AlternateBase);
+        }
         const int margin = opt.widget ? opt.widget->style()->pixelMetric(
                                             QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) +
                                             1
@@ -72,8 +79,10 @@ public:
             opt.fontMetrics.horizontalAdvance(opt.text) > text.width()
                 ? opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, text.width())
                 : opt.text;
-        painter->setPen(
-            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        // A rule's colour keeps its hue but always reads on what is behind it.
+        painter->setPen(readableOn(
+            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text),
+            behind));
         painter->drawText(text, int(opt.displayAlignment) | Qt::TextSingleLine, shown);
     }
 
@@ -450,6 +459,11 @@ bool BrowseListControl::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Enter:
         if (ctrl) {
             m_engine->key(ListKey::CtrlEnter);
+            return true;
+        }
+        // Enter on a row does what a double-click on it does.
+        if (m_engine->currentRow() >= 1) {
+            m_engine->key(ListKey::DoubleClick);
             return true;
         }
         break;

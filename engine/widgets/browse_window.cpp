@@ -4,6 +4,7 @@
 #include "engine/picture.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
+#include "engine/widgets/memo_edit.h"
 #include "engine/widgets/widget_resizer.h"
 
 #include <QCursor>
@@ -168,7 +169,7 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         m_detailPrompts << prompt;
         QWidget* box;
         if (d.memo) {
-            auto* memo = new QPlainTextEdit(this);
+            auto* memo = new MemoEdit(this);
             memo->setReadOnly(true);
             box = memo;
         } else {
@@ -207,6 +208,7 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
     m_delete = add(decl.hasDelete, tr("&Delete"), DeleteControl);
     m_close = add(!decl.embedded, tr("Close"), CloseControl);
     m_help = add(decl.hasHelp, tr("Help"), HelpControl);
+    closeOnEscape(m_close);
     for (size_t i = 0; i < decl.buttons.size(); ++i) {
         QPushButton* b = add(true, decl.buttons[i].text, OwnButtonControl + int(i));
         b->setToolTip(decl.buttons[i].tip);

@@ -1,7 +1,10 @@
 #include "engine/widgets/engine_window.h"
 
+#include "engine/record_writes.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace koral {
@@ -10,6 +13,13 @@ EngineWindow::EngineWindow(const ProcedureStart& start, QWidget* parent)
     : ProcedureWindow(start, parent), m_timer(new QTimer(this)), m_hasServices(start.services)
 {
     connect(m_timer, &QTimer::timeout, this, [this] { engineTimerTick(); });
+    // A record written through any other window of this program shows here
+    // as written, not when the list is next clicked; a list waiting for its
+    // own form refreshes when the form returns.
+    connect(&RecordWrites::instance(), &RecordWrites::written, this, [this] {
+        if (m_opened && !isFinished() && !isWaiting())
+            post(WindowEvent::GainFocus);
+    });
     // The Help button and the toolbar's "Get Help" open the guide at the window.
     connect(this, &EngineWindow::helpRequested, this, [this] {
         if (m_hasServices)
@@ -21,6 +31,18 @@ void EngineWindow::startResizerAndTimer(int resizeMode, int interval)
 {
     m_resizer = new WidgetResizer(this, resizeMode);
     m_timer->start(interval * 10);
+}
+
+void EngineWindow::closeOnEscape(QPushButton* button)
+{
+    if (!button)
+        return;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, button, [button] {
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+    });
 }
 
 void EngineWindow::showEvent(QShowEvent* event)

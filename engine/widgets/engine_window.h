@@ -10,6 +10,7 @@
 #include "engine/widgets/status_panels.h"
 #include "engine/widgets/window_services.h"
 
+class QPushButton;
 class QTimer;
 
 namespace koral {
@@ -44,6 +45,8 @@ protected:
     // Once the controls are placed: records them for the resizer and starts
     // the window timer, `interval` hundredths of a second.
     void startResizerAndTimer(int resizeMode, int interval);
+    // Escape anywhere in the window presses this button (Close, Cancel).
+    void closeOnEscape(QPushButton* button);
 
     void handleWindowEvent(WindowEvent event, int control) override;
     void showEvent(QShowEvent* event) override;

@@ -4,6 +4,10 @@
 #include "engine/widgets/form_window.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace koral {
@@ -106,7 +110,35 @@ FormProcedureWindow::FormProcedureWindow(const ProcedureStart& start, const Form
     setWindowTitle(decl.title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_form);
+    // On a screen too small for the form (large fonts, a high scale) the
+    // window fits the frame and the form scrolls inside it.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(m_form);
+    layout->addWidget(scroller);
+    // While it scrolls, OK, Cancel and Help stay in sight below it: they
+    // press the form's own buttons.
+    m_strip = new QWidget(this);
+    auto* row = new QHBoxLayout(m_strip);
+    row->addStretch();
+    for (QPushButton* own : {m_form->okButton(), m_form->cancelButton(), m_form->helpButton()}) {
+        if (!own)
+            continue;
+        auto* b = new QPushButton(own->text(), m_strip);
+        b->setAccessibleName(own->accessibleName());
+        b->setToolTip(own->toolTip());
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        connect(b, &QPushButton::clicked, own, [own] {
+            if (own->isEnabled())
+                own->click();
+        });
+    }
+    m_strip->hide();
+    layout->addWidget(m_strip);
+    connect(scroller->verticalScrollBar(), &QScrollBar::rangeChanged, m_strip,
+            [this](int, int most) { m_strip->setVisible(most > 0); });
     for (size_t i = 0; i < decl.lists.size(); ++i) {
         QString tab;
         for (const FormTabDecl& t : decl.tabs)

@@ -37,6 +37,9 @@ public:
     bool showsWindow() const override;
 
     FormWindow& form() const { return *m_form; }
+    // OK, Cancel and Help below the form, shown while the form scrolls
+    // inside a window too small for it; nullptr when the form has none.
+    QWidget* buttonStrip() const { return m_strip; }
     // The browse engine of embedded list `list` (FormDecl::lists), or nullptr.
     BrowseEngine* embeddedList(int list) const;
     class EmbeddedList;
@@ -56,6 +59,7 @@ private:
 
     const FormDecl& m_decl;
     FormWindow* m_form;
+    QWidget* m_strip = nullptr;
     std::vector<std::unique_ptr<EmbeddedList>> m_lists;
     std::unique_ptr<QCoro::Task<>> m_running;
     bool m_started = false;

@@ -6,6 +6,8 @@
 #include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/image_view.h"
+#include "engine/widgets/memo_edit.h"
+#include "engine/widgets/readable_colour.h"
 #include "engine/widgets/secret_clipboard.h"
 #include "engine/widgets/widget_resizer.h"
 #include "engine/widgets/window_services.h"
@@ -31,6 +33,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWhatsThis>
 
 namespace koral {
@@ -397,6 +400,24 @@ void FormWindow::build()
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { m_engine.cancelPressed(); });
 
+    // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp
+    // to the previous one, round the sheet, wherever the focus is in it.
+    const std::pair<QKeySequence, int> tabKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& [keys, step] : tabKeys) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            const int count = m_sheet ? m_sheet->count() : 0;
+            if (count > 1)
+                m_sheet->setCurrentIndex((m_sheet->currentIndex() + step + count) % count);
+        });
+    }
+
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine.timerTick(); });
@@ -428,7 +449,7 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         break;
     }
     case FormControl::Memo: {
-        auto* t = new QPlainTextEdit(page);
+        auto* t = new MemoEdit(page);
         // Tab moves on to the next control; Enter starts a new line.
         t->setTabChangesFocus(true);
         if (const int capacity = m_engine.fieldCapacity(field); capacity > 0 && !f.readOnly)
@@ -441,8 +462,9 @@ QWidget* FormWindow::makeControl(int field, QWidget* page)
         auto* b = new QCheckBox(f.prompt, page);
         if (const QVariant colour = colourOf(f.textColour); colour.isValid()) {
             QPalette p = b->palette();
-            p.setColor(QPalette::WindowText, colour.value<QColor>());
-            p.setColor(QPalette::ButtonText, colour.value<QColor>());
+            const QColor readable = readableOn(colour.value<QColor>(), p.color(QPalette::Window));
+            p.setColor(QPalette::WindowText, readable);
+            p.setColor(QPalette::ButtonText, readable);
             b->setPalette(p);
         }
         connect(b, &QCheckBox::toggled, this, [this, field] {
@@ -719,8 +741,12 @@ void FormWindow::showField(int field, bool force)
                 box->addItems(items);
                 const auto& entries = m_engine.dropEntries(drop);
                 for (int i = 0; i < int(entries.size()); ++i)
-                    box->setItemData(i, colourOf(entries[size_t(i)].colours.text),
-                                     Qt::ForegroundRole);
+                    if (const QVariant colour = colourOf(entries[size_t(i)].colours.text);
+                        colour.isValid())
+                        box->setItemData(i,
+                                         readableOn(colour.value<QColor>(),
+                                                    box->palette().color(QPalette::Base)),
+                                         Qt::ForegroundRole);
             }
             box->setCurrentIndex(m_engine.dropSelection(drop));
         }
@@ -940,8 +966,42 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
             m_engine.historyKey();
             return true;
         }
+        if (auto* box = qobject_cast<QComboBox*>(watched); box && refuseUnlisted(box, field, key))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool FormWindow::refuseUnlisted(QComboBox* box, int field, const QKeyEvent* key)
+{
+    // A drop list takes only its own entries: typing searches them, and
+    // text that begins none of them is refused out loud, never dropped in
+    // silence to leave the field empty.
+    if (box->isEditable() || key->text().isEmpty() || !key->text().at(0).isPrint() ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    if (!m_dropTypedAt.isValid() || m_dropTypedAt.elapsed() > QApplication::keyboardInputInterval())
+        m_dropTyped.clear();
+    m_dropTypedAt.start();
+    const QString typed = m_dropTyped + key->text();
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).startsWith(typed, Qt::CaseInsensitive)) {
+            m_dropTyped = typed;
+            return false;
+        }
+    m_dropTyped.clear();
+    const QString name = accessibleText(m_engine.field(field).prompt);
+    const QString told =
+        box->count() == 0
+            ? QStringLiteral("The list of %1 is empty: \"%2\" cannot be chosen. Add entries in "
+                             "their own list first.")
+                  .arg(name, typed)
+            : QStringLiteral("No entry of %1 begins with \"%2\": only an entry of the list can "
+                             "be chosen. Add new entries in their own list.")
+                  .arg(name, typed);
+    beep();
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), told, box);
+    return true;
 }
 
 void FormWindow::pressDefault()

@@ -28,6 +28,7 @@
 #include <functional>
 #include <list>
 #include <optional>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QWidget>
 #include <vector>
@@ -147,6 +148,7 @@ protected:
 private:
     void standardHelp();
     void pressDefault();
+    bool refuseUnlisted(QComboBox* box, int field, const QKeyEvent* key);
     int measurePrompts() const;
     void build();
     QWidget* makeControl(int field, QWidget* page);
@@ -178,6 +180,8 @@ private:
     int m_promptWidth = 0;
     std::list<QCoro::Task<>> m_tasks;
     int m_focused = -1;
+    QString m_dropTyped; // what was typed into a drop list for its search
+    QElapsedTimer m_dropTypedAt;
     bool m_displaying = false;
     bool m_inCloseEvent = false;
     bool m_engineClosed = false;

@@ -717,6 +717,9 @@ QAction* FrameBase::commandAction(const QString& text, const QString& help,
                          : command.kind == FrameCommand::RunSetting
                              ? CompanionPrograms::helpText(help, command.setting)
                              : help);
+    // Exit has the key desktops give it; the menu shows it beside the item.
+    if (command.kind == FrameCommand::Standard && command.standard == StandardAction::Close)
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(action, &QAction::triggered, this, [this, command] { dispatch(command); });
     return action;
 }

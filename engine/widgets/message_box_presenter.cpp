@@ -95,8 +95,9 @@ std::unique_ptr<QMessageBox> MessageBoxPresenter::makeBox(const MessageRequest& 
     std::unique_ptr<QMessageBox> box = std::make_unique<CentredMessageBox>(asking);
     box->setWindowTitle(request.caption);
     box->setText(QString(request.text).replace(u'|', u'\n'));
-    box->setIcon(request.icon == MessageIcon::Warning ? QMessageBox::Warning
-                                                      : QMessageBox::Information);
+    box->setIcon(request.icon == MessageIcon::Warning    ? QMessageBox::Warning
+                 : request.icon == MessageIcon::Question ? QMessageBox::Question
+                                                         : QMessageBox::Information);
     QMessageBox::StandardButtons buttons;
     for (const ButtonMap& b : buttonMap)
         if (request.buttons & b.ours)

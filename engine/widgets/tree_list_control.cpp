@@ -1,5 +1,7 @@
 #include "engine/widgets/tree_list_control.h"
 
+#include "engine/widgets/readable_colour.h"
+
 #include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -13,14 +15,6 @@
 namespace koral {
 
 namespace {
-
-// 32-bit red-green-blue byte order: red in the low byte; -1 the default.
-std::optional<QColor> colourOf(qint32 value)
-{
-    if (value < 0)
-        return std::nullopt;
-    return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
-}
 
 const QPixmap& iconPixmap(int icon, int size)
 {
@@ -138,19 +132,11 @@ public:
         const QRect box = textRect.adjusted(-2, 0, 0, 0).intersected(rect);
         const QRect textBox(box.left(), box.top(), std::min(box.width(), advance + 4),
                             box.height());
-        QColor text = option.palette.color(QPalette::Text);
-        if (selected) {
-            const auto background = colourOf(row.colours.selectedBackground);
-            painter->fillRect(textBox,
-                              background ? *background : option.palette.color(QPalette::Highlight));
-            const auto fore = colourOf(row.colours.selectedText);
-            text = fore ? *fore : option.palette.color(QPalette::HighlightedText);
-        } else {
-            if (const auto background = colourOf(row.colours.background))
-                painter->fillRect(textBox, *background);
-            if (const auto fore = colourOf(row.colours.text))
-                text = *fore;
-        }
+        // The row's colours, its text always readable on its background.
+        const CellColours colours = cellColours(row.colours, option.palette, selected);
+        if (selected || row.colours.background >= 0)
+            painter->fillRect(textBox, colours.background);
+        const QColor text = colours.text;
         painter->setPen(text);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           row.text);

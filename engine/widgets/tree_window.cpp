@@ -62,6 +62,7 @@ TreeWindow::TreeWindow(const ProcedureStart& start, const TreeDecl& decl, Counte
         setControl(InsertControl + i, b); // a click becomes the button's accepted event
         m_buttons << b;
     }
+    closeOnEscape(m_buttons.last());
 
     m_status.place(this, WidthUnits, HeightUnits);
 

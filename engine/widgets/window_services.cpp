@@ -110,6 +110,11 @@ void keepInsideArea(QMdiSubWindow* sub)
     if (!area || sub->isMaximized() || sub->isMinimized())
         return;
     const QRect room = area->viewport()->rect();
+    // A window that can be smaller than it opened (its content scrolls) is
+    // made to fit the room.
+    if (const QSize fits = sub->size().boundedTo(room.size()).expandedTo(sub->minimumSizeHint());
+        fits != sub->size() && (fits.width() < sub->width() || fits.height() < sub->height()))
+        sub->resize(fits);
     const QRect placed = sub->geometry();
     QPoint at = room.topLeft();
     if (placed.width() <= room.width() && placed.height() <= room.height())

@@ -7,6 +7,7 @@
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
 #include "engine/picture.h"
+#include "engine/widgets/readable_colour.h"
 #include "engine/widgets/tree_window.h"
 
 #include <QCheckBox>
@@ -22,19 +23,6 @@ using namespace koral;
 using namespace koral::test;
 
 namespace {
-
-QString stored(DataContext& d, const char* field, const QString& id)
-{
-    KeyedFile* f = d.file(QStringLiteral("NETADDR"));
-    f->open();
-    f->buffer().clear();
-    f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
-    const QString v = f->get(QStringLiteral("NET:NetAddrIDKey")) == NoError
-                          ? f->buffer().value(QString::fromLatin1(field)).toString().trimmed()
-                          : QStringLiteral("(none)");
-    f->close();
-    return v;
-}
 
 bool inList(QWidget* focus, QWidget* list)
 {
@@ -119,8 +107,8 @@ private slots:
         files.presenter.setNextAnswer(ButtonNo); // no further item
         form->okButton()->click();
         QTRY_VERIFY(!files.form("UPDATENETADDR"));
-        QCOMPARE(stored(*files.data, "NET:TITLE", id), "Edited");
-        QCOMPARE(stored(*files.data, "NET:EXE_PATH", id), path);
+        QCOMPARE(storedItem(*files.data, "NET:TITLE", id), "Edited");
+        QCOMPARE(storedItem(*files.data, "NET:EXE_PATH", id), path);
     }
 
     // Tab and Shift+Tab leave a list for the window's next and previous
@@ -292,7 +280,7 @@ private slots:
         QVERIFY(!url->hasFocus());
         form->okButton()->click();
         QTRY_VERIFY(!files.form("UPDATENETADDR"));
-        QCOMPARE(stored(*files.data, "NET:URL", "A1"), "http://zoo.example/");
+        QCOMPARE(storedItem(*files.data, "NET:URL", "A1"), "http://zoo.example/");
     }
 
     // The item form's pages are coloured as in the pages list, its important
@@ -319,7 +307,10 @@ private slots:
         for (QCheckBox* c : form->findChildren<QCheckBox*>())
             if (c->text().contains("mportant"))
                 important = c;
-        QCOMPARE(important->palette().color(QPalette::WindowText), QColor(Qt::red));
+        // Red, as it reads on the window.
+        QCOMPARE(important->palette().color(QPalette::WindowText),
+                 readableOn(QColor(Qt::red), important->palette().color(QPalette::Window)));
+        QVERIFY(important->palette().color(QPalette::WindowText).red() > 150);
         form->sheet()->setCurrentIndex(2); // "&Web Pages"
         FormProcedureWindow* owner = files.form("UPDATENETADDR");
         QTRY_VERIFY(owner->embeddedList(0) && owner->embeddedList(0)->queue().size() == 2);

@@ -180,6 +180,21 @@ inline QString highlighted(const BrowseEngine& e)
     return e.queue()[size_t(row - 1)].texts.value(0).trimmed();
 }
 
+// A field of the stored item of that identifier, trimmed; "(none)" when
+// no such item is stored.
+inline QString storedItem(DataContext& d, const char* field, const QString& id)
+{
+    KeyedFile* f = d.file(QStringLiteral("NETADDR"));
+    f->open();
+    f->buffer().clear();
+    f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
+    const QString v = f->get(QStringLiteral("NET:NetAddrIDKey")) == NoError
+                          ? f->buffer().value(QString::fromLatin1(field)).toString().trimmed()
+                          : QStringLiteral("(none)");
+    f->close();
+    return v;
+}
+
 // The form's control for a field, by the field's name.
 inline QWidget* controlFor(FormWindow& form, const QString& field)
 {

@@ -137,18 +137,25 @@ private slots:
         // row on its yellow.
         QListView* view = w->tree()->view();
         w->tree()->selectRow(3);
-        auto painted = [&](int r, QColor colour) {
+        auto paintedWhere = [&](int r, const std::function<bool(const QColor&)>& is) {
             const QImage image = view->viewport()->grab().toImage();
             const QRect rect = view->visualRect(view->model()->index(r - 1, 0));
             for (int y = rect.top(); y <= rect.bottom(); ++y)
                 for (int x = rect.left(); x <= rect.right() && x < image.width(); ++x)
-                    if (image.pixelColor(x, y) == colour)
+                    if (is(image.pixelColor(x, y)))
                         return true;
             return false;
         };
+        auto painted = [&](int r, const QColor& colour) {
+            return paintedWhere(r, [&](const QColor& c) { return c == colour; });
+        };
         QTRY_VERIFY(painted(3, QColor(255, 255, 0)));
-        QVERIFY(painted(8, QColor(255, 0, 0)));
-        QVERIFY(!painted(7, QColor(255, 0, 0)));
+        // Red, as dark as it must be to read on the list's background.
+        auto reddish = [](const QColor& c) {
+            return c.red() > 120 && c.green() < 40 && c.blue() < 40;
+        };
+        QVERIFY(paintedWhere(8, reddish));
+        QVERIFY(!paintedWhere(7, reddish));
         QVERIFY(!painted(2, QColor(255, 255, 0)));
     }
 

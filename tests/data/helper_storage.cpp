@@ -2,30 +2,36 @@
 // command:
 //   lock FILE MS        holds an exclusive lock on FILE for MS milliseconds
 //   hold FILE MS        holds a write transaction on FILE for MS milliseconds (as
-//                       another station's transaction does: others still read)
+//                       another station's transaction does: others still read);
+//                       with "gate" for MS, until a line comes on its input
 //   set-title ID TITLE  sets NET:TITLE of the item ID
 //   delete-item ID      deletes the item ID through the integrity delete
 //   open-netfiles       opens NETFILES through the counted open with the upgrade
 //   delete FILE ID      reads the record of FILE whose ID is ID, watched as a
-//                       list reads it, then deletes it through the integrity delete
-//   save-item ID TITLE MS
-//                       reads the item ID watched, waits MS milliseconds, then
-//                       saves it with NET:TITLE set to TITLE as its form does
-//   delete-and-add ID TITLE MS
-//                       reads the item ID, waits MS milliseconds, deletes it
-//                       through the integrity delete and adds a new item ID
+//                       list reads it, passes the gate, then deletes it through
+//                       the integrity delete
+//   save-item ID TITLE  reads the item ID watched, passes the gate, then saves it
+//                       with NET:TITLE set to TITLE as its form does
+//   delete-and-add ID TITLE
+//                       reads the item ID, passes the gate, deletes it through
+//                       the integrity delete and adds a new item ID
 //   start LABEL...      as a program starting: waits for a line on its input,
 //                       then opens each file through the counted open with the
-//                       upgrade; exit 0, 5 when a message was shown, 6 on a halt
-//   hold-upgrade MS     holds the upgrade's lock for MS milliseconds, as another
-//                       station's conversion does
+//                       upgrade, printing "waiting" when it first waits for
+//                       another station's upgrade; exit 0, 5 when a message was
+//                       shown, 6 on a halt
+//   hold-upgrade MS     holds the upgrade's lock for MS milliseconds (or until
+//                       the gate opens, with "gate"), as another station's
+//                       conversion does
 //   rebuild-terms [MAX] opens a TERMS file whose keys need rebuilding, answering
 //                       Yes; with MAX no file may grow beyond MAX bytes (a full
 //                       disk); exit 0 when it opened, 6 on a halt
 // It prints one line when it is ready ("ready"), then does its work. The
 // integrity commands then print the caption of every message shown, one a
 // line, and end with the operation's result as exit code (delete-and-add:
-// ten times the delete's result, plus 1 if the add failed).
+// ten times the delete's result, plus 1 if the add failed). The gate: the
+// helper waits for a line on its input, then prints "going" and goes on, so
+// that a test orders the stations without waiting for the clock.
 #include "catalog_fixture.h"
 #include "sample_files.h"
 #include "server_fixture.h"
@@ -54,7 +60,23 @@ void ready(const char* line = "ready")
     std::fflush(stdout);
 }
 
-int lockFile(const QString& file, int ms, const char* begin = "BEGIN EXCLUSIVE")
+void passGate()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    ready("going");
+}
+
+// MS milliseconds, or until the gate opens when ms is "gate".
+void holdFor(const QString& ms)
+{
+    if (ms == u"gate")
+        passGate();
+    else
+        QThread::msleep(ms.toInt());
+}
+
+int lockFile(const QString& file, const QString& ms, const char* begin = "BEGIN EXCLUSIVE")
 {
     if (koral::ServerStore::active()) {
         // On the server: a transaction that holds the file named by the
@@ -68,7 +90,7 @@ int lockFile(const QString& file, int ms, const char* begin = "BEGIN EXCLUSIVE")
         if (f.open() != 0 || tx.logout(2, {&f}) != 0)
             return 4;
         ready();
-        QThread::msleep(ms);
+        holdFor(ms);
         return 0;
     }
     sqlite3* db = nullptr;
@@ -78,7 +100,7 @@ int lockFile(const QString& file, int ms, const char* begin = "BEGIN EXCLUSIVE")
     if (sqlite3_exec(db, begin, nullptr, nullptr, nullptr) != SQLITE_OK)
         return 4;
     ready();
-    QThread::msleep(ms);
+    holdFor(ms);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return 0;
@@ -131,24 +153,26 @@ struct Station
     }
 };
 
-int deleteRecord(const QString& label, const QString& id)
+int deleteRecord(const QString& label, const QString& id, bool gated)
 {
     Station s;
     if (!s.read(label, id))
         return 3;
     ready();
+    if (gated)
+        passGate();
     return s.finish(s.integrity.deleteRecord(label));
 }
 
-// save-item and delete-and-add: read the item, wait, then work on it.
-int onItem(const QString& command, const QString& id, const QString& title, int ms)
+// save-item and delete-and-add: read the item, pass the gate, then work on it.
+int onItem(const QString& command, const QString& id, const QString& title)
 {
     Station s;
     koral::KeyedFile* f = s.read(QStringLiteral("NETADDR"), id);
     if (!f)
         return 3;
     ready();
-    QThread::msleep(ms);
+    passGate();
     if (command == u"save-item") {
         f->buffer().setValue(QStringLiteral("NET:TITLE"), title);
         return s.finish(s.integrity.updateRecord(QStringLiteral("NETADDR")));
@@ -178,13 +202,20 @@ int openNetFiles()
 // Opens files through a counted open with the upgrade, as a program does;
 // what it showed goes to the standard error.
 int openAll(const std::function<void(koral::CountedOpen&)>& work,
-            koral::ScriptedPresenter& presenter)
+            koral::ScriptedPresenter& presenter, bool tellWaiting = false)
 {
     using namespace koral;
     StandardMessages messages(presenter);
     CountedOpen opener(messages);
     Upgrade upgrade(opener);
     upgrade.install();
+    bool told = false;
+    if (tellWaiting)
+        upgrade.setProgress([&](const UpgradeProgress& p) {
+            if (p.stage == UpgradeProgress::Waiting && !told)
+                ready("waiting");
+            told = told || p.stage == UpgradeProgress::Waiting;
+        });
     int rc = 0;
     try {
         work(opener);
@@ -199,7 +230,7 @@ int openAll(const std::function<void(koral::CountedOpen&)>& work,
     return rc ? rc : presenter.shown().isEmpty() ? 0 : 5;
 }
 
-int holdUpgrade(int ms)
+int holdUpgrade(const QString& ms)
 {
     const QByteArray path =
         QFile::encodeName(koral::KeyedFile::pathFor(QLatin1String(koral::Upgrade::LockFile)));
@@ -210,7 +241,7 @@ int holdUpgrade(int ms)
     if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0)
         return 3;
     ready();
-    QThread::msleep(ms);
+    holdFor(ms);
     ::close(fd);
     return 0;
 }
@@ -228,7 +259,7 @@ int startTogether(const QStringList& labels)
             for (const QString& label : labels)
                 opener.open(*ctx.file(label));
         },
-        presenter);
+        presenter, true);
 }
 
 int rebuildTerms(qint64 maxBytes)
@@ -259,24 +290,24 @@ int main(int argc, char** argv)
     koral::test::useStoreOfStarter();
     const QString command = args[2];
     if (command == u"lock")
-        return lockFile(args.value(3), args.value(4).toInt());
+        return lockFile(args.value(3), args.value(4));
     if (command == u"hold")
-        return lockFile(args.value(3), args.value(4).toInt(), "BEGIN IMMEDIATE");
+        return lockFile(args.value(3), args.value(4), "BEGIN IMMEDIATE");
     if (command == u"set-title")
         return setTitle(args.value(3), args.value(4));
     if (command == u"open-netfiles")
         return openNetFiles();
     if (command == u"hold-upgrade")
-        return holdUpgrade(args.value(3).toInt());
+        return holdUpgrade(args.value(3));
     if (command == u"start")
         return startTogether(args.mid(3));
     if (command == u"rebuild-terms")
         return rebuildTerms(args.value(3).toLongLong());
     if (command == u"delete-item")
-        return deleteRecord(QStringLiteral("NETADDR"), args.value(3));
+        return deleteRecord(QStringLiteral("NETADDR"), args.value(3), false);
     if (command == u"delete")
-        return deleteRecord(args.value(3), args.value(4));
+        return deleteRecord(args.value(3), args.value(4), true);
     if (command == u"save-item" || command == u"delete-and-add")
-        return onItem(command, args.value(3), args.value(4), args.value(5).toInt());
+        return onItem(command, args.value(3), args.value(4));
     return 2;
 }

@@ -4,8 +4,8 @@
 // helper.
 
 #include "data/key_collation.h"
-#include "data/store/sqlite/sqlite_functions.h"
 #include "data/keyed_file.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "server_fixture.h"
 
 #include <map>
@@ -221,6 +221,29 @@ inline bool startHelper(QProcess& p, const QString& folder, const QStringList& a
     if (firstLine)
         *firstLine = line;
     return true;
+}
+
+// Waits for the helper's next line; true when it is line.
+inline bool nextLineIs(QProcess& p, const QByteArray& line, int waitMs = 10000)
+{
+    while (!p.canReadLine()) {
+        if (!p.waitForReadyRead(waitMs))
+            return false;
+    }
+    return p.readLine().trimmed() == line;
+}
+
+// Opens a helper's gate (a line on its input) and waits until it has passed it.
+inline bool release(QProcess& p)
+{
+    p.write("go\n");
+    return p.waitForBytesWritten(5000) && nextLineIs(p, "going");
+}
+
+// True once the helper has ended (at once when it already has).
+inline bool ended(QProcess& p, int ms = 10000)
+{
+    return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
 }
 
 // kill -9 of the helper, if it still runs (never of anything else).

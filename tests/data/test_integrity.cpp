@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <signal.h>
+#include <thread>
 
 using namespace koral;
 using namespace koral::test;
@@ -142,6 +143,39 @@ QStringList helperCaptions(QProcess& p)
     return out;
 }
 
+// A third station that holds the file label until it is let go.
+bool hold(QProcess& holder, const char* label)
+{
+    return startHelper(holder, QDir::currentPath(),
+                       {QStringLiteral("hold"), KeyedFile::pathFor(QString::fromLatin1(label)),
+                        QStringLiteral("gate")});
+}
+
+bool letGo(QProcess& holder)
+{
+    return release(holder) && ended(holder) && holder.exitCode() == 0;
+}
+
+// The order in which two stations reach the store: one after the other, or
+// both waiting at once on a file a third station holds, let go together (the
+// store's locking then orders them).
+enum Order
+{
+    MineFirst,
+    TheirsFirst,
+    SameMoment
+};
+
+// A row per order; expected is the result the order must give, -1 for either.
+void orderRows(const char* mineFirst, int mineExpected, const char* theirsFirst, int theirsExpected)
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("expected");
+    QTest::newRow(mineFirst) << int(MineFirst) << mineExpected;
+    QTest::newRow(theirsFirst) << int(TheirsFirst) << theirsExpected;
+    QTest::newRow("the same moment") << int(SameMoment) << -1;
+}
+
 } // namespace
 
 class TestIntegrity : public QObject
@@ -188,26 +222,54 @@ class TestIntegrity : public QObject
         m_integrity = std::make_unique<Integrity>(*m_ctx, *m_opener);
     }
 
-    // Runs round(i) 20 times, each in a folder of its own on a copy of the
-    // catalogue as the test has made it, with a new station of this process;
-    // after each round every file passes SQLite's check.
-    template <typename Round> void inRounds(Round round)
+    // Runs mine (an operation of this station) and lets the other station,
+    // waiting at its gate, go in the row's order; for the same moment both
+    // wait on held, which a third station holds until both are on their way.
+    void inOrder(Order order, QProcess& other, const char* held, const std::function<int()>& mine,
+                 int& result)
     {
-        const QString master = QDir::currentPath();
-        for (int i = 0; i < 20; ++i) {
-            const QString folder = master + QStringLiteral("/round%1").arg(i);
-            QVERIFY(copyCatalogue(folder));
-            enterCatalogue(folder);
-            newStation();
-            round(i);
-            m_integrity.reset();
-            m_opener.reset();
-            m_ctx.reset();
-            QCOMPARE(failingCheck(), QStringList());
-            enterCatalogue(master);
-            if (QTest::currentTestFailed())
-                return;
+        if (order == MineFirst) {
+            result = mine();
+            QVERIFY(release(other));
+        } else if (order == TheirsFirst) {
+            QVERIFY(release(other));
+            QVERIFY(ended(other));
+            result = mine();
+        } else {
+            QProcess holder;
+            QVERIFY(hold(holder, held));
+            std::thread station([&] { result = mine(); });
+            const bool released = release(other) && letGo(holder);
+            station.join();
+            QVERIFY(released);
         }
+        QVERIFY(ended(other));
+    }
+
+    // Lets two stations waiting at their gates go, first before second, one
+    // after the other or both waiting at once on held (see inOrder).
+    void inOrder(bool oneAfterTheOther, QProcess& first, QProcess& second, const char* held)
+    {
+        if (oneAfterTheOther) {
+            QVERIFY(release(first));
+            QVERIFY(ended(first));
+            QVERIFY(release(second));
+        } else {
+            QProcess holder;
+            QVERIFY(hold(holder, held));
+            QVERIFY(release(first) && release(second) && letGo(holder));
+        }
+        for (QProcess* p : {&first, &second})
+            QVERIFY(ended(*p, 15000));
+    }
+
+    // After a race every file passes SQLite's check.
+    void checkFilesAfterRace()
+    {
+        m_integrity.reset();
+        m_opener.reset();
+        m_ctx.reset();
+        QCOMPARE(failingCheck(), QStringList());
     }
 
 private slots:
@@ -543,8 +605,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("other");
         QTest::newRow("changed") << QStringList{"set-title", "B1", "theirs"};
-        QTest::newRow("deleted and added again")
-            << QStringList{"delete-and-add", "B1", "theirs", "0"};
+        QTest::newRow("deleted and added again") << QStringList{"delete-and-add", "B1", "theirs"};
     }
     void deleteOfARecordNoLongerShown()
     {
@@ -552,6 +613,8 @@ private slots:
         KeyedFile& f = openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
         QProcess p;
         QVERIFY(startHelper(p, QDir::currentPath(), other));
+        if (other[0] == u"delete-and-add")
+            QVERIFY(release(p));
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         DataContext counting(Edition::Full); // leaves the form's record where it is
@@ -572,140 +635,156 @@ private slots:
     }
 
     // An item delete and a page delete whose files cross (the item's joins
-    // NETFILES before WEBPAGES, the page's WEBPAGES before NETFILES), started
-    // one after the other, in turns, while a third process holds NETFILES, so
-    // that both wait at once: both succeed, one after the other.
+    // NETFILES before WEBPAGES, the page's WEBPAGES before NETFILES), let go
+    // one after the other while a third process holds NETFILES, so that both
+    // wait at once: both succeed, one after the other.
+    void crossingTransactions_data()
+    {
+        QTest::addColumn<bool>("pageFirst");
+        QTest::newRow("page delete first") << true;
+        QTest::newRow("item delete first") << false;
+    }
     void crossingTransactions()
     {
-        inRounds([&](int round) {
-            const QString folder = QDir::currentPath();
-            QProcess holder;
-            QProcess page;
-            QProcess item;
-            QVERIFY(
-                startHelper(holder, folder,
-                            {QStringLiteral("hold"), KeyedFile::pathFor(QStringLiteral("NETFILES")),
-                             QStringLiteral("300")}));
-            const QStringList pageDelete{QStringLiteral("delete"), QStringLiteral("WEBPAGES"),
-                                         QStringLiteral("Q1")};
-            const QStringList itemDelete{QStringLiteral("delete"), QStringLiteral("NETADDR"),
-                                         QStringLiteral("A1")};
-            const bool pageFirst = round % 2;
-            QVERIFY(
-                startHelper(pageFirst ? page : item, folder, pageFirst ? pageDelete : itemDelete));
-            QTest::qWait(round % 4 < 2 ? 10 : 60);
-            QVERIFY(
-                startHelper(pageFirst ? item : page, folder, pageFirst ? itemDelete : pageDelete));
-            for (QProcess* p : {&page, &item}) {
-                QVERIFY(p->waitForFinished(10000));
-                QCOMPARE(helperCaptions(*p), QStringList());
-                QCOMPARE(p->exitCode(), 0);
-            }
-            QVERIFY(holder.waitForFinished(10000));
-            const QMap<QString, int> now = counts(*m_ctx);
-            QCOMPARE(now["NETADDR"], 1);
-            QCOMPARE(now["WEBPAGES"], 0);
-            QCOMPARE(now["NETFILES"], 2); // F4 (B1) and F6 (unallocated)
-            QCOMPARE(now["EMAIL"], 1);
-            QCOMPARE(now["EXTERN01"], 1);
-        });
+        QFETCH(bool, pageFirst);
+        const QString folder = QDir::currentPath();
+        QProcess page;
+        QProcess item;
+        QVERIFY(startHelper(
+            page, folder,
+            {QStringLiteral("delete"), QStringLiteral("WEBPAGES"), QStringLiteral("Q1")}));
+        QVERIFY(startHelper(
+            item, folder,
+            {QStringLiteral("delete"), QStringLiteral("NETADDR"), QStringLiteral("A1")}));
+        inOrder(false, pageFirst ? page : item, pageFirst ? item : page, "NETFILES");
+        if (QTest::currentTestFailed())
+            return;
+        for (QProcess* p : {&page, &item}) {
+            QCOMPARE(helperCaptions(*p), QStringList());
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QMap<QString, int> now = counts(*m_ctx);
+        QCOMPARE(now["NETADDR"], 1);
+        QCOMPARE(now["WEBPAGES"], 0);
+        QCOMPARE(now["NETFILES"], 2); // F4 (B1) and F6 (unallocated)
+        QCOMPARE(now["EMAIL"], 1);
+        QCOMPARE(now["EXTERN01"], 1);
+        checkFilesAfterRace();
     }
 
     // A category rename while another process saves an item of that category
     // that it read before: the save goes first, or waits and then gets
     // message 38; every item carries the new name either way.
+    void renameWhileAnotherSaves_data() { orderRows("the rename first", 2, "the save first", 0); }
     void renameWhileAnotherSaves()
     {
+        QFETCH(int, order);
+        QFETCH(int, expected); // the save's result
         QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), 0);
         const int items = countWhere(*m_ctx, "NETADDR");
-        int savedFirst = 0;
-        inRounds([&](int round) {
-            // A third process holds EMAIL, which both join, so that the two
-            // wait for it at once; the save starts before the rename or after.
-            QProcess holder;
-            QVERIFY(
-                startHelper(holder, QDir::currentPath(),
-                            {QStringLiteral("hold"), KeyedFile::pathFor(QStringLiteral("EMAIL")),
-                             QStringLiteral("300")}));
-            QProcess other;
-            QVERIFY(startHelper(other, QDir::currentPath(),
-                                {QStringLiteral("save-item"), QStringLiteral("B1"),
-                                 QStringLiteral("theirs"), QString::number(round % 4 * 40)}));
-            KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
-            types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
-            QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
-            QCOMPARE(captions(), QStringList());
-            QVERIFY(other.waitForFinished(10000));
-            const int saved = other.exitCode();
-            savedFirst += saved == 0;
-            QVERIFY2(saved == 0 || saved == 2, qPrintable(QString::number(saved)));
-            QCOMPARE(helperCaptions(other),
-                     saved == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
-            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"), saved == 0 ? 1 : 0);
-            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Renamed"), items);
-            QVERIFY(holder.waitForFinished(10000));
-        });
-        qInfo("rounds: the save went first in %d, got message 38 in %d", savedFirst,
-              20 - savedFirst);
+        QProcess other;
+        QVERIFY(startHelper(
+            other, QDir::currentPath(),
+            {QStringLiteral("save-item"), QStringLiteral("B1"), QStringLiteral("theirs")}));
+        KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
+        types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
+        // Both join EMAIL: for the same moment a third process holds it.
+        int renamed = -1;
+        inOrder(
+            Order(order), other, "EMAIL",
+            [&] { return m_integrity->updateRecord(QStringLiteral("WEBTYPES")); }, renamed);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(renamed, 0);
+        QCOMPARE(captions(), QStringList());
+        const int saved = other.exitCode();
+        QVERIFY2(saved == 0 || saved == 2, qPrintable(QString::number(saved)));
+        if (expected >= 0)
+            QCOMPARE(saved, expected);
+        else
+            qInfo(saved == 0 ? "the save went first" : "the save got message 38");
+        QCOMPARE(helperCaptions(other),
+                 saved == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"), saved == 0 ? 1 : 0);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Renamed"), items);
+        checkFilesAfterRace();
     }
 
-    // Two stations read the same item and both save it, at moments that
-    // cross: whichever saves second stores nothing and gets message 38, every
-    // time, and the item holds the first one's save.
+    // Two stations read the same item and both save it: whichever saves
+    // second stores nothing and gets message 38, every time, and the item
+    // holds the first one's save.
+    void twoStationsSaveOneRecord_data()
+    {
+        orderRows("the first reader saves first", 0, "the second reader saves first", 2);
+    }
     void twoStationsSaveOneRecord()
     {
-        int firstWon = 0;
-        inRounds([&](int round) {
-            const int secondDelay = QList<int>{0, 200, 450, 650, 750, 900}[round % 6];
-            QProcess first;
-            QProcess second;
-            QVERIFY(startHelper(first, QDir::currentPath(),
-                                {QStringLiteral("save-item"), QStringLiteral("B1"),
-                                 QStringLiteral("first"), QStringLiteral("700")}));
-            QVERIFY(startHelper(second, QDir::currentPath(),
-                                {QStringLiteral("save-item"), QStringLiteral("B1"),
-                                 QStringLiteral("second"), QString::number(secondDelay)}));
-            for (QProcess* p : {&first, &second})
-                QVERIFY(p->waitForFinished(15000));
-            const QList<int> results{first.exitCode(), second.exitCode()};
-            QVERIFY2(results == (QList<int>{0, 2}) || results == (QList<int>{2, 0}),
-                     qPrintable(QStringLiteral("%1 %2").arg(results[0]).arg(results[1])));
-            QProcess& winner = results[0] == 0 ? first : second;
-            QProcess& loser = results[0] == 0 ? second : first;
-            QCOMPARE(helperCaptions(winner), QStringList());
-            QCOMPARE(helperCaptions(loser), QStringList{"Record Was Not Updated"});
-            const QString saved =
-                results[0] == 0 ? QStringLiteral("first") : QStringLiteral("second");
-            firstWon += results[0] == 0;
-            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", saved), 1);
-        });
-        qInfo("rounds: the first reader saved first in %d of 20", firstWon);
+        QFETCH(int, order);
+        QFETCH(int, expected); // the first reader's result
+        QProcess first;
+        QProcess second;
+        QVERIFY(startHelper(
+            first, QDir::currentPath(),
+            {QStringLiteral("save-item"), QStringLiteral("B1"), QStringLiteral("first")}));
+        QVERIFY(startHelper(
+            second, QDir::currentPath(),
+            {QStringLiteral("save-item"), QStringLiteral("B1"), QStringLiteral("second")}));
+        if (order == TheirsFirst)
+            inOrder(true, second, first, "NETADDR");
+        else
+            inOrder(order == MineFirst, first, second, "NETADDR");
+        if (QTest::currentTestFailed())
+            return;
+        const QList<int> results{first.exitCode(), second.exitCode()};
+        QVERIFY2(results == (QList<int>{0, 2}) || results == (QList<int>{2, 0}),
+                 qPrintable(QStringLiteral("%1 %2").arg(results[0]).arg(results[1])));
+        if (expected >= 0)
+            QCOMPARE(results[0], expected);
+        else
+            qInfo(results[0] == 0 ? "the first reader saved first"
+                                  : "the second reader saved first");
+        QProcess& winner = results[0] == 0 ? first : second;
+        QProcess& loser = results[0] == 0 ? second : first;
+        QCOMPARE(helperCaptions(winner), QStringList());
+        QCOMPARE(helperCaptions(loser), QStringList{"Record Was Not Updated"});
+        const QString saved = results[0] == 0 ? QStringLiteral("first") : QStringLiteral("second");
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", saved), 1);
+        checkFilesAfterRace();
     }
 
     // The integrity delete of an item while another process deletes it and
     // adds a new item of the same ID: exactly one of the two deletes goes
     // through, and the new item is never taken.
+    void deleteWhileAnotherDeletesAndAdds_data()
+    {
+        orderRows("this delete first", 0, "the other delete first", 2);
+    }
     void deleteWhileAnotherDeletesAndAdds()
     {
-        int mineFirst = 0;
-        inRounds([&](int round) {
-            openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
-            QProcess other;
-            QVERIFY(startHelper(other, QDir::currentPath(),
-                                {QStringLiteral("delete-and-add"), QStringLiteral("B1"),
-                                 QStringLiteral("new item"), QString::number(round % 5 * 3)}));
-            const int mine = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
-            mineFirst += mine == 0;
-            QVERIFY(other.waitForFinished(10000));
-            const int theirs = other.exitCode();
-            QVERIFY2(mine == 0 || mine == 2, qPrintable(QString::number(mine)));
-            QCOMPARE(theirs, mine == 0 ? 20 : 0); // their delete's result, their add done
-            QCOMPARE(captions(), mine == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
-            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 1);
-            QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "new item"), 1);
-        });
-        qInfo("rounds: this delete went through in %d, the other process's in %d", mineFirst,
-              20 - mineFirst);
+        QFETCH(int, order);
+        QFETCH(int, expected); // this delete's result
+        openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
+        QProcess other;
+        QVERIFY(startHelper(
+            other, QDir::currentPath(),
+            {QStringLiteral("delete-and-add"), QStringLiteral("B1"), QStringLiteral("new item")}));
+        int mine = -1;
+        inOrder(
+            Order(order), other, "NETADDR",
+            [&] { return m_integrity->deleteRecord(QStringLiteral("NETADDR")); }, mine);
+        if (QTest::currentTestFailed())
+            return;
+        const int theirs = other.exitCode();
+        QVERIFY2(mine == 0 || mine == 2, qPrintable(QString::number(mine)));
+        if (expected >= 0)
+            QCOMPARE(mine, expected);
+        else
+            qInfo(mine == 0 ? "this delete went through" : "the other process's went through");
+        QCOMPARE(theirs, mine == 0 ? 20 : 0); // their delete's result, their add done
+        QCOMPARE(captions(), mine == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 1);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "new item"), 1);
+        checkFilesAfterRace();
     }
 
     // A long cascade reports how far it has got, and its end; a short one

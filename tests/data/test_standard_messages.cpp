@@ -12,6 +12,9 @@ const ErrorState locked{FileLocked, QStringLiteral("File locked by another proce
 const ErrorState diskError{FileSystemError, QStringLiteral("I/O"), 10,
                            QStringLiteral("disk I/O error")};
 const ErrorState changed{ChangedByOther, QStringLiteral("Record changed by another station")};
+constexpr int Info = int(MessageIcon::Information);
+constexpr int Warn = int(MessageIcon::Warning);
+constexpr int Question = int(MessageIcon::Question);
 } // namespace
 
 class TestStandardMessages : public QObject
@@ -27,7 +30,7 @@ private slots:
         QTest::addColumn<ErrorState>("error");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("warning");
+        QTest::addColumn<int>("icon");
         QTest::addColumn<int>("buttons");
         QTest::addColumn<int>("defaultButton");
 
@@ -38,117 +41,117 @@ private slots:
             << "" << missing << "Invalid File"
             << "Error: (File not found (2)) accessing NETADDR.  Press OK to end this "
                "application."
-            << false << int(ButtonOk) << int(ButtonOk);
+            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("2") << 2 << "NETADDR   "
                            << "" << ErrorState{} << "Invalid Key"
                            << "NETADDR key file is invalid.  Do you want to rebuild the key?"
-                           << true << int(ButtonYes | ButtonNo) << int(ButtonYes);
+                           << Warn << int(ButtonYes | ButtonNo) << int(ButtonYes);
         QTest::newRow("3") << 3 << "NOTES"
                            << "" << diskError << "Key Rebuild Error"
                            << "Error: (disk I/O error (10)) repairing key for NOTES.  Press OK to "
                               "end this application."
-                           << false << int(ButtonOk) << int(ButtonOk);
+                           << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("4") << 4 << "NOTES"
                            << "" << locked << "File Creation Error"
                            << "Error: (File locked by another process (32)) creating NOTES.  Press "
                               "OK to end this application."
-                           << false << int(ButtonOk) << int(ButtonOk);
+                           << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("5") << 5 << "NOTES"
                            << "" << locked << "File Creation Error"
                            << "Error: (File locked by another process (32)) opening created "
                               "file:NOTES.  Press OK to end this application."
-                           << false << int(ButtonOk) << int(ButtonOk);
+                           << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("13") << 13 << "NETADDR"
                             << "" << ErrorState{} << "Referential Integrity Delete Error"
                             << "This record is referenced from the file NETADDR.  This record "
                                "cannot be deleted while these references exist."
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("14") << 14 << ""
                             << "" << ErrorState{DuplicateKey, "Duplicate key"}
                             << "Record Insert Error"
                             << "An error was experienced during the update of record.  Error: "
                                "Duplicate key (40)."
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("15 error")
             << 15 << "NETFILES"
             << "" << ErrorState{DuplicateKey, "Duplicate key"} << "Update Operation Error"
             << "An error (Duplicate key (40)) was experienced when attempting "
                "to update a record from the file.  Probable Cause: NETFILES."
-            << false << int(ButtonOk) << int(ButtonOk);
+            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("15 with 89") << 15 << "NETFILES"
                                     << "" << changed << "Update Operation Error"
-                                    << "This record was changed by another station." << false
+                                    << "This record was changed by another station." << Info
                                     << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("15 no error") << 15 << "NETFILES"
                                      << "" << ErrorState{} << "Update Operation Error"
-                                     << "This record was changed by another station." << false
+                                     << "This record was changed by another station." << Info
                                      << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("16") << 16 << ""
                             << "" << ErrorState{} << "Record Update Error"
                             << "An error was experienced changing this record.  Do you want to try "
                                "to save again?"
-                            << false << ync << int(ButtonCancel);
+                            << Info << ync << int(ButtonCancel);
         QTest::newRow("17") << 17 << "WEBPAGES"
                             << "" << locked << "Delete Operation Error"
                             << "An error (File locked by another process (32)) was experienced "
                                "when attempting to delete a record from the file WEBPAGES."
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("18") << 18 << ""
                             << "" << ErrorState{} << "Record Update Error"
                             << "An error was experienced deleting this record.  Do you want to try "
                                "to save again?"
-                            << false << ync << int(ButtonCancel);
+                            << Info << ync << int(ButtonCancel);
         QTest::newRow("24") << 24 << "NET:NetAddrIDKey"
                             << "" << ErrorState{} << "Duplicate Key Error"
                             << "Adding this record creates a duplicate entry for the "
                                "key:NET:NetAddrIDKey"
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("30") << 30 << "NETADDR"
                             << "" << diskError << "File Access Error"
                             << "File (NETADDR) could not be opened.  Error: disk I/O error (10)."
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("32") << 32 << ""
                             << "" << ErrorState{} << "Confirm Delete"
                             << "You've selected to delete the highlighted record.  Press OK to "
                                "confirm deletion of this record."
-                            << true << int(ButtonOk | ButtonCancel) << int(ButtonCancel);
+                            << Warn << int(ButtonOk | ButtonCancel) << int(ButtonCancel);
         QTest::newRow("33") << 33 << ""
                             << "" << ErrorState{} << "Update Cancelled"
-                            << "Do you want to save the changes to this record?" << true << ync
+                            << "Do you want to save the changes to this record?" << Warn << ync
                             << int(ButtonNo);
         QTest::newRow("34 delete") << 34 << "NETADDR"
                                    << "Delete" << locked << "Transaction Framing Error"
                                    << "Error: (File locked by another process (32)) attempting to "
                                       "frame the delete transaction on NETADDR.  Delete "
                                       "transaction cancelled."
-                                   << false << int(ButtonOk) << int(ButtonOk);
+                                   << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("34 update") << 34 << "WEBTYPES"
                                    << "Update" << locked << "Transaction Framing Error"
                                    << "Error: (File locked by another process (32)) attempting to "
                                       "frame the update transaction on WEBTYPES.  Update "
                                       "transaction cancelled."
-                                   << false << int(ButtonOk) << int(ButtonOk);
+                                   << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("35") << 35 << "EXTERN01"
                             << "" << diskError << "Record Retrieval Error"
                             << "Error: (disk I/O error (10)) attempting to access a record from "
                                "the EXTERN01 file.  Returning to previous window."
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("36") << 36 << ""
                             << "" << locked << "View Open Error"
                             << "Error: (File locked by another process (32)) attempting to open "
                                "the current VIEW. Filter and Range Limits ignored."
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
         QTest::newRow("37") << 37 << ""
                             << "" << ErrorState{} << "Record Added"
                             << "This record has been added to the file. Do you want to add "
                                "another record?"
-                            << true << int(ButtonYes | ButtonNo) << int(ButtonYes);
+                            << Question << int(ButtonYes | ButtonNo) << int(ButtonYes);
         QTest::newRow("38") << 38 << ""
                             << "" << changed << "Record Was Not Updated"
                             << "This record was changed by another station. Those changes will "
                                "now be displayed. Use the Ditto Button or Ctrl+' to recall your "
                                "changes."
-                            << false << int(ButtonOk) << int(ButtonOk);
+                            << Info << int(ButtonOk) << int(ButtonOk);
     }
 
     void texts()
@@ -159,7 +162,7 @@ private slots:
         QFETCH(ErrorState, error);
         QFETCH(QString, caption);
         QFETCH(QString, text);
-        QFETCH(bool, warning);
+        QFETCH(int, icon);
         QFETCH(int, buttons);
         QFETCH(int, defaultButton);
 
@@ -168,7 +171,7 @@ private slots:
         const MessageRequest r = messages.compose(number, t1, t2, error);
         QCOMPARE(r.caption, caption);
         QCOMPARE(r.text, text);
-        QCOMPARE(r.icon, warning ? MessageIcon::Warning : MessageIcon::Information);
+        QCOMPARE(int(r.icon), icon);
         QCOMPARE(r.buttons, buttons);
         QCOMPARE(r.defaultButton, defaultButton);
         QVERIFY(r.buttons & r.defaultButton);

@@ -7,8 +7,11 @@
 
 #include "data/upgrade.h"
 
+#include <atomic>
+#include <future>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 using namespace koral;
 using namespace koral::test;
@@ -187,55 +190,67 @@ private slots:
         QCOMPARE(box.icon, MessageIcon::Information);
     }
 
-    // Two stations starting at the same moment, on an empty folder and on a
-    // version-1 NETFILES, twenty rounds each: neither halts nor shows a
-    // message, the one that finds a conversion under way waits for it, and
-    // every file is whole and complete afterwards.
+    // Two stations starting on an empty folder and on a version-1 NETFILES,
+    // one after the other or both waiting at once on a third station's
+    // upgrade: neither halts nor shows a message, the one that finds an
+    // upgrade under way waits for it, and every file is whole and complete
+    // afterwards.
     void startTogether_data()
     {
         QTest::addColumn<int>("records");
-        QTest::newRow("empty folder") << 0;
-        QTest::newRow("version-1 NETFILES") << 20000;
+        QTest::addColumn<bool>("sameMoment");
+        for (bool sameMoment : {false, true}) {
+            const char* order = sameMoment ? "the same moment" : "one after the other";
+            QTest::addRow("empty folder, %s", order) << 0 << sameMoment;
+            QTest::addRow("version-1 NETFILES, %s", order) << 20000 << sameMoment;
+        }
     }
     void startTogether()
     {
         if (testsOnServer())
             QSKIP("stations of one data folder; on the server see the integrity tests");
         QFETCH(int, records);
+        QFETCH(bool, sameMoment);
         const QStringList labels{"NETADDR",  "NETFILES", "WEBTYPES", "WEBPAGES",
                                  "KEYTERMS", "BROWSERS", "VIEWERS",  "NOTES",
                                  "EMAIL",    "EMCATEG",  "MAILAPP"};
-        const QString master = QDir::currentPath();
         if (records)
             QVERIFY(makeNetFilesVersion1(records));
-        for (int round = 0; round < 20; ++round) {
-            const QString folder = master + QStringLiteral("/round%1").arg(round);
-            QVERIFY(QDir().mkpath(folder));
-            if (records)
-                QVERIFY(QFile::copy(KeyedFile::pathFor(QStringLiteral("NETFILES")),
-                                    folder + QStringLiteral("/NETFILES.sqlite")));
-            QProcess a;
-            QProcess b;
-            QVERIFY(startHelper(a, folder, QStringList{QStringLiteral("start")} + labels));
-            QVERIFY(startHelper(b, folder, QStringList{QStringLiteral("start")} + labels));
+        const QString folder = QDir::currentPath();
+        QProcess a;
+        QProcess b;
+        QVERIFY(startHelper(a, folder, QStringList{QStringLiteral("start")} + labels));
+        QVERIFY(startHelper(b, folder, QStringList{QStringLiteral("start")} + labels));
+        if (sameMoment) {
+            // Both are let go together once both wait for the holder.
+            QProcess holder;
+            QVERIFY(startHelper(holder, folder,
+                                {QStringLiteral("hold-upgrade"), QStringLiteral("gate")}));
             a.write("go\n");
             b.write("go\n");
-            QVERIFY(a.waitForBytesWritten(5000) && b.waitForBytesWritten(5000));
-            for (QProcess* p : {&a, &b}) {
-                QVERIFY(p->waitForFinished(60000));
-                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-                QCOMPARE(p->exitCode(), 0);
-            }
-            QDir::setCurrent(folder);
-            for (const QString& label : labels)
-                QCOMPARE(sqliteCheck(KeyedFile::pathFor(label)), QStringLiteral("ok"));
-            QCOMPARE(sqliteCheck(KeyedFile::pathFor(QStringLiteral("File.upg"))),
-                     QStringLiteral("ok"));
-            QCOMPARE(Upgrade::recordedVersion(QStringLiteral("NETFILES")), 2);
-            QCOMPARE(Upgrade::recordedVersion(QStringLiteral("NETADDR")), 1);
-            verifyConverted(records);
-            QDir::setCurrent(master);
+            for (QProcess* p : {&a, &b})
+                QVERIFY(nextLineIs(*p, "waiting", 60000));
+            QVERIFY(release(holder));
+            QVERIFY(ended(holder));
+            QCOMPARE(holder.exitCode(), 0);
+        } else {
+            a.write("go\n");
+            QVERIFY(a.waitForFinished(60000));
+            b.write("go\n");
         }
+        for (QProcess* p : {&a, &b}) {
+            QVERIFY(ended(*p, 60000));
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+        }
+        if (!sameMoment) // the second found the work done and had nothing to wait for
+            QCOMPARE(b.readAllStandardOutput(), QByteArray());
+        for (const QString& label : labels)
+            QCOMPARE(sqliteCheck(KeyedFile::pathFor(label)), QStringLiteral("ok"));
+        QCOMPARE(sqliteCheck(KeyedFile::pathFor(QStringLiteral("File.upg"))), QStringLiteral("ok"));
+        QCOMPARE(Upgrade::recordedVersion(QStringLiteral("NETFILES")), 2);
+        QCOMPARE(Upgrade::recordedVersion(QStringLiteral("NETADDR")), 1);
+        verifyConverted(records);
     }
 
     // A conversion under way on another station: this one waits for it, says
@@ -247,10 +262,34 @@ private slots:
         QVERIFY(makeNetFilesVersion1(200));
         QProcess other;
         QVERIFY(startHelper(other, QDir::currentPath(),
-                            {QStringLiteral("hold-upgrade"), QStringLiteral("600")}));
-        openAndClose("NETFILES");
+                            {QStringLiteral("hold-upgrade"), QStringLiteral("gate")}));
+        // The open runs beside the test, which lets the other station go once
+        // the open says that it waits.
+        std::promise<void> waiting;
+        bool told = false;
+        m_upgrade->setProgress([&](const UpgradeProgress& p) {
+            m_progress << p;
+            if (p.stage == UpgradeProgress::Waiting && !told) {
+                told = true;
+                waiting.set_value();
+            }
+        });
+        KeyedFile& f = *m_ctx->file(QStringLiteral("NETFILES"));
+        std::atomic<bool> opened = false;
+        std::thread station([&] {
+            m_opener->open(f);
+            m_opener->close(f);
+            opened = true;
+        });
+        const bool waited =
+            waiting.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool openedBeforeLetGo = opened;
+        const bool letGo = release(other) && ended(other);
+        station.join();
+        QVERIFY(waited);
         // The open came back only once the other station let go of the lock.
-        QVERIFY(other.waitForFinished(5000));
+        QVERIFY(!openedBeforeLetGo);
+        QVERIFY(letGo);
         QVERIFY(!m_progress.isEmpty());
         QCOMPARE(m_progress.first().stage, UpgradeProgress::Waiting);
         QVERIFY(m_progress.first().text.contains(u"another station"));

@@ -6,6 +6,7 @@
 #include "email/email_addresses.h"
 #include "email_fixture.h"
 #include "engine/picture.h"
+#include "engine/widgets/readable_colour.h"
 #include "tools/popup_calendar.h"
 
 #include <QApplication>
@@ -134,7 +135,9 @@ private slots:
         if (withCategories) {
             QCOMPARE(items(categories), (QStringList{"family", "Friends", "Work"}));
             QCOMPARE(categories->currentIndex(), 0);
-            QCOMPARE(categories->itemData(0, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+            // The important category in red, as it reads on the list.
+            QCOMPARE(categories->itemData(0, Qt::ForegroundRole).value<QColor>(),
+                     readableOn(QColor(Qt::red), categories->palette().color(QPalette::Base)));
             QVERIFY(!categories->itemData(1, Qt::ForegroundRole).isValid());
         } else {
             QCOMPARE(categories->count(), 0);
