@@ -2,13 +2,14 @@
 #include "app/koral_procedures.h"
 #include "app/main_frame.h"
 
-#include "engine/widgets/program_run.h"
+#include "startup/program_start.h"
 #include "tools/popup_calendar.h"
 
 int main(int argc, char** argv)
 {
-    return koral::runProgram<koral::MainFrame>(
+    return koral::runProgram(
         argc, argv, koral::Edition::Full,
         [](QWidget* anchor, qint32 date) { return koral::popupCalendar(anchor, date); },
-        [](koral::WindowServices& services) { koral::registerKoralProcedures(services); });
+        [](koral::WindowServices& services) { koral::registerKoralProcedures(services); },
+        [] { return std::make_unique<koral::MainFrame>(); });
 }

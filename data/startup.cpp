@@ -29,6 +29,12 @@ bool Startup::runtimeMatches()
     return runtimeMatches(QString::fromLatin1(qVersion()), sqliteRunningVersion());
 }
 
+QString Startup::sqliteVersion()
+{
+    const int n = sqliteRunningVersion();
+    return QStringLiteral("%1.%2.%3").arg(n / 1000000).arg(n / 1000 % 1000).arg(n % 1000);
+}
+
 bool Startup::initialise(Edition edition)
 {
     if (!runtimeMatches())

@@ -18,6 +18,8 @@ public:
     // and shows nothing.
     static bool runtimeMatches();
     static bool runtimeMatches(const QString& qtRuntime, int sqliteRuntime);
+    // The version of the SQLite library the program runs on ("3.40.1").
+    static QString sqliteVersion();
 
     // Clears the process-wide codes and binds every file that the edition
     // declares. Returns false when the runtime does not match.

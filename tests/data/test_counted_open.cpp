@@ -167,9 +167,10 @@ private slots:
             QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
             QVERIFY(sqliteCheck(path) != u"ok");
         } else {
+            // The table, its two keys and its two key triggers.
             QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
                                                       "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")),
-                     3);
+                     5);
             sqlite3* db = nullptr;
             sqlite3_open(path.toUtf8().constData(), &db);
             QCOMPARE(sqlite3_exec(db, "DROP INDEX WEIGHTKEY", nullptr, nullptr, nullptr),

@@ -84,6 +84,27 @@ QString runSqlite(const QString& program, const QString& file, const QString& sq
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
+// The titles of NETADDR in the program's title order.
+QStringList titlesInKeyOrder(KeyedFile& items)
+{
+    const int title = items.decl().fieldIndex(QStringLiteral("TITLE"));
+    QStringList out;
+    items.set(QStringLiteral("NET:TITLEKEY"));
+    while (items.next() == 0)
+        out << items.buffer().text(title);
+    return out;
+}
+
+// The title of the item of an ID, found by the program's ID key; empty if none.
+QString titleOfId(KeyedFile& items, const QString& id)
+{
+    items.buffer().clear();
+    items.buffer().setText(items.decl().fieldIndex(QStringLiteral("NETADDR_ID")), id);
+    if (items.get(QStringLiteral("NET:NetAddrIDKey")) != 0)
+        return {};
+    return items.buffer().text(items.decl().fieldIndex(QStringLiteral("TITLE")));
+}
+
 } // namespace
 
 class TestKeyColumns : public QObject
@@ -242,6 +263,17 @@ private slots:
     void anUpgradedFileHasItsKeyColumns()
     {
         QVERIFY(makeNetFilesVersion1(50));
+        {
+            // A text beyond ASCII in a field that only the new layout keys.
+            KeyedFile v1(*Dictionary::upgradeLayout(QStringLiteral("V1_NET1")),
+                         QStringLiteral("NETFILES"));
+            QCOMPARE(v1.open(), 0);
+            v1.setPhysical();
+            QCOMPARE(v1.next(), 0);
+            v1.buffer().setValue(QStringLiteral("V1_NET1:WEBPAGE_ID"), QStringLiteral("wé1"));
+            QCOMPARE(v1.put(), 0);
+            v1.close();
+        }
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
         CountedOpen opener(messages);
@@ -256,6 +288,100 @@ private slots:
                                                   "_key_NETFILE_ID = upper(rtrim(NETFILE_ID)) AND "
                                                   "_key_FILE_NAME = upper(rtrim(FILE_NAME))")),
                  50);
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM NETFILES WHERE "
+                                                  "_key_WEBPAGE_ID = 'WÉ1'")),
+                 1);
+    }
+
+    // Rows that Debian's sqlite3 adds and changes are keyed as the program
+    // keys them, or the write is refused by the file itself; also in a file
+    // made before it carried its key triggers, which gets them on open.
+    void rowsOfAnotherToolAreKeyedOrRefused_data()
+    {
+        QTest::addColumn<bool>("madeBefore");
+        QTest::newRow("made with the triggers") << false;
+        QTest::newRow("made before them") << true;
+    }
+    void rowsOfAnotherToolAreKeyedOrRefused()
+    {
+        QFETCH(bool, madeBefore);
+        const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (sqlite.isEmpty())
+            QSKIP("no sqlite3 program installed");
+        KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
+        QCOMPARE(items.create(), 0);
+        QCOMPARE(items.open(), 0);
+        const int id = items.decl().fieldIndex(QStringLiteral("NETADDR_ID"));
+        const int title = items.decl().fieldIndex(QStringLiteral("TITLE"));
+        for (const auto& [i, t] : {std::pair{"OWN1", "Émile's page"}, {"OWN2", "middle"}}) {
+            items.buffer().clear();
+            items.buffer().setText(id, QString::fromUtf8(i));
+            items.buffer().setText(title, QString::fromUtf8(t));
+            QCOMPARE(items.add(), 0);
+        }
+        const QString path = items.path();
+        QCOMPARE(items.close(), 0);
+        if (madeBefore) {
+            QVERIFY(sqliteExec(path, QStringLiteral("DROP TRIGGER _keys_NETADDR_insert;"
+                                                    "DROP TRIGGER _keys_NETADDR_update")));
+            // A row added then by another tool, without its key columns.
+            QVERIFY(sqliteExec(path, QStringLiteral("INSERT INTO NETADDR(NETADDR_ID, TITLE) "
+                                                    "VALUES('early', 'early bird')")));
+            QCOMPARE(items.open(), 0);
+            QCOMPARE(items.close(), 0);
+        }
+
+        QCOMPARE(runSqlite(sqlite, path,
+                           QStringLiteral("INSERT INTO NETADDR(NETADDR_ID, TITLE) VALUES "
+                                          "('n1', 'zebra  '), ('n2', 'Apple');"
+                                          "UPDATE NETADDR SET TITLE = 'Aardvark' WHERE "
+                                          "NETADDR_ID = 'n2';")),
+                 QString());
+        // A second row of an ID, as the key compares it, is refused; so is a
+        // key text that only the program folds, added or changed.
+        const struct
+        {
+            const char* sql;
+            const char* message;
+        } refused[] = {
+            {"INSERT INTO NETADDR(NETADDR_ID, TITLE) VALUES('N1 ', 'again');",
+             "UNIQUE constraint failed: NETADDR._key_NETADDR_ID"},
+            {"UPDATE NETADDR SET NETADDR_ID = 'own1' WHERE NETADDR_ID = 'n1';",
+             "UNIQUE constraint failed: NETADDR._key_NETADDR_ID"},
+            {"INSERT INTO NETADDR(NETADDR_ID, TITLE) VALUES('n3', 'Ölmühle');",
+             "NETADDR: a key field holding letters beyond ASCII can be written only by Koral"},
+            {"UPDATE NETADDR SET TITLE = 'Ångström' WHERE NETADDR_ID = 'n1';",
+             "NETADDR: a key field holding letters beyond ASCII can be written only by Koral"},
+        };
+        for (const auto& r : refused)
+            QVERIFY2(runSqlite(sqlite, path, QString::fromUtf8(r.sql))
+                         .contains(QLatin1String(r.message)),
+                     r.sql);
+        // A field that no key holds changes beside a title beyond ASCII.
+        QCOMPARE(runSqlite(sqlite, path,
+                           QStringLiteral("UPDATE NETADDR SET NOTE = 'Ärger über die Mühle' WHERE "
+                                          "NETADDR_ID = 'OWN1'; PRAGMA integrity_check;")),
+                 QStringLiteral("ok"));
+
+        QCOMPARE(items.open(), 0);
+        QCOMPARE(titleOfId(items, QStringLiteral("N1")), QStringLiteral("zebra"));
+        QCOMPARE(titleOfId(items, QStringLiteral("n2")), QStringLiteral("Aardvark"));
+        QCOMPARE(titleOfId(items, QStringLiteral("n3")), QString());
+        QStringList titles{QStringLiteral("Aardvark"), QStringLiteral("middle"),
+                           QStringLiteral("zebra"), QStringLiteral("Émile's page")};
+        if (madeBefore) {
+            QCOMPARE(titleOfId(items, QStringLiteral("EARLY")), QStringLiteral("early bird"));
+            titles.insert(1, QStringLiteral("early bird"));
+        }
+        QCOMPARE(titlesInKeyOrder(items), titles);
+        // The program's own writes of texts beyond ASCII pass the triggers.
+        QCOMPARE(titleOfId(items, QStringLiteral("own1")), QStringLiteral("Émile's page"));
+        items.buffer().setText(title, QStringLiteral("émile's page"));
+        QCOMPARE(items.put(), 0);
+        QCOMPARE(titleOfId(items, QStringLiteral("OWN1")), QStringLiteral("émile's page"));
+        QCOMPARE(items.close(), 0);
+        QCOMPARE(runSqlite(sqlite, path, QStringLiteral("PRAGMA integrity_check;")),
+                 QStringLiteral("ok"));
     }
 
     // Debian's own sqlite3, with nothing of ours loaded, checks, filters,

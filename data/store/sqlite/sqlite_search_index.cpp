@@ -6,6 +6,7 @@
 #include "data/dictionary.h"
 #include "data/search_index.h"
 #include "data/sql_name.h"
+#include "data/store/sqlite/sqlite_key_triggers.h"
 
 #include <map>
 #include <QElapsedTimer>
@@ -37,14 +38,18 @@ int authorize(void*, int action, const char* first, const char*, const char*, co
 {
     if (!trigger)
         return SQLITE_OK;
-    const auto it = triggerTables().find(QString::fromUtf8(trigger).toUpper());
-    if (it == triggerTables().end())
+    const QString name = QString::fromUtf8(trigger);
+    const auto it = triggerTables().find(name.toUpper());
+    // A key trigger writes its own file's table.
+    const QString writes =
+        it != triggerTables().end() ? it->second : keyTriggerTable(name).toUpper();
+    if (writes.isEmpty())
         return SQLITE_DENY;
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        return first && QString::fromUtf8(first).toUpper() == it->second ? SQLITE_OK : SQLITE_DENY;
+        return first && QString::fromUtf8(first).toUpper() == writes ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_OK;
     }

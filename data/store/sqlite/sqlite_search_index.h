@@ -38,9 +38,9 @@ SearchIndexState checkSearchIndex(sqlite3* db, const FileDecl& decl, int budgetM
 // it: a page or a word list that does not read, or its storage gone.
 bool isSearchIndexDamage(int extendedCode, const QString& message);
 
-// Lets triggers run on db only as the index's own: a trigger of any other
-// name, or one of its names writing anything but its own file's index, is
-// refused when its statement is prepared.
+// Lets triggers run on db only as the program's own (the index's and the key
+// columns'): a trigger of any other name, or one of its names writing
+// anything but its own table, is refused when its statement is prepared.
 void guardIndexTriggers(sqlite3* db);
 
 } // namespace koral

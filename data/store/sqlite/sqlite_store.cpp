@@ -13,6 +13,7 @@
 #include "data/secret_fields.h"
 #include "data/sql_name.h"
 #include "data/store/sqlite/sqlite_functions.h"
+#include "data/store/sqlite/sqlite_key_triggers.h"
 #include "data/store/sqlite/sqlite_search_index.h"
 
 #include <algorithm>
@@ -306,7 +307,8 @@ public:
     Route txRoute;
     int recoverSeconds = 0;
     bool streaming = false;
-    bool keysPending = false; // appends have left the keys to build()
+    bool keysPending = false;   // appends have left the keys to build()
+    size_t keyTriggersSeen = 0; // by the last layout check
 
     // Sequence state.
     int seqKey = -2;        // -2 none, -1 physical, else key index
@@ -825,6 +827,13 @@ public:
     // case folding has it, and records that folding in the file.
     int refreshKeyColumns()
     {
+        if (int err = fillKeyColumnsWhereStale(); err != NoError)
+            return err;
+        return exec(foldingVersionSql(route->schema));
+    }
+
+    int fillKeyColumnsWhereStale()
+    {
         const FileDecl& d = decl();
         if (!m_form.keyTexts.empty()) {
             registerKeyTextFunction(db());
@@ -843,7 +852,45 @@ public:
                 err != NoError)
                 return err;
         }
-        return exec(foldingVersionSql(route->schema));
+        return NoError;
+    }
+
+    // A file made before its key triggers gets them on its first read/write
+    // open; rows that another tool added before then are keyed at the same
+    // time. A row whose text would key it twice stays as it was.
+    int addKeyTriggers()
+    {
+        const std::vector<KeyTrigger> triggers = keyTriggers(decl());
+        if (keyTriggersSeen == triggers.size())
+            return NoError;
+        if (int err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
+            return err;
+        int err = NoError;
+        for (const KeyTrigger& t : triggers) {
+            sqlite3_stmt* stmt = nullptr;
+            bool present = false;
+            if (sqlite3_prepare_v2(own,
+                                   "SELECT count(*) FROM main.sqlite_schema WHERE type = "
+                                   "'trigger' AND name = ?",
+                                   -1, &stmt, nullptr) == SQLITE_OK) {
+                const QByteArray name = t.name.toUtf8();
+                sqlite3_bind_text(stmt, 1, name.constData(), -1, SQLITE_TRANSIENT);
+                present = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
+            }
+            sqlite3_finalize(stmt);
+            if (!present && (err = exec(t.sql)) != NoError)
+                break;
+        }
+        if (err == NoError && foldingVersion() == keyFoldingVersion() &&
+            (err = fillKeyColumnsWhereStale()) == DuplicateKey)
+            err = NoError;
+        if (err == NoError)
+            err = exec(QStringLiteral("COMMIT"));
+        if (err != NoError)
+            rollbackKeepingError();
+        else
+            keyTriggersSeen = triggers.size();
+        return err;
     }
 
     // A searched file made before the word index gets it on its first
@@ -1236,6 +1283,8 @@ public:
         const FileDecl& d = decl();
         const QString table = QString::fromLatin1(d.table);
         SearchIndexLayout searchIndex(d);
+        const std::vector<KeyTrigger> triggers = keyTriggers(d);
+        keyTriggersSeen = 0;
         std::map<QString, QString> want{
             {QStringLiteral("table:") + table.toUpper(), tableSql(d, earlierLayout)}};
         for (const KeyDecl& k : d.keys)
@@ -1254,6 +1303,14 @@ public:
             // The word index: its table, its triggers and SQLite's storage for it.
             if (searchIndex.accepts(type, name, text(2), text(3)))
                 continue;
+            // The key triggers, each exactly as made; a file made before them
+            // gets them on open.
+            if (type == u"trigger" && std::any_of(triggers.begin(), triggers.end(), [&](auto& t) {
+                    return name.compare(t.name, Qt::CaseInsensitive) == 0 && t.sql == text(3);
+                })) {
+                ++keyTriggersSeen;
+                continue;
+            }
             if ((type != u"table" && type != u"index") ||
                 text(2).compare(table, Qt::CaseInsensitive) != 0) {
                 if (foreign)
@@ -1458,7 +1515,7 @@ int SqliteStore::open(int mode)
         return m_file.error;
     }
     sqlite3_extended_result_codes(db, 1);
-    // A file holds no code to run but its word index's triggers: were
+    // A file holds no code to run but its word index's and key triggers: were
     // another trigger or a view slipped into it after the layout check, it
     // still does nothing on this connection.
     guardIndexTriggers(db);
@@ -1478,6 +1535,8 @@ int SqliteStore::open(int mode)
                   : convertEarlierLayout();
     if (err == NoError && (mode & 0x0f) != ReadOnly)
         err = addSearchIndex();
+    if (err == NoError && (mode & 0x0f) != ReadOnly)
+        err = addKeyTriggers();
     if (err == NoError && foldingVersion() != keyFoldingVersion())
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
@@ -1555,6 +1614,8 @@ int SqliteStore::create()
         sql += indexSql(decl(), k) + u';';
     for (const SearchIndexObject& o : searchIndexObjects(decl()))
         sql += o.sql + u';';
+    for (const KeyTrigger& t : keyTriggers(decl()))
+        sql += t.sql + u';';
     sql += foldingVersionSql() + QStringLiteral("; COMMIT;");
     char* err = nullptr;
     rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
@@ -2264,10 +2325,22 @@ qint64 SqliteStore::copyAllFrom(FileStore& source, const QStringList& columns, q
     for (const KeyDecl& k : newDecl.keys)
         if (!exec(QStringLiteral("DROP INDEX IF EXISTS main.") + quoted(k.label)))
             return -1;
-    const QString list = columns.join(u',');
-    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' + list +
-                        QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM src.") +
-                        quoted(oldDecl.table) +
+    // A key column that the old layout lacks is filled as the row is copied,
+    // so that the file's key triggers find every row keyed.
+    registerKeyTextFunction(c.db);
+    QStringList into = columns;
+    QStringList values = columns;
+    for (int f : keyTextFields(newDecl)) {
+        const QString key = quoted(keyColumn(newDecl.fields[size_t(f)].name));
+        const QString field = quoted(newDecl.fields[size_t(f)].name);
+        if (!columns.contains(key) && columns.contains(field)) {
+            into << key;
+            values << QLatin1String(KeyTextFunctionName) + u'(' + field + u')';
+        }
+    }
+    const QString sql = QStringLiteral("INSERT INTO main.") + quoted(newDecl.table) + u'(' +
+                        into.join(u',') + QStringLiteral(") SELECT ") + values.join(u',') +
+                        QStringLiteral(" FROM src.") + quoted(oldDecl.table) +
                         QStringLiteral(" WHERE _id > ?1 ORDER BY _id LIMIT ?2");
     sqlite3_stmt* copy = nullptr;
     sqlite3_stmt* last = nullptr;

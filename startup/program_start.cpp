@@ -1,7 +1,7 @@
-#pragma once
-// What both programs do from main() to the end: the command line, the data
-// folder, one window per folder, the runtime check, the dialogs, the storage
-// services, the calendar behind the forms, the window services, and the frame.
+// Start-up of both programs: the command line, the choice of store, the
+// single start on a data folder, and the window services that the frame
+// runs on.
+#include "startup/program_start.h"
 
 #include "data/error_codes.h"
 #include "data/server_store.h"
@@ -9,7 +9,6 @@
 #include "data/storage_services.h"
 #include "engine/secrets_key.h"
 #include "engine/single_start.h"
-#include "engine/widgets/form_window.h"
 #include "engine/widgets/frame_base.h"
 #include "engine/widgets/message_box_presenter.h"
 #include "engine/widgets/upgrade_progress_window.h"
@@ -17,8 +16,6 @@
 #include "engine/widgets/window_services.h"
 
 #include <cstdio>
-#include <functional>
-#include <optional>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCryptographicHash>
@@ -33,20 +30,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <sqlite3.h>
-#include <unistd.h>
-
-#ifndef KORAL_VERSION
-#define KORAL_VERSION "0.0.0"
-#endif
 
 namespace koral {
 
-// The calendar lives above this layer: the program hands it in.
-using DatePicker = FormWindow::DatePicker;
-using ProcedureRegistration = std::function<void(WindowServices&)>;
+namespace {
 
-inline QString programName(Edition edition)
+QString programName(Edition edition)
 {
     return edition == Edition::Full ? QStringLiteral("koral") : QStringLiteral("krfloppy");
 }
@@ -54,7 +43,7 @@ inline QString programName(Edition edition)
 // The user's own catalogue folder, where the programs keep their data when
 // started from the application menu: the setting "catalogueFolder", by
 // default under the user's data folder.
-inline QString userCatalogueFolder(Edition edition)
+QString userCatalogueFolder(Edition edition)
 {
     QSettings settings(QStringLiteral("Koral"), programName(edition));
     const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -65,7 +54,7 @@ inline QString userCatalogueFolder(Edition edition)
 // Makes the folder when it is missing and checks that files can be written in
 // it. Returns an empty string when it is fit to hold the data files, else the
 // reason why not.
-inline QString prepareDataFolder(const QString& path)
+QString prepareDataFolder(const QString& path)
 {
     const QString absolute = QDir(path).absolutePath();
     if (!QDir().mkpath(absolute))
@@ -79,7 +68,7 @@ inline QString prepareDataFolder(const QString& path)
 // Each data folder has one running program of each edition; the socket its
 // window listens on is named after the folder, in a folder of the user's
 // alone (see SingleStart). Empty where the user has no such folder.
-inline QString instanceName(Edition edition, const QString& folder)
+QString instanceName(Edition edition, const QString& folder)
 {
     const QString own = SingleStart::folder();
     if (own.isEmpty())
@@ -94,7 +83,7 @@ inline QString instanceName(Edition edition, const QString& folder)
 // Asks a program already running on the folder to come forward. True when one
 // of the same user answered; whatever else listens there is no program of
 // the user's.
-inline bool bringRunningForward(const QString& name)
+bool bringRunningForward(const QString& name)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
@@ -109,7 +98,7 @@ inline bool bringRunningForward(const QString& name)
     return true;
 }
 
-inline void refuseStart(Edition edition, const QString& message)
+void refuseStart(Edition edition, const QString& message)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(programName(edition)), qPrintable(message));
     // A dialog nobody can see would only hold the start up.
@@ -118,18 +107,9 @@ inline void refuseStart(Edition edition, const QString& message)
         QMessageBox::critical(nullptr, programName(edition), message);
 }
 
-// What the command line asks for: a data folder to start on, or an exit code
-// to end with at once (after the help or the version).
-struct CommandLine
-{
-    std::optional<int> exitCode;
-    QString folder;
-    QString server; // the catalogue's server, when given
-};
+} // namespace
 
-// Reads the command line before any window system is needed, so that --help
-// and --version answer without a display.
-inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
+CommandLine readCommandLine(int argc, char** argv, Edition edition)
 {
     // Qt's own options (-platform, -style and the like) are left to
     // QApplication.
@@ -209,7 +189,7 @@ inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
     }
     if (parser.isSet(versionOption)) {
         std::printf("%s %s\nSQLite %s\nQt %s\n", qPrintable(name), KORAL_VERSION,
-                    sqlite3_libversion(), qVersion());
+                    qPrintable(Startup::sqliteVersion()), qVersion());
         return {0, {}};
     }
     const QStringList positional = parser.positionalArguments();
@@ -225,13 +205,7 @@ inline CommandLine readCommandLine(int argc, char** argv, Edition edition)
     return {std::nullopt, QDir::currentPath(), server};
 }
 
-// Chooses where the catalogue lives: on the server that the command line or
-// the profile names (full edition only; the viewer edition reads the files
-// of its folder), else in the data folder. The reason why not when the
-// connection string does not read, or holds a password: a password stays out
-// of the profile and the command line (which other users see), in the user's
-// password file that the server's client library reads by itself.
-inline QString chooseStore(Edition edition, const CommandLine& commandLine)
+QString chooseStore(Edition edition, const CommandLine& commandLine)
 {
     if (edition != Edition::Full)
         return {};
@@ -258,9 +232,8 @@ inline QString chooseStore(Edition edition, const CommandLine& commandLine)
     return {};
 }
 
-template <class Frame>
 int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePicker,
-               const ProcedureRegistration& registerProcedures)
+               const ProcedureRegistration& registerProcedures, const FrameMaker& makeFrame)
 {
     QElapsedTimer started;
     started.start();
@@ -324,7 +297,8 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     WindowServices services(edition);
     if (registerProcedures)
         registerProcedures(services);
-    Frame frame;
+    const std::unique_ptr<FrameBase> owned = makeFrame();
+    FrameBase& frame = *owned;
     frame.useWindowServices(services);
     frame.restorePlacement();
     QObject::connect(&instance, &QLocalServer::newConnection, &frame, [&instance, &frame] {

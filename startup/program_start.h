@@ -1,0 +1,55 @@
+#pragma once
+// Start-up of both programs, beside their main(): the command line, the
+// choice of store, the single start on a data folder, and the frame that
+// runs on the window services.
+
+#include "data/dictionary.h"
+#include "engine/widgets/form_window.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QString>
+
+#ifndef KORAL_VERSION
+#define KORAL_VERSION "0.0.0"
+#endif
+
+namespace koral {
+
+class FrameBase;
+class WindowServices;
+
+// The calendar lives above this layer: the program hands it in.
+using DatePicker = FormWindow::DatePicker;
+using ProcedureRegistration = std::function<void(WindowServices&)>;
+// Makes the program's frame, once the application runs.
+using FrameMaker = std::function<std::unique_ptr<FrameBase>()>;
+
+// What the command line asks for: a data folder to start on, or an exit code
+// to end with at once (after the help or the version).
+struct CommandLine
+{
+    std::optional<int> exitCode;
+    QString folder;
+    QString server; // the catalogue's server, when given
+};
+
+// Reads the command line before any window system is needed, so that --help
+// and --version answer without a display.
+CommandLine readCommandLine(int argc, char** argv, Edition edition);
+
+// Chooses where the catalogue lives: on the server that the command line or
+// the profile names (full edition only; the viewer edition reads the files
+// of its folder), else in the data folder. The reason why not when the
+// connection string does not read, or holds a password: a password stays out
+// of the profile and the command line (which other users see), in the user's
+// password file that the server's client library reads by itself.
+QString chooseStore(Edition edition, const CommandLine& commandLine);
+
+// Runs a program: the command line, the data folder, the store, the single
+// start, then the frame until it closes. The exit code.
+int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePicker,
+               const ProcedureRegistration& registerProcedures, const FrameMaker& makeFrame);
+
+} // namespace koral
