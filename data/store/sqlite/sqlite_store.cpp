@@ -58,6 +58,22 @@ constexpr int RecordSealedMark = 0x6b730002;
 // Records sealed between two progress reports.
 constexpr int SealingStep = 5000;
 
+// What the search of a file without the mark for its secret values found
+// (two scans of the whole table), by file, with the state of the file it was
+// found in: a later open of the file in the same state takes it, any
+// committed change to the file (from this process or another station) has
+// it looked for again.
+struct FoundSecrets
+{
+    QString fileState;
+    SecretFields::Level level;
+};
+std::map<QString, FoundSecrets>& foundSecrets()
+{
+    static std::map<QString, FoundSecrets> found;
+    return found;
+}
+
 QString foldingVersionSql(const QString& schema = QStringLiteral("main"))
 {
     return QStringLiteral("PRAGMA ") + quoted(schema) + QStringLiteral(".user_version=") +
@@ -1077,15 +1093,25 @@ public:
         if (m_form.secrets.empty())
             return SecretFields::Level::Plain;
         const int mark = applicationId();
-        if (mark == RecordSealedMark || anySecret([](const QString& c) {
+        if (mark == RecordSealedMark)
+            return SecretFields::Level::Record;
+        const QString file = QFileInfo(path()).absoluteFilePath();
+        const QString state = sqlite_repair::fileState(file);
+        if (const auto it = foundSecrets().find(file);
+            !state.isEmpty() && it != foundSecrets().end() && it->second.fileState == state)
+            return it->second.level;
+        SecretFields::Level level = SecretFields::Level::Plain;
+        if (anySecret([](const QString& c) {
                 return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
             }))
-            return SecretFields::Level::Record;
-        if (mark == SecretsSealedMark || anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
-            }))
-            return SecretFields::Level::FieldOnly;
-        return SecretFields::Level::Plain;
+            level = SecretFields::Level::Record;
+        else if (mark == SecretsSealedMark || anySecret([](const QString& c) {
+                     return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+                 }))
+            level = SecretFields::Level::FieldOnly;
+        if (!state.isEmpty())
+            foundSecrets()[file] = FoundSecrets{state, level};
+        return level;
     }
 
     qint64 sqliteCount(const QString& sql)
