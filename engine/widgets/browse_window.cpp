@@ -449,7 +449,9 @@ void BrowseWindow::stateChanged()
         if (m_engine.sortOrder() > 0) {
             const QString prompt =
                 m_engine.decl().sorts[size_t(m_engine.sortOrder() - 1)].entryPrompt;
-            m_entryLabel->setText(prompt.isEmpty() ? tr("&Locate:") : prompt);
+            const QString label = prompt.isEmpty() ? tr("&Locate:") : prompt;
+            if (m_entryLabel->text() != label)
+                m_entryLabel->setText(label);
         }
         const bool entryOrder =
             m_engine.sortOrder() > 0 &&
