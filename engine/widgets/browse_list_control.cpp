@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTableView>
@@ -60,20 +61,22 @@ protected:
         const QRect thumb =
             style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
         // What a layer looks like besides its size: the state, the part under
-        // the mouse or pressed, the palette and the style.
-        const QString look = QStringLiteral("%1/%2/%3/%4/%5")
+        // the mouse or pressed, the palette and the style. Each layer is kept
+        // in the process's pixmap cache by its look and size, so that the
+        // lists of every window share them.
+        const QString look = QStringLiteral("koral-list-bar/%1/%2/%3/%4/%5")
                                  .arg(int(opt.state))
                                  .arg(int(opt.activeSubControls))
                                  .arg(opt.palette.cacheKey())
                                  .arg(quintptr(style()))
                                  .arg(devicePixelRatioF());
-        const auto layer = [&](QPixmap& pixmap, QString& key, const QSize& size,
-                               QStyle::SubControls parts, const QPoint& origin) {
-            const QString wanted =
-                look + QStringLiteral("/%1x%2").arg(size.width()).arg(size.height());
-            if (key == wanted && !pixmap.isNull())
-                return;
-            key = wanted;
+        const auto layer = [&](const QSize& size, QStyle::SubControls parts, const QPoint& origin) {
+            const QString key =
+                look +
+                QStringLiteral("/%1/%2x%3").arg(int(parts)).arg(size.width()).arg(size.height());
+            QPixmap pixmap;
+            if (QPixmapCache::find(key, &pixmap))
+                return pixmap;
             const qreal ratio = devicePixelRatioF();
             pixmap = QPixmap(size * ratio);
             pixmap.setDevicePixelRatio(ratio);
@@ -83,13 +86,16 @@ protected:
             QStyleOptionSlider part = opt;
             part.subControls = parts;
             style()->drawComplexControl(QStyle::CC_ScrollBar, &part, &p, this);
+            p.end();
+            QPixmapCache::insert(key, pixmap);
+            return pixmap;
         };
-        layer(m_bar, m_barKey, size(),
-              QStyle::SubControls(QStyle::SC_All) &
-                  ~QStyle::SubControls(QStyle::SC_ScrollBarSlider),
-              QPoint());
         QPainter painter(this);
-        painter.drawPixmap(0, 0, m_bar);
+        painter.drawPixmap(0, 0,
+                           layer(size(),
+                                 QStyle::SubControls(QStyle::SC_All) &
+                                     ~QStyle::SubControls(QStyle::SC_ScrollBarSlider),
+                                 QPoint()));
         // The thumb with what the style draws around it (an outline), under
         // the arrow buttons as the style draws them after it.
         const QRect around = thumb.adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
@@ -99,15 +105,13 @@ protected:
                  {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
                 uncovered -= style()->subControlRect(QStyle::CC_ScrollBar, &opt, button, this);
             painter.setClipRegion(uncovered);
-            layer(m_thumb, m_thumbKey, around.size(), QStyle::SC_ScrollBarSlider, around.topLeft());
-            painter.drawPixmap(around.topLeft(), m_thumb);
+            painter.drawPixmap(around.topLeft(),
+                               layer(around.size(), QStyle::SC_ScrollBarSlider, around.topLeft()));
         }
     }
 
 private:
     static constexpr int ThumbMargin = 3;
-    QPixmap m_bar, m_thumb;
-    QString m_barKey, m_thumbKey;
 };
 
 } // namespace

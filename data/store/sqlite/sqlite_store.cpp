@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace koral {
@@ -72,6 +73,42 @@ std::map<QString, FoundSecrets>& foundSecrets()
 {
     static std::map<QString, FoundSecrets> found;
     return found;
+}
+
+// Which file a path names and the state of its layout: the device, inode and
+// time of its last change (another file put in its place, or any write to it,
+// tells another state) and the header's schema cookie and user version
+// (raised by SQLite with every change of a table, index or trigger, and by
+// the program when it refolds the keys). Empty when the file or its header
+// cannot be read.
+QString layoutState(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st = {};
+    char header[64];
+    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == 64;
+    ::close(fd);
+    if (!read)
+        return {};
+    return QStringLiteral("%1/%2/%3.%4/")
+               .arg(st.st_dev)
+               .arg(st.st_ino)
+               .arg(st.st_ctim.tv_sec)
+               .arg(st.st_ctim.tv_nsec) +
+           QString::fromLatin1(QByteArray(header + 40, 4).toHex()) + u'/' +
+           QString::fromLatin1(QByteArray(header + 60, 4).toHex());
+}
+
+// The files whose layout this process found right, each with the state of
+// its layout then: a later open of a file in the same state needs no new
+// reading and comparing of its schema.
+std::map<QString, QString>& checkedLayouts()
+{
+    static std::map<QString, QString> checked;
+    return checked;
 }
 
 QString foldingVersionSql(const QString& schema = QStringLiteral("main"))
@@ -1074,42 +1111,50 @@ public:
         return id;
     }
 
-    // Whether a value of a secret field matches the condition on its column.
-    bool anySecret(const std::function<QString(const QString&)>& condition)
+    // Whether a value of a secret field matches the condition on its column;
+    // nothing when the file could not be read.
+    std::optional<bool> anySecret(const std::function<QString(const QString&)>& condition)
     {
         QStringList any;
         for (int f : m_form.secrets)
             any << condition(quoted(decl().fields[size_t(f)].name));
-        return sqliteCount(QStringLiteral("SELECT EXISTS(SELECT 1 FROM main.") +
-                           quoted(decl().table) + QStringLiteral(" WHERE ") +
-                           any.join(QStringLiteral(" OR ")) + u')') > 0;
+        const qint64 n =
+            sqliteCount(QStringLiteral("SELECT EXISTS(SELECT 1 FROM main.") + quoted(decl().table) +
+                        QStringLiteral(" WHERE ") + any.join(QStringLiteral(" OR ")) + u')');
+        return n < 0 ? std::nullopt : std::optional<bool>(n > 0);
     }
 
     // How the file holds its secret values: the current mark says it at
     // once; otherwise what the file holds says it, so that a mark taken away
-    // never lets a value as typed in where sealed values are.
-    SecretFields::Level secretsLevel()
+    // never lets a value as typed in where sealed values are. With mayReuse,
+    // what this process found in the same state of the file before.
+    SecretFields::Level secretsLevel(bool mayReuse = true)
     {
         if (m_form.secrets.empty())
             return SecretFields::Level::Plain;
+        const QString file = QFileInfo(path()).absoluteFilePath();
+        // Read before the file is: a change meanwhile tells another state.
+        const QString state = sqlite_repair::fileState(file);
         const int mark = applicationId();
         if (mark == RecordSealedMark)
             return SecretFields::Level::Record;
-        const QString file = QFileInfo(path()).absoluteFilePath();
-        const QString state = sqlite_repair::fileState(file);
-        if (const auto it = foundSecrets().find(file);
-            !state.isEmpty() && it != foundSecrets().end() && it->second.fileState == state)
+        if (const auto it = foundSecrets().find(file); mayReuse && !state.isEmpty() &&
+                                                       it != foundSecrets().end() &&
+                                                       it->second.fileState == state)
             return it->second.level;
-        SecretFields::Level level = SecretFields::Level::Plain;
-        if (anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
-            }))
-            level = SecretFields::Level::Record;
-        else if (mark == SecretsSealedMark || anySecret([](const QString& c) {
-                     return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
-                 }))
-            level = SecretFields::Level::FieldOnly;
-        if (!state.isEmpty())
+        const std::optional<bool> record = anySecret(
+            [](const QString& c) { return SecretFields::looksSealedSql(c, FieldCipher::Prefix); });
+        const std::optional<bool> fieldOnly =
+            record.value_or(false) || mark == SecretsSealedMark
+                ? std::optional<bool>(true)
+                : anySecret([](const QString& c) {
+                      return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+                  });
+        const SecretFields::Level level = record.value_or(false) ? SecretFields::Level::Record
+                                          : fieldOnly.value_or(false)
+                                              ? SecretFields::Level::FieldOnly
+                                              : SecretFields::Level::Plain;
+        if (!state.isEmpty() && record && fieldOnly)
             foundSecrets()[file] = FoundSecrets{state, level};
         return level;
     }
@@ -1146,7 +1191,7 @@ public:
         if (err != NoError)
             return err;
         // Another station may have sealed it meanwhile.
-        m_form.sealing.level = secretsLevel();
+        m_form.sealing.level = secretsLevel(false);
         QStringList upgrade;
         for (int f : m_form.secrets) {
             const QString c = quoted(decl().fields[size_t(f)].name);
@@ -1554,7 +1599,17 @@ int SqliteStore::open(int mode)
     own = db;
     ownRoute.db = db;
     route = &ownRoute;
-    int err = checkLayout();
+    // The same file may be opened under another declaration (another layout).
+    const QString checkedAs =
+        QFileInfo(file).absoluteFilePath() +
+        QStringLiteral("|%1|%2").arg(quintptr(&decl())).arg(QLatin1String(decl().table));
+    const QString layout = layoutState(QFileInfo(file).absoluteFilePath());
+    const auto checked = checkedLayouts().find(checkedAs);
+    int err = !layout.isEmpty() && checked != checkedLayouts().end() && checked->second == layout
+                  ? NoError
+                  : checkLayout();
+    if (err == NoError && !layout.isEmpty())
+        checkedLayouts()[checkedAs] = layout;
     if (err == EarlierLayout)
         err = (mode & 0x0f) == ReadOnly
                   ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
