@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -130,7 +131,7 @@ struct ModelSide : ModelView
 
     // The columns the browse shows, then the ones it carries in every row and
     // the key.
-    static QString select()
+    static QString selectSql()
     {
         return QStringLiteral(
             "SELECT NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, SHORT_DESCRIPTION, "
@@ -147,7 +148,7 @@ struct ModelSide : ModelView
     void page(const QString& tail, const QVariantList& values, int current)
     {
         QSqlQuery q(db);
-        q.prepare(select() + tail);
+        q.prepare(selectSql() + tail);
         for (const QVariant& v : values)
             q.addBindValue(v);
         q.exec();
@@ -157,7 +158,6 @@ struct ModelSide : ModelView
         showFirst(ShownColumns);
         select(current < 0 ? model->rowCount() - 1 : current);
     }
-    void select(int row) { view->setCurrentIndex(model->index(row, 0)); }
     int current() const { return view->currentIndex().row(); }
     QVariantList keyOf(int row) const
     {
@@ -320,8 +320,10 @@ std::vector<Result> run(int items, CountedOpen& opener)
     std::vector<QString> titles;
     for (int i = 0; i < Rounds; ++i)
         titles.push_back(bench::itemTitle(Seed, int((qint64(items) * (i + 1)) / (Rounds + 2))));
+    // The title is in the entry as the user typed it; Enter completes it.
     results.push_back(compare(
-        QStringLiteral("locate a title"), Rounds, ours, theirs, noPrepare,
+        QStringLiteral("locate a title"), Rounds, ours, theirs,
+        [&](int i) { ours.window->locatorEntry()->setText(titles[size_t(i)]); },
         [&](int i) { ours.engine().entryCompleted(titles[size_t(i)]); },
         [&](int i) { theirs.locate(titles[size_t(i)]); }));
 

@@ -129,7 +129,7 @@ struct ModelSide : bench::ModelView
         where = condition;
         whereValues = values;
     }
-    QString select() const
+    QString selectSql() const
     {
         QStringList all{columns};
         for (const QString& c : order)
@@ -167,7 +167,7 @@ struct ModelSide : bench::ModelView
         while (model->canFetchMore())
             model->fetchMore();
         showFirst(shown);
-        view->setCurrentIndex(model->index(current < 0 ? model->rowCount() - 1 : current, 0));
+        select(current < 0 ? model->rowCount() - 1 : current);
     }
     QVariantList keyOf(int row) const
     {
@@ -179,12 +179,12 @@ struct ModelSide : bench::ModelView
     }
     void toTop()
     {
-        page(select() + filtered() + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows), {}, 0);
+        page(selectSql() + filtered() + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows), {}, 0);
     }
     void toBottom()
     {
         // The condition's values are bound once, in the inner query.
-        page(QStringLiteral("SELECT * FROM (") + select() + filtered() + orderBy(true) +
+        page(QStringLiteral("SELECT * FROM (") + selectSql() + filtered() + orderBy(true) +
                  QStringLiteral(" LIMIT %1)").arg(pageRows) + orderBy(),
              {}, -1);
     }
@@ -196,12 +196,11 @@ struct ModelSide : bench::ModelView
         const QString tuple = QLatin1Char('(') + order.join(QStringLiteral(", ")) +
                               QStringLiteral(") > (") +
                               QStringList(order.size(), QStringLiteral("?")).join(u',') + u')';
-        page(select() + filtered(tuple) + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows),
+        page(selectSql() + filtered(tuple) + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows),
              keyOf(model->rowCount() - 1), current);
         if (const int got = model->rowCount(); got < pageRows) {
             toBottom();
-            view->setCurrentIndex(
-                model->index(std::min(model->rowCount() - 1, current + (pageRows - got)), 0));
+            select(std::min(model->rowCount() - 1, current + (pageRows - got)));
         }
     }
     qint64 highlighted() const

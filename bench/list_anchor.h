@@ -12,6 +12,7 @@
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/one_line_delegate.h"
 
+#include <map>
 #include <memory>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,7 +49,8 @@ struct WindowPlan
     {
         Kind kind;
         QRect box;
-        QStringList texts; // a tab bar's tabs; one text for the others
+        QStringList texts;  // a tab bar's tabs; one text for the others
+        QString field = {}; // a box of the highlighted row's: the column it shows
     };
     QSize size;
     std::vector<Control> controls;
@@ -59,6 +61,10 @@ struct WindowPlan
         WindowPlan plan;
         plan.size = w.size();
         plan.rowHeight = w.list()->table()->verticalHeader()->defaultSectionSize();
+        std::map<QWidget*, QString> boxes;
+        const std::vector<BrowseDetailDecl>& details = w.engine().decl().details;
+        for (size_t i = 0; i < details.size(); ++i)
+            boxes[w.detail(int(i))] = details[i].field.mid(details[i].field.indexOf(u':') + 1);
         for (QObject* o : w.children()) {
             auto* c = qobject_cast<QWidget*>(o);
             if (!c || c->isHidden())
@@ -79,9 +85,9 @@ struct WindowPlan
                                          c->geometry(),
                                          {label->text()}});
             } else if (auto* entry = qobject_cast<QLineEdit*>(c)) {
-                plan.controls.push_back({Entry, c->geometry(), {entry->text()}});
+                plan.controls.push_back({Entry, c->geometry(), {entry->text()}, boxes[c]});
             } else if (auto* memo = qobject_cast<QPlainTextEdit*>(c)) {
-                plan.controls.push_back({Memo, c->geometry(), {memo->toPlainText()}});
+                plan.controls.push_back({Memo, c->geometry(), {memo->toPlainText()}, boxes[c]});
             } else if (auto* button = qobject_cast<QPushButton*>(c)) {
                 plan.controls.push_back({Button, c->geometry(), {button->text()}});
             } else {
@@ -102,6 +108,7 @@ struct ModelView
     std::unique_ptr<QWidget> window;
     QTableView* view = nullptr;
     PaintCounter paints;
+    std::vector<std::pair<QWidget*, QString>> boxes; // and the column each shows
 
     // Opens the file on a connection of its own named `connection` and makes
     // the window, not shown yet.
@@ -136,9 +143,12 @@ struct ModelView
             case WindowPlan::Entry:
                 made = new QLineEdit(text, window.get());
                 break;
-            case WindowPlan::Memo:
-                made = new QPlainTextEdit(text, window.get());
+            case WindowPlan::Memo: {
+                auto* memo = new QPlainTextEdit(text, window.get());
+                memo->setReadOnly(true);
+                made = memo;
                 break;
+            }
             case WindowPlan::Button:
                 made = new QPushButton(text, window.get());
                 break;
@@ -170,6 +180,25 @@ struct ModelView
                 break;
             }
             made->setGeometry(c.box);
+            if (!c.field.isEmpty())
+                boxes.emplace_back(made, c.field);
+        }
+    }
+    // The highlighted row: selected, and its fields in the boxes that show
+    // them (a box is written only when its text changes, as the list's are).
+    void select(int row)
+    {
+        view->setCurrentIndex(model->index(row, 0));
+        const QSqlRecord r = model->record(row);
+        for (const auto& [box, field] : boxes) {
+            const QString text = r.value(field).toString().trimmed();
+            if (auto* line = qobject_cast<QLineEdit*>(box); line && line->text() != text) {
+                line->setText(text);
+                line->setCursorPosition(0);
+            } else if (auto* memo = qobject_cast<QPlainTextEdit*>(box);
+                       memo && memo->toPlainText() != text) {
+                memo->setPlainText(text);
+            }
         }
     }
     // Only the first `shown` columns of the model's query are seen; the others
@@ -190,6 +219,7 @@ struct ModelView
     }
     void close()
     {
+        boxes.clear();
         window.reset();
         view = nullptr;
         model = nullptr;

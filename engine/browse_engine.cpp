@@ -434,10 +434,17 @@ void BrowseEngine::fill(Direction direction, int count)
     Position edge;
     if (!m_queue.empty() && m_view) {
         edge = direction == Forward ? m_queue.back().position : m_queue.front().position;
-        m_view->reset(edge);
-        m_skipFirst = true;
+        // A view that stands at the edge reads on from it as it is.
+        if (!m_view->standsAt(edge)) {
+            m_view->reset(edge);
+            m_skipFirst = true;
+        }
     }
     const int visible = std::max(1, m_list.visibleRows());
+    // The records wanted (the edge read again after a reset) in one read of
+    // the file; a probe that a page refresh follows reads that page.
+    if (m_view)
+        m_view->expectSteps(m_addRows ? count + (m_skipFirst ? 1 : 0) : visible);
     bool repaired = false;
     while (m_itemsToFill > 0 && m_view && !m_failed) {
         const int err = direction == Forward ? m_view->next() : m_view->previous();
@@ -510,10 +517,14 @@ void BrowseEngine::refreshPage()
     if (!m_view)
         openView();
     const int visible = std::max(1, m_list.visibleRows());
-    // 1. The starting point.
+    // 1. The starting point. A locate's view stands at the record it found
+    // (in the buffer): the page starts with it and reads on from there.
+    bool found = false;
     if (m_refreshMode == 1) {
         m_highlighted = m_view->position();
-        m_view->reset(m_highlighted);
+        found = m_view->standsAt(m_highlighted);
+        if (!found)
+            m_view->reset(m_highlighted);
     } else if (!m_queue.empty()) {
         const int r = (m_currentRow >= 1 && m_currentRow <= int(m_queue.size()))
                           ? m_currentRow
@@ -527,7 +538,12 @@ void BrowseEngine::refreshPage()
     // 2. A whole page.
     const Direction direction = m_refreshMode == 4 ? Backward : Forward;
     m_queue.clear();
-    fill(direction, visible);
+    if (found) {
+        m_queue.push_back(buildRow());
+        fill(direction, visible - 1);
+    } else {
+        fill(direction, visible);
+    }
     // 3. Near an end of the order the page is filled from the other side.
     if (m_highlighted.isValid() && m_itemsToFill > 0 && !m_failed) {
         if (m_queue.empty())

@@ -41,6 +41,8 @@ namespace {
 // process shows at the next read after that.
 constexpr qint64 ReadAheadMillis = 50;
 constexpr int ReadAheadMax = 32;
+// The most records one read takes for steps the reader expects.
+constexpr int ExpectedStepsMax = 500;
 
 // The earlier layout's table, renamed while it is converted.
 const char* const ConvertingTable = "_converting";
@@ -103,11 +105,17 @@ QString layoutState(const QString& path)
 }
 
 // The files whose layout this process found right, each with the state of
-// its layout then: a later open of a file in the same state needs no new
-// reading and comparing of its schema.
-std::map<QString, QString>& checkedLayouts()
+// its layout then and what the check saw of it (the key triggers in place): a
+// later open of a file in the same state needs no new reading and comparing
+// of its schema.
+struct CheckedLayout
 {
-    static std::map<QString, QString> checked;
+    QString state;
+    size_t keyTriggersSeen = 0;
+};
+std::map<QString, CheckedLayout>& checkedLayouts()
+{
+    static std::map<QString, CheckedLayout> checked;
     return checked;
 }
 
@@ -310,6 +318,11 @@ public:
     int setPhysical() override;
     int get(int key) override;
     int reset(const Position& position) override;
+    void expectSteps(int count) override
+    {
+        // A whole page in one read, however tall the list.
+        aheadBatch = std::clamp(count, 1, ExpectedStepsMax);
+    }
     int reget(const Position& position) override;
     int add(bool append) override;
     int put() override;
@@ -1604,12 +1617,12 @@ int SqliteStore::open(int mode)
         QFileInfo(file).absoluteFilePath() +
         QStringLiteral("|%1|%2").arg(quintptr(&decl())).arg(QLatin1String(decl().table));
     const QString layout = layoutState(QFileInfo(file).absoluteFilePath());
-    const auto checked = checkedLayouts().find(checkedAs);
-    int err = !layout.isEmpty() && checked != checkedLayouts().end() && checked->second == layout
-                  ? NoError
-                  : checkLayout();
-    if (err == NoError && !layout.isEmpty())
-        checkedLayouts()[checkedAs] = layout;
+    int err = NoError;
+    if (const auto checked = checkedLayouts().find(checkedAs);
+        !layout.isEmpty() && checked != checkedLayouts().end() && checked->second.state == layout)
+        keyTriggersSeen = checked->second.keyTriggersSeen;
+    else if ((err = checkLayout()) == NoError && !layout.isEmpty())
+        checkedLayouts()[checkedAs] = CheckedLayout{layout, keyTriggersSeen};
     if (err == EarlierLayout)
         err = (mode & 0x0f) == ReadOnly
                   ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
