@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +27,6 @@ enum Column
     ProfileColumn,
     LinksColumn,
     NewColumn,
-    StoreColumn,
 };
 
 } // namespace
@@ -41,8 +41,7 @@ BrowserImportWindow::BrowserImportWindow(const ProcedureStart& start, CountedOpe
     m_profiles->setRootIsDecorated(false);
     m_profiles->setUniformRowHeights(true);
     m_profiles->setHeaderLabels({QStringLiteral("Browser"), QStringLiteral("Profile"),
-                                 QStringLiteral("Bookmarks"), QStringLiteral("New or changed"),
-                                 QStringLiteral("File")});
+                                 QStringLiteral("Bookmarks"), QStringLiteral("New or changed")});
     m_profiles->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_profiles->setMinimumHeight(m_profiles->fontMetrics().height() * 7);
     label->setBuddy(m_profiles);
@@ -82,7 +81,8 @@ void BrowserImportWindow::chooseSource()
         auto* row = new QTreeWidgetItem(m_profiles);
         row->setText(BrowserColumn, p.browser);
         row->setText(ProfileColumn, p.name);
-        row->setText(StoreColumn, QDir::toNativeSeparators(p.store));
+        for (int c = BrowserColumn; c <= NewColumn; ++c)
+            row->setToolTip(c, QDir::toNativeSeparators(p.store));
         BookmarkList list;
         const StoreRead read = readProfile(p, list);
         if (read.status != StoreRead::Status::Ok) {
@@ -100,6 +100,10 @@ void BrowserImportWindow::chooseSource()
         sync.changedSince(list, counts);
         row->setText(NewColumn, QString::number(counts.added + counts.changed));
     }
+    // Every column whole: the list as wide as its columns.
+    const int columns = m_profiles->header()->length() + 2 * m_profiles->frameWidth() +
+                        m_profiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_profiles->setMinimumWidth(qMin(columns, 1200));
     m_profiles->setCurrentItem(m_profiles->topLevelItem(0));
     m_profiles->setFocus();
 }
@@ -110,7 +114,8 @@ void BrowserImportWindow::readChosen()
     if (index < 0 || index >= m_found.size() || isImporting())
         return;
     const BrowserProfile& p = m_found[index];
-    const QString shown = QStringLiteral("%1, profile \"%2\"").arg(p.browser, p.name);
+    const QString shown = QStringLiteral("%1, profile \"%2\"\n%3")
+                              .arg(p.browser, p.name, QDir::toNativeSeparators(p.store));
     m_sync.reset();
     const StoreRead read = readProfile(p, m_current);
     if (read.status != StoreRead::Status::Ok) {
