@@ -4,9 +4,8 @@
 #include "engine/picture.h"
 
 #include <algorithm>
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
-#include <QtEndian>
 
 namespace koral {
 
@@ -15,13 +14,14 @@ namespace {
 // Step tables of the process, by file, key and field width, for orders
 // without a filter or range: a browse that shows an order again (another
 // window, a focus change, a resize) takes the table instead of reading the
-// first and last records. Each entry holds the database's change counter as
-// it was before the table was read; any committed write to the file, from
-// this process or another station, changes it and the table is read again.
-// Memory is bounded by the number of keys, not by the size of the files.
+// first and last records. Each entry holds the state of the file's entry as
+// it was before the table was read (its size and times of change); any write
+// to the file, from this process or another station, changes it and the
+// table is read again. Memory is bounded by the number of keys, not by the
+// size of the files.
 struct CachedSteps
 {
-    quint32 changeCounter = 0;
+    QString fileState;
     QStringList steps;
 };
 
@@ -31,18 +31,18 @@ std::map<QString, CachedSteps>& stepCache()
     return cache;
 }
 
-// The database header's file change counter (bytes 24 to 27, big-endian),
-// raised by every committed write transaction in rollback-journal mode;
-// nothing when the header cannot be read.
-std::optional<quint32> fileChangeCounter(const QString& path)
+// The state of the file's entry, read without opening the file (closing a
+// descriptor of it would give up the locks this process holds on it);
+// nothing when there is no such file.
+std::optional<QString> fileEntryState(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.exists())
         return std::nullopt;
-    const QByteArray header = f.read(28);
-    if (header.size() < 28 || !header.startsWith("SQLite format 3"))
-        return std::nullopt;
-    return qFromBigEndian<quint32>(header.constData() + 24);
+    return QStringLiteral("%1/%2/%3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
 bool isNumericType(FieldType type)
@@ -712,11 +712,10 @@ void BrowseEngine::buildStepTable(bool mayReuse)
     const bool shared = sort.filter.isEmpty() && !sort.range;
     const QString path = QFileInfo(m_file->path()).absoluteFilePath();
     const QString cacheKey = path + u'|' + sort.key.toUpper() + u'|' + QString::number(width);
-    const std::optional<quint32> counter =
-        shared ? fileChangeCounter(path) : std::optional<quint32>();
+    const std::optional<QString> counter = shared ? fileEntryState(path) : std::optional<QString>();
     if (counter && mayReuse) {
         const auto it = stepCache().find(cacheKey);
-        if (it != stepCache().end() && it->second.changeCounter == *counter) {
+        if (it != stepCache().end() && it->second.fileState == *counter) {
             m_steps[k] = it->second.steps;
             return;
         }

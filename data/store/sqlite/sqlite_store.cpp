@@ -63,9 +63,9 @@ constexpr int SealingStep = 5000;
 
 // What the search of a file without the mark for its secret values found
 // (two scans of the whole table), by file, with the state of the file it was
-// found in: a later open of the file in the same state takes it, any
-// committed change to the file (from this process or another station) has
-// it looked for again.
+// found in (fileEntryState): a later open of the file in the same state takes
+// it, any change to the file (from this process or another station) has it
+// looked for again.
 struct FoundSecrets
 {
     QString fileState;
@@ -77,31 +77,23 @@ std::map<QString, FoundSecrets>& foundSecrets()
     return found;
 }
 
-// Which file a path names and the state of its layout: the device, inode and
-// time of its last change (another file put in its place, or any write to it,
-// tells another state) and the header's schema cookie and user version
-// (raised by SQLite with every change of a table, index or trigger, and by
-// the program when it refolds the keys). Empty when the file or its header
-// cannot be read.
-QString layoutState(const QString& path)
+// Which file a path names and in which state: its device and inode (another
+// file put in its place is another file), size and time of last change (any
+// write to it, a change of its layout included, tells another state). Read
+// from the file's entry, never by opening it: closing a descriptor of the file
+// would give up the locks this process holds on it. Empty when there is no
+// such file.
+QString fileEntryState(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     struct stat st = {};
-    char header[64];
-    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == 64;
-    ::close(fd);
-    if (!read)
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return QStringLiteral("%1/%2/%3.%4/")
-               .arg(st.st_dev)
-               .arg(st.st_ino)
-               .arg(st.st_ctim.tv_sec)
-               .arg(st.st_ctim.tv_nsec) +
-           QString::fromLatin1(QByteArray(header + 40, 4).toHex()) + u'/' +
-           QString::fromLatin1(QByteArray(header + 60, 4).toHex());
+    return QStringLiteral("%1/%2/%3/%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec);
 }
 
 // The files whose layout this process found right, each with the state of
@@ -1147,7 +1139,7 @@ public:
             return SecretFields::Level::Plain;
         const QString file = QFileInfo(path()).absoluteFilePath();
         // Read before the file is: a change meanwhile tells another state.
-        const QString state = sqlite_repair::fileState(file);
+        const QString state = fileEntryState(file);
         const int mark = applicationId();
         if (mark == RecordSealedMark)
             return SecretFields::Level::Record;
@@ -1616,7 +1608,7 @@ int SqliteStore::open(int mode)
     const QString checkedAs =
         QFileInfo(file).absoluteFilePath() +
         QStringLiteral("|%1|%2").arg(quintptr(&decl())).arg(QLatin1String(decl().table));
-    const QString layout = layoutState(QFileInfo(file).absoluteFilePath());
+    const QString layout = fileEntryState(QFileInfo(file).absoluteFilePath());
     int err = NoError;
     if (const auto checked = checkedLayouts().find(checkedAs);
         !layout.isEmpty() && checked != checkedLayouts().end() && checked->second.state == layout)
