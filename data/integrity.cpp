@@ -542,10 +542,13 @@ std::vector<Integrity::Link> Integrity::pickedLinks(const QString& label, bool c
     if (!file)
         return links;
     // Only the links to the parents a record is given by picking one of
-    // theirs: a category is never made from the record that names it (a key
-    // term is, from the key term's own form before it is saved; a link that
-    // a delete blanks may name what it likes).
-    static const QStringList picked{QStringLiteral("WEBTYPES")};
+    // theirs (a link that a delete blanks may name what it likes). A
+    // category is never made from the record that names it; a key term is,
+    // by an add from the key term's own form before that is saved, so only a
+    // save that picks another key term reads it again.
+    static const QStringList onAdd{QStringLiteral("WEBTYPES")};
+    static const QStringList onSave{QStringLiteral("WEBTYPES"), QStringLiteral("KEYTERMS")};
+    const QStringList& picked = changedOnly ? onSave : onAdd;
     for (const Relation& r : Relations::all()) {
         if (label.compare(QLatin1String(r.child), Qt::CaseInsensitive) != 0 ||
             !picked.contains(QLatin1String(r.parent)) || !m_context.file(QLatin1String(r.parent)))

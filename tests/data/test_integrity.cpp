@@ -941,40 +941,72 @@ private slots:
         m_opener->close(item);
     }
 
-    // An item's save names a category again only when it changes it: an
-    // ordinary save does not wait for another station that holds the
-    // categories, a save that picks a category does (and is cancelled with
-    // message 34 past the time-out), and a category removed since it was
-    // picked is named in a message, with nothing written.
-    void saveChecksTheCategoryItNames()
+    // A save names the category or key term it links to again only when it
+    // changes it: an ordinary save does not wait for another station that
+    // holds the parent's file, a save that picks another parent does (and is
+    // cancelled with message 34 past the time-out), and a parent deleted
+    // since it was picked is named in a message, with nothing written.
+    void saveChecksTheParentItNames_data()
     {
-        QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", "Sport"}}), 0);
-        KeyedFile& item = openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
+        QTest::addColumn<QByteArray>("file"); // the record's
+        QTest::addColumn<QByteArray>("idField");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("link"); // the record's linking field
+        QTest::addColumn<QByteArray>("parent");
+        QTest::addColumn<QByteArray>("parentField");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("an item's category")
+            << QByteArray("NETADDR") << QByteArray("NET:NETADDR_ID") << "A1"
+            << QByteArray("NET:TYPE") << QByteArray("WEBTYPES") << QByteArray("WEB:TYPE")
+            << "category";
+        QTest::newRow("an item's key term")
+            << QByteArray("NETADDR") << QByteArray("NET:NETADDR_ID") << "A1"
+            << QByteArray("NET:KEYTERM") << QByteArray("KEYTERMS") << QByteArray("KEY:KEYTERM")
+            << "key term";
+        QTest::newRow("a page's key term")
+            << QByteArray("WEBPAGES") << QByteArray("WEB1:WEBPAGE_ID") << "P1"
+            << QByteArray("WEB1:KEYTERM") << QByteArray("KEYTERMS") << QByteArray("KEY:KEYTERM")
+            << "key term";
+    }
+    void saveChecksTheParentItNames()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, idField);
+        QFETCH(QString, id);
+        QFETCH(QByteArray, link);
+        QFETCH(QByteArray, parent);
+        QFETCH(QByteArray, parentField);
+        QFETCH(QString, kind);
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, "Sport"}}), 0);
+        KeyedFile& record = openAt(file, idField, id);
         const auto save = [&](const char* field, const QString& value) {
             m_presenter->clear();
-            item.buffer().setValue(QString::fromLatin1(field), value);
-            return m_integrity->updateRecord(QStringLiteral("NETADDR"));
+            record.buffer().setValue(QString::fromLatin1(field), value);
+            return m_integrity->updateRecord(QString::fromLatin1(file));
         };
+        const QString before = textOf(record.buffer(), link);
+        const QByteArray title = idField.left(idField.indexOf(':')) + ":TITLE";
         {
             QProcess holder;
-            QVERIFY(hold(holder, "WEBTYPES"));
-            QCOMPARE(save("NET:TITLE", QStringLiteral("Plain save")), int(Integrity::Done));
-            QCOMPARE(save("NET:TYPE", QStringLiteral("Sport")), int(Integrity::Failed));
+            QVERIFY(hold(holder, parent));
+            QCOMPARE(save(title, QStringLiteral("Plain save")), int(Integrity::Done));
+            QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::Failed));
             QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
             QVERIFY(letGo(holder));
         }
         // Picked while it was there, deleted before the save.
-        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
-        KeyedFile& categories = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("Sport"));
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("WEBTYPES")), int(Integrity::Done));
-        QCOMPARE(save("NET:TYPE", QStringLiteral("Sport")), int(Integrity::ParentGone));
+        QCOMPARE(getByPrimary(record, idField, id), 0);
+        KeyedFile& parents = openAt(parent, parentField, QStringLiteral("Sport"));
+        QCOMPARE(m_integrity->deleteRecord(QString::fromLatin1(parent)), int(Integrity::Done));
+        QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::ParentGone));
         QCOMPARE(captions(), QStringList{"Record Update Error"});
         QCOMPARE(m_presenter->shown()[0].text,
-                 QStringLiteral("The category \"Sport\" no longer exists: pick another."));
-        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Sport"), 0);
-        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "Plain save"), 1);
-        m_opener->close(categories);
-        m_opener->close(item);
+                 QStringLiteral("The %1 \"Sport\" no longer exists: pick another.").arg(kind));
+        QCOMPARE(getByPrimary(record, idField, id), 0);
+        QCOMPARE(textOf(record.buffer(), link), before);
+        QCOMPARE(textOf(record.buffer(), title), QStringLiteral("Plain save"));
+        m_opener->close(parents);
+        m_opener->close(record);
     }
 
     // An item added, or saved with its category changed, while another
