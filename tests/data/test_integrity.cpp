@@ -909,6 +909,7 @@ private slots:
             ScriptedPresenter presenter;
             StandardMessages messages(presenter);
             CountedOpen opener(messages);
+            opener.setLockedWaitSeconds(1);
             presenter.onShow = [&](const MessageRequest&) { resume(); };
             DataContext ctx(Edition::Full);
             KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
