@@ -521,6 +521,8 @@ QString kindOf(const char* parent)
     for (const SearchSource& s : searchSources())
         if (qstrcmp(s.label, parent) == 0)
             return QString::fromLatin1(s.kind).toLower();
+    if (qstrcmp(parent, "EMCATEG") == 0)
+        return QStringLiteral("e-mail category");
     return QString::fromLatin1(parent);
 }
 
@@ -541,17 +543,17 @@ std::vector<Integrity::Link> Integrity::pickedLinks(const QString& label, bool c
     const KeyedFile* file = m_context.file(label);
     if (!file)
         return links;
-    // Only the links to the parents a record is given by picking one of
-    // theirs (a link that a delete blanks may name what it likes). A
-    // category is never made from the record that names it; a key term is,
-    // by an add from the key term's own form before that is saved, so only a
-    // save that picks another key term reads it again.
+    // A link that a delete blanks may name what it likes. An add reads only
+    // the categories again: a category is never made from the record that
+    // names it, where a key term, an item or a page is, by an add from its
+    // own form before that is saved. A save changes a link only by a pick
+    // from what is there, so every parent it names anew is read again.
     static const QStringList onAdd{QStringLiteral("WEBTYPES")};
-    static const QStringList onSave{QStringLiteral("WEBTYPES"), QStringLiteral("KEYTERMS")};
-    const QStringList& picked = changedOnly ? onSave : onAdd;
     for (const Relation& r : Relations::all()) {
         if (label.compare(QLatin1String(r.child), Qt::CaseInsensitive) != 0 ||
-            !picked.contains(QLatin1String(r.parent)) || !m_context.file(QLatin1String(r.parent)))
+            r.onDelete == DeleteRule::ClearLinks ||
+            (!changedOnly && !onAdd.contains(QLatin1String(r.parent))) ||
+            !m_context.file(QLatin1String(r.parent)))
             continue;
         const QString value = textOf(file->buffer(), r.childField);
         if (value.trimmed().isEmpty())

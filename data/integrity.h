@@ -52,9 +52,10 @@ public:
     // every child. Done, Failed, ChangedElsewhere (the buffer then holds
     // the other station's version, watched again), or RemovedElsewhere (the
     // record is gone; nothing was shown and the buffer keeps what was to be
-    // written). A category or key term the save names anew is read in the
-    // save's own transaction: ParentGone when another station removed or
-    // renamed it meanwhile (a message names it; nothing is written).
+    // written). A parent the save names anew (a category, a key term, the
+    // item of a page) is read in the save's own transaction: ParentGone when
+    // another station removed or renamed it meanwhile (a message names it;
+    // nothing is written).
     int updateRecord(const QString& parent, bool fromForm = true);
     // Adds the record in the file's buffer, in one transaction with the
     // categories its linking values name, once each is found there:
@@ -81,9 +82,9 @@ private:
         const Relation* relation;
         QString value;
     };
-    // The links of the record in the file's buffer to the parents a record
-    // is given by picking one of theirs; with changedOnly (a save), only
-    // those a put would write.
+    // The links of the record in the file's buffer that name a parent which
+    // must be there: for an add the categories, for a save (changedOnly)
+    // every one that a put would write.
     std::vector<Link> pickedLinks(const QString& label, bool changedOnly) const;
     static QStringList withParents(QStringList labels, const std::vector<Link>& links);
     // Reads each linked parent in the operation's transaction: Done when

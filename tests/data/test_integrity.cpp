@@ -942,42 +942,51 @@ private slots:
         m_opener->close(item);
     }
 
-    // A save names the category or key term it links to again only when it
-    // changes it: an ordinary save does not wait for another station that
-    // holds the parent's file, a save that picks another parent does (and is
+    // A save names a parent it links to (a category, a key term, the item of
+    // a page, the category of an address) again only when it changes the
+    // link: an ordinary save does not wait for another station that holds
+    // the parent's file, a save that picks another parent does (and is
     // cancelled with message 34 past the time-out), and a parent deleted
     // since it was picked is named in a message, with nothing written.
     void saveChecksTheParentItNames_data()
     {
-        QTest::addColumn<QByteArray>("file"); // the record's
-        QTest::addColumn<QByteArray>("idField");
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QByteArray>("link"); // the record's linking field
-        QTest::addColumn<QByteArray>("parent");
-        QTest::addColumn<QByteArray>("parentField");
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("an item's category")
-            << QByteArray("NETADDR") << QByteArray("NET:NETADDR_ID") << "A1"
-            << QByteArray("NET:TYPE") << QByteArray("WEBTYPES") << QByteArray("WEB:TYPE")
-            << "category";
-        QTest::newRow("an item's key term")
-            << QByteArray("NETADDR") << QByteArray("NET:NETADDR_ID") << "A1"
-            << QByteArray("NET:KEYTERM") << QByteArray("KEYTERMS") << QByteArray("KEY:KEYTERM")
-            << "key term";
-        QTest::newRow("a page's key term")
-            << QByteArray("WEBPAGES") << QByteArray("WEB1:WEBPAGE_ID") << "P1"
-            << QByteArray("WEB1:KEYTERM") << QByteArray("KEYTERMS") << QByteArray("KEY:KEYTERM")
-            << "key term";
+        // The record (its file, ID field and ID), its linking field, the
+        // parent's file and key field, what the message calls the parent, and
+        // a field of the record that names nothing.
+        struct Row
+        {
+            const char *name, *file, *idField, *id, *link, *parent, *parentField, *kind, *plain;
+        };
+        for (const char* column :
+             {"file", "idField", "id", "link", "parent", "parentField", "kind", "plain"})
+            QTest::addColumn<QByteArray>(column);
+        for (const Row& r : {
+                 Row{"an item's category", "NETADDR", "NET:NETADDR_ID", "A1", "NET:TYPE",
+                     "WEBTYPES", "WEB:TYPE", "category", "NET:TITLE"},
+                 Row{"an item's key term", "NETADDR", "NET:NETADDR_ID", "A1", "NET:KEYTERM",
+                     "KEYTERMS", "KEY:KEYTERM", "key term", "NET:TITLE"},
+                 Row{"a page's key term", "WEBPAGES", "WEB1:WEBPAGE_ID", "P1", "WEB1:KEYTERM",
+                     "KEYTERMS", "KEY:KEYTERM", "key term", "WEB1:TITLE"},
+                 Row{"a page's item", "WEBPAGES", "WEB1:WEBPAGE_ID", "P1", "WEB1:NETADDR_ID",
+                     "NETADDR", "NET:NETADDR_ID", "item", "WEB1:TITLE"},
+                 Row{"an address's category", "EMAIL", "EMA:EMAIL_ID", "E1", "EMA:EMAIL_CATEGORY",
+                     "EMCATEG", "EMC:EMAIL_CATEGORY", "e-mail category", "EMA:CONTACT"},
+             })
+            QTest::newRow(r.name) << QByteArray(r.file) << QByteArray(r.idField) << QByteArray(r.id)
+                                  << QByteArray(r.link) << QByteArray(r.parent)
+                                  << QByteArray(r.parentField) << QByteArray(r.kind)
+                                  << QByteArray(r.plain);
     }
     void saveChecksTheParentItNames()
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, idField);
-        QFETCH(QString, id);
+        QFETCH(QByteArray, id);
         QFETCH(QByteArray, link);
         QFETCH(QByteArray, parent);
         QFETCH(QByteArray, parentField);
-        QFETCH(QString, kind);
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, plain);
         QCOMPARE(addRecord(*m_ctx, parent, {{parentField, "Sport"}}), 0);
         KeyedFile& record = openAt(file, idField, id);
         const auto save = [&](const char* field, const QString& value) {
@@ -986,11 +995,10 @@ private slots:
             return m_integrity->updateRecord(QString::fromLatin1(file));
         };
         const QString before = textOf(record.buffer(), link);
-        const QByteArray title = idField.left(idField.indexOf(':')) + ":TITLE";
         {
             QProcess holder;
             QVERIFY(hold(holder, parent));
-            QCOMPARE(save(title, QStringLiteral("Plain save")), int(Integrity::Done));
+            QCOMPARE(save(plain, QStringLiteral("Plain save")), int(Integrity::Done));
             QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::Failed));
             QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
             QVERIFY(letGo(holder));
@@ -1002,10 +1010,11 @@ private slots:
         QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::ParentGone));
         QCOMPARE(captions(), QStringList{"Record Update Error"});
         QCOMPARE(m_presenter->shown()[0].text,
-                 QStringLiteral("The %1 \"Sport\" no longer exists: pick another.").arg(kind));
+                 QStringLiteral("The %1 \"Sport\" no longer exists: pick another.")
+                     .arg(QLatin1String(kind)));
         QCOMPARE(getByPrimary(record, idField, id), 0);
         QCOMPARE(textOf(record.buffer(), link), before);
-        QCOMPARE(textOf(record.buffer(), title), QStringLiteral("Plain save"));
+        QCOMPARE(textOf(record.buffer(), plain), QStringLiteral("Plain save"));
         m_opener->close(parents);
         m_opener->close(record);
     }
