@@ -548,7 +548,7 @@ std::vector<Integrity::Link> Integrity::pickedLinks(const QString& label, bool c
     // names it, where a key term, an item or a page is, by an add from its
     // own form before that is saved. A save changes a link only by a pick
     // from what is there, so every parent it names anew is read again.
-    static const QStringList onAdd{QStringLiteral("WEBTYPES")};
+    static const QStringList onAdd{QStringLiteral("WEBTYPES"), QStringLiteral("EMCATEG")};
     for (const Relation& r : Relations::all()) {
         if (label.compare(QLatin1String(r.child), Qt::CaseInsensitive) != 0 ||
             r.onDelete == DeleteRule::ClearLinks ||

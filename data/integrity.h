@@ -58,7 +58,8 @@ public:
     // nothing is written).
     int updateRecord(const QString& parent, bool fromForm = true);
     // Adds the record in the file's buffer, in one transaction with the
-    // categories its linking values name, once each is found there:
+    // categories (of items, of e-mail addresses) its linking values name,
+    // once each is found there:
     // a record another station removed or renamed meanwhile (a category
     // renamed while the add waited for its lock) is named in a message, and
     // nothing is written. Done, Failed (a message was shown), or the file's

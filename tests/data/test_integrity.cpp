@@ -1019,6 +1019,65 @@ private slots:
         m_opener->close(record);
     }
 
+    // An add reads the category it names again: one deleted since it was
+    // picked is named in a message, and nothing is written.
+    void addReadsItsCategoryAgain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("idField");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("parentField");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("an item's category") << "NETADDR"
+                                            << "NET:NETADDR_ID"
+                                            << "NET:TYPE"
+                                            << "WEBTYPES"
+                                            << "WEB:TYPE"
+                                            << "category";
+        QTest::newRow("an address's category") << "EMAIL"
+                                               << "EMA:EMAIL_ID"
+                                               << "EMA:EMAIL_CATEGORY"
+                                               << "EMCATEG"
+                                               << "EMC:EMAIL_CATEGORY"
+                                               << "e-mail category";
+    }
+    void addReadsItsCategoryAgain()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, idField);
+        QFETCH(QString, link);
+        QFETCH(QString, parent);
+        QFETCH(QString, parentField);
+        QFETCH(QString, kind);
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), 0);
+        KeyedFile& records = *m_ctx->file(file);
+        m_opener->open(records);
+        const auto add = [&] {
+            m_presenter->clear();
+            records.buffer().clear();
+            records.buffer().setValue(idField, QStringLiteral("Z1"));
+            records.buffer().setValue(link, QStringLiteral("Sport"));
+            return m_integrity->addRecord(file);
+        };
+        {
+            DataContext other(Edition::Full);
+            KeyedFile& parents = *other.file(parent);
+            QCOMPARE(parents.open(), 0);
+            parents.buffer().setValue(parentField, QStringLiteral("Sport"));
+            QCOMPARE(parents.get(QLatin1String(parents.decl().keys[0].label)), 0);
+            QCOMPARE(parents.remove(), 0);
+        }
+        QCOMPARE(add(), int(Integrity::Failed));
+        QCOMPARE(captions(), QStringList{"Record Insert Error"});
+        QCOMPARE(m_presenter->shown()[0].text,
+                 QStringLiteral("The %1 \"Sport\" no longer exists: pick another.").arg(kind));
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), 0);
+        QCOMPARE(add(), int(Integrity::Done));
+        m_opener->close(records);
+        QCOMPARE(countWhere(*m_ctx, qPrintable(file), qPrintable(link), "Sport"), 1);
+    }
+
     // An item added, or saved with its category changed, while another
     // station renames that category, the one waiting for the other's lock
     // (on the server the rename is seen holding what the item's station
