@@ -1,6 +1,6 @@
 #include "browser_host/native_messaging.h"
 
-#include "catalog/bookmark_exchange.h"
+#include "catalog/web_address.h"
 #include "data/dictionary.h"
 #include "engine/clock.h"
 

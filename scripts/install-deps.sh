@@ -36,6 +36,10 @@ PACKAGES=(
   pandoc
   postgresql
   libpq-dev
+  chromium
+  chromium-driver
+  python3-selenium
+  openbox
 )
 
 missing=()
