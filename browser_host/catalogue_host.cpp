@@ -8,7 +8,9 @@
 #include "engine/form_engine.h"
 
 #include <cerrno>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <unistd.h>
 
 namespace koral::browser {
@@ -229,6 +231,31 @@ QJsonObject save(const Request& r)
         QStringLiteral("The item was not saved. %1").arg(item.presenter.problems.join(u' ')));
 }
 
+// Brings the program forward on the catalogue, or starts it there: the
+// single start of the program finds a window already open on it.
+QJsonObject open(const Request& r)
+{
+    KeyedFile f(*Dictionary::file(ItemsFile));
+    bool found = false;
+    if (f.open(ReadOnly | DenyNone) == NoError) {
+        f.buffer().setValue(IdField, r.id);
+        found = f.get(QStringLiteral("NET:NetAddrIDKey")) == NoError;
+        f.close();
+    }
+    if (!found)
+        return errorAnswer(QStringLiteral("The catalogue has no item %1.").arg(r.id));
+    QProcess program;
+    program.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    program.setArguments({QStringLiteral("--catalogue")});
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    if (!program.startDetached())
+        return errorAnswer(
+            QStringLiteral("Koral cannot be started: %1").arg(program.errorString()));
+    return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), r.id}};
+}
+
 bool writeAll(int out, const QByteArray& bytes)
 {
     qsizetype done = 0;
@@ -275,7 +302,7 @@ QJsonObject answer(const Request& request)
         case Request::Save:
             return save(request);
         case Request::Open:
-            break;
+            return open(request);
         }
     } catch (const ProgramHalt& halt) {
         return errorAnswer(QStringLiteral("The catalogue cannot be used: %1").arg(halt.text()));

@@ -19,7 +19,7 @@ QByteArray hostManifest(Browser browser, const QString& hostPath);
 
 // Installs the host for the user: a starter beside the user's data
 // (~/.local/share/koral) that runs this program with --native-host, and the
-// manifests where Firefox and Chromium of this user read them. Says on
+// manifests where Firefox, Chromium and Chrome of this user read them. Says on
 // standard output what it wrote; the exit code.
 int installForUser();
 

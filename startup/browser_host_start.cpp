@@ -7,6 +7,7 @@
 #include "startup/program_start.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <unistd.h>
@@ -18,7 +19,9 @@ int runBrowserHost(int argc, char** argv, Edition edition, const CommandLine& co
     if (commandLine.browserHost == CommandLine::BrowserHost::Install)
         return browser::installForUser();
     std::fflush(stdout);
-    const int answers = ::dup(STDOUT_FILENO);
+    // The answers go out on a copy of standard output that no program the
+    // host starts inherits.
+    const int answers = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (answers < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         std::perror("koral --native-host");
         return 1;

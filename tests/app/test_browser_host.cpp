@@ -301,6 +301,10 @@ private slots:
         QTest::newRow("no date") << save("followUp", "2027-02-30") << "follow-up date";
         QTest::newRow("flag as text") << save("important", "yes") << "yes or no";
         QTest::newRow("title as number") << save("title", 7) << "not text";
+        QTest::newRow("open without an item")
+            << QByteArray("{\"type\":\"open\"}") << "ID is missing";
+        QTest::newRow("open another item")
+            << QByteArray("{\"type\":\"open\",\"id\":\"B7\"}") << "no item B7";
     }
     void refusesWhatTheCatalogueCannotTake()
     {
