@@ -207,9 +207,10 @@ private slots:
     // form's rules, and the list open in the program shows it at once.
     void savesWhileTheProgramShowsTheList_data()
     {
-        QTest::addColumn<bool>("unused");
-        QTest::newRow("files") << true;
-        QTest::newRow("server") << true;
+        // init() reads the store from the row's name.
+        QTest::addColumn<QString>("store");
+        QTest::newRow("files") << "files";
+        QTest::newRow("server") << "server";
     }
     void savesWhileTheProgramShowsTheList()
     {
