@@ -334,7 +334,8 @@ int serve(int in, int out, const QStringList& callerArguments, const QString& un
             // The length, or the message, broke off: nothing more can be
             // read in step, so the session ends.
             if (f.length > 0)
-                send(out, errorAnswer(QStringLiteral("The message ended before its length.")));
+                send(out,
+                     errorAnswer(QStringLiteral("The message ended before the length it gave.")));
             return 1;
         case Frame::Oversized:
             send(out, errorAnswer(QStringLiteral("The message is longer than the %1 bytes the "

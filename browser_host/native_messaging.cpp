@@ -4,9 +4,10 @@
 #include "data/dictionary.h"
 #include "engine/clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <QDate>
-#include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>

@@ -115,6 +115,7 @@ options.binary_location = chromium
 for argument in ("--user-data-dir=" + profile, "--load-extension=" + extension,
                  "--disable-features=DisableLoadExtensionCommandLineSwitch",
                  "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                 "--disable-dev-shm-usage",
                  "--window-position=0,0", "--window-size=1280,900"):
     options.add_argument(argument)
 if os.geteuid() == 0:
@@ -207,12 +208,24 @@ if shutil.which("xdotool"):
                 window = found[0]
                 break
             time.sleep(0.1)
-        time.sleep(1)
         subprocess.run(["xdotool", "windowactivate", "--sync", window])
-        subprocess.run(["xdotool", "key", "--window", window, "alt+d"])
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "key", "i", "Return"])  # two entries start with I
-        time.sleep(2)
+        # The menu by its keys, tried again should the keys come before it opens.
+        listed = False
+        for _ in range(3):
+            subprocess.run(["xdotool", "key", "--window", window, "alt+d"])
+            time.sleep(0.5)
+            subprocess.run(["xdotool", "key", "i", "Return"])  # two entries start with I
+            try:
+                listed = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                         "Browse Items"], stdout=subprocess.DEVNULL,
+                                        timeout=8).returncode == 0
+            except subprocess.TimeoutExpired:
+                subprocess.run(["xdotool", "key", "Escape", "Escape"])
+            if listed:
+                break
+        if not listed:
+            print("NOTE: koral's items list did not open; no picture of it")
+        time.sleep(1)  # its rows painted; the picture only
         subprocess.run(["import", "-window", "root", os.path.join(pictures, "browser-item-in-list.png")])
     finally:
         koral_gui.terminate()
