@@ -84,6 +84,9 @@ int installForUser()
         {config + QStringLiteral("/chromium/NativeMessagingHosts/") + name,
          hostManifest(Browser::Chromium, starter),
          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
+        {config + QStringLiteral("/google-chrome/NativeMessagingHosts/") + name,
+         hostManifest(Browser::Chromium, starter),
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
     };
     for (const auto& f : files) {
         QString error;

@@ -432,6 +432,7 @@ private slots:
         QCOMPARE(chromium.value("allowed_origins").toArray(), QJsonArray{ChromiumOrigin});
         QCOMPARE(firefox.value("path"), chromium.value("path"));
         QCOMPARE(chromium.value("name").toString(), QLatin1String(browser::HostName));
+        QCOMPARE(manifest("XDG_CONFIG_HOME/google-chrome/NativeMessagingHosts/" + name), chromium);
 
         // The browser runs the starter with its own arguments alone.
         Host host;
