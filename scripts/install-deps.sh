@@ -37,6 +37,7 @@ PACKAGES=(
   postgresql
   libpq-dev
   chromium
+  firefox-esr
   chromium-driver
   python3-selenium
   openbox
