@@ -40,10 +40,6 @@ PACKAGES=(
   pandoc
   postgresql
   libpq-dev
-  chromium
-  firefox-esr
-  chromium-driver
-  python3-selenium
   openbox
 )
 
