@@ -7,6 +7,7 @@
 #include "data/storage_services.h"
 #include "engine/form_engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -154,10 +155,9 @@ QJsonArray duplicatesOf(const QString& url)
     return out;
 }
 
-// The next free ID of the host's own numbering, after the highest in use.
-QString nextId(int width)
+// The highest number of the host's own numbering in use (0 for none).
+qint64 lastNumber(int digits)
 {
-    const int digits = width - int(IdPrefix.size());
     qint64 last = 0;
     KeyedFile f(*Dictionary::file(ItemsFile));
     if (f.open(ReadOnly | DenyNone) == NoError) {
@@ -172,7 +172,7 @@ QString nextId(int width)
         }
         f.close();
     }
-    return IdPrefix + QString::number(last + 1).rightJustified(digits, u'0');
+    return last;
 }
 
 QJsonObject lists()
@@ -208,18 +208,21 @@ QJsonObject save(const Request& r)
     form.setValue(QStringLiteral("NET:KEYTERM"), r.keyTerm);
     form.setValue(QStringLiteral("NET:FOLLOW_UP_DATE"), r.followUp);
     item.tick(QStringLiteral("NET:IMPORTANCE"), r.important);
-    const int width = itemFieldSizes().id;
-    // Another host may take the same number at the same moment: the form's
-    // key check then refuses it, and the next one is tried.
+    const int digits = itemFieldSizes().id - int(IdPrefix.size());
+    // Another host may take the same number at the same moment, or the user
+    // may have typed an ID of the same form: the form's key check then
+    // refuses it, and the next number is tried.
+    qint64 number = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const QString id = nextId(width);
+        number = std::max(number, lastNumber(digits)) + 1;
+        const QString id = IdPrefix + QString::number(number).rightJustified(digits, u'0');
         form.setValue(IdField, id);
         item.presenter.duplicateKey = false;
         item.presenter.problems.clear();
         form.okPressed();
         if (form.localResponse() == GlobalCodes::RequestCompleted)
             return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), id}};
-        if (item.presenter.duplicateWarned) {
+        if (item.presenter.duplicateWarned && !r.saveAnyway) {
             QJsonObject out = errorAnswer(QStringLiteral("The URL is already in the catalogue."));
             out.insert(QStringLiteral("duplicates"), duplicatesOf(r.url));
             return out;

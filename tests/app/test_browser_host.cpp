@@ -273,6 +273,23 @@ private slots:
         QCOMPARE(host.end(), 0);
     }
 
+    // The host's numbering goes past the IDs in use, also where the user
+    // typed one of its form that is no number.
+    void numbersPastTheIdsInUse()
+    {
+        for (const char* id : {"BR00000001", "BR12AB"})
+            QCOMPARE(addRecord(*files.data, "NETADDR",
+                               {{"NET:NETADDR_ID", id},
+                                {"NET:URL", QStringLiteral("https://%1.example/").arg(id)}}),
+                     0);
+        UserFolders user(QDir::currentPath());
+        Host host;
+        QVERIFY(host.start(user));
+        const QJsonObject saved = host.ask({{"type", "save"}, {"url", "https://new.example/"}});
+        QCOMPARE(saved.value("id").toString(), "BR00000002");
+        QCOMPARE(host.end(), 0);
+    }
+
     // Each refusal is a clear answer in the same session, and nothing of the
     // message is written.
     void refusesWhatTheCatalogueCannotTake_data()
