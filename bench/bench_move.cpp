@@ -216,6 +216,7 @@ int main(int argc, char** argv)
                                    {},
                                    {},
                                    2});
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     const int items = app.arguments().value(1, QStringLiteral("100000")).toInt();
     const int rounds = app.arguments().value(2, QStringLiteral("20")).toInt();
