@@ -87,6 +87,7 @@ private slots:
         // folder; the server keeps its tables and keys whole itself.
         static const QStringList damageOfFiles{"damagedKeys",
                                                "damageAfterACleanOpenIsFound",
+                                               "damageAfterAnotherProcessCleanOpenIsFound",
                                                "unrepairable",
                                                "damageMetAnywhere",
                                                "damageMetByAWrite",
@@ -227,6 +228,51 @@ private slots:
         QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
         QCOMPARE(countThroughKeys(f), (QList<int>{3000, 3000}));
         opener.close(f);
+    }
+
+    // A clean open leaves its verdict with the file for later processes (a
+    // counted open of its own stands for one): the file unchanged, nothing is
+    // probed or shown; damaged since, or replaced by a copy of itself that was
+    // damaged meanwhile, the next process probes and finds it.
+    void damageAfterAnotherProcessCleanOpenIsFound_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("damaged in place") << false;
+        QTest::newRow("a damaged copy in its place") << true;
+    }
+    void damageAfterAnotherProcessCleanOpenIsFound()
+    {
+        QFETCH(bool, replaced);
+        fillTerms(3000);
+        const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        auto openIn = [&](ScriptedPresenter& presenter) {
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            KeyedFile f(termsFile());
+            presenter.setNextAnswer(ButtonYes);
+            opener.open(f);
+            const QList<int> counts = countThroughKeys(f);
+            opener.close(f);
+            return counts;
+        };
+        for (int process = 0; process < 2; ++process) {
+            ScriptedPresenter presenter;
+            QCOMPARE(openIn(presenter), (QList<int>{3000, 3000}));
+            QVERIFY(presenter.shown().isEmpty());
+        }
+        QTest::qWait(5); // a time of change the file system can tell apart
+        if (replaced) {
+            const QString copy = path + QStringLiteral(".copy");
+            QVERIFY(QFile::copy(path, copy));
+            QVERIFY(damageIndex(copy, QStringLiteral("WEIGHTKEY")));
+            QVERIFY(QFile::remove(path) && QFile::rename(copy, path));
+        } else {
+            QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
+        }
+        ScriptedPresenter presenter;
+        QCOMPARE(openIn(presenter), (QList<int>{3000, 3000}));
+        QCOMPARE(presenter.shown().size(), 1);
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
     }
 
     // Another layout: the upgrade cannot help, message 1 and "Invalid File!".

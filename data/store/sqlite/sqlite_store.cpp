@@ -285,8 +285,18 @@ public:
     QString stateMark() const override { return sqlite_repair::fileState(path()); }
     bool keysIntact(bool fresh, QString* why, bool* locked) override
     {
-        return fresh || !own ? sqlite_repair::keysIntact(path(), decl(), why)
-                             : sqlite_repair::keysIntact(own, decl(), why, locked);
+        const QString file = path();
+        if (!fresh && sqlite_repair::keysCheckedBefore(file)) {
+            if (locked)
+                *locked = false;
+            return true;
+        }
+        const QString state = sqlite_repair::fileState(file);
+        const bool intact = fresh || !own ? sqlite_repair::keysIntact(file, decl(), why)
+                                          : sqlite_repair::keysIntact(own, decl(), why, locked);
+        if (intact)
+            sqlite_repair::noteKeysChecked(file, state, int(m_form.sealing.level));
+        return intact;
     }
     bool tableReadable(QString* why) override
     {
@@ -309,6 +319,16 @@ public:
     bool streaming = false;
     bool keysPending = false;   // appends have left the keys to build()
     size_t keyTriggersSeen = 0; // by the last layout check
+    std::optional<std::vector<KeyTrigger>> keyTriggerList;
+
+    // The file's key triggers, made once: the layout check and the open's
+    // upgrade both compare them with the schema.
+    const std::vector<KeyTrigger>& fileKeyTriggers()
+    {
+        if (!keyTriggerList)
+            keyTriggerList = keyTriggers(decl());
+        return *keyTriggerList;
+    }
 
     // Sequence state.
     int seqKey = -2;        // -2 none, -1 physical, else key index
@@ -860,7 +880,7 @@ public:
     // time. A row whose text would key it twice stays as it was.
     int addKeyTriggers()
     {
-        const std::vector<KeyTrigger> triggers = keyTriggers(decl());
+        const std::vector<KeyTrigger>& triggers = fileKeyTriggers();
         if (keyTriggersSeen == triggers.size())
             return NoError;
         if (int err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
@@ -1088,6 +1108,17 @@ public:
         return SecretFields::Level::Plain;
     }
 
+    // The level found by an open of the file in its present state, when one
+    // left its mark.
+    std::optional<SecretFields::Level> keptSecretsLevel() const
+    {
+        int level = -1;
+        if (m_form.secrets.empty() || !sqlite_repair::keysCheckedBefore(path(), &level) ||
+            level < int(SecretFields::Level::Plain) || level > int(SecretFields::Level::Record))
+            return std::nullopt;
+        return SecretFields::Level(level);
+    }
+
     qint64 sqliteCount(const QString& sql)
     {
         sqlite3_stmt* stmt = nullptr;
@@ -1283,7 +1314,7 @@ public:
         const FileDecl& d = decl();
         const QString table = QString::fromLatin1(d.table);
         SearchIndexLayout searchIndex(d);
-        const std::vector<KeyTrigger> triggers = keyTriggers(d);
+        const std::vector<KeyTrigger>& triggers = fileKeyTriggers();
         keyTriggersSeen = 0;
         std::map<QString, QString> want{
             {QStringLiteral("table:") + table.toUpper(), tableSql(d, earlierLayout)}};
@@ -1540,8 +1571,10 @@ int SqliteStore::open(int mode)
     if (err == NoError && foldingVersion() != keyFoldingVersion())
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
-    if (err == NoError || err == KeysMustBeRebuilt)
-        m_form.sealing.level = secretsLevel();
+    if (err == NoError || err == KeysMustBeRebuilt) {
+        const std::optional<SecretFields::Level> kept = keptSecretsLevel();
+        m_form.sealing.level = kept ? *kept : secretsLevel();
+    }
     if (err == NoError && (mode & 0x0f) != ReadOnly)
         err = sealPlainSecrets();
     if (err != NoError && err != KeysMustBeRebuilt) {
