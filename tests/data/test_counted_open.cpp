@@ -231,18 +231,21 @@ private slots:
     }
 
     // A clean open leaves its verdict with the file for later processes (a
-    // counted open of its own stands for one): the file unchanged, nothing is
-    // probed or shown; damaged since, or replaced by a copy of itself that was
-    // damaged meanwhile, the next process probes and finds it.
+    // counted open of its own stands for one), carried through that process's
+    // own writes: the file unchanged, nothing is probed or shown. Damaged
+    // since, replaced by a copy of itself that was damaged meanwhile, or
+    // damaged beside another station's write that came before this process's
+    // own, the next process probes and finds it.
     void damageAfterAnotherProcessCleanOpenIsFound_data()
     {
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("damaged in place") << false;
-        QTest::newRow("a damaged copy in its place") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("damaged in place") << "in place";
+        QTest::newRow("a damaged copy in its place") << "copy";
+        QTest::newRow("damaged with another's write, then written here") << "written";
     }
     void damageAfterAnotherProcessCleanOpenIsFound()
     {
-        QFETCH(bool, replaced);
+        QFETCH(QString, how);
         fillTerms(3000);
         const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
         auto openIn = [&](ScriptedPresenter& presenter) {
@@ -261,11 +264,28 @@ private slots:
             QVERIFY(presenter.shown().isEmpty());
         }
         QTest::qWait(5); // a time of change the file system can tell apart
-        if (replaced) {
+        if (how == u"copy") {
             const QString copy = path + QStringLiteral(".copy");
             QVERIFY(QFile::copy(path, copy));
             QVERIFY(damageIndex(copy, QStringLiteral("WEIGHTKEY")));
             QVERIFY(QFile::remove(path) && QFile::rename(copy, path));
+        } else if (how == u"written") {
+            ScriptedPresenter presenter;
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            KeyedFile f(termsFile());
+            opener.open(f);
+            QVERIFY(presenter.shown().isEmpty());
+            QVERIFY(sqliteExec(path, QStringLiteral("UPDATE TERMS SET _change = _change + 1 "
+                                                    "WHERE _id = 1")));
+            QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
+            // A change of the note alone, which reads and writes no weight.
+            f.buffer().clear();
+            f.buffer().setText(0, QStringLiteral("term 000002"));
+            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            f.buffer().setMemo(0, QStringLiteral("changed here"));
+            QCOMPARE(f.put(), 0);
+            opener.close(f);
         } else {
             QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
         }

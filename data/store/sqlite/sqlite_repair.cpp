@@ -152,6 +152,15 @@ bool keysCheckedBefore(const QString& path, int* secretsLevel)
     return true;
 }
 
+bool isNextState(const QString& before, const QString& after)
+{
+    bool ok = false;
+    bool afterOk = false;
+    const quint32 counter = before.left(8).toUInt(&ok, 16);
+    const quint32 next = after.left(8).toUInt(&afterOk, 16);
+    return ok && afterOk && before.size() > 8 && after.size() > 8 && next == counter + 1;
+}
+
 void noteKeysChecked(const QString& path, const QString& state, int secretsLevel)
 {
     const QByteArray mark = checkedMark(path, state);

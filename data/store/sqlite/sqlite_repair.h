@@ -25,6 +25,10 @@ QString fileState(const QString& path);
 // tells otherwise. Where the file system keeps no such marks, every first
 // open probes.
 bool keysCheckedBefore(const QString& path, int* secretsLevel = nullptr);
+// Whether a state of the file (fileState()) is the one that follows another
+// after a single committed write: another station's commit in between would
+// have raised the change counter once more.
+bool isNextState(const QString& before, const QString& after);
 void noteKeysChecked(const QString& path, const QString& state, int secretsLevel);
 
 // Damage to the keys that SQLite cannot see from the schema: every key's

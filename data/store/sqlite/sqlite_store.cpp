@@ -286,16 +286,20 @@ public:
     bool keysIntact(bool fresh, QString* why, bool* locked) override
     {
         const QString file = path();
-        if (!fresh && sqlite_repair::keysCheckedBefore(file)) {
+        const QString state = sqlite_repair::fileState(file);
+        if (!fresh && !state.isEmpty() &&
+            (state == verifiedState || sqlite_repair::keysCheckedBefore(file))) {
             if (locked)
                 *locked = false;
+            verifiedState = state;
+            keepVerdictMark();
             return true;
         }
-        const QString state = sqlite_repair::fileState(file);
         const bool intact = fresh || !own ? sqlite_repair::keysIntact(file, decl(), why)
                                           : sqlite_repair::keysIntact(own, decl(), why, locked);
+        verifiedState = intact ? state : QString();
         if (intact)
-            sqlite_repair::noteKeysChecked(file, state, int(m_form.sealing.level));
+            keepVerdictMark();
         return intact;
     }
     bool tableReadable(QString* why) override
@@ -319,6 +323,12 @@ public:
     bool streaming = false;
     bool keysPending = false;   // appends have left the keys to build()
     size_t keyTriggersSeen = 0; // by the last layout check
+    // The state of the file whose keys a probe found intact, here or (by its
+    // mark) in an earlier process, carried on through this process's own
+    // committed writes; empty when not known. Kept while the file is closed.
+    QString verifiedState;
+    qint64 changesSeen = 0; // the connection's total changes at the last write
+    bool wroteInTransaction = false;
     std::optional<std::vector<KeyTrigger>> keyTriggerList;
 
     // The file's key triggers, made once: the layout check and the open's
@@ -746,6 +756,34 @@ public:
     {
         noteWrite();
         dropAhead();
+        if (route != &ownRoute) {
+            wroteInTransaction = true;
+            return;
+        }
+        const qint64 changes = sqlite3_total_changes64(own);
+        if (changes != changesSeen && sqlite3_get_autocommit(own) && !streaming)
+            followOwnCommit();
+        changesSeen = changes;
+    }
+
+    // After a commit of this process's own writes: the keys it found intact
+    // before are still so, when nothing but that commit came between. A
+    // change counter raised more than once means another station wrote as
+    // well, and its next open probes again.
+    void followOwnCommit()
+    {
+        if (verifiedState.isEmpty())
+            return;
+        const QString now = sqlite_repair::fileState(path());
+        if (now != verifiedState)
+            verifiedState = sqlite_repair::isNextState(verifiedState, now) ? now : QString();
+    }
+
+    // The verdict left with the file for later processes.
+    void keepVerdictMark()
+    {
+        if (!verifiedState.isEmpty())
+            sqlite_repair::noteKeysChecked(path(), verifiedState, int(m_form.sealing.level));
     }
 
     int bindRecord(sqlite3_stmt* stmt, int first,
@@ -1559,6 +1597,7 @@ int SqliteStore::open(int mode)
     own = db;
     ownRoute.db = db;
     route = &ownRoute;
+    changesSeen = 0;
     int err = checkLayout();
     if (err == EarlierLayout)
         err = (mode & 0x0f) == ReadOnly
@@ -1604,6 +1643,7 @@ int SqliteStore::close()
         return NoError;
     if (streaming)
         flush();
+    keepVerdictMark();
     txRoute.finalize();
     ownRoute.finalize();
     sqlite3_close_v2(own);
@@ -2226,6 +2266,7 @@ public:
             file.dropAhead();
             file.inTransaction = true;
             file.txWatchUsed = false;
+            file.wroteInTransaction = false;
         }
         return NoError;
     }
@@ -2273,6 +2314,9 @@ private:
             file.txRoute.db = nullptr;
             file.route = &file.ownRoute;
             file.dropAhead();
+            if (committed && file.wroteInTransaction)
+                file.followOwnCommit();
+            file.wroteInTransaction = false;
         }
         noteWrite();
         m_files.clear();
