@@ -1130,20 +1130,27 @@ public:
     // How the file holds its secret values: the current mark says it at
     // once; otherwise what the file holds says it, so that a mark taken away
     // never lets a value as typed in where sealed values are.
+    // A file that holds no sealed value at all (no key was ever set up) is
+    // read through once, not once for each kind of sealing.
     SecretFields::Level secretsLevel()
     {
         if (m_form.secrets.empty())
             return SecretFields::Level::Plain;
         const int mark = applicationId();
-        if (mark == RecordSealedMark || anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
-            }))
+        if (mark == RecordSealedMark)
             return SecretFields::Level::Record;
-        if (mark == SecretsSealedMark || anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+        const auto record = [](const QString& c) {
+            return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
+        };
+        const auto fieldOnly = [](const QString& c) {
+            return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+        };
+        if (!anySecret([&](const QString& c) {
+                return record(c) + QStringLiteral(" OR ") + fieldOnly(c);
             }))
-            return SecretFields::Level::FieldOnly;
-        return SecretFields::Level::Plain;
+            return mark == SecretsSealedMark ? SecretFields::Level::FieldOnly
+                                             : SecretFields::Level::Plain;
+        return anySecret(record) ? SecretFields::Level::Record : SecretFields::Level::FieldOnly;
     }
 
     // The level found by an open of the file in its present state, when one
