@@ -100,6 +100,9 @@ public:
     // the watched record was changed since it was read.
     int put();
     int remove(); // deletes the current record; fails as put() does
+    // Whether put() would write the field (by index): it differs from the
+    // record as read, or that record is not known.
+    bool changedSinceRead(int field) const;
     // One change of many records: sets field to value in every record whose
     // first components of key equal prefix (matched as setWithin() matches)
     // and raises the change counter of each, so that a watched put of any of
@@ -116,6 +119,9 @@ public:
 
     // Copies the buffer in as a record of a whole-file copy: with the row and
     // change counter of its source, and its secret fields as stored there.
+    // Within a batch a store may send such records together (the server as
+    // one bulk copy): a record it refuses then fails a later addCopy() or
+    // the flush(), which takes the whole batch back.
     int addCopy(qint64 row, qint64 change);
 
     // Rebuilds every key, with the key columns refilled under the current case

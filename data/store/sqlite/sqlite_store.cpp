@@ -61,22 +61,6 @@ constexpr int RecordSealedMark = 0x6b730002;
 // Records sealed between two progress reports.
 constexpr int SealingStep = 5000;
 
-// What the search of a file without the mark for its secret values found
-// (two scans of the whole table), by file, with the state of the file it was
-// found in (fileEntryState): a later open of the file in the same state takes
-// it, any change to the file (from this process or another station) has it
-// looked for again.
-struct FoundSecrets
-{
-    QString fileState;
-    SecretFields::Level level;
-};
-std::map<QString, FoundSecrets>& foundSecrets()
-{
-    static std::map<QString, FoundSecrets> found;
-    return found;
-}
-
 // Which file a path names and in which state: its device and inode (another
 // file put in its place is another file), size and time of last change (any
 // write to it, a change of its layout included, tells another state). Read
@@ -325,6 +309,10 @@ public:
     qint64 records() override;
     void watch() override;
     qint64 currentChange() const override { return changeRead; }
+    const RecordBuffer* recordAsRead() const override
+    {
+        return asRead && asReadRow == m_file.current.row ? asRead.get() : nullptr;
+    }
     int addAsStored(qint64 row, qint64 change) override;
     int build() override;
     int refillKeyColumns() override;
@@ -343,8 +331,22 @@ public:
     QString stateMark() const override { return sqlite_repair::fileState(path()); }
     bool keysIntact(bool fresh, QString* why, bool* locked) override
     {
-        return fresh || !own ? sqlite_repair::keysIntact(path(), decl(), why)
-                             : sqlite_repair::keysIntact(own, decl(), why, locked);
+        const QString file = path();
+        const QString state = sqlite_repair::fileState(file);
+        if (!fresh && !state.isEmpty() &&
+            (state == verifiedState || sqlite_repair::keysCheckedBefore(file))) {
+            if (locked)
+                *locked = false;
+            verifiedState = state;
+            keepVerdictMark();
+            return true;
+        }
+        const bool intact = fresh || !own ? sqlite_repair::keysIntact(file, decl(), why)
+                                          : sqlite_repair::keysIntact(own, decl(), why, locked);
+        verifiedState = intact ? state : QString();
+        if (intact)
+            keepVerdictMark();
+        return intact;
     }
     bool tableReadable(QString* why) override
     {
@@ -367,6 +369,22 @@ public:
     bool streaming = false;
     bool keysPending = false;   // appends have left the keys to build()
     size_t keyTriggersSeen = 0; // by the last layout check
+    // The state of the file whose keys a probe found intact, here or (by its
+    // mark) in an earlier process, carried on through this process's own
+    // committed writes; empty when not known. Kept while the file is closed.
+    QString verifiedState;
+    qint64 changesSeen = 0; // the connection's total changes at the last write
+    bool wroteInTransaction = false;
+    std::optional<std::vector<KeyTrigger>> keyTriggerList;
+
+    // The file's key triggers, made once: the layout check and the open's
+    // upgrade both compare them with the schema.
+    const std::vector<KeyTrigger>& fileKeyTriggers()
+    {
+        if (!keyTriggerList)
+            keyTriggerList = keyTriggers(decl());
+        return *keyTriggerList;
+    }
 
     // Sequence state.
     int seqKey = -2;        // -2 none, -1 physical, else key index
@@ -784,6 +802,34 @@ public:
     {
         noteWrite();
         dropAhead();
+        if (route != &ownRoute) {
+            wroteInTransaction = true;
+            return;
+        }
+        const qint64 changes = sqlite3_total_changes64(own);
+        if (changes != changesSeen && sqlite3_get_autocommit(own) && !streaming)
+            followOwnCommit();
+        changesSeen = changes;
+    }
+
+    // After a commit of this process's own writes: the keys it found intact
+    // before are still so, when nothing but that commit came between. A
+    // change counter raised more than once means another station wrote as
+    // well, and its next open probes again.
+    void followOwnCommit()
+    {
+        if (verifiedState.isEmpty())
+            return;
+        const QString now = sqlite_repair::fileState(path());
+        if (now != verifiedState)
+            verifiedState = sqlite_repair::isNextState(verifiedState, now) ? now : QString();
+    }
+
+    // The verdict left with the file for later processes.
+    void keepVerdictMark()
+    {
+        if (!verifiedState.isEmpty())
+            sqlite_repair::noteKeysChecked(path(), verifiedState, int(m_form.sealing.level));
     }
 
     int bindRecord(sqlite3_stmt* stmt, int first,
@@ -918,7 +964,7 @@ public:
     // time. A row whose text would key it twice stays as it was.
     int addKeyTriggers()
     {
-        const std::vector<KeyTrigger> triggers = keyTriggers(decl());
+        const std::vector<KeyTrigger>& triggers = fileKeyTriggers();
         if (keyTriggersSeen == triggers.size())
             return NoError;
         if (int err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
@@ -1116,52 +1162,52 @@ public:
         return id;
     }
 
-    // Whether a value of a secret field matches the condition on its column;
-    // nothing when the file could not be read.
-    std::optional<bool> anySecret(const std::function<QString(const QString&)>& condition)
+    // Whether a value of a secret field matches the condition on its column.
+    bool anySecret(const std::function<QString(const QString&)>& condition)
     {
         QStringList any;
         for (int f : m_form.secrets)
             any << condition(quoted(decl().fields[size_t(f)].name));
-        const qint64 n =
-            sqliteCount(QStringLiteral("SELECT EXISTS(SELECT 1 FROM main.") + quoted(decl().table) +
-                        QStringLiteral(" WHERE ") + any.join(QStringLiteral(" OR ")) + u')');
-        return n < 0 ? std::nullopt : std::optional<bool>(n > 0);
+        return sqliteCount(QStringLiteral("SELECT EXISTS(SELECT 1 FROM main.") +
+                           quoted(decl().table) + QStringLiteral(" WHERE ") +
+                           any.join(QStringLiteral(" OR ")) + u')') > 0;
     }
 
     // How the file holds its secret values: the current mark says it at
     // once; otherwise what the file holds says it, so that a mark taken away
-    // never lets a value as typed in where sealed values are. With mayReuse,
-    // what this process found in the same state of the file before.
-    SecretFields::Level secretsLevel(bool mayReuse = true)
+    // never lets a value as typed in where sealed values are.
+    // A file that holds no sealed value at all (no key was ever set up) is
+    // read through once, not once for each kind of sealing.
+    SecretFields::Level secretsLevel()
     {
         if (m_form.secrets.empty())
             return SecretFields::Level::Plain;
-        const QString file = QFileInfo(path()).absoluteFilePath();
-        // Read before the file is: a change meanwhile tells another state.
-        const QString state = fileEntryState(file);
         const int mark = applicationId();
         if (mark == RecordSealedMark)
             return SecretFields::Level::Record;
-        if (const auto it = foundSecrets().find(file); mayReuse && !state.isEmpty() &&
-                                                       it != foundSecrets().end() &&
-                                                       it->second.fileState == state)
-            return it->second.level;
-        const std::optional<bool> record = anySecret(
-            [](const QString& c) { return SecretFields::looksSealedSql(c, FieldCipher::Prefix); });
-        const std::optional<bool> fieldOnly =
-            record.value_or(false) || mark == SecretsSealedMark
-                ? std::optional<bool>(true)
-                : anySecret([](const QString& c) {
-                      return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
-                  });
-        const SecretFields::Level level = record.value_or(false) ? SecretFields::Level::Record
-                                          : fieldOnly.value_or(false)
-                                              ? SecretFields::Level::FieldOnly
-                                              : SecretFields::Level::Plain;
-        if (!state.isEmpty() && record && fieldOnly)
-            foundSecrets()[file] = FoundSecrets{state, level};
-        return level;
+        const auto record = [](const QString& c) {
+            return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
+        };
+        const auto fieldOnly = [](const QString& c) {
+            return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+        };
+        if (!anySecret([&](const QString& c) {
+                return record(c) + QStringLiteral(" OR ") + fieldOnly(c);
+            }))
+            return mark == SecretsSealedMark ? SecretFields::Level::FieldOnly
+                                             : SecretFields::Level::Plain;
+        return anySecret(record) ? SecretFields::Level::Record : SecretFields::Level::FieldOnly;
+    }
+
+    // The level found by an open of the file in its present state, when one
+    // left its mark.
+    std::optional<SecretFields::Level> keptSecretsLevel() const
+    {
+        int level = -1;
+        if (m_form.secrets.empty() || !sqlite_repair::keysCheckedBefore(path(), &level) ||
+            level < int(SecretFields::Level::Plain) || level > int(SecretFields::Level::Record))
+            return std::nullopt;
+        return SecretFields::Level(level);
     }
 
     qint64 sqliteCount(const QString& sql)
@@ -1196,7 +1242,7 @@ public:
         if (err != NoError)
             return err;
         // Another station may have sealed it meanwhile.
-        m_form.sealing.level = secretsLevel(false);
+        m_form.sealing.level = secretsLevel();
         QStringList upgrade;
         for (int f : m_form.secrets) {
             const QString c = quoted(decl().fields[size_t(f)].name);
@@ -1359,7 +1405,7 @@ public:
         const FileDecl& d = decl();
         const QString table = QString::fromLatin1(d.table);
         SearchIndexLayout searchIndex(d);
-        const std::vector<KeyTrigger> triggers = keyTriggers(d);
+        const std::vector<KeyTrigger>& triggers = fileKeyTriggers();
         keyTriggersSeen = 0;
         std::map<QString, QString> want{
             {QStringLiteral("table:") + table.toUpper(), tableSql(d, earlierLayout)}};
@@ -1604,6 +1650,7 @@ int SqliteStore::open(int mode)
     own = db;
     ownRoute.db = db;
     route = &ownRoute;
+    changesSeen = 0;
     // The same file may be opened under another declaration (another layout).
     const QString checkedAs =
         QFileInfo(file).absoluteFilePath() +
@@ -1626,8 +1673,10 @@ int SqliteStore::open(int mode)
     if (err == NoError && foldingVersion() != keyFoldingVersion())
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
-    if (err == NoError || err == KeysMustBeRebuilt)
-        m_form.sealing.level = secretsLevel();
+    if (err == NoError || err == KeysMustBeRebuilt) {
+        const std::optional<SecretFields::Level> kept = keptSecretsLevel();
+        m_form.sealing.level = kept ? *kept : secretsLevel();
+    }
     if (err == NoError && (mode & 0x0f) != ReadOnly)
         err = sealPlainSecrets();
     if (err != NoError && err != KeysMustBeRebuilt) {
@@ -1657,6 +1706,7 @@ int SqliteStore::close()
         return NoError;
     if (streaming)
         flush();
+    keepVerdictMark();
     txRoute.finalize();
     ownRoute.finalize();
     sqlite3_close_v2(own);
@@ -1848,7 +1898,7 @@ int SqliteStore::put()
     // Only the columns that differ from the record as read are written, so
     // that a change of one field touches only the keys that hold it; the
     // change counter is raised in every case.
-    const RecordBuffer* before = asRead && asReadRow == m_file.current.row ? asRead.get() : nullptr;
+    const RecordBuffer* before = recordAsRead();
     std::vector<int> fields;
     std::vector<int> memos;
     quint64 fieldBits = 0;
@@ -2279,6 +2329,7 @@ public:
             file.dropAhead();
             file.inTransaction = true;
             file.txWatchUsed = false;
+            file.wroteInTransaction = false;
         }
         return NoError;
     }
@@ -2326,6 +2377,9 @@ private:
             file.txRoute.db = nullptr;
             file.route = &file.ownRoute;
             file.dropAhead();
+            if (committed && file.wroteInTransaction)
+                file.followOwnCommit();
+            file.wroteInTransaction = false;
         }
         noteWrite();
         m_files.clear();
