@@ -151,20 +151,34 @@ private slots:
     {
         QTest::addColumn<bool>("damagePage"); // else the index is dropped behind our back
         QTest::addColumn<int>("answer");
-        QTest::newRow("damaged page, yes") << true << int(ButtonYes);
-        QTest::newRow("dropped index, yes") << false << int(ButtonYes);
-        QTest::newRow("damaged page, no") << true << int(ButtonNo);
+        // Rows another tool wrote, with letters beyond ASCII and no key text,
+        // before the file had its key triggers.
+        QTest::addColumn<bool>("foreignRows");
+        QTest::newRow("damaged page, yes") << true << int(ButtonYes) << false;
+        QTest::newRow("dropped index, yes") << false << int(ButtonYes) << false;
+        QTest::newRow("damaged page, no") << true << int(ButtonNo) << false;
+        QTest::newRow("damaged page, foreign rows") << true << int(ButtonYes) << true;
     }
     void damagedKeys()
     {
         QFETCH(bool, damagePage);
         QFETCH(int, answer);
+        QFETCH(bool, foreignRows);
         fillTerms(3000);
         const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
         // A mark the file carries beside its records survives the repair.
         QVERIFY(sqliteExec(path, QStringLiteral("PRAGMA application_id = 1802174465")));
+        // One such row: a second would clash with it on the empty key text.
+        const QStringList foreign{QStringLiteral("Straße am Ärger")};
+        if (foreignRows)
+            QVERIFY(sqliteExec(path, QStringLiteral("DROP TRIGGER _keys_TERMS_insert; DROP "
+                                                    "TRIGGER _keys_TERMS_update; INSERT INTO "
+                                                    "TERMS(TERM, WEIGHT) VALUES('%1', 1)")
+                                         .arg(foreign[0])));
         if (damagePage) {
-            QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
+            // The key that keying those rows would write to.
+            QVERIFY(damageIndex(path, foreignRows ? QStringLiteral("TermKey")
+                                                  : QStringLiteral("WEIGHTKEY")));
             QVERIFY(sqliteCheck(path) != u"ok");
         } else {
             // The table, its two keys and its two key triggers.
@@ -197,11 +211,23 @@ private slots:
         QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
         QVERIFY(presenter.shown()[0].text.startsWith(u"TERMS key file is invalid."));
         QVERIFY(presenter.halts().isEmpty());
-        QCOMPARE(countThroughKeys(f), (QList<int>{3000, 3000}));
+        const int records = 3000 + (foreignRows ? int(foreign.size()) : 0);
+        QCOMPARE(countThroughKeys(f), (QList<int>{records, records}));
+        for (const QString& term : foreignRows ? foreign : QStringList()) {
+            f.buffer().clear();
+            f.buffer().setText(0, term.toUpper());
+            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            QCOMPARE(f.buffer().text(0), term);
+        }
         opener.close(f);
         opener.close(held);
         QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
         QCOMPARE(sqliteValue(path, QStringLiteral("PRAGMA application_id")), 1802174465);
+        // The rebuilt file keeps other tools' writes keyed, as a new one does.
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
+                                                  "type = 'trigger' AND name LIKE '\\_keys\\_%' "
+                                                  "ESCAPE '\\'")),
+                 2);
     }
 
     // The keys are probed once per state of the file: an open after the file

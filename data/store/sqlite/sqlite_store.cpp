@@ -834,25 +834,11 @@ public:
 
     int fillKeyColumnsWhereStale()
     {
-        const FileDecl& d = decl();
-        if (!m_form.keyTexts.empty()) {
-            registerKeyTextFunction(db());
-            QStringList sets;
-            QStringList differs;
-            for (int f : m_form.keyTexts) {
-                const QString fold = QLatin1String(KeyTextFunctionName) + u'(' +
-                                     quoted(d.fields[size_t(f)].name) + u')';
-                sets << quoted(keyColumn(d.fields[size_t(f)].name)) + u'=' + fold;
-                differs << quoted(keyColumn(d.fields[size_t(f)].name)) +
-                               QStringLiteral(" IS NOT ") + fold;
-            }
-            if (int err = exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET ") +
-                               sets.join(u',') + QStringLiteral(" WHERE ") +
-                               differs.join(QStringLiteral(" OR ")));
-                err != NoError)
-                return err;
-        }
-        return NoError;
+        const QString refill = keyColumnsRefill(decl(), table());
+        if (refill.isEmpty())
+            return NoError;
+        registerKeyTextFunction(db());
+        return exec(refill);
     }
 
     // A file made before its key triggers gets them on its first read/write
