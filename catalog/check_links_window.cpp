@@ -195,7 +195,7 @@ void CheckLinksWindow::checkFinished()
     QString why;
     const int rc = link_results::save(m_checker->results(), today, &why);
     if (rc != NoError)
-        m_opener.messages().show(15, QStringLiteral("LINKCHK"), {},
+        m_opener.messages().show(Message::UpdateOperationError, QStringLiteral("LINKCHK"), {},
                                  ErrorState(rc, link_results::path() + u' ' + why));
     QHash<QString, StoredLinkResult> results;
     for (const LinkResult& r : m_checker->results())
@@ -268,7 +268,8 @@ void CheckLinksWindow::markDeadForFollowUp()
             rc = f->put();
         }
         if (rc != NoError && rc != RecordNotAvailable)
-            m_opener.messages().show(15, f->name(), {}, ErrorState(rc, f->errorText()));
+            m_opener.messages().show(Message::UpdateOperationError, f->name(), {},
+                                     ErrorState(rc, f->errorText()));
         m_opener.close(*f);
     }
 }

@@ -117,10 +117,10 @@ void CountedOpen::repair(KeyedFile& file)
     if (file.store().keepsKeysWhole()) {
         // Keys missing on the server (a batch of appends cut off): built
         // again once the user agrees.
-        m_messages.show(2, name);
+        m_messages.show(Message::InvalidKey, name);
         ErrorState failed;
         if (rebuildKeys(file, &failed) != NoError)
-            m_messages.show(3, name, {}, failed);
+            m_messages.show(Message::KeyRebuildError, name, {}, failed);
         KeyedFile::clearDamageNote(path);
         return;
     }
@@ -129,10 +129,10 @@ void CountedOpen::repair(KeyedFile& file)
         // (its keys still hold copies of the key fields); the program ends.
         const ErrorState failed(InvalidFile, why);
         file.close();
-        m_messages.show(30, name, {}, failed);
+        m_messages.show(Message::FileAccessError, name, {}, failed);
         m_messages.halt(QStringLiteral("Disk Error"));
     }
-    m_messages.show(2, name); // No ends the program
+    m_messages.show(Message::InvalidKey, name); // No ends the program
     ErrorState failed;
     // A file with a word index refills it with its keys, which takes a while:
     // the progress window shows it.
@@ -145,7 +145,7 @@ void CountedOpen::repair(KeyedFile& file)
     if (indexed)
         KeyedFile::reportConversion({KeyConversionProgress::Finished, name, 100});
     if (rebuilt != NoError)
-        m_messages.show(3, name, {}, failed);
+        m_messages.show(Message::KeyRebuildError, name, {}, failed);
 }
 
 int CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
@@ -208,7 +208,8 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
 
     int rc = openHandle(file);
     if (rc == FileLocked && m_lockedGivesUp) {
-        // The caller has its own answer to a lock (an operation's message 34).
+        // The caller has its own answer to a lock (an operation's
+        // Message::TransactionFramingError).
         *m_lockedGivesUp = errorOf(file);
         file.close();
         return;
@@ -219,11 +220,11 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     }
     // Still locked: another station is in the middle of a write, and may stay
     // there as long as it likes (a laptop asleep, a share that stalls). Its
-    // lock is no damage: message 34 tells the user, and the open tries again.
+    // lock is no damage: Message::TransactionFramingError tells the user, and the open tries again.
     while (rc == FileLocked) {
         const ErrorState locked = errorOf(file);
         file.close();
-        m_messages.show(34, name, QStringLiteral("Open"), locked);
+        m_messages.show(Message::TransactionFramingError, name, QStringLiteral("Open"), locked);
         rc = openHandle(file);
     }
     switch (rc) {
@@ -240,21 +241,22 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
             const ErrorState failed = errorOf(file);
             if (!file.exists() || openHandle(file) != NoError) {
                 file.close();
-                m_messages.show(4, name, {}, failed);
+                m_messages.show(Message::FileCreationError, name, {}, failed);
             }
             if (file.isOpen())
                 return;
         }
         rc = openHandle(file);
         if (rc != NoError)
-            m_messages.show(5, name, {}, errorOf(file));
+            m_messages.show(Message::CreatedFileOpenError, name, {}, errorOf(file));
         return;
     }
     case LayoutDiffers: {
         const ErrorState e = errorOf(file);
         if (upgradeAndOpen())
             return;
-        m_messages.show(1, name, {}, file.errorCode() != NoError ? errorOf(file) : e);
+        m_messages.show(Message::InvalidFile, name, {},
+                        file.errorCode() != NoError ? errorOf(file) : e);
         return;
     }
     case KeysMustBeRebuilt: {
@@ -271,7 +273,7 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     if ((rc == InvalidFile || rc == FileSystemError) && upgradeAndOpen())
         return;
     file.close();
-    m_messages.show(30, name, {}, failed);
+    m_messages.show(Message::FileAccessError, name, {}, failed);
     m_messages.halt(QStringLiteral("Disk Error"));
 }
 

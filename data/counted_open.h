@@ -35,7 +35,7 @@ public:
     void open(KeyedFile& file);
     // The same, but a file that another station keeps locked past the usual
     // wait is left closed and uncounted: false, with the lock's error in
-    // *locked (the caller cancels its operation with message 34).
+    // *locked (the caller cancels its operation with Message::TransactionFramingError).
     bool openUnlessLocked(KeyedFile& file, ErrorState* locked);
     // One user less; the handle closes with its last user.
     void close(KeyedFile& file);
@@ -51,11 +51,10 @@ public:
     void closeAll();
 
     // The repair path of a file in which a read or write met damage (46): a
-    // table whose records do not all read is left untouched (message 30, the
+    // table whose records do not all read is left untouched (Message::FileAccessError, the
     // program ends with "Disk Error"); damaged keys are rebuilt once the user
-    // agrees (message 2; message 3 when the rebuild fails). Returns with the
-    // file open and its keys sound; a caller then reads again from where it
-    // was.
+    // agrees (Message::InvalidKey; Message::KeyRebuildError when the rebuild fails). Returns with
+    // the file open and its keys sound; a caller then reads again from where it was.
     void repair(KeyedFile& file);
     // Rebuilds the keys of a file whose records read (rebuildKeys), and starts
     // the process's other handles of it again on the rebuilt file. NoError or

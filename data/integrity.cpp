@@ -96,7 +96,7 @@ QStringList Integrity::filesReached(const QString& parent, bool forDelete)
     return out;
 }
 
-void Integrity::fail(KeyedFile& file, int message)
+void Integrity::fail(KeyedFile& file, Message message)
 {
     // The snapshot is taken before the rollback, so that the message names
     // the first error and not the rollback's result.
@@ -111,7 +111,7 @@ bool Integrity::readFailed(KeyedFile& child, int rc)
 {
     if (rc == NoError || rc == RecordNotAvailable)
         return false;
-    fail(child, 35);
+    fail(child, Message::RecordRetrievalError);
     return true;
 }
 
@@ -154,7 +154,7 @@ bool Integrity::restrictCheck(const Relation& r, const QString& value)
         m_messages.takeSnapshot(ErrorState(child.errorCode(), child.errorText()));
         if (m_transaction)
             m_transaction->rollback();
-        m_messages.show(13, child.name());
+        m_messages.show(Message::DeleteRestricted, child.name());
         return false;
     }
     return true;
@@ -185,7 +185,7 @@ bool Integrity::cascadeDelete(const Relation& r, const QString& value)
                 return false;
         }
         if (child.remove() != NoError) {
-            fail(child, 17);
+            fail(child, Message::DeleteOperationError);
             return false;
         }
         progressed(child);
@@ -221,7 +221,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
         }
         child.buffer().setValue(field, newValue);
         if (child.put() != NoError) {
-            fail(child, 15);
+            fail(child, Message::UpdateOperationError);
             return false;
         }
         progressed(child);
@@ -236,7 +236,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
         // holds the old value changes in one statement over the child key.
         if (child.putWithin(QString::fromLatin1(r.childKey), {oldValue}, field, newValue) !=
             NoError) {
-            fail(child, 15);
+            fail(child, Message::UpdateOperationError);
             return false;
         }
         return true;
@@ -333,14 +333,14 @@ struct Operation
             *current = nullptr;
     }
 
-    // Message 34 names the operation when the files stay locked past the
+    // Message::TransactionFramingError names the operation when the files stay locked past the
     // 2-second time-out.
     bool start(DataContext& context, CountedOpen& opener, KeyedFile& parent,
                const QStringList& labels, const QString& operation, Transaction*& inProgress)
     {
         auto framingFailed = [&](const ErrorState& e) {
             opener.messages().takeSnapshot(e);
-            opener.messages().show(34, parent.name(), operation);
+            opener.messages().show(Message::TransactionFramingError, parent.name(), operation);
             return false;
         };
         uses.emplace_back(opener, parent);
@@ -391,12 +391,12 @@ int Integrity::deleteRecord(const QString& parentLabel)
         return Failed;
     Transaction& tx = op.tx;
 
-    // Message 38: the record is no longer the one the user chose to delete.
+    // Message::ChangedElsewhere: the record is no longer the one the user chose to delete.
     // A record changed since it was read is shown as it now is, watched
     // again; one that is gone or replaced stays as it was shown.
     auto notShown = [&](bool changed) {
         tx.rollback();
-        m_messages.show(38);
+        m_messages.show(Message::ChangedElsewhere);
         if (changed) {
             parent->watch();
             if (parent->reget(saved) == NoError)
@@ -411,13 +411,13 @@ int Integrity::deleteRecord(const QString& parentLabel)
     auto changeCheck = [&] {
         const int rc = parent->put();
         if (rc != NoError && rc != ChangedByOther && rc != RecordNotAvailable)
-            fail(*parent, 17);
+            fail(*parent, Message::DeleteOperationError);
         return rc;
     };
 
     const int read = parent->reget(saved);
     if (read != NoError && read != RecordNotAvailable) {
-        fail(*parent, 35);
+        fail(*parent, Message::RecordRetrievalError);
         return Failed;
     }
     // Deleted, or its row holding a record of another ID.
@@ -438,12 +438,12 @@ int Integrity::deleteRecord(const QString& parentLabel)
     if (const int rc = changeCheck(); rc != NoError)
         return rc == ChangedByOther || rc == RecordNotAvailable ? notShown(true) : Failed;
     if (parent->remove() != NoError) {
-        fail(*parent, 17);
+        fail(*parent, Message::DeleteOperationError);
         return Failed;
     }
     if (tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-        m_messages.show(17, parent->name());
+        m_messages.show(Message::DeleteOperationError, parent->name());
         return Failed;
     }
     return Done;
@@ -477,10 +477,10 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
             parent->watch();
             if (parent->reget(saved) == RecordNotAvailable)
                 return RemovedElsewhere;
-            m_messages.show(38);
+            m_messages.show(Message::ChangedElsewhere);
             return ChangedElsewhere;
         }
-        m_messages.show(15, parent->name());
+        m_messages.show(Message::UpdateOperationError, parent->name());
         return Failed;
     }
     const int slot = keySaveSlot(parentLabel);
@@ -497,7 +497,7 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
     }
     if (tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-        m_messages.show(15, parent->name());
+        m_messages.show(Message::UpdateOperationError, parent->name());
         return Failed;
     }
     if (slot >= 0)
@@ -579,7 +579,7 @@ int Integrity::addRecord(const QString& label)
         op.tx.rollback();
         if (found != RecordNotAvailable) {
             m_messages.takeSnapshot(ErrorState(found, parent.errorText()));
-            m_messages.show(14);
+            m_messages.show(Message::RecordInsertError);
             return Failed;
         }
         m_messages.presenter().present(
@@ -596,7 +596,7 @@ int Integrity::addRecord(const QString& label)
     }
     if (op.tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(op.tx.errorCode(), op.tx.errorText()));
-        m_messages.show(14);
+        m_messages.show(Message::RecordInsertError);
         return Failed;
     }
     return Done;

@@ -43,7 +43,7 @@ public:
     // after its children were checked, deleted or unlinked. Done, Failed, or
     // ChangedElsewhere when the record is no longer the one shown (deleted,
     // its row holding another record, or changed since it was read while
-    // watched): nothing is deleted, message 38 is shown, and the buffer holds
+    // watched): nothing is deleted, Message::ChangedElsewhere is shown, and the buffer holds
     // the other station's version where there is one, watched again.
     int deleteRecord(const QString& parent);
     // Writes the changed record in the parent's buffer and, when its key
@@ -80,7 +80,7 @@ private:
     bool cascadeChange(const Relation& r, const QString& oldValue, const QString& newValue);
     bool seekChildren(KeyedFile& child, const Relation& r, const QString& value);
     bool readFailed(KeyedFile& child, int rc);
-    void fail(KeyedFile& file, int message);
+    void fail(KeyedFile& file, Message message);
     void refreshKeySave(KeyedFile& child);
     int keySaveSlot(const QString& parent) const;
     void progressed(const KeyedFile& child);

@@ -331,9 +331,9 @@ void BrowseEngine::bindNames()
                             [this, k] { return m_rangeCopies[k]; });
 }
 
-void BrowseEngine::message(int number, const QString& text, const ErrorState& error)
+void BrowseEngine::message(Message id, const QString& text, const ErrorState& error)
 {
-    m_opener.messages().show(number, text, {}, error);
+    m_opener.messages().show(id, text, {}, error);
 }
 
 void BrowseEngine::failRead(int error)
@@ -342,7 +342,7 @@ void BrowseEngine::failRead(int error)
         return;
     m_failed = true;
     m_itemsToFill = 0;
-    message(35, m_file->name(), ErrorState(error, m_file->errorText()));
+    message(Message::RecordRetrievalError, m_file->name(), ErrorState(error, m_file->errorText()));
     m_closeRequested = true;
     m_host.requestClose();
 }
@@ -386,7 +386,7 @@ bool BrowseEngine::openView()
         // The filter and range limits are ignored; the browse goes on.
         m_view->setFilter(std::function<bool()>());
         m_view->setSeek({});
-        message(36, {}, ErrorState(NoError, error));
+        message(Message::ViewOpenError, {}, ErrorState(NoError, error));
     }
     return ok;
 }

@@ -325,7 +325,7 @@ private:
     void takeToolbar();
     void updateStatus();
     void failRead(int error);
-    void message(int number, const QString& text, const ErrorState& error);
+    void message(Message id, const QString& text, const ErrorState& error);
     void bindNames();
     QCoro::Task<> update(int request);
     QCoro::Task<> callFormLoop();

@@ -226,7 +226,7 @@ void FormEngine::watchRecord()
     // Whichever window read the record (a list, a tree, a search or link
     // result, a lookup), the form reads it once more, watched: a save or a
     // delete over what another station has written since then is refused
-    // with message 38 instead of overwriting it in silence.
+    // with Message::ChangedElsewhere instead of overwriting it in silence.
     const Position at = m_file->position();
     if (!at.isValid())
         return;
@@ -324,7 +324,8 @@ void FormEngine::fillDropLists()
         View view(*f, d.key);
         QString filterError;
         if (!d.filter.isEmpty() && !view.setFilter(d.filter, &m_bindings, &filterError))
-            m_opener.messages().show(36, {}, {}, ErrorState(NoError, filterError));
+            m_opener.messages().show(Message::ViewOpenError, {}, {},
+                                     ErrorState(NoError, filterError));
         int rc = NoError;
         for (bool repaired = false;; repaired = true) {
             entries.clear();
@@ -352,7 +353,8 @@ void FormEngine::fillDropLists()
         const QString name = f->name();
         f->buffer() = kept;
         if (rc != RecordNotAvailable) {
-            m_opener.messages().show(35, name, {}, ErrorState(readError, f->errorText()));
+            m_opener.messages().show(Message::RecordRetrievalError, name, {},
+                                     ErrorState(readError, f->errorText()));
             finish();
             return;
         }
@@ -682,9 +684,9 @@ bool FormEngine::addRecord()
     // one this form added last, is left out of the clash test.
     m_file->clearCurrent();
     if (rc == DuplicateKey && m_file->duplicate(m_decl.primaryKey))
-        messages.show(24, m_decl.primaryKey);
+        messages.show(Message::DuplicateKeyError, m_decl.primaryKey);
     else
-        messages.show(14, {}, {}, error);
+        messages.show(Message::RecordInsertError, {}, {}, error);
     stayOpen();
     return false;
 }
@@ -695,7 +697,7 @@ void FormEngine::saveInsert()
         return;
     // A save made because the window closes ends the form: no further
     // record is offered.
-    const int answer = m_closing ? ButtonNo : m_opener.messages().show(37);
+    const int answer = m_closing ? ButtonNo : m_opener.messages().show(Message::RecordAdded);
     // The answer says whether another record follows in this window;
     // either way the caller is not to open a further insert.
     m_navigation = 0;
@@ -729,10 +731,11 @@ int FormEngine::writeChange()
         m_file->watch();
         if (m_file->reget(at) == RecordNotAvailable)
             return Integrity::RemovedElsewhere;
-        m_opener.messages().show(38);
+        m_opener.messages().show(Message::ChangedElsewhere);
         return Integrity::ChangedElsewhere;
     }
-    m_opener.messages().show(15, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
+    m_opener.messages().show(Message::UpdateOperationError, m_file->name(), {},
+                             ErrorState(rc, m_file->errorText()));
     return Integrity::Failed;
 }
 
@@ -742,11 +745,12 @@ int FormEngine::removeRecord()
         return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
     const int rc = m_file->remove();
     if (rc == ChangedByOther) {
-        m_opener.messages().show(38);
+        m_opener.messages().show(Message::ChangedElsewhere);
         return Integrity::ChangedElsewhere;
     }
     if (rc != NoError)
-        m_opener.messages().show(17, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
+        m_opener.messages().show(Message::DeleteOperationError, m_file->name(), {},
+                                 ErrorState(rc, m_file->errorText()));
     return rc == NoError ? Integrity::Done : Integrity::Failed;
 }
 
@@ -769,7 +773,7 @@ void FormEngine::saveChange()
             return;
         }
         if (rc == Integrity::Failed) {
-            const int answer = messages.show(16);
+            const int answer = messages.show(Message::RetryChange);
             if (answer == ButtonYes)
                 continue;
             if (answer == ButtonNo) {
@@ -825,7 +829,7 @@ void FormEngine::removedElsewhere()
 void FormEngine::deleteRecord()
 {
     StandardMessages& messages = m_opener.messages();
-    if (messages.show(32) == ButtonOk) {
+    if (messages.show(Message::ConfirmDelete) == ButtonOk) {
         m_localResponse = GlobalCodes::RequestCancelled;
         for (;;) {
             m_view.setWaitCursor(true);
@@ -841,7 +845,7 @@ void FormEngine::deleteRecord()
             // here and the list shows the other station's version.
             if (rc == Integrity::ChangedElsewhere)
                 break;
-            if (messages.show(18) != ButtonYes)
+            if (messages.show(Message::RetryDelete) != ButtonYes)
                 break;
         }
     }
@@ -879,7 +883,7 @@ bool FormEngine::closeRequested()
             readInput(i, true, &unreadable);
         m_accepting = false;
         if (unreadable || recordChanged()) {
-            const int answer = m_opener.messages().show(33);
+            const int answer = m_opener.messages().show(Message::SaveChanges);
             if (answer == ButtonYes) {
                 m_closing = true;
                 okPressed();

@@ -273,7 +273,7 @@ private:
     bool m_dropPicked = false; // the user picks a drop-list entry
     bool m_closing = false;    // saving because the window closes
     // Another station's change is shown: every field recalls the user's own
-    // value, as message 38 promises, not only the form's history fields.
+    // value, as Message::ChangedElsewhere promises, not only the form's history fields.
     bool m_recallAll = false;
     bool m_windowOpen = false;
     bool m_closed = false;

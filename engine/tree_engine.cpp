@@ -94,7 +94,7 @@ int TreeEngine::close()
         return m_localResponse ? m_localResponse : 2;
     if (m_deferredFailure) {
         const auto [name, state] = *std::exchange(m_deferredFailure, std::nullopt);
-        m_opener.messages().show(35, name, {}, state);
+        m_opener.messages().show(Message::RecordRetrievalError, name, {}, state);
     }
     m_open = false;
     for (auto it = m_levels.rbegin(); it != m_levels.rend(); ++it)
@@ -117,7 +117,7 @@ void TreeEngine::failRead(int k, int error)
         // Met while the control paints a row: told as the window closes.
         m_deferredFailure = {level(k).file->name(), state};
     } else {
-        m_opener.messages().show(35, level(k).file->name(), {}, state);
+        m_opener.messages().show(Message::RecordRetrievalError, level(k).file->name(), {}, state);
     }
     m_host.requestClose();
 }

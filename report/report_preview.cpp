@@ -749,7 +749,8 @@ void ReportPreviewWindow::savePdf()
     const int rc = writePdf(*m_pages, path, QFileInfo(path).completeBaseName(), &error);
     if (rc != NoError) {
         AskingPresenter presenter;
-        StandardMessages(presenter).show(30, QFileInfo(path).fileName(), {}, ErrorState(rc, error));
+        StandardMessages(presenter).show(Message::FileAccessError, QFileInfo(path).fileName(), {},
+                                         ErrorState(rc, error));
     }
 }
 

@@ -125,7 +125,7 @@ int ReportTask::fileError(int code, const QString& path)
     ErrorState error;
     error.code = code;
     error.text = report().errorText();
-    m_opener.messages().show(30, path, {}, error);
+    m_opener.messages().show(Message::FileAccessError, path, {}, error);
     return code;
 }
 

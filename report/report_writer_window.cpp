@@ -513,7 +513,8 @@ void ReportWriterWindow::refreshTree()
     // A reports folder that cannot be made, or the starting report written.
     QString error;
     if (const int code = m_manager.refreshTree(&error))
-        m_opener.messages().show(30, m_manager.searchPath(), {}, ErrorState{code, error});
+        m_opener.messages().show(Message::FileAccessError, m_manager.searchPath(), {},
+                                 ErrorState{code, error});
 }
 
 int ReportWriterWindow::columnWidth(int column) const

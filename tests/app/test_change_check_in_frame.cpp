@@ -1,6 +1,6 @@
 // A record's form, from whichever window it is opened, saves over nothing
 // another station wrote meanwhile: the other station, a process of its own,
-// saves first; OK then shows message 38 and that station's text, and the
+// saves first; OK then shows Message::ChangedElsewhere and that station's text, and the
 // window the form came from shows the record as finally saved. On the files
 // of a folder and on a database server alike.
 

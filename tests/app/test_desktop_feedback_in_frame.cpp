@@ -94,7 +94,7 @@ private slots:
     }
 
     // A new record without its key is refused naming the field, which takes
-    // the focus; nothing is added until it is filled in. Message 37 asks.
+    // the focus; nothing is added until it is filled in. Message::RecordAdded asks.
     void newRecordWithoutItsKey()
     {
         BrowseWindow* list = files.startList("BROWSENETADDR", 3);

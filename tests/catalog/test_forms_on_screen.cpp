@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(countWhere(*files.data, "WEBTYPES"), 1);
     }
 
-    // Recall after message 38 in an entry and in a memo, on the files and on
+    // Recall after Message::ChangedElsewhere in an entry and in a memo, on the files and on
     // the server: the user's text comes back with Ctrl+' and with the
     // "Previous value" button.
     void recallAfterAnotherStationChanged_data()

@@ -145,7 +145,7 @@ private slots:
         opener.close(f);
     }
 
-    // An index damaged on disk: message 2 names the file; Yes rebuilds and
+    // An index damaged on disk: Message::InvalidKey names the file; Yes rebuilds and
     // every key reads every record; No ends the program with the files closed.
     void damagedKeys_data()
     {
@@ -255,8 +255,8 @@ private slots:
         opener.close(f);
     }
 
-    // Another layout: the upgrade cannot help, message 1 and "Invalid File!".
-    // Not a data file at all: message 30 and "Disk Error". Each time the
+    // Another layout: the upgrade cannot help, Message::InvalidFile and "Invalid File!".
+    // Not a data file at all: Message::FileAccessError and "Disk Error". Each time the
     // upgrade is tried first and the files already open are closed.
     void unrepairable_data()
     {
@@ -301,9 +301,9 @@ private slots:
 
     // Damage met by a read, anywhere in the file and after an open that found
     // nothing: the read reports 46, never an early end. The repair then tells
-    // the two apart: damaged keys are rebuilt after message 2 and every record
+    // the two apart: damaged keys are rebuilt after Message::InvalidKey and every record
     // reads again through every key; a damaged table (a leaf, or its root,
-    // which the open itself meets) is left as it was, with message 30 and
+    // which the open itself meets) is left as it was, with Message::FileAccessError and
     // "Disk Error".
     void damageMetAnywhere_data()
     {
@@ -486,7 +486,7 @@ private slots:
     }
 
     // A file holding an object that the program did not make is of another
-    // layout: refused with message 1 and "Invalid File!", its code never run
+    // layout: refused with Message::InvalidFile and "Invalid File!", its code never run
     // (here a trigger or a rule that would delete every other category on a
     // save). The file's version is current (it was opened before), and the
     // upgrade, which has nothing to convert, says nothing of its own.
@@ -578,7 +578,7 @@ private slots:
 
     // The server's refusals end in the standard messages as a file's would:
     // a database missing is made on first use; a server that cannot be
-    // reached or refuses the login ends the program with message 30 and "Disk
+    // reached or refuses the login ends the program with Message::FileAccessError and "Disk
     // Error". The password is in no message, in nothing the store shows, and
     // in nothing the server logged.
     void serverRefusals_data()

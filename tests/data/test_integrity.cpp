@@ -315,7 +315,7 @@ private slots:
                  (QStringList{"EMAIL", "EXTERN01", "NETFILES", "WEBPAGES"}));
     }
 
-    // A category in use is refused with message 13 naming the child file; an
+    // A category in use is refused with Message::DeleteRestricted naming the child file; an
     // EXTERN01 record protects a category only up to its 40 characters.
     void deleteCategory_data()
     {
@@ -494,7 +494,7 @@ private slots:
     }
 
     // A window holding an item while its category is renamed in another: the
-    // item's save gets message 38 and shows the new category, so that it can
+    // item's save gets Message::ChangedElsewhere and shows the new category, so that it can
     // never write the old one back.
     void renameUnderAnOpenItem()
     {
@@ -533,7 +533,7 @@ private slots:
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", longName), 2);
     }
 
-    // A record another process changed since it was read: message 38, the
+    // A record another process changed since it was read: Message::ChangedElsewhere, the
     // other version in the buffer, watched again, so a second change by the
     // other process is caught as well; then the save goes through.
     void changedByAnotherProcess()
@@ -557,7 +557,7 @@ private slots:
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "mine"), 1);
     }
 
-    // Another process holds the files: after 2 seconds message 34, nothing
+    // Another process holds the files: after 2 seconds Message::TransactionFramingError, nothing
     // changed.
     void transactionTimeOut_data()
     {
@@ -599,7 +599,7 @@ private slots:
 
     // The integrity delete of a record that another process changed, or
     // deleted and added again under the same ID, after it was read: nothing is
-    // deleted and message 38 says so. A changed record is shown re-read and
+    // deleted and Message::ChangedElsewhere says so. A changed record is shown re-read and
     // watched, and the next try deletes it.
     void deleteOfARecordNoLongerShown_data()
     {
@@ -674,7 +674,7 @@ private slots:
 
     // A category rename while another process saves an item of that category
     // that it read before: the save goes first, or waits and then gets
-    // message 38; every item carries the new name either way.
+    // Message::ChangedElsewhere; every item carries the new name either way.
     void renameWhileAnotherSaves_data() { orderRows("the rename first", 2, "the save first", 0); }
     void renameWhileAnotherSaves()
     {
@@ -711,7 +711,7 @@ private slots:
     }
 
     // Two stations read the same item and both save it: whichever saves
-    // second stores nothing and gets message 38, every time, and the item
+    // second stores nothing and gets Message::ChangedElsewhere, every time, and the item
     // holds the first one's save.
     void twoStationsSaveOneRecord_data()
     {
@@ -827,8 +827,8 @@ private slots:
     // Another station stops in the middle of a cascade delete (a laptop
     // asleep, a share that stalls) before its first write, during it, or as
     // its commit writes NETADDR: this station's read of NETADDR reads on or
-    // finds the file locked, its write gets message 34, and its open of
-    // NETADDR opens or shows message 34 and tries again; none halts or takes
+    // finds the file locked, its write gets Message::TransactionFramingError, and its open of
+    // NETADDR opens or shows Message::TransactionFramingError and tries again; none halts or takes
     // the lock for damage. Once the other goes on, its delete ends whole and
     // this station's work goes on too.
     void stalledStationDuringACascade_data()

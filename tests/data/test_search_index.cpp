@@ -455,7 +455,7 @@ private slots:
 
     // A damaged word index is found by the open's probe, or by the first
     // search that meets it when it came while the file was open; either way
-    // the index is made whole once the user agrees (message 2) and the search
+    // the index is made whole once the user agrees (Message::InvalidKey) and the search
     // finds every record again, the other files' too.
     void damagedIndexHeals_data()
     {

@@ -115,15 +115,16 @@ struct Browse
         engine.windowOpened();
         return engine.isOpen();
     }
-    // The standard messages shown, by number.
-    QList<int> shownMessages() const
+    // The read and view messages shown, in order.
+    QList<Message> shownMessages() const
     {
-        QList<int> numbers;
+        QList<Message> shown;
         for (const MessageRequest& m : presenter.shown())
             for (const StandardMessage& s : StandardMessages::table())
-                if (m.caption == QLatin1String(s.caption) && (s.number == 35 || s.number == 36))
-                    numbers << s.number;
-        return numbers;
+                if (m.caption == QLatin1String(s.caption) &&
+                    (s.id == Message::RecordRetrievalError || s.id == Message::ViewOpenError))
+                    shown << s.id;
+        return shown;
     }
     QStringList shown(int column = 0) const
     {
@@ -638,7 +639,7 @@ private slots:
         {
             Browse b(d);
             QVERIFY(b.start());
-            QCOMPARE(b.shownMessages(), QList<int>{36});
+            QCOMPARE(b.shownMessages(), QList<Message>{Message::ViewOpenError});
             QCOMPARE(b.presenter.shown().value(0).caption, QStringLiteral("View Open Error"));
             QCOMPARE(b.shown().size(), 3);
         }

@@ -176,7 +176,7 @@ private slots:
         QVERIFY(w.button(QStringLiteral("Select"))->isHidden());
     }
 
-    // A list that meets a damaged key on its way down: message 2, the keys
+    // A list that meets a damaged key on its way down: Message::InvalidKey, the keys
     // are rebuilt, and the list reads on page by page to the last record.
     void readsOnPastDamagedKeys()
     {

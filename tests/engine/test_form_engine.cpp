@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(m_files.storedTypes(), (QStringList{"News", "Sport"}));
     }
 
-    // Another station changed the record: message 38, the other version shown,
+    // Another station changed the record: Message::ChangedElsewhere, the other version shown,
     // the user's own values recallable, and a further OK saves over it.
     void changedByAnotherStation()
     {
@@ -887,7 +887,7 @@ private slots:
         form.cancelPressed();
     }
 
-    // A drop list that meets damaged keys while it reads them: message 2, the
+    // A drop list that meets damaged keys while it reads them: Message::InvalidKey, the
     // keys are rebuilt, and the list holds every record.
     void dropListReadsPastDamagedKeys()
     {

@@ -513,7 +513,8 @@ private slots:
             QStringList texts;
             for (const MessageRequest& m : t.presenter.shown())
                 for (const StandardMessage& s : StandardMessages::table())
-                    if (s.number == 35 && m.caption == QLatin1String(s.caption))
+                    if (s.id == Message::RecordRetrievalError &&
+                        m.caption == QLatin1String(s.caption))
                         texts << m.text;
             return texts;
         };
