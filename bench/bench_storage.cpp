@@ -218,7 +218,8 @@ int main(int argc, char** argv)
         net.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I0"));
         check(net.get(QStringLiteral("NetAddrIDKey")) == 0, "item");
         t.restart();
-        check(integrity.deleteRecord(QStringLiteral("NETADDR")) == 0, "delete");
+        check(integrity.deleteRecord(QStringLiteral("NETADDR")) == Integrity::Result::Done,
+              "delete");
         std::printf("integrity delete of an item with 1000 pages and 10000 files: %.2f s\n",
                     seconds(t));
         opener.close(net);
@@ -266,7 +267,8 @@ int main(int argc, char** argv)
             integrity.saveKey(QStringLiteral("WEBTYPES"));
             types.buffer().setValue(QStringLiteral("WEB:TYPE"), to);
             t.restart();
-            check(integrity.updateRecord(QStringLiteral("WEBTYPES")) == 0, "rename");
+            check(integrity.updateRecord(QStringLiteral("WEBTYPES")) == Integrity::Result::Done,
+                  "rename");
             return seconds(t);
         };
         // The direct side: one UPDATE of the items' column in one transaction

@@ -375,12 +375,12 @@ QStringList labelsOf(const std::vector<const char*>& declared)
 
 } // namespace
 
-int Integrity::deleteRecord(const QString& parentLabel)
+Integrity::Result Integrity::deleteRecord(const QString& parentLabel)
 {
     const ParentRule* rule = Relations::parentRule(parentLabel, m_context.edition());
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
-        return Failed;
+        return Result::Failed;
     const ProgressEnd progressEnd{*this};
     const Position saved = parent->position();
     // The record as the user was shown it.
@@ -388,7 +388,7 @@ int Integrity::deleteRecord(const QString& parentLabel)
     Operation op;
     if (!op.start(m_context, m_opener, *parent, labelsOf(rule->deleteFiles),
                   QStringLiteral("Delete"), m_transaction))
-        return Failed;
+        return Result::Failed;
     Transaction& tx = op.tx;
 
     // Message::ChangedElsewhere: the record is no longer the one the user chose to delete.
@@ -400,10 +400,10 @@ int Integrity::deleteRecord(const QString& parentLabel)
         if (changed) {
             parent->watch();
             if (parent->reget(saved) == NoError)
-                return ChangedElsewhere;
+                return Result::ChangedElsewhere;
         }
         parent->buffer() = shown;
-        return ChangedElsewhere;
+        return Result::ChangedElsewhere;
     };
     // The change check of a save: a record watched when it was read and
     // changed by another station since fails this write with 89. It stores the
@@ -418,7 +418,7 @@ int Integrity::deleteRecord(const QString& parentLabel)
     const int read = parent->reget(saved);
     if (read != NoError && read != RecordNotAvailable) {
         fail(*parent, Message::RecordRetrievalError);
-        return Failed;
+        return Result::Failed;
     }
     // Deleted, or its row holding a record of another ID.
     if (read == RecordNotAvailable || !sameKeys(shown, parent->buffer(), true))
@@ -429,38 +429,38 @@ int Integrity::deleteRecord(const QString& parentLabel)
         const int rc = changeCheck();
         return rc == NoError || rc == ChangedByOther || rc == RecordNotAvailable
                    ? notShown(rc == ChangedByOther)
-                   : Failed;
+                   : Result::Failed;
     }
     if (!deleteActions(parentLabel, textOf(parent->buffer(), rule->keyField))) {
         tx.rollback();
-        return Failed;
+        return Result::Failed;
     }
     if (const int rc = changeCheck(); rc != NoError)
-        return rc == ChangedByOther || rc == RecordNotAvailable ? notShown(true) : Failed;
+        return rc == ChangedByOther || rc == RecordNotAvailable ? notShown(true) : Result::Failed;
     if (parent->remove() != NoError) {
         fail(*parent, Message::DeleteOperationError);
-        return Failed;
+        return Result::Failed;
     }
     if (tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
         m_messages.show(Message::DeleteOperationError, parent->name());
-        return Failed;
+        return Result::Failed;
     }
-    return Done;
+    return Result::Done;
 }
 
-int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
+Integrity::Result Integrity::updateRecord(const QString& parentLabel, bool fromForm)
 {
     Q_UNUSED(fromForm);
     const ParentRule* rule = Relations::parentRule(parentLabel, m_context.edition());
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
-        return Failed;
+        return Result::Failed;
     const ProgressEnd progressEnd{*this};
     Operation op;
     if (!op.start(m_context, m_opener, *parent, labelsOf(rule->updateFiles),
                   QStringLiteral("Update"), m_transaction))
-        return Failed;
+        return Result::Failed;
     Transaction& tx = op.tx;
 
     const Position saved = parent->position();
@@ -469,19 +469,19 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
         m_messages.takeSnapshot(ErrorState(code, parent->errorText()));
         tx.rollback();
         if (code == RecordNotAvailable)
-            return RemovedElsewhere;
+            return Result::RemovedElsewhere;
         if (code == ChangedByOther) {
             // Shows the other station's version, watched again so that a
             // second conflict is caught as well. A record that is gone has
             // no version to show: the buffer keeps what was to be written.
             parent->watch();
             if (parent->reget(saved) == RecordNotAvailable)
-                return RemovedElsewhere;
+                return Result::RemovedElsewhere;
             m_messages.show(Message::ChangedElsewhere);
-            return ChangedElsewhere;
+            return Result::ChangedElsewhere;
         }
         m_messages.show(Message::UpdateOperationError, parent->name());
-        return Failed;
+        return Result::Failed;
     }
     const int slot = keySaveSlot(parentLabel);
     const QString newValue = textOf(parent->buffer(), rule->keyField);
@@ -491,18 +491,18 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
             // The parent's record buffer is kept across the children's work.
             if (!updateActions(parentLabel, oldValue, newValue)) {
                 tx.rollback();
-                return Failed;
+                return Result::Failed;
             }
         }
     }
     if (tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
         m_messages.show(Message::UpdateOperationError, parent->name());
-        return Failed;
+        return Result::Failed;
     }
     if (slot >= 0)
         m_context.keySave().setValue(slot, newValue);
-    return Done;
+    return Result::Done;
 }
 
 namespace {
@@ -528,11 +528,18 @@ const KeyDecl* linkingKey(const FileDecl& parent, const char* parentField)
 
 } // namespace
 
-int Integrity::addRecord(const QString& label)
+// The file's own add: Done, or NotAdded with its code.
+Integrity::AddResult added(int code)
+{
+    return code == NoError ? Integrity::AddResult(Integrity::Result::Done)
+                           : Integrity::AddResult(Integrity::Result::NotAdded, ErrorCode(code));
+}
+
+Integrity::AddResult Integrity::addRecord(const QString& label)
 {
     KeyedFile* file = m_context.file(label);
     if (!file)
-        return Failed;
+        return Result::Failed;
     // The parents the record names, each with the value it holds.
     std::vector<std::pair<const Relation*, QString>> links;
     QStringList parents;
@@ -553,13 +560,13 @@ int Integrity::addRecord(const QString& label)
             parents << QLatin1String(r.parent);
     }
     if (links.empty())
-        return file->add();
+        return added(file->add());
     // The parents are locked with the file, so that a rename or delete of
     // one either commits before the check below or waits for the add.
     const RecordBuffer record = file->buffer();
     Operation op;
     if (!op.start(m_context, m_opener, *file, parents, QStringLiteral("Add"), m_transaction))
-        return Failed;
+        return Result::Failed;
     for (const auto& [r, value] : links) {
         KeyedFile& shared = *m_context.file(QLatin1String(r->parent));
         const KeyDecl* key = linkingKey(shared.decl(), r->parentField);
@@ -580,26 +587,26 @@ int Integrity::addRecord(const QString& label)
         if (found != RecordNotAvailable) {
             m_messages.takeSnapshot(ErrorState(found, parent.errorText()));
             m_messages.show(Message::RecordInsertError);
-            return Failed;
+            return Result::Failed;
         }
         m_messages.presenter().present(
             {QStringLiteral("Record Insert Error"),
              QStringLiteral("The %1 \"%2\" no longer exists: pick another.")
                  .arg(kindOf(r->parent), value.trimmed()),
              MessageIcon::Information, ButtonOk, ButtonOk});
-        return Failed;
+        return Result::Failed;
     }
     file->buffer() = record;
     if (const int rc = file->add(); rc != NoError) {
         op.tx.rollback();
-        return rc;
+        return added(rc);
     }
     if (op.tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(op.tx.errorCode(), op.tx.errorText()));
         m_messages.show(Message::RecordInsertError);
-        return Failed;
+        return Result::Failed;
     }
-    return Done;
+    return Result::Done;
 }
 
 } // namespace koral

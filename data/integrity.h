@@ -29,12 +29,22 @@ public:
     using Progress = std::function<void(const CascadeProgress&)>;
     static constexpr qint64 ProgressStep = 1000;
 
-    enum Result
+    // What an operation gives. A result of its own kind, never an error
+    // code of the files: an add that the file itself refused says so with
+    // NotAdded and the file's code beside it (see AddResult).
+    enum class Result
     {
-        Done = 0,
-        Failed = 1,
-        ChangedElsewhere = 2,
-        RemovedElsewhere = 3
+        Done,
+        Failed,
+        ChangedElsewhere,
+        RemovedElsewhere,
+        NotAdded,
+    };
+    struct AddResult
+    {
+        AddResult(Result r, ErrorCode code = NoError) : result(r), refused(code) {}
+        Result result;
+        ErrorCode refused; // the file's code, for NotAdded
     };
 
     Integrity(DataContext& context, CountedOpen& opener);
@@ -45,21 +55,21 @@ public:
     // its row holding another record, or changed since it was read while
     // watched): nothing is deleted, Message::ChangedElsewhere is shown, and the buffer holds
     // the other station's version where there is one, watched again.
-    int deleteRecord(const QString& parent);
+    Result deleteRecord(const QString& parent);
     // Writes the changed record in the parent's buffer and, when its key
     // value differs from the key save buffer, carries the new value into
     // every child. Done, Failed, ChangedElsewhere (the buffer then holds
     // the other station's version, watched again), or RemovedElsewhere (the
     // record is gone; nothing was shown and the buffer keeps what was to be
     // written).
-    int updateRecord(const QString& parent, bool fromForm = true);
+    Result updateRecord(const QString& parent, bool fromForm = true);
     // Adds the record in the file's buffer, in one transaction with the
     // categories its linking values name, once each is found there:
     // a record another station removed or renamed meanwhile (a category
     // renamed while the add waited for its lock) is named in a message, and
-    // nothing is written. Done, Failed (a message was shown), or the file's
-    // error code when the add itself failed (nothing shown).
-    int addRecord(const QString& label);
+    // nothing is written. Done, Failed (a message was shown), or NotAdded
+    // with the file's code when the add itself failed (nothing shown).
+    AddResult addRecord(const QString& label);
 
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 

@@ -669,21 +669,21 @@ bool FormEngine::addRecord()
 {
     StandardMessages& messages = m_opener.messages();
     // The records its links name are checked in the add's own transaction.
-    const int rc = Integrity(m_context, m_opener).addRecord(m_decl.file);
-    if (rc == NoError) {
+    const Integrity::AddResult added = Integrity(m_context, m_opener).addRecord(m_decl.file);
+    if (added.result == Integrity::Result::Done) {
         RecordWrites::instance().tell(m_decl.file);
         return true;
     }
-    if (rc == Integrity::Failed) { // shown already
+    if (added.result == Integrity::Result::Failed) { // shown already
         m_file->clearCurrent();
         stayOpen();
         return false;
     }
-    const ErrorState error(rc, m_file->errorText());
+    const ErrorState error(added.refused, m_file->errorText());
     // The record in the buffer is a new one: no stored record, also not the
     // one this form added last, is left out of the clash test.
     m_file->clearCurrent();
-    if (rc == DuplicateKey && m_file->duplicate(m_decl.primaryKey))
+    if (added.refused == DuplicateKey && m_file->duplicate(m_decl.primaryKey))
         messages.show(Message::DuplicateKeyError, m_decl.primaryKey);
     else
         messages.show(Message::RecordInsertError, {}, {}, error);
@@ -716,7 +716,7 @@ void FormEngine::saveInsert()
     finish();
 }
 
-int FormEngine::writeChange()
+Integrity::Result FormEngine::writeChange()
 {
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).updateRecord(m_decl.file, true);
@@ -724,34 +724,34 @@ int FormEngine::writeChange()
     const Position at = m_file->position();
     const int rc = m_file->put();
     if (rc == NoError)
-        return Integrity::Done;
+        return Integrity::Result::Done;
     if (rc == RecordNotAvailable)
-        return Integrity::RemovedElsewhere;
+        return Integrity::Result::RemovedElsewhere;
     if (rc == ChangedByOther) {
         m_file->watch();
         if (m_file->reget(at) == RecordNotAvailable)
-            return Integrity::RemovedElsewhere;
+            return Integrity::Result::RemovedElsewhere;
         m_opener.messages().show(Message::ChangedElsewhere);
-        return Integrity::ChangedElsewhere;
+        return Integrity::Result::ChangedElsewhere;
     }
     m_opener.messages().show(Message::UpdateOperationError, m_file->name(), {},
                              ErrorState(rc, m_file->errorText()));
-    return Integrity::Failed;
+    return Integrity::Result::Failed;
 }
 
-int FormEngine::removeRecord()
+Integrity::Result FormEngine::removeRecord()
 {
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
     const int rc = m_file->remove();
     if (rc == ChangedByOther) {
         m_opener.messages().show(Message::ChangedElsewhere);
-        return Integrity::ChangedElsewhere;
+        return Integrity::Result::ChangedElsewhere;
     }
     if (rc != NoError)
         m_opener.messages().show(Message::DeleteOperationError, m_file->name(), {},
                                  ErrorState(rc, m_file->errorText()));
-    return rc == NoError ? Integrity::Done : Integrity::Failed;
+    return rc == NoError ? Integrity::Result::Done : Integrity::Result::Failed;
 }
 
 void FormEngine::saveChange()
@@ -761,9 +761,9 @@ void FormEngine::saveChange()
         m_localResponse = GlobalCodes::RequestCancelled;
         m_view.setWaitCursor(true);
         const bool changed = recordChanged();
-        const int rc = changed ? writeChange() : Integrity::Done;
+        const Integrity::Result rc = changed ? writeChange() : Integrity::Result::Done;
         m_view.setWaitCursor(false);
-        if (rc == Integrity::Done) {
+        if (rc == Integrity::Result::Done) {
             if (changed)
                 RecordWrites::instance().tell(m_decl.file);
             // A move without a change writes nothing and leaves "cancelled".
@@ -772,7 +772,7 @@ void FormEngine::saveChange()
             finish();
             return;
         }
-        if (rc == Integrity::Failed) {
+        if (rc == Integrity::Result::Failed) {
             const int answer = messages.show(Message::RetryChange);
             if (answer == ButtonYes)
                 continue;
@@ -781,11 +781,11 @@ void FormEngine::saveChange()
                 return;
             }
         }
-        if (rc == Integrity::RemovedElsewhere) {
+        if (rc == Integrity::Result::RemovedElsewhere) {
             removedElsewhere();
             return;
         }
-        if (rc == Integrity::ChangedElsewhere) {
+        if (rc == Integrity::Result::ChangedElsewhere) {
             // The record as read is now the other station's version: a
             // rename from here on is a rename of that.
             Integrity(m_context, m_opener).saveKey(m_decl.file);
@@ -833,9 +833,9 @@ void FormEngine::deleteRecord()
         m_localResponse = GlobalCodes::RequestCancelled;
         for (;;) {
             m_view.setWaitCursor(true);
-            const int rc = removeRecord();
+            const Integrity::Result rc = removeRecord();
             m_view.setWaitCursor(false);
-            if (rc == Integrity::Done) {
+            if (rc == Integrity::Result::Done) {
                 RecordWrites::instance().tell(m_decl.file);
                 m_localResponse = GlobalCodes::RequestCompleted;
                 break;
@@ -843,7 +843,7 @@ void FormEngine::deleteRecord()
             // Another station changed or replaced the record since it was
             // shown: the delete was for the version the user saw, so it ends
             // here and the list shows the other station's version.
-            if (rc == Integrity::ChangedElsewhere)
+            if (rc == Integrity::Result::ChangedElsewhere)
                 break;
             if (messages.show(Message::RetryDelete) != ButtonYes)
                 break;

@@ -243,8 +243,8 @@ private:
     void stayOpen();
     void finish();
     void setTitle();
-    int writeChange();
-    int removeRecord();
+    Integrity::Result writeChange();
+    Integrity::Result removeRecord();
     void selectDropEntries();
 
     const FormDecl& m_decl;

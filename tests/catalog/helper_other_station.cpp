@@ -52,12 +52,12 @@ int main(int argc, char** argv)
     types->buffer().setValue(QStringLiteral("WEB:TYPE"), args[3]);
     if (types->get(QStringLiteral("WEB:TypeKEY")) != NoError)
         return 4;
-    int rc = 2;
+    bool done = false;
     if (args[2] == u"note") {
         types->buffer().setValue(QStringLiteral("WEB:NOTE"), args.value(4));
-        rc = types->put();
+        done = types->put() == NoError;
     } else if (args[2] == u"delete") {
-        rc = types->remove();
+        done = types->remove() == NoError;
     } else if (args[2] == u"rename") {
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
@@ -65,8 +65,8 @@ int main(int argc, char** argv)
         Integrity integrity(context, opener);
         integrity.saveKey(QStringLiteral("WEBTYPES"));
         types->buffer().setValue(QStringLiteral("WEB:TYPE"), args.value(4));
-        rc = integrity.updateRecord(QStringLiteral("WEBTYPES"), false);
+        done = integrity.updateRecord(QStringLiteral("WEBTYPES"), false) == Integrity::Result::Done;
     }
     types->close();
-    return rc == NoError ? 0 : 5;
+    return done ? 0 : 5;
 }

@@ -170,7 +170,7 @@ int main(int argc, char** argv)
         ready();
     else
         watchFiles();
-    int rc = 0;
+    Integrity::Result rc = Integrity::Result::Done;
     if (deleting) {
         rc = integrity.deleteRecord(label);
     } else {
@@ -181,5 +181,5 @@ int main(int argc, char** argv)
         std::printf("%s\n", m.caption.toUtf8().constData());
     std::fflush(stdout);
     opener.close(f);
-    return rc;
+    return int(rc); // the result is the exit status
 }

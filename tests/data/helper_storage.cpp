@@ -144,6 +144,8 @@ struct Station
         integrity.saveKey(label);
         return f;
     }
+    // The operation's result is the helper's exit status.
+    int finish(koral::Integrity::Result result) { return finish(int(result)); }
     int finish(int result)
     {
         for (const koral::MessageRequest& m : presenter.shown())
@@ -177,12 +179,12 @@ int onItem(const QString& command, const QString& id, const QString& title)
         f->buffer().setValue(QStringLiteral("NET:TITLE"), title);
         return s.finish(s.integrity.updateRecord(QStringLiteral("NETADDR")));
     }
-    const int deleted = s.integrity.deleteRecord(QStringLiteral("NETADDR"));
+    const koral::Integrity::Result deleted = s.integrity.deleteRecord(QStringLiteral("NETADDR"));
     f->buffer().clear();
     f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
     f->buffer().setValue(QStringLiteral("NET:TITLE"), title);
     const int added = f->add();
-    return s.finish(deleted * 10 + (added == 0 ? 0 : 1));
+    return s.finish(int(deleted) * 10 + (added == 0 ? 0 : 1));
 }
 
 int openNetFiles()

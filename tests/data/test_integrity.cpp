@@ -5,6 +5,7 @@
 
 #include "data/integrity.h"
 
+#include <optional>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +14,9 @@
 
 using namespace koral;
 using namespace koral::test;
+
+Q_DECLARE_METATYPE(koral::Integrity::Result)
+Q_DECLARE_METATYPE(std::optional<koral::Integrity::Result>)
 
 namespace {
 
@@ -166,14 +170,24 @@ enum Order
     SameMoment
 };
 
-// A row per order; expected is the result the order must give, -1 for either.
-void orderRows(const char* mineFirst, int mineExpected, const char* theirsFirst, int theirsExpected)
+using Result = Integrity::Result;
+using Expected = std::optional<Result>;
+
+// A row per order; expected is the result the order must give, none for either.
+void orderRows(const char* mineFirst, Result mineExpected, const char* theirsFirst,
+               Result theirsExpected)
 {
     QTest::addColumn<int>("order");
-    QTest::addColumn<int>("expected");
-    QTest::newRow(mineFirst) << int(MineFirst) << mineExpected;
-    QTest::newRow(theirsFirst) << int(TheirsFirst) << theirsExpected;
-    QTest::newRow("the same moment") << int(SameMoment) << -1;
+    QTest::addColumn<Expected>("expected");
+    QTest::newRow(mineFirst) << int(MineFirst) << Expected(mineExpected);
+    QTest::newRow(theirsFirst) << int(TheirsFirst) << Expected(theirsExpected);
+    QTest::newRow("the same moment") << int(SameMoment) << Expected();
+}
+
+// What a helper station's operation gave, by its exit status.
+Result resultOf(const QProcess& station)
+{
+    return Result(station.exitCode());
 }
 
 } // namespace
@@ -225,8 +239,8 @@ class TestIntegrity : public QObject
     // Runs mine (an operation of this station) and lets the other station,
     // waiting at its gate, go in the row's order; for the same moment both
     // wait on held, which a third station holds until both are on their way.
-    void inOrder(Order order, QProcess& other, const char* held, const std::function<int()>& mine,
-                 int& result)
+    void inOrder(Order order, QProcess& other, const char* held,
+                 const std::function<Result()>& mine, Result& result)
     {
         if (order == MineFirst) {
             result = mine();
@@ -321,22 +335,23 @@ private slots:
     {
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("extWebType"); // EXTERN01 record's category, if any
-        QTest::addColumn<int>("result");
+        QTest::addColumn<Result>("result");
         QTest::addColumn<QString>("namedFile");
         const QString longType = QString(40, u'c') + QStringLiteral("-and more");
         QTest::newRow("used by items") << "News"
-                                       << "" << 1 << "NETADDR";
+                                       << "" << Result::Failed << "NETADDR";
         QTest::newRow("unused") << "Sport"
-                                << "" << 0 << "";
+                                << "" << Result::Done << "";
         QTest::newRow("used by EXTERN01") << "Sport"
-                                          << "sport" << 1 << "EXTERN01";
-        QTest::newRow("longer than EXTERN01's field") << longType << longType.left(40) << 0 << "";
+                                          << "sport" << Result::Failed << "EXTERN01";
+        QTest::newRow("longer than EXTERN01's field")
+            << longType << longType.left(40) << Result::Done << "";
     }
     void deleteCategory()
     {
         QFETCH(QString, category);
         QFETCH(QString, extWebType);
-        QFETCH(int, result);
+        QFETCH(Result, result);
         QFETCH(QString, namedFile);
         if (category != u"News")
             QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", category}}), 0);
@@ -346,7 +361,8 @@ private slots:
                      0);
         openAt("WEBTYPES", "WEB:TYPE", category);
         QCOMPARE(m_integrity->deleteRecord(QStringLiteral("WEBTYPES")), result);
-        QCOMPARE(countWhere(*m_ctx, "WEBTYPES", "WEB:TYPE", category), result == 0 ? 0 : 1);
+        QCOMPARE(countWhere(*m_ctx, "WEBTYPES", "WEB:TYPE", category),
+                 result == Result::Done ? 0 : 1);
         if (namedFile.isEmpty()) {
             QVERIFY(m_presenter->shown().isEmpty());
         } else {
@@ -377,16 +393,16 @@ private slots:
                 0);
         const QMap<QString, int> before = counts(*m_ctx);
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
-        const int result = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
+        const Result result = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
         const QMap<QString, int> after = counts(*m_ctx);
         if (mailPathInUse) {
-            QCOMPARE(result, 1);
+            QCOMPARE(result, Result::Failed);
             QCOMPARE(after, before);
             QCOMPARE(captions(), QStringList{"Referential Integrity Delete Error"});
             QVERIFY(m_presenter->shown()[0].text.contains(u"file EXTERN01."));
             return;
         }
-        QCOMPARE(result, 0);
+        QCOMPARE(result, Result::Done);
         QVERIFY(m_presenter->shown().isEmpty());
         QCOMPARE(after["NETADDR"], 1);
         QCOMPARE(after["WEBPAGES"], 1);
@@ -410,7 +426,7 @@ private slots:
                  0);
         const int files = countWhere(*m_ctx, "NETFILES");
         openAt("NOTES", "NOT:NOTE_ID", QStringLiteral("N1"));
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NOTES")), 0);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NOTES")), Result::Done);
         QCOMPARE(countWhere(*m_ctx, "NOTES"), 0);
         QCOMPARE(countWhere(*m_ctx, "NETFILES"), files);
         QCOMPARE(countWhere(*m_ctx, "NETFILES", "NET1:NOTE_ID", QString()), files);
@@ -478,7 +494,7 @@ private slots:
         const QByteArray label = parent.toLatin1();
         KeyedFile& f = openAt(label.constData(), keyField.toLatin1().constData(), oldValue);
         f.buffer().setValue(keyField, newValue);
-        QCOMPARE(m_integrity->updateRecord(parent), 0);
+        QCOMPARE(m_integrity->updateRecord(parent), Result::Done);
         QVERIFY(m_presenter->shown().isEmpty());
         QCOMPARE(countWhere(*m_ctx, label.constData(), keyField.toLatin1().constData(), newValue),
                  1);
@@ -508,10 +524,10 @@ private slots:
 
         KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
         types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("World"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), Result::Done);
 
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
-        QCOMPARE(itemIntegrity.updateRecord(QStringLiteral("NETADDR")), 2);
+        QCOMPARE(itemIntegrity.updateRecord(QStringLiteral("NETADDR")), Result::ChangedElsewhere);
         QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
         QCOMPARE(item.buffer().value(QStringLiteral("NET:TYPE")).toString(),
                  QStringLiteral("World"));
@@ -528,7 +544,7 @@ private slots:
         KeyedFile& f = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
         const QString longName = QString(45, u'n');
         f.buffer().setValue(QStringLiteral("WEB:TYPE"), longName);
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), Result::Done);
         QCOMPARE(countWhere(*m_ctx, "EXTERN01", "EXT:WEB_TYPE", longName.left(40)), 1);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", longName), 2);
     }
@@ -547,13 +563,14 @@ private slots:
             QVERIFY(other.waitForFinished(10000));
             QCOMPARE(other.exitCode(), 0);
             f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
-            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 2);
+            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")),
+                     Result::ChangedElsewhere);
             QCOMPARE(captions().last(), QStringLiteral("Record Was Not Updated"));
             QCOMPARE(f.buffer().value(QStringLiteral("NET:TITLE")).toString(),
                      QString::fromLatin1(title));
         }
         f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Done);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "mine"), 1);
     }
 
@@ -577,10 +594,10 @@ private slots:
         QElapsedTimer t;
         t.start();
         if (deleting) {
-            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 1);
+            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Failed);
         } else {
             f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A2"));
-            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 1);
+            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Failed);
         }
         QVERIFY(t.elapsed() >= 1900);
         QVERIFY(t.elapsed() < 15000); // gave up, rather than waited for the holder
@@ -619,14 +636,14 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         DataContext counting(Edition::Full); // leaves the form's record where it is
         const QMap<QString, int> before = counts(counting);
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 2);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::ChangedElsewhere);
         QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
         QCOMPARE(counts(counting), before);
         QCOMPARE(countWhere(counting, "NETADDR", "NET:TITLE", "theirs"), 1);
         if (other[0] == u"set-title") {
             QCOMPARE(f.buffer().value(QStringLiteral("NET:TITLE")).toString(),
                      QStringLiteral("theirs"));
-            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Done);
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 0);
         } else {
             // The other process's new item is not passed off as the one shown.
@@ -675,11 +692,14 @@ private slots:
     // A category rename while another process saves an item of that category
     // that it read before: the save goes first, or waits and then gets
     // Message::ChangedElsewhere; every item carries the new name either way.
-    void renameWhileAnotherSaves_data() { orderRows("the rename first", 2, "the save first", 0); }
+    void renameWhileAnotherSaves_data()
+    {
+        orderRows("the rename first", Result::ChangedElsewhere, "the save first", Result::Done);
+    }
     void renameWhileAnotherSaves()
     {
         QFETCH(int, order);
-        QFETCH(int, expected); // the save's result
+        QFETCH(Expected, expected); // the save's result
         QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), 0);
         const int items = countWhere(*m_ctx, "NETADDR");
         QProcess other;
@@ -689,23 +709,26 @@ private slots:
         KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
         types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
         // Both join EMAIL: for the same moment a third process holds it.
-        int renamed = -1;
+        Result renamed = Result::Failed;
         inOrder(
             Order(order), other, "EMAIL",
             [&] { return m_integrity->updateRecord(QStringLiteral("WEBTYPES")); }, renamed);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(renamed, 0);
+        QCOMPARE(renamed, Result::Done);
         QCOMPARE(captions(), QStringList());
-        const int saved = other.exitCode();
-        QVERIFY2(saved == 0 || saved == 2, qPrintable(QString::number(saved)));
-        if (expected >= 0)
-            QCOMPARE(saved, expected);
+        const Result saved = resultOf(other);
+        QVERIFY2(saved == Result::Done || saved == Result::ChangedElsewhere,
+                 qPrintable(QString::number(other.exitCode())));
+        if (expected)
+            QCOMPARE(saved, *expected);
         else
-            qInfo(saved == 0 ? "the save went first" : "the save got message 38");
+            qInfo(saved == Result::Done ? "the save went first"
+                                        : "the save found the record changed elsewhere");
         QCOMPARE(helperCaptions(other),
-                 saved == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
-        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"), saved == 0 ? 1 : 0);
+                 saved == Result::Done ? QStringList() : QStringList{"Record Was Not Updated"});
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"),
+                 saved == Result::Done ? 1 : 0);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Renamed"), items);
         checkFilesAfterRace();
     }
@@ -715,12 +738,13 @@ private slots:
     // holds the first one's save.
     void twoStationsSaveOneRecord_data()
     {
-        orderRows("the first reader saves first", 0, "the second reader saves first", 2);
+        orderRows("the first reader saves first", Result::Done, "the second reader saves first",
+                  Result::ChangedElsewhere);
     }
     void twoStationsSaveOneRecord()
     {
         QFETCH(int, order);
-        QFETCH(int, expected); // the first reader's result
+        QFETCH(Expected, expected); // the first reader's result
         QProcess first;
         QProcess second;
         QVERIFY(startHelper(
@@ -735,19 +759,21 @@ private slots:
             inOrder(order == MineFirst, first, second, "NETADDR");
         if (QTest::currentTestFailed())
             return;
-        const QList<int> results{first.exitCode(), second.exitCode()};
-        QVERIFY2(results == (QList<int>{0, 2}) || results == (QList<int>{2, 0}),
-                 qPrintable(QStringLiteral("%1 %2").arg(results[0]).arg(results[1])));
-        if (expected >= 0)
-            QCOMPARE(results[0], expected);
+        const QList<Result> results{resultOf(first), resultOf(second)};
+        QVERIFY2(results == (QList<Result>{Result::Done, Result::ChangedElsewhere}) ||
+                     results == (QList<Result>{Result::ChangedElsewhere, Result::Done}),
+                 qPrintable(QStringLiteral("%1 %2").arg(first.exitCode()).arg(second.exitCode())));
+        if (expected)
+            QCOMPARE(results[0], *expected);
         else
-            qInfo(results[0] == 0 ? "the first reader saved first"
-                                  : "the second reader saved first");
-        QProcess& winner = results[0] == 0 ? first : second;
-        QProcess& loser = results[0] == 0 ? second : first;
+            qInfo(results[0] == Result::Done ? "the first reader saved first"
+                                             : "the second reader saved first");
+        QProcess& winner = results[0] == Result::Done ? first : second;
+        QProcess& loser = results[0] == Result::Done ? second : first;
         QCOMPARE(helperCaptions(winner), QStringList());
         QCOMPARE(helperCaptions(loser), QStringList{"Record Was Not Updated"});
-        const QString saved = results[0] == 0 ? QStringLiteral("first") : QStringLiteral("second");
+        const QString saved =
+            results[0] == Result::Done ? QStringLiteral("first") : QStringLiteral("second");
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", saved), 1);
         checkFilesAfterRace();
     }
@@ -757,31 +783,36 @@ private slots:
     // through, and the new item is never taken.
     void deleteWhileAnotherDeletesAndAdds_data()
     {
-        orderRows("this delete first", 0, "the other delete first", 2);
+        orderRows("this delete first", Result::Done, "the other delete first",
+                  Result::ChangedElsewhere);
     }
     void deleteWhileAnotherDeletesAndAdds()
     {
         QFETCH(int, order);
-        QFETCH(int, expected); // this delete's result
+        QFETCH(Expected, expected); // this delete's result
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
         QProcess other;
         QVERIFY(startHelper(
             other, QDir::currentPath(),
             {QStringLiteral("delete-and-add"), QStringLiteral("B1"), QStringLiteral("new item")}));
-        int mine = -1;
+        Result mine = Result::Failed;
         inOrder(
             Order(order), other, "NETADDR",
             [&] { return m_integrity->deleteRecord(QStringLiteral("NETADDR")); }, mine);
         if (QTest::currentTestFailed())
             return;
         const int theirs = other.exitCode();
-        QVERIFY2(mine == 0 || mine == 2, qPrintable(QString::number(mine)));
-        if (expected >= 0)
-            QCOMPARE(mine, expected);
+        QVERIFY2(mine == Result::Done || mine == Result::ChangedElsewhere,
+                 qPrintable(QString::number(int(mine))));
+        if (expected)
+            QCOMPARE(mine, *expected);
         else
-            qInfo(mine == 0 ? "this delete went through" : "the other process's went through");
-        QCOMPARE(theirs, mine == 0 ? 20 : 0); // their delete's result, their add done
-        QCOMPARE(captions(), mine == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
+            qInfo(mine == Result::Done ? "this delete went through"
+                                       : "the other process's went through");
+        // Their delete's result and whether their add failed, as one status.
+        QCOMPARE(theirs, mine == Result::Done ? int(Result::ChangedElsewhere) * 10 : 0);
+        QCOMPARE(captions(),
+                 mine == Result::Done ? QStringList() : QStringList{"Record Was Not Updated"});
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 1);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "new item"), 1);
         checkFilesAfterRace();
@@ -798,14 +829,14 @@ private slots:
                 p.finished ? QStringLiteral(" finished") : QString());
         });
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Done);
         // Two addresses and an EXTERN01 record come first, then the item's
         // 2,501 files, then two pages with a file each.
         QCOMPARE(reports,
                  (QStringList{"NETFILES 1000", "NETFILES 2000", "WEBPAGES 2508 finished"}));
         reports.clear();
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Done);
         QCOMPARE(reports, QStringList());
     }
 
@@ -817,10 +848,10 @@ private slots:
         KeyedFile& f = *viewer.file(QStringLiteral("NETADDR"));
         m_opener->open(f);
         QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
-        QCOMPARE(integrity.deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(integrity.deleteRecord(QStringLiteral("NETADDR")), Result::Done);
         QCOMPARE(countWhere(viewer, "EMAIL", "EMA:NETADDR_ID", "A1"), 0);
         QVERIFY(!Relations::parentRule(QStringLiteral("EMCATEG"), Edition::Viewer));
-        QCOMPARE(integrity.deleteRecord(QStringLiteral("EMCATEG")), 1);
+        QCOMPARE(integrity.deleteRecord(QStringLiteral("EMCATEG")), Result::Failed);
         m_opener->close(f);
     }
 
@@ -868,7 +899,7 @@ private slots:
 
         // The write.
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen stalled"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 1);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Failed);
         QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
 
         // The open, by a second station of this process; the first goes on
@@ -905,7 +936,7 @@ private slots:
         QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
         m_integrity->saveKey(QStringLiteral("NETADDR"));
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen again"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Done);
         m_opener->close(item);
     }
 
@@ -951,7 +982,7 @@ private slots:
         items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("News"));
         if (!testsOnServer())
             resume();
-        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Failed));
+        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")).result, Result::Failed);
         QCOMPARE(captions(), QStringList{"Record Insert Error"});
         QCOMPARE(m_presenter->shown()[0].text,
                  QStringLiteral("The category \"News\" no longer exists: pick another."));
@@ -967,7 +998,7 @@ private slots:
         items.buffer().clear();
         items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("Z1"));
         items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Press"));
-        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Done));
+        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")).result, Result::Done);
         m_opener->close(items);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "Z1"), 1);
     }
