@@ -24,13 +24,13 @@ const QString importCaption = QStringLiteral("Import Browser Bookmarks");
 const QString exportCaption = QStringLiteral("Export Browser Bookmarks");
 const QString bookmarkFilter = QStringLiteral("Bookmark Files (*.html)|*.html;*.htm|All Files|*.*");
 
-QString fileError(int code, const QString& text)
+QString fileError(ErrorCode code, const QString& text)
 {
     if (code == FileLocked)
         return QStringLiteral("The catalogue's files are in use at another station.|Please try "
                               "again in a moment.");
     return QStringLiteral("The catalogue's files could not be read or written (error %1).|%2")
-        .arg(code)
+        .arg(codeNumber(code))
         .arg(text);
 }
 
@@ -148,7 +148,7 @@ void BookmarkImportWindow::readFile()
     for (KeyedFile* f : {items, categories, keyTerms})
         m_uses.push_back(std::make_unique<CountedUse>(m_opener, *f));
     m_work = std::make_unique<BookmarkImport>(*items, *categories, *keyTerms);
-    if (const int rc = m_work->load(list))
+    if (const ErrorCode rc = m_work->load(list); rc != NoError)
         return endWith(fileError(rc, m_work->errorText()), MessageIcon::Warning);
     const BookmarkSurvey& s = m_work->survey();
     m_survey->setText(QStringLiteral("%1\n\nFolders: %2\nLinks: %3\nAlready in the catalogue: "
@@ -184,7 +184,7 @@ void BookmarkImportWindow::startImport()
     m_work->setDuplicates(m_update->isChecked() ? BookmarkDuplicates::Update
                           : m_add->isChecked()  ? BookmarkDuplicates::Add
                                                 : BookmarkDuplicates::Skip);
-    if (const int rc = m_work->begin()) {
+    if (const ErrorCode rc = m_work->begin(); rc != NoError) {
         ask::message(importCaption, fileError(rc, m_work->errorText()), MessageIcon::Warning);
         return;
     }
@@ -200,7 +200,7 @@ void BookmarkImportWindow::runStep()
     if (more)
         return;
     m_stepper->stop();
-    if (m_work->error() || m_work->commit())
+    if (m_work->error() != NoError || m_work->commit() != NoError)
         return endWith(QStringLiteral("Nothing was imported.|") +
                            fileError(m_work->error(), m_work->errorText()),
                        MessageIcon::Warning);
@@ -241,7 +241,7 @@ void BookmarkExportWindow::run()
         return;
     }
     bookmarks::ExportFolder root;
-    int rc = NoError;
+    ErrorCode rc = NoError;
     int scripts = 0;
     {
         DataContext& data = context().data();
@@ -250,10 +250,10 @@ void BookmarkExportWindow::run()
         KeyedFile* pages = data.file(QStringLiteral("WEBPAGES"));
         CountedUse a(m_opener, *items), b(m_opener, *categories), c(m_opener, *pages);
         rc = exportCatalogue(*items, *categories, *pages, root, &scripts);
-        if (rc)
+        if (rc != NoError)
             ask::message(exportCaption, fileError(rc, items->errorText()), MessageIcon::Warning);
     }
-    if (!rc) {
+    if (rc == NoError) {
         QSaveFile out(*chosen);
         const bool written = out.open(QIODevice::WriteOnly) &&
                              out.write(bookmarks::write(root)) >= 0 && out.commit();

@@ -44,21 +44,22 @@ bool stopped(const std::atomic<bool>* stop, QString* why)
 
 // Copies every record of source into the empty target, as stored; copied is
 // told every so many records how many are done.
-int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::atomic<bool>* stop,
-                const std::function<void(qint64)>& copied)
+CatalogueMove::Result copyRecords(KeyedFile& source, KeyedFile& target, QString* why,
+                                  const std::atomic<bool>* stop,
+                                  const std::function<void(qint64)>& copied)
 {
     auto failed = [&](KeyedFile& f) {
         *why = f.name() + QStringLiteral(": ") + f.errorText();
-        return f.errorCode() ? f.errorCode() : int(FileSystemError);
+        return CatalogueMove::Result(f.errorCode() != NoError ? f.errorCode() : FileSystemError);
     };
     if (target.stream() != NoError)
         return failed(target);
     source.setPhysical();
-    int rc;
+    ErrorCode rc;
     qint64 count = 0;
     while ((rc = source.next()) == NoError) {
         if (stopped(stop, why))
-            return CatalogueMove::Stopped;
+            return CatalogueMove::Result::stopped();
         if (++count % 1000 == 0)
             copied(count);
         target.buffer() = source.buffer();
@@ -67,13 +68,13 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::a
     }
     if (rc != RecordNotAvailable)
         return failed(source);
-    return target.flush() == NoError ? int(NoError) : failed(target);
+    return target.flush() == NoError ? CatalogueMove::Result(NoError) : failed(target);
 }
 
 } // namespace
 
-int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why,
-                            const std::atomic<bool>* stop)
+CatalogueMove::Result CatalogueMove::toServer(const QString& folder, const Progress& progress,
+                                              QString* why, const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -104,7 +105,7 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
             progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
         KeyedFile source(*d, inFolder(folder, *d), KeyedFile::Store::Files);
         KeyedFile target(*d, stagingName(*d));
-        int rc = source.open();
+        Result rc = source.open();
         if (rc != NoError) {
             *why = source.name() + QStringLiteral(": ") + source.errorText();
         } else if ((rc = target.create()) != NoError || (rc = target.open()) != NoError) {
@@ -130,19 +131,19 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
     }
     if (stopped(stop, why)) {
         discard();
-        return Stopped;
+        return Result::stopped();
     }
     // The reports go with the catalogue, into its table of reports.
     if (const QString reports = QDir(folder).filePath(QStringLiteral("REPORTS"));
         QFileInfo::exists(reports)) {
-        if (int rc = importReports(reports, why); rc != NoError) {
+        if (ErrorCode rc = importReports(reports, why); rc != NoError) {
             discard();
             return rc;
         }
     }
     // Every file takes its place at once (on the server, in one transaction).
     KeyedFile staged(*files.front(), stagingName(*files.front()));
-    if (int rc = staged.store().renameAll(names, why); rc != NoError) {
+    if (ErrorCode rc = staged.store().renameAll(names, why); rc != NoError) {
         discard();
         return rc;
     }
@@ -151,8 +152,8 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
     return NoError;
 }
 
-int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why,
-                            const std::atomic<bool>* stop)
+CatalogueMove::Result CatalogueMove::toFolder(const QString& folder, const Progress& progress,
+                                              QString* why, const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -183,10 +184,10 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
             progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
         if (stopped(stop, why)) {
             QDir(staging).removeRecursively();
-            return Stopped;
+            return Result::stopped();
         }
         KeyedFile source(*d);
-        if (int rc = source.copyTo(inFolder(staging, *d)); rc != NoError) {
+        if (ErrorCode rc = source.copyTo(inFolder(staging, *d)); rc != NoError) {
             *why = source.name() + QStringLiteral(": ") + source.errorText();
             QDir(staging).removeRecursively();
             return rc;
@@ -209,7 +210,7 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
     QDir(staging).removeRecursively();
     // The reports of the server's catalogue, beside the files as a folder
     // keeps them.
-    if (int rc = exportReports(QDir(folder).filePath(QStringLiteral("REPORTS")), why);
+    if (ErrorCode rc = exportReports(QDir(folder).filePath(QStringLiteral("REPORTS")), why);
         rc != NoError)
         return rc;
     if (progress)

@@ -42,9 +42,9 @@ int CountedOpen::usage(const QString& label) const
     return it == m_usage.end() ? 0 : it->second;
 }
 
-int CountedOpen::openHandle(KeyedFile& file)
+ErrorCode CountedOpen::openHandle(KeyedFile& file)
 {
-    const int rc = file.open(SharedReadWrite);
+    const ErrorCode rc = file.open(SharedReadWrite);
     // A store that keeps its keys whole itself has nothing to probe.
     if (rc != NoError || file.store().keepsKeysWhole())
         return rc;
@@ -141,19 +141,19 @@ void CountedOpen::repair(KeyedFile& file)
         KeyedFile::reportConversion({KeyConversionProgress::Started, name, 0});
         KeyedFile::reportConversion({KeyConversionProgress::BuildingKeys, name, 0});
     }
-    const int rebuilt = rebuild(file, &failed);
+    const ErrorCode rebuilt = rebuild(file, &failed);
     if (indexed)
         KeyedFile::reportConversion({KeyConversionProgress::Finished, name, 100});
     if (rebuilt != NoError)
         m_messages.show(Message::KeyRebuildError, name, {}, failed);
 }
 
-int CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
+ErrorCode CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
 {
     std::lock_guard lock(m_mutex);
     const QString path = file.path();
     bool replaced = false;
-    const int rc = rebuildKeys(file, failed, &replaced);
+    const ErrorCode rc = rebuildKeys(file, failed, &replaced);
     if (replaced) {
         // Other handles of this process still read the file that was
         // replaced: they start again on the rebuilt one.
@@ -206,7 +206,7 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
         return openHandle(file) == NoError;
     };
 
-    int rc = openHandle(file);
+    ErrorCode rc = openHandle(file);
     if (rc == FileLocked && m_lockedGivesUp) {
         // The caller has its own answer to a lock (an operation's
         // Message::TransactionFramingError).
@@ -277,13 +277,13 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     m_messages.halt(QStringLiteral("Disk Error"));
 }
 
-int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
+ErrorCode CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
 {
     if (replaced)
         *replaced = false;
     const int mode = file.openMode() ? file.openMode() : int(SharedReadWrite);
     if (!file.isOpen()) {
-        const int rc = file.open(mode);
+        const ErrorCode rc = file.open(mode);
         if (rc != NoError && rc != KeysMustBeRebuilt) {
             if (error)
                 *error = ErrorState(rc, file.errorText());
@@ -292,7 +292,7 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     }
     // In place first: every index dropped and made again in one transaction,
     // so that a rebuild cut off leaves the keys as they were.
-    int err = file.build();
+    ErrorCode err = file.build();
     if (file.store().keepsKeysWhole()) {
         if (err != NoError && error)
             *error = ErrorState(err, file.errorText(), 0, file.errorText());
@@ -318,7 +318,7 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     ErrorState e = file.store().rebuildFromRecords();
     if (e.code == NoError && replaced)
         *replaced = true;
-    const int reopened = file.open(mode);
+    const ErrorCode reopened = file.open(mode);
     if (e.code == NoError && reopened != NoError)
         e = ErrorState(reopened, file.errorText());
     if (error)

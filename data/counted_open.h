@@ -50,7 +50,7 @@ public:
     // Closes every handle the counted open holds (when the program ends).
     void closeAll();
 
-    // The repair path of a file in which a read or write met damage (46): a
+    // The repair path of a file in which a read or write met damage (KeysMustBeRebuilt): a
     // table whose records do not all read is left untouched (Message::FileAccessError, the
     // program ends with "Disk Error"); damaged keys are rebuilt once the user
     // agrees (Message::InvalidKey; Message::KeyRebuildError when the rebuild fails). Returns with
@@ -59,18 +59,19 @@ public:
     // Rebuilds the keys of a file whose records read (rebuildKeys), and starts
     // the process's other handles of it again on the rebuilt file. NoError or
     // the error of the rebuild (failed tells it).
-    int rebuild(KeyedFile& file, ErrorState* failed = nullptr);
+    ErrorCode rebuild(KeyedFile& file, ErrorState* failed = nullptr);
 
     // Rebuilds every key of the file through ordinary statements: in place,
     // every index dropped and made again in one transaction; where damaged
     // index pages cannot be dropped, in a copy made from the records that then
     // replaces the file in one rename (*replaced is set). A rebuild cut off or
     // failed leaves the file as it was. NoError or the error of the rebuild.
-    static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr, bool* replaced = nullptr);
+    static ErrorCode rebuildKeys(KeyedFile& file, ErrorState* error = nullptr,
+                                 bool* replaced = nullptr);
 
 private:
     bool openCounted(KeyedFile& file, ErrorState* locked);
-    int openHandle(KeyedFile& file);
+    ErrorCode openHandle(KeyedFile& file);
     ErrorState errorOf(const KeyedFile& file) const;
 
     StandardMessages& m_messages;

@@ -100,14 +100,14 @@ void Integrity::fail(KeyedFile& file, Message message)
 {
     // The snapshot is taken before the rollback, so that the message names
     // the first error and not the rollback's result.
-    m_messages.takeSnapshot(
-        ErrorState(file.errorCode(), file.errorText(), file.errorCode(), file.errorText()));
+    m_messages.takeSnapshot(ErrorState(file.errorCode(), file.errorText(),
+                                       codeNumber(file.errorCode()), file.errorText()));
     if (m_transaction)
         m_transaction->rollback();
     m_messages.show(message, file.name());
 }
 
-bool Integrity::readFailed(KeyedFile& child, int rc)
+bool Integrity::readFailed(KeyedFile& child, ErrorCode rc)
 {
     if (rc == NoError || rc == RecordNotAvailable)
         return false;
@@ -136,7 +136,7 @@ bool Integrity::seekChildren(KeyedFile& child, const Relation& r, const QString&
     // A plain seek from the value: the loops stop at the first child that
     // holds another value, so the sequence needs no restriction of its own
     // (and a range seek stays fast however many children share the value).
-    const int rc = child.setFromBuffer(QString::fromLatin1(r.childKey));
+    const ErrorCode rc = child.setFromBuffer(QString::fromLatin1(r.childKey));
     return !readFailed(child, rc);
 }
 
@@ -147,7 +147,7 @@ bool Integrity::restrictCheck(const Relation& r, const QString& value)
         return true;
     if (!seekChildren(child, r, value))
         return false;
-    const int rc = child.next();
+    const ErrorCode rc = child.next();
     if (readFailed(child, rc))
         return false;
     if (rc == NoError && compareKeyText(textOf(child.buffer(), r.childField), value) == 0) {
@@ -172,7 +172,7 @@ bool Integrity::cascadeDelete(const Relation& r, const QString& value)
     for (;;) {
         if (!seekChildren(child, r, value))
             return false;
-        const int rc = child.next();
+        const ErrorCode rc = child.next();
         if (readFailed(child, rc))
             return false;
         if (rc != NoError || compareKeyText(textOf(child.buffer(), r.childField), value) != 0)
@@ -253,7 +253,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
         for (;;) {
             if (!seekChildren(child, r, oldValue))
                 return false;
-            const int rc = child.next();
+            const ErrorCode rc = child.next();
             if (readFailed(child, rc))
                 return false;
             if (rc != NoError || !holdsOld())
@@ -269,7 +269,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
     if (!seekChildren(child, r, oldValue))
         return false;
     for (;;) {
-        const int rc = child.next();
+        const ErrorCode rc = child.next();
         if (readFailed(child, rc))
             return false;
         if (rc != NoError || !holdsOld())
@@ -409,13 +409,13 @@ Integrity::Result Integrity::deleteRecord(const QString& parentLabel)
     // changed by another station since fails this write with 89. It stores the
     // record as it stands; the record is then deleted or the write rolled back.
     auto changeCheck = [&] {
-        const int rc = parent->put();
+        const ErrorCode rc = parent->put();
         if (rc != NoError && rc != ChangedByOther && rc != RecordNotAvailable)
             fail(*parent, Message::DeleteOperationError);
         return rc;
     };
 
-    const int read = parent->reget(saved);
+    const ErrorCode read = parent->reget(saved);
     if (read != NoError && read != RecordNotAvailable) {
         fail(*parent, Message::RecordRetrievalError);
         return Result::Failed;
@@ -426,7 +426,7 @@ Integrity::Result Integrity::deleteRecord(const QString& parentLabel)
     // The same ID with other key values: changed since (the watch tells), or
     // deleted and added again.
     if (!sameKeys(shown, parent->buffer(), false)) {
-        const int rc = changeCheck();
+        const ErrorCode rc = changeCheck();
         return rc == NoError || rc == ChangedByOther || rc == RecordNotAvailable
                    ? notShown(rc == ChangedByOther)
                    : Result::Failed;
@@ -435,7 +435,7 @@ Integrity::Result Integrity::deleteRecord(const QString& parentLabel)
         tx.rollback();
         return Result::Failed;
     }
-    if (const int rc = changeCheck(); rc != NoError)
+    if (const ErrorCode rc = changeCheck(); rc != NoError)
         return rc == ChangedByOther || rc == RecordNotAvailable ? notShown(true) : Result::Failed;
     if (parent->remove() != NoError) {
         fail(*parent, Message::DeleteOperationError);
@@ -465,7 +465,7 @@ Integrity::Result Integrity::updateRecord(const QString& parentLabel, bool fromF
 
     const Position saved = parent->position();
     if (parent->put() != NoError) {
-        const int code = parent->errorCode();
+        const ErrorCode code = parent->errorCode();
         m_messages.takeSnapshot(ErrorState(code, parent->errorText()));
         tx.rollback();
         if (code == RecordNotAvailable)
@@ -529,7 +529,7 @@ const KeyDecl* linkingKey(const FileDecl& parent, const char* parentField)
 } // namespace
 
 // The file's own add: Done, or NotAdded with its code.
-Integrity::AddResult added(int code)
+Integrity::AddResult added(ErrorCode code)
 {
     return code == NoError ? Integrity::AddResult(Integrity::Result::Done)
                            : Integrity::AddResult(Integrity::Result::NotAdded, ErrorCode(code));
@@ -576,7 +576,7 @@ Integrity::AddResult Integrity::addRecord(const QString& label)
         // the transaction's lock keeps the parent as it is read until the add
         // commits.
         KeyedFile parent(shared.decl(), shared.name());
-        int found = parent.open(ReadOnly | DenyNone);
+        ErrorCode found = parent.open(ReadOnly | DenyNone);
         if (found == NoError) {
             parent.buffer().setValue(QString::fromLatin1(r->parentField), value);
             found = parent.get(QLatin1String(key->label));
@@ -597,7 +597,7 @@ Integrity::AddResult Integrity::addRecord(const QString& label)
         return Result::Failed;
     }
     file->buffer() = record;
-    if (const int rc = file->add(); rc != NoError) {
+    if (const ErrorCode rc = file->add(); rc != NoError) {
         op.tx.rollback();
         return added(rc);
     }

@@ -89,7 +89,7 @@ private:
     bool clearLinks(const Relation& r, const QString& value);
     bool cascadeChange(const Relation& r, const QString& oldValue, const QString& newValue);
     bool seekChildren(KeyedFile& child, const Relation& r, const QString& value);
-    bool readFailed(KeyedFile& child, int rc);
+    bool readFailed(KeyedFile& child, ErrorCode rc);
     void fail(KeyedFile& file, Message message);
     void refreshKeySave(KeyedFile& child);
     int keySaveSlot(const QString& parent) const;

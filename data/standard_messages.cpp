@@ -204,16 +204,16 @@ QString formatError(const ErrorState& e)
 {
     if (e.code == FileSystemError) {
         const QString text = e.driverText.isEmpty() ? e.text : e.driverText;
-        const int code = e.driverCode != 0 ? e.driverCode : e.code;
+        const int code = e.driverCode != 0 ? e.driverCode : codeNumber(e.code);
         return text + QStringLiteral(" (") + QString::number(code) + u')';
     }
     const QString text = e.text.isEmpty() ? errorCodeText(e.code) : e.text;
-    return text + QStringLiteral(" (") + QString::number(e.code) + u')';
+    return text + QStringLiteral(" (") + QString::number(codeNumber(e.code)) + u')';
 }
 
 } // namespace
 
-QString errorCodeText(int code)
+QString errorCodeText(ErrorCode code)
 {
     switch (code) {
     case NoError:
@@ -265,7 +265,7 @@ void StandardMessages::clearSnapshot()
     m_hasSnapshot = false;
 }
 
-int StandardMessages::effectiveCode(const ErrorState& current) const
+ErrorCode StandardMessages::effectiveCode(const ErrorState& current) const
 {
     return m_hasSnapshot ? m_snapshot.code : current.code;
 }
@@ -286,7 +286,7 @@ MessageRequest StandardMessages::compose(Message id, const QString& text1, const
     request.icon = m->icon;
     request.buttons = m->buttons;
     request.defaultButton = m->defaultButton;
-    const int code = effectiveCode(current);
+    const ErrorCode code = effectiveCode(current);
     const bool changed = !m->changedPieces.empty() && (code == NoError || code == ChangedByOther);
     for (const MessagePiece& p : changed ? m->changedPieces : m->pieces) {
         switch (p.kind) {

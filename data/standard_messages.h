@@ -15,7 +15,7 @@
 namespace koral {
 
 // A short text for a code, for errors that come without a text of their own.
-QString errorCodeText(int code);
+QString errorCodeText(ErrorCode code);
 
 enum class PieceKind
 {
@@ -100,7 +100,7 @@ public:
     // text and code; at most 150 characters.
     QString errorText(const ErrorState& current) const;
     // The code the message judges by (snapshot first).
-    int effectiveCode(const ErrorState& current) const;
+    ErrorCode effectiveCode(const ErrorState& current) const;
 
     // Builds the message without showing it.
     MessageRequest compose(Message id, const QString& t1 = {}, const QString& t2 = {},

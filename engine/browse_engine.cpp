@@ -336,7 +336,7 @@ void BrowseEngine::message(Message id, const QString& text, const ErrorState& er
     m_opener.messages().show(id, text, {}, error);
 }
 
-void BrowseEngine::failRead(int error)
+void BrowseEngine::failRead(ErrorCode error)
 {
     if (m_failed)
         return;
@@ -440,7 +440,7 @@ void BrowseEngine::fill(Direction direction, int count)
     const int visible = std::max(1, m_list.visibleRows());
     bool repaired = false;
     while (m_itemsToFill > 0 && m_view && !m_failed) {
-        const int err = direction == Forward ? m_view->next() : m_view->previous();
+        const ErrorCode err = direction == Forward ? m_view->next() : m_view->previous();
         if (err == RecordNotAvailable) {
             if (activeSort().range)
                 setValueOf(resolve(activeSort().range->boundField),
@@ -706,7 +706,7 @@ void BrowseEngine::buildStepTable(bool mayReuse)
         }
     }
     const RecordBuffer saved = m_file->buffer();
-    int err = NoError;
+    ErrorCode err = NoError;
     QString high, low;
     for (bool repaired = false;; repaired = true) {
         m_view->set();
@@ -1080,7 +1080,7 @@ void BrowseEngine::detailCompleted(int sort, const QString& text)
     }
     // The record the value finds in its own order is shown in the active
     // one; past the last value, the last record of the active order.
-    int rc = m_file->setFromBuffer(target.key);
+    ErrorCode rc = m_file->setFromBuffer(target.key);
     if (rc == NoError)
         rc = m_file->next();
     if (rc != NoError && m_file->set(activeSort().key) == NoError)

@@ -324,7 +324,7 @@ private:
     void publish();
     void takeToolbar();
     void updateStatus();
-    void failRead(int error);
+    void failRead(ErrorCode error);
     void message(Message id, const QString& text, const ErrorState& error);
     void bindNames();
     QCoro::Task<> update(int request);

@@ -326,7 +326,7 @@ void FormEngine::fillDropLists()
         if (!d.filter.isEmpty() && !view.setFilter(d.filter, &m_bindings, &filterError))
             m_opener.messages().show(Message::ViewOpenError, {}, {},
                                      ErrorState(NoError, filterError));
-        int rc = NoError;
+        ErrorCode rc = NoError;
         for (bool repaired = false;; repaired = true) {
             entries.clear();
             rc = view.set();
@@ -349,7 +349,7 @@ void FormEngine::fillDropLists()
                 break;
             m_opener.repair(*f); // the list met damage: read it again once repaired
         }
-        const int readError = f->errorCode();
+        const ErrorCode readError = f->errorCode();
         const QString name = f->name();
         f->buffer() = kept;
         if (rc != RecordNotAvailable) {
@@ -722,7 +722,7 @@ Integrity::Result FormEngine::writeChange()
         return Integrity(m_context, m_opener).updateRecord(m_decl.file, true);
     // A file no other file refers to is written as it is, still watched.
     const Position at = m_file->position();
-    const int rc = m_file->put();
+    const ErrorCode rc = m_file->put();
     if (rc == NoError)
         return Integrity::Result::Done;
     if (rc == RecordNotAvailable)
@@ -743,7 +743,7 @@ Integrity::Result FormEngine::removeRecord()
 {
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
-    const int rc = m_file->remove();
+    const ErrorCode rc = m_file->remove();
     if (rc == ChangedByOther) {
         m_opener.messages().show(Message::ChangedElsewhere);
         return Integrity::Result::ChangedElsewhere;

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
             return 4;
         f->buffer().setValue(item ? QStringLiteral("NET:TITLE") : QStringLiteral("WEB1:TITLE"),
                              args.value(5));
-        const int rc = f->put();
+        const ErrorCode rc = f->put();
         f->close();
         return rc == NoError ? 0 : 5;
     }

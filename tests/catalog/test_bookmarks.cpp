@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace koral;
 using namespace koral::bookmarks;
@@ -66,7 +66,7 @@ struct Catalogue
     QStringList itemRows() const
     {
         QStringList out;
-        int rc = items->set(QStringLiteral("NET:NetAddrIDKey"));
+        ErrorCode rc = items->set(QStringLiteral("NET:NetAddrIDKey"));
         while (rc == NoError && (rc = items->next()) == NoError) {
             const RecordBuffer& b = items->buffer();
             QStringList r;
@@ -82,7 +82,7 @@ struct Catalogue
     static QStringList names(KeyedFile* file, const char* key, const char* field)
     {
         QStringList out;
-        int rc = file->set(QString::fromLatin1(key));
+        ErrorCode rc = file->set(QString::fromLatin1(key));
         while (rc == NoError && (rc = file->next()) == NoError)
             out << file->buffer().value(QString::fromLatin1(field)).toString();
         return out;
@@ -101,7 +101,7 @@ struct Catalogue
         b.setValue(QStringLiteral("NET:TYPE"), type);
         b.setValue(QStringLiteral("NET:DATE_ENTERED"), clock::today()); // as the form does
         b.setValue(QStringLiteral("NET:DATE_UPDATED"), clock::today());
-        QCOMPARE(items->add(), int(NoError));
+        QCOMPARE(items->add(), NoError);
     }
 
     // Imports the whole list at once; the summary, or nothing on an error.
@@ -109,12 +109,12 @@ struct Catalogue
                                           BookmarkDuplicates d = BookmarkDuplicates::Skip)
     {
         BookmarkImport work(*items, *categories, *keyTerms);
-        if (work.load(list) || work.begin())
+        if (work.load(list) != NoError || work.begin() != NoError)
             return std::nullopt;
         work.setDuplicates(d);
         while (work.step(100)) {
         }
-        if (work.error() || work.commit())
+        if (work.error() != NoError || work.commit() != NoError)
             return std::nullopt;
         return work.summary();
     }
@@ -359,7 +359,7 @@ private slots:
             "<DT><A HREF=\"https://a.example/\" ADD_DATE=\"1700000000\">A again</A>\n"
             "</DL><p></DL><p>";
         BookmarkImport survey(*c.items, *c.categories, *c.keyTerms);
-        QCOMPARE(survey.load(parsed(file)), int(NoError));
+        QCOMPARE(survey.load(parsed(file)), NoError);
         QCOMPARE(survey.survey().inCatalogue, 2);
         const auto s = c.import(parsed(file), BookmarkDuplicates(policy));
         QVERIFY(s);
@@ -381,11 +381,11 @@ private slots:
         QCOMPARE(work.load(parsed("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A "
                                   "HREF=http://1.example>1</A><DT><A "
                                   "HREF=http://2.example>2</A></DL>")),
-                 int(NoError));
-        QCOMPARE(work.begin(), int(NoError));
+                 NoError);
+        QCOMPARE(work.begin(), NoError);
         while (work.step(10)) {
         }
-        QCOMPARE(work.commit(), int(NoError));
+        QCOMPARE(work.commit(), NoError);
         const QStringList rows = c.itemRows();
         QCOMPARE(rows.size(), 3);
         QVERIFY(rows[0].startsWith(QStringLiteral("web0000001|1|")));
@@ -404,8 +404,8 @@ private slots:
                                    "TAGS=\"k%1\">L%1</A></DL>")
                         .arg(i);
         BookmarkImport work(*c.items, *c.categories, *c.keyTerms);
-        QCOMPARE(work.load(parsed(html.toUtf8())), int(NoError));
-        QCOMPARE(work.begin(), int(NoError));
+        QCOMPARE(work.load(parsed(html.toUtf8())), NoError);
+        QCOMPARE(work.begin(), NoError);
         QVERIFY(work.step(20));
         QCOMPARE(work.done(), 20);
         work.cancel();
@@ -644,9 +644,9 @@ private slots:
         p.setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("I1"));
         p.setValue(QStringLiteral("WEB1:TITLE"), QStringLiteral("Episodes"));
         p.setValue(QStringLiteral("WEB1:URL"), QStringLiteral("https://t.example/episodes"));
-        QCOMPARE(c.pages->add(), int(NoError));
+        QCOMPARE(c.pages->add(), NoError);
         ExportFolder root;
-        QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), int(NoError));
+        QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), NoError);
         const QString html = QString::fromUtf8(write(root));
         QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n")));
         QVERIFY(html.contains(QStringLiteral("charset=UTF-8")));
@@ -678,16 +678,16 @@ private slots:
             RecordBuffer& w = c.categories->buffer();
             w.clear();
             w.setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Empty <one>"));
-            QCOMPARE(c.categories->add(), int(NoError));
+            QCOMPARE(c.categories->add(), NoError);
             ExportFolder root;
-            QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), int(NoError));
+            QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), NoError);
             exported = write(root);
             items = c.itemRows();
             categories = c.categoryNames();
             keyTerms = c.keyTermNames();
         }
         for (const char* f : {"NETADDR", "WEBTYPES", "KEYTERMS", "WEBPAGES"})
-            QCOMPARE(env.data->file(QString::fromLatin1(f))->removeFile(), int(NoError));
+            QCOMPARE(env.data->file(QString::fromLatin1(f))->removeFile(), NoError);
         Catalogue empty(env);
         QCOMPARE(empty.itemRows(), QStringList{});
         const auto s = empty.import(parsed(exported));
@@ -810,7 +810,7 @@ private slots:
             p.setValue(QStringLiteral("WEB1:WEBPAGE_ID"), QStringLiteral("P1"));
             p.setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("I1"));
             p.setValue(QStringLiteral("WEB1:URL"), QStringLiteral("java\tscript:alert(3)"));
-            QCOMPARE(c.pages->add(), int(NoError));
+            QCOMPARE(c.pages->add(), NoError);
         }
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("out.html"));

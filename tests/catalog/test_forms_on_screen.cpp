@@ -188,7 +188,7 @@ private slots:
     // A delete asks and deletes; no form window is ever shown.
     void deleteShowsNoForm()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         BrowseWindow* list = files.startList("BROWSEWEBTYPES", 1);
         QVERIFY(list);
         QStringList seen;
@@ -213,7 +213,7 @@ private slots:
     // delete is not offered again on a version the user has not seen.
     void deleteAfterAnotherStationChanged()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         BrowseWindow* list = files.startList("BROWSEWEBTYPES", 1);
         QVERIFY(list);
         files.presenter.onShow = [&](const MessageRequest& m) {
@@ -244,7 +244,7 @@ private slots:
     void anotherStationChanged()
     {
         QFETCH(bool, recall);
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         FormWindow* form = openCategories("Change", 1);
         QVERIFY(form);
         QVERIFY(active(form));
@@ -305,7 +305,7 @@ private slots:
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TITLE", "Title"},
                             {"NET:SHORT_DESCRIPTION", "Short"}}),
-                 0);
+                 NoError);
         BrowseWindow* list = files.startList("BROWSENETADDR", 1);
         QVERIFY(list);
         list->button("Change")->click();
@@ -331,11 +331,11 @@ private slots:
         {
             DataContext other(Edition::Full);
             KeyedFile* f = other.file(QStringLiteral("NETADDR"));
-            QCOMPARE(f->open(), int(NoError));
+            QCOMPARE(f->open(), NoError);
             f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A1"));
-            QCOMPARE(f->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+            QCOMPARE(f->get(QStringLiteral("NET:NetAddrIDKey")), NoError);
             f->buffer().setValue(field, QStringLiteral("theirs"));
-            QCOMPARE(f->put(), int(NoError));
+            QCOMPARE(f->put(), NoError);
         }
         form->okButton()->click();
         QTRY_COMPARE(files.captions(), QStringList{"Record Was Not Updated"});
@@ -355,9 +355,10 @@ private slots:
     // carries on from the other station's name.
     void renameAfterAnotherStationRenamed()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         QCOMPARE(
-            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}), 0);
+            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}),
+            NoError);
         FormWindow* form = openCategories("Change", 1);
         QVERIFY(form);
         memo(form, 1)->setPlainText("mine");
@@ -388,7 +389,7 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QString, stored);
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         FormWindow* form = openCategories("Change", 1);
         QVERIFY(form);
         memo(form, 1)->setPlainText("mine");
@@ -427,7 +428,7 @@ private slots:
     // its whole text.
     void tileAndCascadeCutNoText()
     {
-        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), 0);
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), NoError);
         Frame frame;
         frame.useWindowServices(*files.services);
         frame.show();
@@ -454,7 +455,7 @@ private slots:
     // The fields on every tab move and grow with the window.
     void tabPageFieldsGrowWithTheWindow()
     {
-        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), 0);
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), NoError);
         BrowseWindow* terms = files.startList("BROWSEKEYTERMS", 1);
         QVERIFY(terms);
         terms->button("Change")->click();

@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     f.watch();
     f.buffer().clear();
     f.buffer().setValue(field, args.value(4));
-    if (f.get(QLatin1String(f.decl().keys[0].label)) != 0)
+    if (f.get(QLatin1String(f.decl().keys[0].label)) != NoError)
         return 3;
     integrity.saveKey(label);
     if (koral::ServerStore::active())

@@ -90,17 +90,17 @@ private slots:
                                     {"NET:TITLE", QStringLiteral("Titel Ärger %1").arg(i)},
                                     {"NET:URL", QStringLiteral("https://example.org/%1").arg(i)},
                                     {"NET:USERDEF07", QStringLiteral("12.5")}}),
-                         0);
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+                         NoError);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
             QCOMPARE(
                 addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:NETADDR_ID", "A1"}}),
-                0);
+                NoError);
             // A gap in the rows, which the copies keep.
             KeyedFile& items = *ctx.file(QStringLiteral("NETADDR"));
-            QCOMPARE(items.open(), 0);
+            QCOMPARE(items.open(), NoError);
             items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A7"));
-            QCOMPARE(items.get(QStringLiteral("NetAddrIDKey")), 0);
-            QCOMPARE(items.remove(), 0);
+            QCOMPARE(items.get(QStringLiteral("NetAddrIDKey")), NoError);
+            QCOMPARE(items.remove(), NoError);
             items.close();
         }
         QDir::setCurrent(QDir(a).absoluteFilePath(QStringLiteral("..")));
@@ -116,7 +116,7 @@ private slots:
         QVERIFY(std::is_sorted(percents.begin(), percents.end()));
         QCOMPARE(dumpAll({}, true), original);
         // A server that holds a catalogue is never overwritten.
-        QCOMPARE(CatalogueMove::toServer(a, {}, &why), int(FileSystemError));
+        QCOMPARE(CatalogueMove::toServer(a, {}, &why), FileSystemError);
         QVERIFY(why.contains(QLatin1String("already")));
         QCOMPARE(dumpAll({}, true), original);
 
@@ -124,17 +124,17 @@ private slots:
         // intact, and the records that follow the copy get rows of their own.
         QVERIFY2(CatalogueMove::toFolder(b, progress, &why) == NoError, qPrintable(why));
         QCOMPARE(dumpAll(b, false), original);
-        QCOMPARE(CatalogueMove::toFolder(b, {}, &why), int(FileSystemError));
+        QCOMPARE(CatalogueMove::toFolder(b, {}, &why), FileSystemError);
         ServerStore::useFiles();
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")),
                         QDir(b).absoluteFilePath(QStringLiteral("NETADDR")));
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.open(), NoError);
         items.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("TITEL ÄRGER 12"));
-        QCOMPARE(items.get(QStringLiteral("TitleKey")), 0);
+        QCOMPARE(items.get(QStringLiteral("TitleKey")), NoError);
         QCOMPARE(items.buffer().value(QStringLiteral("NET:NETADDR_ID")).toString(),
                  QStringLiteral("A12"));
         items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("NEW"));
-        QCOMPARE(items.add(), 0);
+        QCOMPARE(items.add(), NoError);
         QVERIFY(items.currentRow() > 300);
     }
 
@@ -148,16 +148,16 @@ private slots:
         QDir::setCurrent(a);
         {
             DataContext ctx(Edition::Full);
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         }
         QDir::setCurrent(QDir(a).absoluteFilePath(QStringLiteral("..")));
         QVERIFY(useFreshServerDatabase());
         const std::atomic<bool> stop{true};
         QString why;
-        QCOMPARE(CatalogueMove::toServer(a, {}, &why, &stop), CatalogueMove::Stopped);
+        QCOMPARE(CatalogueMove::toServer(a, {}, &why, &stop), CatalogueMove::Result::stopped());
         QVERIFY(dumpAll({}, true).isEmpty());
         QVERIFY2(CatalogueMove::toServer(a, {}, &why) == NoError, qPrintable(why));
-        QCOMPARE(CatalogueMove::toFolder(b, {}, &why, &stop), CatalogueMove::Stopped);
+        QCOMPARE(CatalogueMove::toFolder(b, {}, &why, &stop), CatalogueMove::Result::stopped());
         QCOMPARE(QDir(b).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
     }

@@ -21,15 +21,15 @@ namespace {
 void fillTerms(int count)
 {
     KeyedFile f(termsFile());
-    QCOMPARE(f.create(), 0);
-    QCOMPARE(f.open(), 0);
+    QCOMPARE(f.create(), NoError);
+    QCOMPARE(f.open(), NoError);
     f.stream();
     for (int i = 0; i < count; ++i) {
         f.buffer().clear();
         f.buffer().setText(0, QStringLiteral("term %1").arg(i, 6, 10, QLatin1Char('0')));
         f.buffer().setLong(1, (i * 7919) % 1000);
         f.buffer().setMemo(0, QStringLiteral("note %1").arg(i));
-        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.add(), NoError);
     }
     f.flush();
     f.close();
@@ -42,7 +42,7 @@ QList<int> countThroughKeys(KeyedFile& f)
     for (const KeyDecl& k : f.decl().keys) {
         int n = 0;
         f.set(QLatin1String(k.label));
-        while (f.next() == 0)
+        while (f.next() == NoError)
             ++n;
         counts << n;
     }
@@ -59,12 +59,12 @@ QByteArray fileHash(const QString& path)
 
 // Reads a key's sequence until it ends or fails: the records read and the
 // code it stopped with.
-std::pair<int, int> readUntilStop(KeyedFile& f, const QString& key)
+std::pair<int, ErrorCode> readUntilStop(KeyedFile& f, const QString& key)
 {
     f.set(key);
     int n = 0;
-    int rc;
-    while ((rc = f.next()) == 0)
+    ErrorCode rc;
+    while ((rc = f.next()) == NoError)
         ++n;
     return {n, rc};
 }
@@ -216,7 +216,7 @@ private slots:
         for (const QString& term : foreignRows ? foreign : QStringList()) {
             f.buffer().clear();
             f.buffer().setText(0, term.toUpper());
-            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
             QCOMPARE(f.buffer().text(0), term);
         }
         opener.close(f);
@@ -275,7 +275,7 @@ private slots:
         QFETCH(QString, halt);
         if (foreignLayout) {
             KeyedFile other(termsOtherLayout());
-            QCOMPARE(other.create(), 0);
+            QCOMPARE(other.create(), NoError);
         } else {
             QFile junk(KeyedFile::pathFor(QStringLiteral("TERMS")));
             QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -342,7 +342,7 @@ private slots:
             const auto [read, stop] = readUntilStop(f, keysOnly ? QStringLiteral("WEIGHTKEY")
                                                                 : QStringLiteral("TermKey"));
             QVERIFY2(read < 3000, "the damage was not read");
-            QCOMPARE(stop, int(KeysMustBeRebuilt));
+            QCOMPARE(stop, KeysMustBeRebuilt);
             QVERIFY(KeyedFile::damageNoted(path));
             opener.repair(f);
         };
@@ -379,15 +379,15 @@ private slots:
         opener.open(f);
         f.set(QStringLiteral("TermKey"));
         for (int i = 0; i < 1500; ++i)
-            QCOMPARE(f.next(), 0);
+            QCOMPARE(f.next(), NoError);
         QVERIFY(damagePage(path, pageOf(path, QStringLiteral("WEIGHTKEY"), false)));
         // Every weight lands in the damaged index when it is changed.
-        int rc = 0;
-        for (int i = 0; i < 200 && rc == 0; ++i) {
+        ErrorCode rc = NoError;
+        for (int i = 0; i < 200 && rc == NoError; ++i) {
             f.buffer().setLong(1, (i * 37) % 1000);
             rc = f.put();
         }
-        QCOMPARE(rc, int(KeysMustBeRebuilt));
+        QCOMPARE(rc, KeysMustBeRebuilt);
         KeyedFile other(termsFile()); // another window opens the file
         presenter.setNextAnswer(ButtonYes);
         opener.open(other);
@@ -537,7 +537,7 @@ private slots:
         QCOMPARE(open(), QStringList{});
         for (int i = 0; i < 50; ++i)
             QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("type %1").arg(i)}}),
-                     0);
+                     NoError);
         if (testsOnServer()) {
             QCOMPARE(serverValue(QStringLiteral("WEBTYPES"), sql), 0);
         } else {
@@ -549,7 +549,7 @@ private slots:
         QCOMPARE(storeValue(QStringLiteral("WEBTYPES"), QStringLiteral("SELECT count(*) FROM "
                                                                        "\"WEBTYPES\"")),
                  50);
-        QCOMPARE(f.open(), int(LayoutDiffers));
+        QCOMPARE(f.open(), LayoutDiffers);
     }
 
     // A file another process keeps locked past the first wait: "Recover=10"

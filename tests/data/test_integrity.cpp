@@ -27,37 +27,46 @@ const char* const catalogueFiles[] = {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFIL
 // addresses and an EXTERN01 record; an item B1 beside it; an unallocated file.
 void fillCatalogue(DataContext& ctx)
 {
-    QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
-    QCOMPARE(addRecord(ctx, "KEYTERMS", {{"KEY:KEYTERM", "physics"}}), 0);
+    QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
+    QCOMPARE(addRecord(ctx, "KEYTERMS", {{"KEY:KEYTERM", "physics"}}), NoError);
     QCOMPARE(
         addRecord(ctx, "NETADDR",
                   {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}, {"NET:KEYTERM", "physics"}}),
-        0);
-    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "NEWS"}}), 0);
+        NoError);
+    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "NEWS"}}), NoError);
     QCOMPARE(
         addRecord(
             ctx, "WEBPAGES",
             {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:NETADDR_ID", "A1"}, {"WEB1:KEYTERM", "Physics"}}),
-        0);
-    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}}), 0);
-    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "Q1"}, {"WEB1:NETADDR_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:WEBPAGE_ID", "P1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F2"}, {"NET1:WEBPAGE_ID", "P2"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F3"}, {"NET1:NETADDR_ID", "A1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F4"}, {"NET1:NETADDR_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F5"}, {"NET1:WEBPAGE_ID", "Q1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F6"}}), 0);
-    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E1"}, {"EMA:NETADDR_ID", "A1"}}), 0);
+        NoError);
+    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "Q1"}, {"WEB1:NETADDR_ID", "B1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:WEBPAGE_ID", "P1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F2"}, {"NET1:WEBPAGE_ID", "P2"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F3"}, {"NET1:NETADDR_ID", "A1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F4"}, {"NET1:NETADDR_ID", "B1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F5"}, {"NET1:WEBPAGE_ID", "Q1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F6"}}), NoError);
+    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E1"}, {"EMA:NETADDR_ID", "A1"}}), NoError);
     QCOMPARE(
         addRecord(
             ctx, "EMAIL",
             {{"EMA:EMAIL_ID", "E2"}, {"EMA:NETADDR_ID", "A1"}, {"EMA:MAIL_PATH", "mailer.exe"}}),
-        0);
-    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E3"}, {"EMA:NETADDR_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X1"}, {"EXT:INTERNET_ID", "A1"}}), 0);
-    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X2"}, {"EXT:INTERNET_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "MAILAPP", {{"MAI:MAIL_PATH", "mailer.exe"}}), 0);
-    QCOMPARE(addRecord(ctx, "NOTES", {{"NOT:NOTE_ID", "N1"}}), 0);
+        NoError);
+    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E3"}, {"EMA:NETADDR_ID", "B1"}}), NoError);
+    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X1"}, {"EXT:INTERNET_ID", "A1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X2"}, {"EXT:INTERNET_ID", "B1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "MAILAPP", {{"MAI:MAIL_PATH", "mailer.exe"}}), NoError);
+    QCOMPARE(addRecord(ctx, "NOTES", {{"NOT:NOTE_ID", "N1"}}), NoError);
 }
 
 QMap<QString, int> counts(DataContext& ctx)
@@ -70,12 +79,12 @@ QMap<QString, int> counts(DataContext& ctx)
 
 // Adds n records in one batch, with IDs "G0", "G1" ... in idField and value
 // in field; 0 or the first error.
-int addMany(DataContext& ctx, const char* label, int n, const char* idField, const char* field,
-            const QString& value)
+ErrorCode addMany(DataContext& ctx, const char* label, int n, const char* idField,
+                  const char* field, const QString& value)
 {
     KeyedFile& f = *ctx.file(QString::fromLatin1(label));
-    int rc = f.open();
-    for (int i = 0; i < n && rc == 0; ++i) {
+    ErrorCode rc = f.open();
+    for (int i = 0; i < n && rc == NoError; ++i) {
         if (i == 0)
             f.stream();
         f.buffer().clear();
@@ -83,7 +92,7 @@ int addMany(DataContext& ctx, const char* label, int n, const char* idField, con
         f.buffer().setValue(QString::fromLatin1(field), value);
         rc = f.add();
     }
-    if (rc == 0)
+    if (rc == NoError)
         rc = f.flush();
     f.close();
     return rc;
@@ -210,7 +219,7 @@ class TestIntegrity : public QObject
         KeyedFile& f = *m_ctx->file(QString::fromLatin1(label));
         m_opener->open(f);
         f.watch();
-        [&] { QCOMPARE(getByPrimary(f, field, value), 0); }();
+        [&] { QCOMPARE(getByPrimary(f, field, value), NoError); }();
         m_integrity->saveKey(QString::fromLatin1(label));
         return f;
     }
@@ -354,11 +363,11 @@ private slots:
         QFETCH(Result, result);
         QFETCH(QString, namedFile);
         if (category != u"News")
-            QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", category}}), 0);
+            QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", category}}), NoError);
         if (!extWebType.isEmpty())
             QCOMPARE(addRecord(*m_ctx, "EXTERN01",
                                {{"EXT:EXTERN01_ID", "X9"}, {"EXT:WEB_TYPE", extWebType}}),
-                     0);
+                     NoError);
         openAt("WEBTYPES", "WEB:TYPE", category);
         QCOMPARE(m_integrity->deleteRecord(QStringLiteral("WEBTYPES")), result);
         QCOMPARE(countWhere(*m_ctx, "WEBTYPES", "WEB:TYPE", category),
@@ -390,7 +399,7 @@ private slots:
             QCOMPARE(
                 addRecord(*m_ctx, "EXTERN01",
                           {{"EXT:EXTERN01_ID", "X3"}, {"EXT:MAIL_APPLICATION_PATH", "MAILER.EXE"}}),
-                0);
+                NoError);
         const QMap<QString, int> before = counts(*m_ctx);
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
         const Result result = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
@@ -421,9 +430,9 @@ private slots:
             addRecord(
                 *m_ctx, "NETFILES",
                 {{"NET1:NETFILE_ID", "G1"}, {"NET1:NOTE_ID", "N1"}, {"NET1:NETADDR_ID", "B1"}}),
-            0);
+            NoError);
         QCOMPARE(addRecord(*m_ctx, "NETFILES", {{"NET1:NETFILE_ID", "G2"}, {"NET1:NOTE_ID", "n1"}}),
-                 0);
+                 NoError);
         const int files = countWhere(*m_ctx, "NETFILES");
         openAt("NOTES", "NOT:NOTE_ID", QStringLiteral("N1"));
         QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NOTES")), Result::Done);
@@ -486,11 +495,11 @@ private slots:
         QCOMPARE(
             addRecord(*m_ctx, "EXTERN01",
                       {{"EXT:EXTERN01_ID", "X4"}, {"EXT:MAIL_APPLICATION_PATH", "mailer.exe"}}),
-            0);
+            NoError);
         QCOMPARE(
             addRecord(*m_ctx, "EXTERN01",
                       {{"EXT:EXTERN01_ID", "X5"}, {"EXT:MAIL_APPLICATION_PATH", "Mailer.exe"}}),
-            0);
+            NoError);
         const QByteArray label = parent.toLatin1();
         KeyedFile& f = openAt(label.constData(), keyField.toLatin1().constData(), oldValue);
         f.buffer().setValue(keyField, newValue);
@@ -519,7 +528,7 @@ private slots:
         KeyedFile& item = *itemWindow.file(QStringLiteral("NETADDR"));
         m_opener->open(item);
         item.watch();
-        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
+        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), NoError);
         itemIntegrity.saveKey(QStringLiteral("NETADDR"));
 
         KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
@@ -540,7 +549,7 @@ private slots:
     {
         QCOMPARE(
             addRecord(*m_ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X7"}, {"EXT:WEB_TYPE", "news"}}),
-            0);
+            NoError);
         KeyedFile& f = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
         const QString longName = QString(45, u'n');
         f.buffer().setValue(QStringLiteral("WEB:TYPE"), longName);
@@ -700,7 +709,7 @@ private slots:
     {
         QFETCH(int, order);
         QFETCH(Expected, expected); // the save's result
-        QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), 0);
+        QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), NoError);
         const int items = countWhere(*m_ctx, "NETADDR");
         QProcess other;
         QVERIFY(startHelper(
@@ -822,7 +831,8 @@ private slots:
     // reports nothing.
     void longCascadeReportsProgress()
     {
-        QCOMPARE(addMany(*m_ctx, "NETFILES", 2500, "NET1:NETFILE_ID", "NET1:NETADDR_ID", "A1"), 0);
+        QCOMPARE(addMany(*m_ctx, "NETFILES", 2500, "NET1:NETFILE_ID", "NET1:NETADDR_ID", "A1"),
+                 NoError);
         QStringList reports;
         m_integrity->setProgress([&](const CascadeProgress& p) {
             reports << QStringLiteral("%1 %2%3").arg(p.file).arg(p.done).arg(
@@ -847,7 +857,7 @@ private slots:
         Integrity integrity(viewer, *m_opener);
         KeyedFile& f = *viewer.file(QStringLiteral("NETADDR"));
         m_opener->open(f);
-        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), NoError);
         QCOMPARE(integrity.deleteRecord(QStringLiteral("NETADDR")), Result::Done);
         QCOMPARE(countWhere(viewer, "EMAIL", "EMA:NETADDR_ID", "A1"), 0);
         QVERIFY(!Relations::parentRule(QStringLiteral("EMCATEG"), Edition::Viewer));
@@ -893,8 +903,8 @@ private slots:
         });
 
         // The read.
-        const int read = getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1"));
-        QCOMPARE(read, readable ? int(NoError) : int(FileLocked));
+        const ErrorCode read = getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1"));
+        QCOMPARE(read, readable ? NoError : FileLocked);
         QVERIFY(!KeyedFile::damageNoted(item.path()));
 
         // The write.
@@ -933,7 +943,7 @@ private slots:
         QCOMPARE(countWhere(*m_ctx, "WEBPAGES"), 1);
         QCOMPARE(failingCheck(), QStringList());
         // This station's work goes on: the item reads and saves.
-        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
+        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), NoError);
         m_integrity->saveKey(QStringLiteral("NETADDR"));
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen again"));
         QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Done);
@@ -949,7 +959,7 @@ private slots:
     {
         QCOMPARE(
             addMany(*m_ctx, "NETADDR", 50, "NET:NETADDR_ID", "NET:TYPE", QStringLiteral("News")),
-            0);
+            NoError);
         // The form that adds holds its file open.
         KeyedFile& items = *m_ctx->file(QStringLiteral("NETADDR"));
         m_opener->open(items);
@@ -1011,8 +1021,8 @@ private slots:
         {
             KeyedFile& pages = *m_ctx->file(QStringLiteral("WEBPAGES"));
             KeyedFile& files = *m_ctx->file(QStringLiteral("NETFILES"));
-            QCOMPARE(pages.open(), 0);
-            QCOMPARE(files.open(), 0);
+            QCOMPARE(pages.open(), NoError);
+            QCOMPARE(files.open(), NoError);
             pages.stream();
             files.stream();
             for (int p = 0; p < 1000; ++p) {
@@ -1020,13 +1030,13 @@ private slots:
                 pages.buffer().clear();
                 pages.buffer().setValue(QStringLiteral("WEB1:WEBPAGE_ID"), page);
                 pages.buffer().setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("A1"));
-                QCOMPARE(pages.add(), 0);
+                QCOMPARE(pages.add(), NoError);
                 for (int n = 0; n < 5; ++n) {
                     files.buffer().clear();
                     files.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
                                             QStringLiteral("KF%1").arg(n));
                     files.buffer().setValue(QStringLiteral("NET1:WEBPAGE_ID"), page);
-                    QCOMPARE(files.add(), 0);
+                    QCOMPARE(files.add(), NoError);
                 }
             }
             pages.flush();

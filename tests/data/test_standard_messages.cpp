@@ -1,9 +1,38 @@
+#include "data/catalogue_move.h"
 #include "data/error_codes.h"
+#include "data/integrity.h"
 #include "data/standard_messages.h"
 
 #include <QTest>
+#include <type_traits>
 
 using namespace koral;
+
+// Each family of results is a type of its own: a file's error code, an
+// integrity result, a message and a catalogue copy's result are never taken
+// for one another, nor for a number, unless the code says so. Mixing them
+// does not compile.
+template <typename A, typename B>
+concept Comparable = requires(const A& a, const B& b)
+{
+    a == b;
+};
+template <typename A, typename B>
+constexpr bool apart = !std::is_convertible_v<A, B> && !std::is_convertible_v<B, A> &&
+                       !Comparable<A, B> && !Comparable<B, A>;
+static_assert(Comparable<ErrorCode, ErrorCode> && Comparable<Integrity::Result, Integrity::Result>);
+static_assert(apart<ErrorCode, int>);
+static_assert(apart<ErrorCode, Integrity::Result>);
+static_assert(apart<ErrorCode, Message>);
+static_assert(apart<Integrity::Result, int>);
+static_assert(apart<Integrity::Result, Message>);
+static_assert(apart<Message, int>);
+static_assert(apart<CatalogueMove::Result, int>);
+static_assert(apart<CatalogueMove::Result, Integrity::Result>);
+// A copy's result holds a file's error code, but a stop is none of them.
+static_assert(std::is_convertible_v<ErrorCode, CatalogueMove::Result>);
+static_assert(!std::is_convertible_v<CatalogueMove::Result, ErrorCode>);
+static_assert(!std::is_constructible_v<ErrorState, int>);
 
 Q_DECLARE_METATYPE(koral::ErrorState)
 Q_DECLARE_METATYPE(koral::Message)

@@ -32,7 +32,7 @@ struct AddingForm : FormCaller
     {
         if (request == 1) {
             file->buffer().setValue(QStringLiteral("WEB:TYPE"), name);
-            co_return FormResult{file->add() == 0 ? 1 : 2, 0};
+            co_return FormResult{file->add() == NoError ? 1 : 2, 0};
         }
         co_return FormResult{2, 0};
     }
@@ -97,13 +97,13 @@ class TestBrowseListControl : public QObject
     {
         KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
         f.removeFile();
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         f.stream();
         for (int i = 1; i <= records; ++i) {
             f.buffer().clear();
             f.buffer().setValue(QStringLiteral("WEB:TYPE"), cat(i));
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         f.flush();
     }

@@ -305,9 +305,9 @@ ErrorState rebuildByCopy(const QString& path, const FileDecl& decl)
         ErrorState failed(int rc) const
         {
             const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-            const int code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
-                                 ? int(FileLocked)
-                                 : int(FileSystemError);
+            const ErrorCode code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                                       ? FileLocked
+                                       : FileSystemError;
             return ErrorState(code, text, rc, text);
         }
     };
