@@ -1,13 +1,13 @@
 #pragma once
 // Bookmark files in and out of the catalogue. An import maps each link to an
 // item (folder path to category, first tag to key term, further tags to the
-// first user-defined text) in one transaction over the items, categories and
-// key terms; it runs in steps so that a window can show its progress and
-// cancel it, and leaves nothing behind when cancelled or failed. An export
-// writes categories as folders, items as links and an item's web pages in a
-// sub-folder named after it.
+// first user-defined text, a keyword to the second) in one transaction over the items, categories
+// and key terms; it runs in steps so that a window can show its progress and cancel it, and leaves
+// nothing behind when cancelled or failed. An export writes categories as folders, items as links
+// and an item's web pages in a sub-folder named after it.
 
 #include "catalog/bookmark_file.h"
+#include "catalog/web_address.h"
 #include "data/keyed_file.h"
 
 #include <memory>
@@ -42,11 +42,6 @@ struct BookmarkSummary
     int categoriesCreated = 0;
     int keyTermsCreated = 0;
 };
-
-// An address the catalogue takes: a scheme ("https:", "ftp:", "file:"...),
-// at most as long as the item's address holds, no control characters, and
-// none of the schemes that run code or name a browser's own queries.
-bool usableAddress(const QString& url);
 
 // An address that runs code when a browser opens it (javascript:, data:,
 // vbscript:, in any case), as a browser reads it.

@@ -33,9 +33,14 @@ PACKAGES=(
   appstream
   desktop-file-utils
   poppler-utils
+  firefox-esr
+  chromium
+  chromium-driver
+  python3-selenium
   pandoc
   postgresql
   libpq-dev
+  openbox
 )
 
 missing=()
