@@ -113,6 +113,18 @@ private:
     int m_recoverSeconds = 0;
     bool m_timeoutRaised = false; // the connection waits longer for locks (send())
     bool m_streaming = false;
+    // A whole-file copy within the batch: its rows go to the server as one
+    // COPY, gathered in m_copyData; a refusal stays for the rest of the batch.
+    struct Failure
+    {
+        ErrorCode error = NoError;
+        QString text;
+        int driverCode = 0;
+        QByteArray state;
+    };
+    bool m_copyOpen = false;
+    QByteArray m_copyData;
+    Failure m_copyFailure;
     bool m_keysPending = false;
     bool m_searchMissing = false; // a file from before the search, opened for reading
 
@@ -169,6 +181,10 @@ private:
     ErrorCode rebuildIndexes(bool refill);
     ErrorCode addSearch();
     ErrorCode endBatch(ErrorCode err);
+    QByteArray copyColumns() const;
+    ErrorCode copyRow(qint64 row, qint64 change);
+    ErrorCode sendCopy(bool end);
+    ErrorCode endCopy();
     ErrorCode fillRows(bool keys, bool search, bool progress);
     ErrorCode readMark(int* folding, bool* sealed);
     QByteArray markSql(bool sealed) const;
