@@ -40,14 +40,14 @@ CatalogueMoveWindow::CatalogueMoveWindow(const QString& title, QWidget* parent)
     connect(m_stop, &QPushButton::clicked, this, &CatalogueMoveWindow::requestStop);
 }
 
-int CatalogueMoveWindow::run(const Copy& copy, QString* why)
+CatalogueMove::Result CatalogueMoveWindow::run(const Copy& copy, QString* why)
 {
     m_running = true;
     m_stopRequested = false;
     showProgress(tr("Starting..."), 0);
     show();
     QEventLoop loop;
-    int rc = FileSystemError;
+    CatalogueMove::Result rc = FileSystemError;
     QString text;
     std::thread worker([&] {
         // Progress reaches the window through its own thread's event queue,
@@ -119,14 +119,14 @@ bool copied(const QString& caption, const CatalogueMoveWindow::Copy& copy, const
             const Status& status, const std::function<void()>& ended = {})
 {
     QString why;
-    int rc;
+    CatalogueMove::Result rc = NoError;
     {
         CatalogueMoveWindow window(caption, QApplication::activeWindow());
         rc = window.run(copy, &why);
     }
     if (ended)
         ended();
-    if (rc == CatalogueMove::Stopped) {
+    if (rc.isStopped()) {
         status(QStringLiteral("The copy was stopped: nothing was copied to %1").arg(target));
         return false;
     }
@@ -290,7 +290,7 @@ std::optional<QString> reportsFolder(const QString& caption, const Status& statu
 
 // The reports moved between the server and the folder the user chooses, the
 // outcome told in the status bar or, when they could not be, in a message.
-void moveReports(const char* captionText, int (*move)(const QString&, QString*),
+void moveReports(const char* captionText, ErrorCode (*move)(const QString&, QString*),
                  const QString& failed, const QString& done, const Status& status)
 {
     const QString caption = QString::fromLatin1(captionText);

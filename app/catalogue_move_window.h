@@ -30,14 +30,14 @@ public:
 
     // The copy the window follows: it reports through progress and stops
     // cleanly once *stop is set.
-    using Copy = std::function<int(const CatalogueMove::Progress& progress, QString* why,
-                                   const std::atomic<bool>* stop)>;
+    using Copy = std::function<CatalogueMove::Result(const CatalogueMove::Progress& progress,
+                                                     QString* why, const std::atomic<bool>* stop)>;
 
     explicit CatalogueMoveWindow(const QString& title, QWidget* parent = nullptr);
 
     // Shows the window, runs copy on a thread of its own until it ends,
     // closes the window and gives the copy's result.
-    int run(const Copy& copy, QString* why);
+    CatalogueMove::Result run(const Copy& copy, QString* why);
 
     QString fileText() const;
     int percent() const;

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         counts.mailApplications = 5;
         counts.addresses = items / 2;
         const bench::GeneratorResult made = bench::generateCatalogue(counts);
-        if (made.error)
+        if (made.error != NoError)
             qFatal("generating failed: %s", qPrintable(made.errorText));
         QFile(marker).open(QIODevice::WriteOnly);
         std::printf("generated %lld records\n", made.records);

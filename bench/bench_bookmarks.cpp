@@ -63,11 +63,11 @@ int main(int argc, char** argv)
                 qFatal("the file did not parse");
             parseMs.push_back(t.nsecsElapsed() / 1e6);
             BookmarkImport work(f.items, f.categories, f.keyTerms);
-            if (work.load(list) || work.begin())
+            if (work.load(list) != NoError || work.begin() != NoError)
                 qFatal("import did not start");
             while (work.step(250)) {
             }
-            if (work.error() || work.commit())
+            if (work.error() != NoError || work.commit() != NoError)
                 qFatal("import failed: %s", qPrintable(work.errorText()));
             importMs.push_back(t.nsecsElapsed() / 1e6);
             if (f.items.records() != Links || f.categories.records() != Links / 100 ||
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             Transaction tr;
-            if (tr.logout(2, {&f.items}))
+            if (tr.logout(2, {&f.items}) != NoError)
                 qFatal("no transaction");
             RecordBuffer& b = f.items.buffer();
             for (int i = 0; i < Links; ++i) {
@@ -95,10 +95,10 @@ int main(int argc, char** argv)
                 b.setValue(QStringLiteral("NET:USERDEF01"), QStringLiteral("second,third"));
                 b.setValue(QStringLiteral("NET:SHORT_DESCRIPTION"),
                            QStringLiteral("Description of link ") + n);
-                if (f.items.add())
+                if (f.items.add() != NoError)
                     qFatal("add failed");
             }
-            if (tr.commit())
+            if (tr.commit() != NoError)
                 qFatal("commit failed");
             floorMs.push_back(t.nsecsElapsed() / 1e6);
             if (f.items.records() != Links)

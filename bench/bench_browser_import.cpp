@@ -155,11 +155,11 @@ template <class Read> double importOnce(Read read, const Expected& expected, con
     if (!read(list) || list.links.size() != Links)
         qFatal("%s: the source did not read whole", side);
     BookmarkImport work(f.items, f.categories, f.keyTerms);
-    if (work.load(list) || work.begin())
+    if (work.load(list) != NoError || work.begin() != NoError)
         qFatal("%s: the import did not start", side);
     while (work.step(250)) {
     }
-    if (work.error() || work.commit())
+    if (work.error() != NoError || work.commit() != NoError)
         qFatal("%s: the import failed: %s", side, qPrintable(work.errorText()));
     const double ms = t.nsecsElapsed() / 1e6;
     if (f.items.records() != Links || f.categories.records() != expected.categories ||

@@ -62,7 +62,7 @@ int childOpen(bool keyed, int items)
         check(f.isOpen() && presenter.shown().isEmpty(), "counted open");
         f.buffer().clear();
         f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
-        check(f.get(QStringLiteral("NetAddrIDKey")) == 0, "the record by its key");
+        check(f.get(QStringLiteral("NetAddrIDKey")) == NoError, "the record by its key");
         std::printf("%.4f\n", double(ns) / 1e6);
         opener.close(f);
         return 0;

@@ -6,8 +6,8 @@
 
 #include "data/dictionary.h"
 #include "data/key_collation.h"
-#include "data/store/sqlite/sqlite_functions.h"
 #include "data/keyed_file.h"
+#include "data/store/sqlite/sqlite_functions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -138,7 +138,7 @@ Outcome readDirect(sqlite3_stmt* s)
 Outcome readOurs(KeyedFile& f, int count, bool forward = true)
 {
     Outcome o;
-    for (int i = 0; i < count && (forward ? f.next() : f.previous()) == 0; ++i) {
+    for (int i = 0; i < count && (forward ? f.next() : f.previous()) == NoError; ++i) {
         ++o.rows;
         o.last = f.currentRow();
     }
@@ -214,7 +214,7 @@ void earlierLayoutSizes(const FileDecl& decl, const QString& current)
     QElapsedTimer t;
     t.start();
     KeyedFile earlier(decl, name);
-    const int rc = earlier.open();
+    const ErrorCode rc = earlier.open();
     const double seconds = t.nsecsElapsed() / 1e9;
     const qint64 records = earlier.records();
     earlier.close();
@@ -355,7 +355,7 @@ int main(int argc, char** argv)
     bench::ensureItems(Seed, items);
 
     KeyedFile f(decl);
-    if (f.open() != 0) {
+    if (f.open() != NoError) {
         std::fprintf(stderr, "open: %d %s\n", f.errorCode(), qPrintable(f.errorText()));
         return 1;
     }
@@ -459,7 +459,7 @@ int main(int argc, char** argv)
         "get by NET:NetAddrIDKey", rounds,
         [&](int i) {
             f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), bench::itemId(picks[size_t(i)]));
-            const bool found = f.get(QStringLiteral("NET:NetAddrIDKey")) == 0;
+            const bool found = f.get(QStringLiteral("NET:NetAddrIDKey")) == NoError;
             return Outcome{found ? 1 : 0, found ? f.currentRow() : 0};
         },
         [&](int i) {
@@ -491,7 +491,7 @@ int main(int argc, char** argv)
             f.get(QStringLiteral("NET:NetAddrIDKey"));
             const QString value = QStringLiteral("changed %1").arg(i);
             f.buffer().setValue(QStringLiteral("NET:USERDEF02"), value);
-            return f.put() == 0 ? written(f.currentRow(), value) : Outcome{};
+            return f.put() == NoError ? written(f.currentRow(), value) : Outcome{};
         },
         [&](int i) {
             bindText(byId, 1, keyText(bench::itemId(picks[size_t(i) + 1])));
@@ -533,7 +533,7 @@ int main(int argc, char** argv)
     const qint64 putRow = f.currentRow();
     auto putOurs = [&](const QString& value) {
         f.buffer().setValue(QStringLiteral("NET:USERDEF03"), value);
-        return f.put() == 0;
+        return f.put() == NoError;
     };
     auto putDirect = [&](const QString& value) {
         bindText(oneColumn, 1, value);
@@ -569,7 +569,7 @@ int main(int argc, char** argv)
             bool ok = true;
             for (int k = 0; k < 100; ++k)
                 ok = putOurs(QStringLiteral("ours %1.%2").arg(i).arg(k)) && ok;
-            ok = f.flush() == 0 && ok;
+            ok = f.flush() == NoError && ok;
             return ok ? holds(QStringLiteral("ours %1.99").arg(i)) : Outcome{};
         },
         [&](int i) {

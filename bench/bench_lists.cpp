@@ -378,7 +378,7 @@ void ensureItemWith(const QString& id, int pages, int files)
     KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
     items.open();
     items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
-    if (items.get(QStringLiteral("NET:NetAddrIDKey")) == 0)
+    if (items.get(QStringLiteral("NET:NetAddrIDKey")) == NoError)
         return;
     KeyedFile webPages(*Dictionary::file(QStringLiteral("WEBPAGES")));
     KeyedFile netFiles(*Dictionary::file(QStringLiteral("NETFILES")));

@@ -45,12 +45,12 @@ Tally readView(ReportView& view, const QString& sort, long* growthKb)
     Tally t;
     QString error;
     const long before = bench::residentKb();
-    if (view.openView(sort, {}, &error) != 0) {
+    if (view.openView(sort, {}, &error) != NoError) {
         std::fprintf(stderr, "open view: %s\n", qPrintable(error));
         return t;
     }
     const ExpressionScope& s = view.scope();
-    while (view.nextRecord() == 0) {
+    while (view.nextRecord() == NoError) {
         // What a detail band reads.
         const QString site = s.lookup(QStringLiteral("NET:NETADDR_ID"))->toString();
         const QString file = s.lookup(QStringLiteral("NET1:NETFILE_ID"))->toString();
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         counts.pagesPerItem = 3;
         counts.filesPerPage = 3;
         const bench::GeneratorResult r = bench::generateCatalogue(counts);
-        if (r.error) {
+        if (r.error != NoError) {
             std::fprintf(stderr, "generate: %s\n", qPrintable(r.errorText));
             return 1;
         }

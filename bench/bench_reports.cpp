@@ -16,8 +16,8 @@
 
 #include "data/counted_open.h"
 #include "data/data_context.h"
-#include "data/standard_messages.h"
 #include "data/error_codes.h"
+#include "data/standard_messages.h"
 #include "report/report_data_source.h"
 #include "report/report_file.h"
 #include "report/report_layout.h"
@@ -206,7 +206,7 @@ bool ensureCatalogue(const QString& folder, int items)
     QDir::setCurrent(saved);
     std::printf("generated %s: %lld records in %.1f s\n", qPrintable(folder),
                 static_cast<long long>(r.records), r.seconds);
-    return r.error == 0;
+    return r.error == NoError;
 }
 
 // In a process of its own: the whole report to a PDF and to images, then
@@ -219,7 +219,7 @@ int memoryRun(const QString& folder)
     if (!pages)
         return 1;
     if (writePdf(*pages, QDir::temp().filePath(QStringLiteral("koral-bench-memory.pdf")),
-                 QStringLiteral("bench")) != 0)
+                 QStringLiteral("bench")) != NoError)
         return 1;
     for (int p = 1; p <= pages->pageCount(); ++p)
         renderPageImage(*pages, p, 96);
@@ -292,9 +292,9 @@ int strangerRun(const QString& folder)
             QElapsedTimer t;
             t.start();
             ReportDefinition r;
-            const int rc = readReportFile(path, &r, &error);
+            const ErrorCode rc = readReportFile(path, &r, &error);
             ms.push_back(t.nsecsElapsed() / 1e6);
-            faults += rc == 0 || !error.contains(QLatin1String(f.says));
+            faults += rc == NoError || !error.contains(QLatin1String(f.says));
         }
         std::printf("| %s | %.1f | %.1f | %s |\n", f.name, f.bytes.size() / 1048576.0, median(ms),
                     qPrintable(error.section(QLatin1String(": "), 1)));
@@ -303,15 +303,19 @@ int strangerRun(const QString& folder)
     // The report at the bounds, over a catalogue of one file.
     ReportDefinition heavy;
     QString error;
-    if (parseReportFile(strangerReport(bounded, 1, "pageHeader"), &heavy, &error) != 0) {
+    if (parseReportFile(strangerReport(bounded, 1, "pageHeader"), &heavy, &error) != NoError) {
         std::printf("the report at the bounds is refused: %s\n", qPrintable(error));
         return 1;
     }
     struct OneRecord final : ReportDataSource, ExpressionScope
     {
         int next = 0;
-        int openView(const QString&, const QString&, QString*) override { return next = 0; }
-        int nextRecord() override { return next++ == 0 ? 0 : RecordNotAvailable; }
+        ErrorCode openView(const QString&, const QString&, QString*) override
+        {
+            next = 0;
+            return NoError;
+        }
+        ErrorCode nextRecord() override { return next++ == 0 ? NoError : RecordNotAvailable; }
         void closeView() override {}
         void saveBuffers() override {}
         void restoreFirst() override {}
@@ -345,8 +349,9 @@ int strangerRun(const QString& folder)
         stopped.push_back(closing.nsecsElapsed() / 1e6);
         delete painter;
     }
-    std::printf("\n| page at the bounds, 300 %% | whole page ms | from close to the painter's end ms "
-                "| ratio | rounds | faults |\n|---|---|---|---|---|---|\n");
+    std::printf(
+        "\n| page at the bounds, 300 %% | whole page ms | from close to the painter's end ms "
+        "| ratio | rounds | faults |\n|---|---|---|---|---|---|\n");
     std::printf("| 1,000 wrapped texts in one band | %.1f | %.2f | %.3f | 5 | %d |\n",
                 median(whole), median(stopped), median(stopped) / median(whole), faults);
     return faults ? 1 : 0;
@@ -424,7 +429,7 @@ int main(int argc, char** argv)
                 const auto pages = produce(c, report);
                 int n = 0;
                 if (pages && pdf) {
-                    if (writePdf(*pages, pdfPath, report.name) == 0)
+                    if (writePdf(*pages, pdfPath, report.name) == NoError)
                         n = pages->pageCount();
                 } else if (pages) {
                     for (int p = 1; p <= pages->pageCount(); ++p)

@@ -20,8 +20,8 @@
 #include "data/dictionary.h"
 #include "data/keyed_file.h"
 #include "data/search_index.h"
-#include "data/store/sqlite/sqlite_search_index.h"
 #include "data/server_store.h"
+#include "data/store/sqlite/sqlite_search_index.h"
 #include "tests/data/server_fixture.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ void ensureItemsWithNotes(int items)
 {
     {
         KeyedFile probe(*Dictionary::file(QStringLiteral("NETADDR")));
-        if (probe.open() == 0 && probe.records() == items)
+        if (probe.open() == NoError && probe.records() == items)
             return;
     }
     std::printf("generating %d items with notes of %d words...\n", items, NoteWords);
@@ -154,7 +154,7 @@ void writeOverhead(int batchRounds, int batch, int singles)
     for (WriteSide* s : {&indexed, &plain}) {
         s->file = std::make_unique<KeyedFile>(s->decl, QString::fromLatin1(s->decl.table));
         QFile::remove(s->file->path());
-        if (s->file->create() != 0 || s->file->open() != 0) {
+        if (s->file->create() != NoError || s->file->open() != NoError) {
             std::printf("cannot make %s: %s\n", s->decl.table, qPrintable(s->file->errorText()));
             return;
         }
@@ -191,10 +191,10 @@ void writeOverhead(int batchRounds, int batch, int singles)
                 f.stream();
                 for (int i = 0; i < batch; ++i) {
                     fill(f, s->next++, QStringLiteral("first"));
-                    if (f.add() != 0)
+                    if (f.add() != NoError)
                         return false;
                 }
-                return f.flush() == 0;
+                return f.flush() == NoError;
             });
             ok = ok && timed(s->put, [&] {
                      f.stream();
@@ -202,18 +202,18 @@ void writeOverhead(int batchRounds, int batch, int singles)
                          f.buffer().clear();
                          f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"),
                                              QStringLiteral("W%1").arg(i));
-                         if (f.get(QStringLiteral("NetAddrIDKey")) != 0)
+                         if (f.get(QStringLiteral("NetAddrIDKey")) != NoError)
                              return false;
                          fill(f, i, QStringLiteral("second"));
-                         if (f.put() != 0)
+                         if (f.put() != NoError)
                              return false;
                      }
-                     return f.flush() == 0;
+                     return f.flush() == NoError;
                  });
             ok = ok && timed(s->single, [&] {
                      for (int i = 0; i < singles; ++i) {
                          fill(f, s->next++, QStringLiteral("single"));
-                         if (f.add() != 0)
+                         if (f.add() != NoError)
                              return false;
                      }
                      return true;
@@ -312,7 +312,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
-        if (f.open() != 0) {
+        if (f.open() != NoError) {
             std::printf("cannot open NETADDR: %s\n", qPrintable(f.errorText()));
             return 1;
         }

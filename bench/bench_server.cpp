@@ -81,7 +81,7 @@ std::vector<double> compare(const char* what, int rounds,
 Outcome readOurs(KeyedFile& f, int count, bool forward = true)
 {
     Outcome o;
-    for (int i = 0; i < count && (forward ? f.next() : f.previous()) == 0; ++i) {
+    for (int i = 0; i < count && (forward ? f.next() : f.previous()) == NoError; ++i) {
         ++o.rows;
         o.last = f.currentRow();
     }

@@ -40,7 +40,7 @@ void check(bool ok, const char* what)
 void fillNetFilesV1(int count)
 {
     KeyedFile f(*Dictionary::upgradeLayout(QStringLiteral("V1_NET1")), QStringLiteral("NETFILES"));
-    check(f.create() == 0 && f.open() == 0, "create v1");
+    check(f.create() == NoError && f.open() == NoError, "create v1");
     f.stream();
     for (int i = 0; i < count; ++i) {
         RecordBuffer& b = f.buffer();
@@ -52,9 +52,9 @@ void fillNetFilesV1(int count)
         b.setLong(6, 80000 + i % 3000);
         b.setText(8, QStringLiteral("/data/files/%1/document-%2.pdf").arg(i % 97).arg(i));
         b.setMemo(0, QStringLiteral("description of file %1").arg(i));
-        check(f.append() == 0, "append v1");
+        check(f.append() == NoError, "append v1");
     }
-    check(f.flush() == 0 && f.build() == 0, "build v1");
+    check(f.flush() == NoError && f.build() == NoError, "build v1");
     f.close();
 }
 
@@ -64,7 +64,7 @@ double directCopy()
 {
     KeyedFile target(*Dictionary::upgradeLayout(QStringLiteral("V2_NET1")),
                      QStringLiteral("direct"));
-    check(target.create() == 0, "create direct");
+    check(target.create() == NoError, "create direct");
     sqlite3* db = nullptr;
     check(sqlite3_open(target.path().toUtf8().constData(), &db) == SQLITE_OK, "open direct");
     registerKeyCollation(db);
@@ -103,8 +103,8 @@ double directCopy()
 void addItems(DataContext& ctx, int items, const QString& type, const QString& other = {})
 {
     KeyedFile& net = *ctx.file(QStringLiteral("NETADDR"));
-    if (net.open() != 0)
-        check(net.create() == 0 && net.open() == 0, "create NETADDR");
+    if (net.open() != NoError)
+        check(net.create() == NoError && net.open() == NoError, "create NETADDR");
     net.stream();
     const int all = other.isEmpty() ? items : 2 * items;
     for (int i = 0; i < all; ++i) {
@@ -112,9 +112,9 @@ void addItems(DataContext& ctx, int items, const QString& type, const QString& o
         net.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I%1").arg(i));
         net.buffer().setValue(QStringLiteral("NET:TYPE"), i % 2 && !other.isEmpty() ? other : type);
         net.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("item %1").arg(i));
-        check(net.append() == 0, "append item");
+        check(net.append() == NoError, "append item");
     }
-    check(net.flush() == 0 && net.build() == 0, "build NETADDR");
+    check(net.flush() == NoError && net.build() == NoError, "build NETADDR");
     net.close();
 }
 
@@ -198,14 +198,14 @@ int main(int argc, char** argv)
             pages.buffer().setValue(QStringLiteral("WEB1:WEBPAGE_ID"),
                                     QStringLiteral("P%1").arg(p));
             pages.buffer().setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("I0"));
-            check(pages.add() == 0, "page");
+            check(pages.add() == NoError, "page");
             for (int n = 0; n < 10; ++n) {
                 files.buffer().clear();
                 files.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
                                         QStringLiteral("PF%1").arg(n));
                 files.buffer().setValue(QStringLiteral("NET1:WEBPAGE_ID"),
                                         QStringLiteral("P%1").arg(p));
-                check(files.add() == 0, "file");
+                check(files.add() == NoError, "file");
             }
         }
         pages.flush();
@@ -216,9 +216,10 @@ int main(int argc, char** argv)
         opener.open(net);
         net.buffer().clear();
         net.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I0"));
-        check(net.get(QStringLiteral("NetAddrIDKey")) == 0, "item");
+        check(net.get(QStringLiteral("NetAddrIDKey")) == NoError, "item");
         t.restart();
-        check(integrity.deleteRecord(QStringLiteral("NETADDR")) == 0, "delete");
+        check(integrity.deleteRecord(QStringLiteral("NETADDR")) == Integrity::Result::Done,
+              "delete");
         std::printf("integrity delete of an item with 1000 pages and 10000 files: %.2f s\n",
                     seconds(t));
         opener.close(net);
@@ -238,7 +239,7 @@ int main(int argc, char** argv)
         for (const char* name : {"Name A", "Other"}) {
             types.buffer().clear();
             types.buffer().setValue(QStringLiteral("WEB:TYPE"), QString::fromLatin1(name));
-            check(types.add() == 0, "category");
+            check(types.add() == NoError, "category");
         }
         Integrity integrity(ctx, opener);
         sqlite3* db = nullptr;
@@ -264,11 +265,12 @@ int main(int argc, char** argv)
             types.buffer().clear();
             types.buffer().setValue(QStringLiteral("WEB:TYPE"), from);
             types.watch();
-            check(types.get(QStringLiteral("TypeKEY")) == 0, "get category");
+            check(types.get(QStringLiteral("TypeKEY")) == NoError, "get category");
             integrity.saveKey(QStringLiteral("WEBTYPES"));
             types.buffer().setValue(QStringLiteral("WEB:TYPE"), to);
             t.restart();
-            check(integrity.updateRecord(QStringLiteral("WEBTYPES")) == 0, "rename");
+            check(integrity.updateRecord(QStringLiteral("WEBTYPES")) == Integrity::Result::Done,
+                  "rename");
             return seconds(t);
         };
         // The direct side: one UPDATE of the items' column in one transaction
@@ -299,9 +301,9 @@ int main(int argc, char** argv)
             sqlite3_finalize(stmt);
             types.buffer().clear();
             types.buffer().setValue(QStringLiteral("WEB:TYPE"), from);
-            check(types.get(QStringLiteral("TypeKEY")) == 0, "category for the direct side");
+            check(types.get(QStringLiteral("TypeKEY")) == NoError, "category for the direct side");
             types.buffer().setValue(QStringLiteral("WEB:TYPE"), to);
-            check(types.put() == 0, "category renamed for the direct side");
+            check(types.put() == NoError, "category renamed for the direct side");
             return s;
         };
         // The floor: the same rows in a copy of the file without its word

@@ -40,7 +40,7 @@ struct BookmarkFiles
     {
         for (KeyedFile* f : {&items, &categories, &keyTerms}) {
             f->removeFile();
-            if (f->create() || f->open())
+            if (f->create() != NoError || f->open() != NoError)
                 qFatal("cannot make %s", qPrintable(f->name()));
         }
     }

@@ -75,7 +75,7 @@ public:
     }
     void add()
     {
-        const int err = m_file->add();
+        const ErrorCode err = m_file->add();
         if (err != DuplicateKey)
             check(err);
         ++m_result.records;
@@ -87,9 +87,9 @@ public:
     }
 
 private:
-    void check(int err)
+    void check(ErrorCode err)
     {
-        if (err != 0 && m_result.error == 0) {
+        if (err != NoError && m_result.error == NoError) {
             m_result.error = err;
             m_result.errorText = m_file->errorText();
         }
@@ -300,7 +300,7 @@ void ensureItems(quint32 seed, int items)
 {
     {
         KeyedFile probe(*Dictionary::file(QStringLiteral("NETADDR")));
-        if (probe.open() == 0 && probe.records() == items)
+        if (probe.open() == NoError && probe.records() == items)
             return;
     }
     std::printf("generating %d items...\n", items);

@@ -4,6 +4,8 @@
 // and files per page, and the address book's categories, mail applications
 // and addresses.
 
+#include "data/error_codes.h"
+
 #include <functional>
 #include <QVariant>
 #include <vector>
@@ -33,7 +35,7 @@ struct GeneratorCounts
 
 struct GeneratorResult
 {
-    int error = 0; // the first keyed file error, 0 when all went well
+    ErrorCode error = NoError; // the first keyed file error
     QString errorText;
     qint64 records = 0;
     double seconds = 0;

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
                      static_cast<long long>(total));
     });
     std::fprintf(stderr, "\n");
-    if (r.error) {
+    if (r.error != koral::NoError) {
         std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
         return 1;
     }

@@ -27,7 +27,7 @@ inline QString prepareReportCatalogue(const QTemporaryDir& folder)
     counts.items = 40;
     counts.pagesPerItem = 1;
     counts.filesPerPage = 1;
-    if (const GeneratorResult r = generateCatalogue(counts); r.error)
+    if (const GeneratorResult r = generateCatalogue(counts); r.error != NoError)
         return r.errorText;
     return {};
 }

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (const QString why = bench::prepareReportCatalogue(folder); !why.isEmpty())
         return fail(qPrintable(why));
-    if (installStartingReport(QStringLiteral("REPORTS")))
+    if (installStartingReport(QStringLiteral("REPORTS")) != NoError)
         return fail("cannot write the starting report");
 
     ScriptedAsker asker;

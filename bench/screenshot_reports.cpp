@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     ReportDefinition archived = startingReport();
     archived.name = QStringLiteral("Web sites by category (last year)");
     QDir().mkpath(QStringLiteral("REPORTS/ARCHIVE"));
-    if (installStartingReport(QStringLiteral("REPORTS")) ||
-        writeReportFile(QStringLiteral("REPORTS/ARCHIVE/sites25.krp"), archived))
+    if (installStartingReport(QStringLiteral("REPORTS")) != NoError ||
+        writeReportFile(QStringLiteral("REPORTS/ARCHIVE/sites25.krp"), archived) != NoError)
         return fail("cannot write the reports");
 
     // The questions are answered here: print with the preview, save the PDF there.

@@ -91,11 +91,11 @@ bool giveFilesAPicture()
     if (!image.save(name, "JPG"))
         return false;
     KeyedFile files(*Dictionary::file(QStringLiteral("NETFILES")));
-    if (files.open() != 0 || files.set(QStringLiteral("NET1:NetFileIDKey")) != 0)
+    if (files.open() != NoError || files.set(QStringLiteral("NET1:NetFileIDKey")) != NoError)
         return false;
-    for (int n = 0; n < 3 && files.next() == 0; ++n) {
+    for (int n = 0; n < 3 && files.next() == NoError; ++n) {
         files.buffer().setValue(QStringLiteral("NET1:FILE_NAME"), name);
-        if (files.put() != 0)
+        if (files.put() != NoError)
             return false;
     }
     return true;
@@ -252,7 +252,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no catalogue in %s\n", qPrintable(data));
             return 1;
         }
-    } else if (const bench::GeneratorResult r = bench::generateCatalogue(counts); r.error) {
+    } else if (const bench::GeneratorResult r = bench::generateCatalogue(counts);
+               r.error != NoError) {
         std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
         return 1;
     }

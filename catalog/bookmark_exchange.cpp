@@ -91,14 +91,14 @@ bool BookmarkImport::setPrefix(const QString& prefix)
     return true;
 }
 
-int BookmarkImport::fail(int code, const QString& text)
+ErrorCode BookmarkImport::fail(ErrorCode code, const QString& text)
 {
     m_error = code;
     m_errorText = text;
     return code;
 }
 
-int BookmarkImport::load(const BookmarkList& list)
+ErrorCode BookmarkImport::load(const BookmarkList& list)
 {
     m_list = list;
     m_survey = {};
@@ -109,7 +109,7 @@ int BookmarkImport::load(const BookmarkList& list)
     m_survey.folders = list.folders;
     m_survey.links = int(list.links.size());
 
-    int rc = m_items.setPhysical();
+    ErrorCode rc = m_items.setPhysical();
     while (rc == NoError && (rc = m_items.next()) == NoError) {
         const RecordBuffer& b = m_items.buffer();
         m_ids.insert(keyText(b.value(QStringLiteral("NET:NETADDR_ID")).toString()));
@@ -144,14 +144,14 @@ int BookmarkImport::load(const BookmarkList& list)
     return NoError;
 }
 
-int BookmarkImport::begin()
+ErrorCode BookmarkImport::begin()
 {
     m_summary = {};
     m_next = 0;
-    m_error = 0;
+    m_error = NoError;
     m_errorText.clear();
     m_transaction = std::make_unique<Transaction>();
-    const int rc =
+    const ErrorCode rc =
         m_transaction->logout(TransactionSeconds, {&m_items, &m_categories, &m_keyTerms});
     if (rc != NoError) {
         const QString text = m_transaction->errorText();
@@ -163,7 +163,7 @@ int BookmarkImport::begin()
 
 bool BookmarkImport::step(int count)
 {
-    if (!m_transaction || m_error)
+    if (!m_transaction || m_error != NoError)
         return false;
     for (int i = 0; i < count && m_next < m_list.links.size(); ++i) {
         if (importOne(m_list.links[m_next]) != NoError)
@@ -173,15 +173,16 @@ bool BookmarkImport::step(int count)
     return m_next < m_list.links.size();
 }
 
-int BookmarkImport::commit()
+ErrorCode BookmarkImport::commit()
 {
     if (!m_transaction)
-        return m_error ? m_error : fail(FileSystemError, QStringLiteral("no import running"));
-    if (m_error) {
+        return m_error != NoError ? m_error
+                                  : fail(FileSystemError, QStringLiteral("no import running"));
+    if (m_error != NoError) {
         cancel();
         return m_error;
     }
-    const int rc = m_transaction->commit();
+    const ErrorCode rc = m_transaction->commit();
     if (rc != NoError) {
         const QString text = m_transaction->errorText();
         cancel();
@@ -214,8 +215,8 @@ QString BookmarkImport::nextId()
     return {};
 }
 
-int BookmarkImport::ensure(KeyedFile& file, QSet<QString>& names, const QString& field,
-                           const QString& name, int& created)
+ErrorCode BookmarkImport::ensure(KeyedFile& file, QSet<QString>& names, const QString& field,
+                                 const QString& name, int& created)
 {
     if (name.isEmpty() || names.contains(keyText(name)))
         return NoError;
@@ -226,7 +227,7 @@ int BookmarkImport::ensure(KeyedFile& file, QSet<QString>& names, const QString&
     const qint32 today = clock::today();
     b.setValue(prefix + QStringLiteral(":DATE_ENTERED"), today); // ignored where absent
     b.setValue(prefix + QStringLiteral(":DATE_UPDATED"), today);
-    const int rc = file.add();
+    const ErrorCode rc = file.add();
     if (rc != NoError)
         return fail(rc, file.errorText());
     names.insert(keyText(name));
@@ -234,7 +235,7 @@ int BookmarkImport::ensure(KeyedFile& file, QSet<QString>& names, const QString&
     return NoError;
 }
 
-int BookmarkImport::importOne(const Bookmark& bm)
+ErrorCode BookmarkImport::importOne(const Bookmark& bm)
 {
     if (!usableAddress(bm.url)) {
         ++m_summary.unusable;
@@ -255,9 +256,9 @@ int BookmarkImport::importOne(const Bookmark& bm)
         return NoError;
     }
     if (ensure(m_categories, m_categoryNames, QStringLiteral("WEB:TYPE"), category,
-               m_summary.categoriesCreated) ||
+               m_summary.categoriesCreated) != NoError ||
         ensure(m_keyTerms, m_keyTermNames, QStringLiteral("KEY:KEYTERM"), keyTerm,
-               m_summary.keyTermsCreated))
+               m_summary.keyTermsCreated) != NoError)
         return m_error;
 
     RecordBuffer& r = m_items.buffer();
@@ -266,7 +267,7 @@ int BookmarkImport::importOne(const Bookmark& bm)
     if (duplicate && m_duplicates == BookmarkDuplicates::Update) {
         r.clear();
         r.setValue(QStringLiteral("NET:NETADDR_ID"), *existing);
-        int rc = m_items.get(QStringLiteral("NET:NetAddrIDKey"));
+        ErrorCode rc = m_items.get(QStringLiteral("NET:NetAddrIDKey"));
         if (rc != NoError)
             return fail(rc, m_items.errorText());
         if (!title.isEmpty())
@@ -302,7 +303,7 @@ int BookmarkImport::importOne(const Bookmark& bm)
     r.setValue(QStringLiteral("NET:SHORT_DESCRIPTION"), description);
     r.setValue(QStringLiteral("NET:DATE_ENTERED"), entered ? entered : today);
     r.setValue(QStringLiteral("NET:DATE_UPDATED"), updated ? updated : (entered ? entered : today));
-    const int rc = m_items.add();
+    const ErrorCode rc = m_items.add();
     if (rc != NoError)
         return fail(rc, m_items.errorText());
     if (!duplicate)
@@ -339,8 +340,8 @@ ExportLink linkOf(const RecordBuffer& b, const QString& prefix)
 
 } // namespace
 
-int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages, ExportFolder& root,
-                    int* scriptsSkipped)
+ErrorCode exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages,
+                          ExportFolder& root, int* scriptsSkipped)
 {
     root = ExportFolder{};
     int scripts = 0;
@@ -350,7 +351,7 @@ int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages, E
 
     // The pages of each item, in the order of their identifiers.
     QHash<QString, QList<ExportLink>> pagesOf;
-    int rc = pages.set(QStringLiteral("WEB1:WEBPAGEIDKey"));
+    ErrorCode rc = pages.set(QStringLiteral("WEB1:WEBPAGEIDKey"));
     while (rc == NoError && (rc = pages.next()) == NoError) {
         ExportLink link = linkOf(pages.buffer(), QStringLiteral("WEB1"));
         if (scriptAddress(link.url)) {

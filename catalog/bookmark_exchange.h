@@ -64,7 +64,7 @@ public:
 
     // Reads what the catalogue holds (addresses, identifiers, categories, key
     // terms) and surveys the links. An error code of the file services.
-    int load(const bookmarks::BookmarkList& list);
+    ErrorCode load(const bookmarks::BookmarkList& list);
     const BookmarkSurvey& survey() const { return m_survey; }
 
     void setDuplicates(BookmarkDuplicates d) { m_duplicates = d; }
@@ -74,15 +74,15 @@ public:
     bool setPrefix(const QString& prefix);
     static constexpr int MaximumPrefix = 7;
 
-    int begin(); // starts the transaction; an error code (32: files in use)
+    ErrorCode begin(); // starts the transaction; an error code (FileLocked: files in use)
     // Imports up to count further links; false once all are done or an error
     // stopped it (error() then tells which).
     bool step(int count);
     int done() const { return int(m_next); }
     int total() const { return int(m_list.links.size()); }
-    int commit();  // an error code; on error everything is rolled back
-    void cancel(); // rolls back: nothing of the import stays
-    int error() const { return m_error; }
+    ErrorCode commit(); // an error code; on error everything is rolled back
+    void cancel();      // rolls back: nothing of the import stays
+    ErrorCode error() const { return m_error; }
     QString errorText() const { return m_errorText; }
     const BookmarkSummary& summary() const { return m_summary; }
 
@@ -102,20 +102,20 @@ private:
     QSet<QString> m_keyTermNames;        // folded
     std::unique_ptr<Transaction> m_transaction;
     qsizetype m_next = 0;
-    int m_error = 0;
+    ErrorCode m_error = NoError;
     QString m_errorText;
 
-    int importOne(const bookmarks::Bookmark& b);
-    int ensure(KeyedFile& file, QSet<QString>& names, const QString& field, const QString& name,
-               int& created);
+    ErrorCode importOne(const bookmarks::Bookmark& b);
+    ErrorCode ensure(KeyedFile& file, QSet<QString>& names, const QString& field,
+                     const QString& name, int& created);
     QString nextId();
-    int fail(int code, const QString& text);
+    ErrorCode fail(ErrorCode code, const QString& text);
 };
 
 // The whole catalogue as a bookmark tree, without the links of script
 // addresses (how many were left out in scriptsSkipped). An item's tags are its
 // key term and the further tags kept in its first user-defined text.
-int exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages,
-                    bookmarks::ExportFolder& root, int* scriptsSkipped = nullptr);
+ErrorCode exportCatalogue(KeyedFile& items, KeyedFile& categories, KeyedFile& pages,
+                          bookmarks::ExportFolder& root, int* scriptsSkipped = nullptr);
 
 } // namespace koral

@@ -29,13 +29,13 @@ const QString exportCaption = QStringLiteral("Export Browser Bookmarks");
 const QString firefoxCaption = QStringLiteral("Export into a New Firefox Profile");
 const QString bookmarkFilter = QStringLiteral("Bookmark Files (*.html)|*.html;*.htm|All Files|*.*");
 
-QString fileError(int code, const QString& text)
+QString fileError(ErrorCode code, const QString& text)
 {
     if (code == FileLocked)
         return QStringLiteral("The catalogue's files are in use at another station.|Please try "
                               "again in a moment.");
     return QStringLiteral("The catalogue's files could not be read or written (error %1).|%2")
-        .arg(code)
+        .arg(codeNumber(code))
         .arg(text);
 }
 
@@ -160,7 +160,7 @@ bool BookmarkImportWindow::showList(const bookmarks::BookmarkList& list, const Q
         for (KeyedFile* f : {items, categories, keyTerms})
             m_uses.push_back(std::make_unique<CountedUse>(m_opener, *f));
     m_work = std::make_unique<BookmarkImport>(*items, *categories, *keyTerms);
-    if (const int rc = m_work->load(list)) {
+    if (const ErrorCode rc = m_work->load(list); rc != NoError) {
         endWith(fileError(rc, m_work->errorText()), MessageIcon::Warning);
         return false;
     }
@@ -209,7 +209,7 @@ void BookmarkImportWindow::startImport()
     m_work->setDuplicates(m_update->isChecked() ? BookmarkDuplicates::Update
                           : m_add->isChecked()  ? BookmarkDuplicates::Add
                                                 : BookmarkDuplicates::Skip);
-    if (const int rc = m_work->begin()) {
+    if (const ErrorCode rc = m_work->begin(); rc != NoError) {
         ask::message(windowTitle(), fileError(rc, m_work->errorText()), MessageIcon::Warning);
         return;
     }
@@ -225,7 +225,7 @@ void BookmarkImportWindow::runStep()
     if (more)
         return;
     m_stepper->stop();
-    if (m_work->error() || m_work->commit())
+    if (m_work->error() != NoError || m_work->commit() != NoError)
         return endWith(QStringLiteral("Nothing was imported.|") +
                            fileError(m_work->error(), m_work->errorText()),
                        MessageIcon::Warning);
@@ -272,7 +272,7 @@ void BookmarkExportWindow::run()
         return;
     }
     bookmarks::ExportFolder root;
-    int rc = NoError;
+    ErrorCode rc = NoError;
     int scripts = 0;
     {
         DataContext& data = context().data();
@@ -281,13 +281,13 @@ void BookmarkExportWindow::run()
         KeyedFile* pages = data.file(QStringLiteral("WEBPAGES"));
         CountedUse a(m_opener, *items), b(m_opener, *categories), c(m_opener, *pages);
         rc = exportCatalogue(*items, *categories, *pages, root, &scripts);
-        if (rc)
+        if (rc != NoError)
             ask::message(caption, fileError(rc, items->errorText()), MessageIcon::Warning);
     }
     const QString skipped = QStringLiteral("|Links left out because they would run a script in "
                                            "the browser (javascript:, data:, vbscript:): %1")
                                 .arg(scripts);
-    if (!rc && m_intoFirefox) {
+    if (rc == NoError && m_intoFirefox) {
         QString error;
         const QString shown = QDir::toNativeSeparators(*chosen);
         if (bookmarks::seedFirefoxProfile(*chosen, bookmarks::write(root), error))
@@ -300,7 +300,7 @@ void BookmarkExportWindow::run()
         else
             ask::message(caption, QStringLiteral("No profile was made: %1.").arg(error),
                          MessageIcon::Warning);
-    } else if (!rc) {
+    } else if (rc == NoError) {
         QSaveFile out(*chosen);
         const bool written = out.open(QIODevice::WriteOnly) &&
                              out.write(bookmarks::write(root)) >= 0 && out.commit();

@@ -193,9 +193,9 @@ void CheckLinksWindow::checkFinished()
     m_scope->setEnabled(true);
     const qint32 today = clock::today();
     QString why;
-    const int rc = link_results::save(m_checker->results(), today, &why);
+    const ErrorCode rc = link_results::save(m_checker->results(), today, &why);
     if (rc != NoError)
-        m_opener.messages().show(15, QStringLiteral("LINKCHK"), {},
+        m_opener.messages().show(Message::UpdateOperationError, QStringLiteral("LINKCHK"), {},
                                  ErrorState(rc, link_results::path() + u' ' + why));
     QHash<QString, StoredLinkResult> results;
     for (const LinkResult& r : m_checker->results())
@@ -262,13 +262,14 @@ void CheckLinksWindow::markDeadForFollowUp()
         m_opener.open(*f);
         f->buffer().clear();
         f->buffer().setValue(r.idField(), r.id);
-        int rc = f->isOpen() ? f->get(r.primaryKey()) : FileNotFound;
+        ErrorCode rc = f->isOpen() ? f->get(r.primaryKey()) : FileNotFound;
         if (rc == NoError && f->buffer().value(r.field("FOLLOW_UP_DATE")).toInt() != today) {
             f->buffer().setValue(r.field("FOLLOW_UP_DATE"), today);
             rc = f->put();
         }
         if (rc != NoError && rc != RecordNotAvailable)
-            m_opener.messages().show(15, f->name(), {}, ErrorState(rc, f->errorText()));
+            m_opener.messages().show(Message::UpdateOperationError, f->name(), {},
+                                     ErrorState(rc, f->errorText()));
         m_opener.close(*f);
     }
 }

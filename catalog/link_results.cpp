@@ -16,7 +16,7 @@ QString path()
     return LinkResultStore::forCatalogue()->where();
 }
 
-int save(const std::vector<LinkResult>& results, qint32 day, QString* text)
+ErrorCode save(const std::vector<LinkResult>& results, qint32 day, QString* text)
 {
     std::vector<LinkRecord> rows;
     for (const LinkResult& r : results) {
@@ -27,7 +27,7 @@ int save(const std::vector<LinkResult>& results, qint32 day, QString* text)
             {r.url, int(r.state), r.status, r.firstStatus, r.finalUrl, r.error, r.note, day});
     }
     const std::unique_ptr<LinkResultStore> store = LinkResultStore::forCatalogue();
-    const int rc = store->save(rows);
+    const ErrorCode rc = store->save(rows);
     if (text)
         *text = store->errorText();
     return rc;

@@ -5,6 +5,7 @@
 // the day it was checked. Each check replaces the rows of the URLs it checked.
 
 #include "catalog/link_checker.h"
+#include "data/error_codes.h"
 
 #include <QHash>
 #include <QString>
@@ -31,7 +32,7 @@ namespace link_results {
 QString path();
 // Writes the results that have something to say (checked, or not checked
 // for a reason) as found on day; 0 or an error code, with *text.
-int save(const std::vector<LinkResult>& results, qint32 day, QString* text = nullptr);
+ErrorCode save(const std::vector<LinkResult>& results, qint32 day, QString* text = nullptr);
 // Every stored result by URL; none when there are none yet.
 QHash<QString, StoredLinkResult> read();
 } // namespace link_results

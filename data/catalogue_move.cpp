@@ -75,7 +75,7 @@ public:
 
     // The next batch (empty at the end); *rc is the reading's outcome once
     // every record is taken: RecordNotAvailable when all were read.
-    std::vector<Record> take(int* rc)
+    std::vector<Record> take(ErrorCode* rc)
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_batches.empty() || m_finished; });
@@ -100,12 +100,12 @@ private:
     std::deque<std::vector<Record>> m_batches;
     bool m_cancelled = false;
     bool m_finished = false;
-    int m_rc = NoError;
+    ErrorCode m_rc = NoError;
 
     void read()
     {
         m_source.setPhysical();
-        int rc = NoError;
+        ErrorCode rc = NoError;
         std::vector<Record> batch;
         auto hand = [&] {
             std::unique_lock lock(m_mutex);
@@ -133,16 +133,17 @@ private:
 
 // Copies every record of source into the empty target, as stored; copied is
 // told every so many records how many are done.
-int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::atomic<bool>* stop,
-                const std::function<void(qint64)>& copied)
+CatalogueMove::Result copyRecords(KeyedFile& source, KeyedFile& target, QString* why,
+                                  const std::atomic<bool>* stop,
+                                  const std::function<void(qint64)>& copied)
 {
     auto failed = [&](KeyedFile& f) {
         *why = f.name() + QStringLiteral(": ") + f.errorText();
-        return f.errorCode() ? f.errorCode() : int(FileSystemError);
+        return CatalogueMove::Result(f.errorCode() != NoError ? f.errorCode() : FileSystemError);
     };
     if (target.stream() != NoError)
         return failed(target);
-    int rc = NoError;
+    ErrorCode rc = NoError;
     qint64 count = 0;
     {
         ReadAhead ahead(source);
@@ -150,7 +151,7 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::a
              batch = ahead.take(&rc))
             for (ReadAhead::Record& r : batch) {
                 if (stopped(stop, why))
-                    return CatalogueMove::Stopped;
+                    return CatalogueMove::Result::stopped();
                 if (++count % 1000 == 0)
                     copied(count);
                 target.buffer() = std::move(r.buffer);
@@ -160,13 +161,13 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::a
     }
     if (rc != RecordNotAvailable)
         return failed(source);
-    return target.flush() == NoError ? int(NoError) : failed(target);
+    return target.flush() == NoError ? CatalogueMove::Result(NoError) : failed(target);
 }
 
 } // namespace
 
-int CatalogueMove::toServer(const QString& folder, const Progress& progress, QString* why,
-                            const std::atomic<bool>* stop)
+CatalogueMove::Result CatalogueMove::toServer(const QString& folder, const Progress& progress,
+                                              QString* why, const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -197,7 +198,7 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
             progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
         KeyedFile source(*d, inFolder(folder, *d), KeyedFile::Store::Files);
         KeyedFile target(*d, stagingName(*d));
-        int rc = source.open();
+        Result rc = source.open();
         if (rc != NoError) {
             *why = source.name() + QStringLiteral(": ") + source.errorText();
         } else if ((rc = target.create()) != NoError || (rc = target.open()) != NoError) {
@@ -223,19 +224,19 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
     }
     if (stopped(stop, why)) {
         discard();
-        return Stopped;
+        return Result::stopped();
     }
     // The reports go with the catalogue, into its table of reports.
     if (const QString reports = QDir(folder).filePath(QStringLiteral("REPORTS"));
         QFileInfo::exists(reports)) {
-        if (int rc = importReports(reports, why); rc != NoError) {
+        if (ErrorCode rc = importReports(reports, why); rc != NoError) {
             discard();
             return rc;
         }
     }
     // Every file takes its place at once (on the server, in one transaction).
     KeyedFile staged(*files.front(), stagingName(*files.front()));
-    if (int rc = staged.store().renameAll(names, why); rc != NoError) {
+    if (ErrorCode rc = staged.store().renameAll(names, why); rc != NoError) {
         discard();
         return rc;
     }
@@ -244,8 +245,8 @@ int CatalogueMove::toServer(const QString& folder, const Progress& progress, QSt
     return NoError;
 }
 
-int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QString* why,
-                            const std::atomic<bool>* stop)
+CatalogueMove::Result CatalogueMove::toFolder(const QString& folder, const Progress& progress,
+                                              QString* why, const std::atomic<bool>* stop)
 {
     if (!ServerStore::active()) {
         *why = QStringLiteral("no server is set");
@@ -276,10 +277,10 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
             progress(QString::fromLatin1(d->label), done * 100 / int(present.size()));
         if (stopped(stop, why)) {
             QDir(staging).removeRecursively();
-            return Stopped;
+            return Result::stopped();
         }
         KeyedFile source(*d);
-        if (int rc = source.copyTo(inFolder(staging, *d)); rc != NoError) {
+        if (ErrorCode rc = source.copyTo(inFolder(staging, *d)); rc != NoError) {
             *why = source.name() + QStringLiteral(": ") + source.errorText();
             QDir(staging).removeRecursively();
             return rc;
@@ -302,7 +303,7 @@ int CatalogueMove::toFolder(const QString& folder, const Progress& progress, QSt
     QDir(staging).removeRecursively();
     // The reports of the server's catalogue, beside the files as a folder
     // keeps them.
-    if (int rc = exportReports(QDir(folder).filePath(QStringLiteral("REPORTS")), why);
+    if (ErrorCode rc = exportReports(QDir(folder).filePath(QStringLiteral("REPORTS")), why);
         rc != NoError)
         return rc;
     if (progress)

@@ -6,6 +6,8 @@
 // a target that already holds a catalogue file is refused, so that nothing
 // is ever replaced.
 
+#include "data/error_codes.h"
+
 #include <atomic>
 #include <functional>
 #include <QString>
@@ -18,19 +20,37 @@ public:
     // The file being copied and how far the whole copy has come (0 to 100).
     using Progress = std::function<void(const QString& file, int percent)>;
 
-    // What a copy gives when *stop was set while it ran: the target is left
-    // as it was before.
-    static constexpr int Stopped = -1;
+    // What a copy gives: copied (NoError), the error code that ended it, or
+    // stopped, when *stop was set while it ran (the target is then left as
+    // it was before). A stop is no error code of the files.
+    class Result
+    {
+    public:
+        Result(ErrorCode code) : m_code(code) {}
+        static Result stopped()
+        {
+            Result r(NoError);
+            r.m_stopped = true;
+            return r;
+        }
+        bool isStopped() const { return m_stopped; }
+        ErrorCode code() const { return m_code; }
+        bool operator==(const Result&) const = default;
+
+    private:
+        ErrorCode m_code;
+        bool m_stopped = false;
+    };
 
     // "Copy this catalogue to a server": the files of folder to the server
     // that the store is set to. NoError, or the code with *why. stop, when
     // given, is watched between records by the thread that copies.
-    static int toServer(const QString& folder, const Progress& progress, QString* why,
-                        const std::atomic<bool>* stop = nullptr);
+    static Result toServer(const QString& folder, const Progress& progress, QString* why,
+                           const std::atomic<bool>* stop = nullptr);
     // "Copy the server's catalogue to a folder": the files on the server to
     // ordinary files of folder.
-    static int toFolder(const QString& folder, const Progress& progress, QString* why,
-                        const std::atomic<bool>* stop = nullptr);
+    static Result toFolder(const QString& folder, const Progress& progress, QString* why,
+                           const std::atomic<bool>* stop = nullptr);
 };
 
 } // namespace koral

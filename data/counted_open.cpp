@@ -42,9 +42,9 @@ int CountedOpen::usage(const QString& label) const
     return it == m_usage.end() ? 0 : it->second;
 }
 
-int CountedOpen::openHandle(KeyedFile& file)
+ErrorCode CountedOpen::openHandle(KeyedFile& file)
 {
-    const int rc = file.open(SharedReadWrite);
+    const ErrorCode rc = file.open(SharedReadWrite);
     // A store that keeps its keys whole itself has nothing to probe.
     if (rc != NoError || file.store().keepsKeysWhole())
         return rc;
@@ -117,10 +117,10 @@ void CountedOpen::repair(KeyedFile& file)
     if (file.store().keepsKeysWhole()) {
         // Keys missing on the server (a batch of appends cut off): built
         // again once the user agrees.
-        m_messages.show(2, name);
+        m_messages.show(Message::InvalidKey, name);
         ErrorState failed;
         if (rebuildKeys(file, &failed) != NoError)
-            m_messages.show(3, name, {}, failed);
+            m_messages.show(Message::KeyRebuildError, name, {}, failed);
         KeyedFile::clearDamageNote(path);
         return;
     }
@@ -129,10 +129,10 @@ void CountedOpen::repair(KeyedFile& file)
         // (its keys still hold copies of the key fields); the program ends.
         const ErrorState failed(InvalidFile, why);
         file.close();
-        m_messages.show(30, name, {}, failed);
+        m_messages.show(Message::FileAccessError, name, {}, failed);
         m_messages.halt(QStringLiteral("Disk Error"));
     }
-    m_messages.show(2, name); // No ends the program
+    m_messages.show(Message::InvalidKey, name); // No ends the program
     ErrorState failed;
     // A file with a word index refills it with its keys, which takes a while:
     // the progress window shows it.
@@ -141,19 +141,19 @@ void CountedOpen::repair(KeyedFile& file)
         KeyedFile::reportConversion({KeyConversionProgress::Started, name, 0});
         KeyedFile::reportConversion({KeyConversionProgress::BuildingKeys, name, 0});
     }
-    const int rebuilt = rebuild(file, &failed);
+    const ErrorCode rebuilt = rebuild(file, &failed);
     if (indexed)
         KeyedFile::reportConversion({KeyConversionProgress::Finished, name, 100});
     if (rebuilt != NoError)
-        m_messages.show(3, name, {}, failed);
+        m_messages.show(Message::KeyRebuildError, name, {}, failed);
 }
 
-int CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
+ErrorCode CountedOpen::rebuild(KeyedFile& file, ErrorState* failed)
 {
     std::lock_guard lock(m_mutex);
     const QString path = file.path();
     bool replaced = false;
-    const int rc = rebuildKeys(file, failed, &replaced);
+    const ErrorCode rc = rebuildKeys(file, failed, &replaced);
     if (replaced) {
         // Other handles of this process still read the file that was
         // replaced: they start again on the rebuilt one.
@@ -206,9 +206,10 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
         return openHandle(file) == NoError;
     };
 
-    int rc = openHandle(file);
+    ErrorCode rc = openHandle(file);
     if (rc == FileLocked && m_lockedGivesUp) {
-        // The caller has its own answer to a lock (an operation's message 34).
+        // The caller has its own answer to a lock (an operation's
+        // Message::TransactionFramingError).
         *m_lockedGivesUp = errorOf(file);
         file.close();
         return;
@@ -219,11 +220,11 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     }
     // Still locked: another station is in the middle of a write, and may stay
     // there as long as it likes (a laptop asleep, a share that stalls). Its
-    // lock is no damage: message 34 tells the user, and the open tries again.
+    // lock is no damage: Message::TransactionFramingError tells the user, and the open tries again.
     while (rc == FileLocked) {
         const ErrorState locked = errorOf(file);
         file.close();
-        m_messages.show(34, name, QStringLiteral("Open"), locked);
+        m_messages.show(Message::TransactionFramingError, name, QStringLiteral("Open"), locked);
         rc = openHandle(file);
     }
     switch (rc) {
@@ -240,21 +241,22 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
             const ErrorState failed = errorOf(file);
             if (!file.exists() || openHandle(file) != NoError) {
                 file.close();
-                m_messages.show(4, name, {}, failed);
+                m_messages.show(Message::FileCreationError, name, {}, failed);
             }
             if (file.isOpen())
                 return;
         }
         rc = openHandle(file);
         if (rc != NoError)
-            m_messages.show(5, name, {}, errorOf(file));
+            m_messages.show(Message::CreatedFileOpenError, name, {}, errorOf(file));
         return;
     }
     case LayoutDiffers: {
         const ErrorState e = errorOf(file);
         if (upgradeAndOpen())
             return;
-        m_messages.show(1, name, {}, file.errorCode() != NoError ? errorOf(file) : e);
+        m_messages.show(Message::InvalidFile, name, {},
+                        file.errorCode() != NoError ? errorOf(file) : e);
         return;
     }
     case KeysMustBeRebuilt: {
@@ -271,17 +273,17 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
     if ((rc == InvalidFile || rc == FileSystemError) && upgradeAndOpen())
         return;
     file.close();
-    m_messages.show(30, name, {}, failed);
+    m_messages.show(Message::FileAccessError, name, {}, failed);
     m_messages.halt(QStringLiteral("Disk Error"));
 }
 
-int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
+ErrorCode CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
 {
     if (replaced)
         *replaced = false;
     const int mode = file.openMode() ? file.openMode() : int(SharedReadWrite);
     if (!file.isOpen()) {
-        const int rc = file.open(mode);
+        const ErrorCode rc = file.open(mode);
         if (rc != NoError && rc != KeysMustBeRebuilt) {
             if (error)
                 *error = ErrorState(rc, file.errorText());
@@ -290,7 +292,7 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     }
     // In place first: every index dropped and made again in one transaction,
     // so that a rebuild cut off leaves the keys as they were.
-    int err = file.build();
+    ErrorCode err = file.build();
     if (file.store().keepsKeysWhole()) {
         if (err != NoError && error)
             *error = ErrorState(err, file.errorText(), 0, file.errorText());
@@ -316,7 +318,7 @@ int CountedOpen::rebuildKeys(KeyedFile& file, ErrorState* error, bool* replaced)
     ErrorState e = file.store().rebuildFromRecords();
     if (e.code == NoError && replaced)
         *replaced = true;
-    const int reopened = file.open(mode);
+    const ErrorCode reopened = file.open(mode);
     if (e.code == NoError && reopened != NoError)
         e = ErrorState(reopened, file.errorText());
     if (error)

@@ -35,7 +35,7 @@ public:
     void open(KeyedFile& file);
     // The same, but a file that another station keeps locked past the usual
     // wait is left closed and uncounted: false, with the lock's error in
-    // *locked (the caller cancels its operation with message 34).
+    // *locked (the caller cancels its operation with Message::TransactionFramingError).
     bool openUnlessLocked(KeyedFile& file, ErrorState* locked);
     // One user less; the handle closes with its last user.
     void close(KeyedFile& file);
@@ -51,32 +51,32 @@ public:
     void closeAll();
 
     // How long an open waits once more for a file that another station keeps
-    // locked past the usual wait, before message 34 (10 seconds; a test of
+    // locked past the usual wait, before Message::TransactionFramingError (10 seconds; a test of
     // that message waits less).
     void setLockedWaitSeconds(int seconds) { m_lockedWaitSeconds = seconds; }
 
-    // The repair path of a file in which a read or write met damage (46): a
-    // table whose records do not all read is left untouched (message 30, the
+    // The repair path of a file in which a read or write met damage (KeysMustBeRebuilt): a
+    // table whose records do not all read is left untouched (Message::FileAccessError, the
     // program ends with "Disk Error"); damaged keys are rebuilt once the user
-    // agrees (message 2; message 3 when the rebuild fails). Returns with the
-    // file open and its keys sound; a caller then reads again from where it
-    // was.
+    // agrees (Message::InvalidKey; Message::KeyRebuildError when the rebuild fails). Returns with
+    // the file open and its keys sound; a caller then reads again from where it was.
     void repair(KeyedFile& file);
     // Rebuilds the keys of a file whose records read (rebuildKeys), and starts
     // the process's other handles of it again on the rebuilt file. NoError or
     // the error of the rebuild (failed tells it).
-    int rebuild(KeyedFile& file, ErrorState* failed = nullptr);
+    ErrorCode rebuild(KeyedFile& file, ErrorState* failed = nullptr);
 
     // Rebuilds every key of the file through ordinary statements: in place,
     // every index dropped and made again in one transaction; where damaged
     // index pages cannot be dropped, in a copy made from the records that then
     // replaces the file in one rename (*replaced is set). A rebuild cut off or
     // failed leaves the file as it was. NoError or the error of the rebuild.
-    static int rebuildKeys(KeyedFile& file, ErrorState* error = nullptr, bool* replaced = nullptr);
+    static ErrorCode rebuildKeys(KeyedFile& file, ErrorState* error = nullptr,
+                                 bool* replaced = nullptr);
 
 private:
     bool openCounted(KeyedFile& file, ErrorState* locked);
-    int openHandle(KeyedFile& file);
+    ErrorCode openHandle(KeyedFile& file);
     ErrorState errorOf(const KeyedFile& file) const;
 
     StandardMessages& m_messages;

@@ -1,13 +1,16 @@
 #pragma once
-// Numeric codes that the keyed file services return; callers test them right
-// after each call.
+// The codes that the keyed file services return; callers test them right
+// after each call. A code is a type of its own: it is compared with the
+// names below, never with a number, and it is a number only where the user
+// reads it ("File locked by another process (32)").
 
+#include <QMetaType>
 #include <QString>
 #include <utility>
 
 namespace koral {
 
-enum ErrorCode : int
+enum class ErrorCode : int
 {
     NoError = 0,
     FileNotFound = 2,
@@ -20,7 +23,15 @@ enum ErrorCode : int
     AlreadyOpen = 52,
     ChangedByOther = 89, // record changed by another station since it was watched
     FileSystemError = 90,
+    ReportExpressionError = 801, // a report's sort or filter cannot be read or evaluated
 };
+using enum ErrorCode;
+
+// The number of a code, as messages show it.
+constexpr int codeNumber(ErrorCode code)
+{
+    return int(code);
+}
 
 // Open modes: low nibble access, high nibble sharing.
 enum OpenMode : int
@@ -37,18 +48,20 @@ enum OpenMode : int
 };
 
 // An error as the file services report it. driverCode and driverText are the
-// storage engine's own code and text, used for file-system errors (90).
+// storage engine's own code and text, used for file-system errors.
 struct ErrorState
 {
     ErrorState() = default;
-    ErrorState(int c, QString t = {}, int dc = 0, QString dt = {})
+    ErrorState(ErrorCode c, QString t = {}, int dc = 0, QString dt = {})
         : code(c), text(std::move(t)), driverCode(dc), driverText(std::move(dt))
     {}
-    int code = 0;
+    ErrorCode code = NoError;
     QString text;
     int driverCode = 0;
     QString driverText;
-    bool isEmpty() const { return code == 0 && text.isEmpty() && driverText.isEmpty(); }
+    bool isEmpty() const { return code == NoError && text.isEmpty() && driverText.isEmpty(); }
 };
 
 } // namespace koral
+
+Q_DECLARE_METATYPE(koral::ErrorCode)

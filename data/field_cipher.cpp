@@ -164,17 +164,17 @@ std::optional<QString> FieldCipher::openFieldOnly(const QString& stored, const Q
     return sealed ? openBytes(*sealed, field) : std::nullopt;
 }
 
-int readKeyFile(const QString& path, QByteArray* key, QString* why, long owner)
+ErrorCode readKeyFile(const QString& path, QByteArray* key, QString* why, long owner)
 {
     auto refuse = [&](const QString& reason) {
         if (why)
             *why = reason;
-        return int(FileSystemError);
+        return FileSystemError;
     };
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return errno == ENOENT ? int(FileNotFound)
+        return errno == ENOENT ? FileNotFound
                                : refuse(QStringLiteral("the key file %1 cannot be read").arg(path));
     // The file as opened, not as named: nothing can be swapped in between.
     struct stat st = {};
@@ -210,7 +210,7 @@ int readKeyFile(const QString& path, QByteArray* key, QString* why, long owner)
     return NoError;
 }
 
-int createKeyFile(const QString& path, QByteArray* key, QString* why)
+ErrorCode createKeyFile(const QString& path, QByteArray* key, QString* why)
 {
     const QFileInfo info(path);
     QDir folder = info.absoluteDir();

@@ -14,6 +14,8 @@
 // services sees the text only while the key is present; a value that cannot
 // be opened leaves the field locked and is written back as it was.
 
+#include "data/error_codes.h"
+
 #include <optional>
 #include <QByteArray>
 #include <QString>
@@ -67,7 +69,8 @@ public:
 // read or write, or that is no plain file is refused (FileSystemError, the
 // reason in *why): whoever could make or read it would know the key. owner
 // is the user the file must belong to, the process's own by default.
-int readKeyFile(const QString& path, QByteArray* key, QString* why = nullptr, long owner = -1);
-int createKeyFile(const QString& path, QByteArray* key, QString* why = nullptr);
+ErrorCode readKeyFile(const QString& path, QByteArray* key, QString* why = nullptr,
+                      long owner = -1);
+ErrorCode createKeyFile(const QString& path, QByteArray* key, QString* why = nullptr);
 
 } // namespace koral

@@ -96,22 +96,22 @@ QStringList Integrity::filesReached(const QString& parent, bool forDelete)
     return out;
 }
 
-void Integrity::fail(KeyedFile& file, int message)
+void Integrity::fail(KeyedFile& file, Message message)
 {
     // The snapshot is taken before the rollback, so that the message names
     // the first error and not the rollback's result.
-    m_messages.takeSnapshot(
-        ErrorState(file.errorCode(), file.errorText(), file.errorCode(), file.errorText()));
+    m_messages.takeSnapshot(ErrorState(file.errorCode(), file.errorText(),
+                                       codeNumber(file.errorCode()), file.errorText()));
     if (m_transaction)
         m_transaction->rollback();
     m_messages.show(message, file.name());
 }
 
-bool Integrity::readFailed(KeyedFile& child, int rc)
+bool Integrity::readFailed(KeyedFile& child, ErrorCode rc)
 {
     if (rc == NoError || rc == RecordNotAvailable)
         return false;
-    fail(child, 35);
+    fail(child, Message::RecordRetrievalError);
     return true;
 }
 
@@ -136,7 +136,7 @@ bool Integrity::seekChildren(KeyedFile& child, const Relation& r, const QString&
     // A plain seek from the value: the loops stop at the first child that
     // holds another value, so the sequence needs no restriction of its own
     // (and a range seek stays fast however many children share the value).
-    const int rc = child.setFromBuffer(QString::fromLatin1(r.childKey));
+    const ErrorCode rc = child.setFromBuffer(QString::fromLatin1(r.childKey));
     return !readFailed(child, rc);
 }
 
@@ -147,14 +147,14 @@ bool Integrity::restrictCheck(const Relation& r, const QString& value)
         return true;
     if (!seekChildren(child, r, value))
         return false;
-    const int rc = child.next();
+    const ErrorCode rc = child.next();
     if (readFailed(child, rc))
         return false;
     if (rc == NoError && compareKeyText(textOf(child.buffer(), r.childField), value) == 0) {
         m_messages.takeSnapshot(ErrorState(child.errorCode(), child.errorText()));
         if (m_transaction)
             m_transaction->rollback();
-        m_messages.show(13, child.name());
+        m_messages.show(Message::DeleteRestricted, child.name());
         return false;
     }
     return true;
@@ -172,7 +172,7 @@ bool Integrity::cascadeDelete(const Relation& r, const QString& value)
     for (;;) {
         if (!seekChildren(child, r, value))
             return false;
-        const int rc = child.next();
+        const ErrorCode rc = child.next();
         if (readFailed(child, rc))
             return false;
         if (rc != NoError || compareKeyText(textOf(child.buffer(), r.childField), value) != 0)
@@ -185,7 +185,7 @@ bool Integrity::cascadeDelete(const Relation& r, const QString& value)
                 return false;
         }
         if (child.remove() != NoError) {
-            fail(child, 17);
+            fail(child, Message::DeleteOperationError);
             return false;
         }
         progressed(child);
@@ -221,7 +221,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
         }
         child.buffer().setValue(field, newValue);
         if (child.put() != NoError) {
-            fail(child, 15);
+            fail(child, Message::UpdateOperationError);
             return false;
         }
         progressed(child);
@@ -236,7 +236,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
         // holds the old value changes in one statement over the child key.
         if (child.putWithin(QString::fromLatin1(r.childKey), {oldValue}, field, newValue) !=
             NoError) {
-            fail(child, 15);
+            fail(child, Message::UpdateOperationError);
             return false;
         }
         return true;
@@ -253,7 +253,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
         for (;;) {
             if (!seekChildren(child, r, oldValue))
                 return false;
-            const int rc = child.next();
+            const ErrorCode rc = child.next();
             if (readFailed(child, rc))
                 return false;
             if (rc != NoError || !holdsOld())
@@ -269,7 +269,7 @@ bool Integrity::cascadeChange(const Relation& r, const QString& oldValue, const 
     if (!seekChildren(child, r, oldValue))
         return false;
     for (;;) {
-        const int rc = child.next();
+        const ErrorCode rc = child.next();
         if (readFailed(child, rc))
             return false;
         if (rc != NoError || !holdsOld())
@@ -333,14 +333,14 @@ struct Operation
             *current = nullptr;
     }
 
-    // Message 34 names the operation when the files stay locked past the
+    // Message::TransactionFramingError names the operation when the files stay locked past the
     // 2-second time-out.
     bool start(DataContext& context, CountedOpen& opener, KeyedFile& parent,
                const QStringList& labels, const QString& operation, Transaction*& inProgress)
     {
         auto framingFailed = [&](const ErrorState& e) {
             opener.messages().takeSnapshot(e);
-            opener.messages().show(34, parent.name(), operation);
+            opener.messages().show(Message::TransactionFramingError, parent.name(), operation);
             return false;
         };
         uses.emplace_back(opener, parent);
@@ -375,12 +375,12 @@ QStringList labelsOf(const std::vector<const char*>& declared)
 
 } // namespace
 
-int Integrity::deleteRecord(const QString& parentLabel)
+Integrity::Result Integrity::deleteRecord(const QString& parentLabel)
 {
     const ParentRule* rule = Relations::parentRule(parentLabel, m_context.edition());
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
-        return Failed;
+        return Result::Failed;
     const ProgressEnd progressEnd{*this};
     const Position saved = parent->position();
     // The record as the user was shown it.
@@ -388,37 +388,37 @@ int Integrity::deleteRecord(const QString& parentLabel)
     Operation op;
     if (!op.start(m_context, m_opener, *parent, labelsOf(rule->deleteFiles),
                   QStringLiteral("Delete"), m_transaction))
-        return Failed;
+        return Result::Failed;
     Transaction& tx = op.tx;
 
-    // Message 38: the record is no longer the one the user chose to delete.
+    // Message::ChangedElsewhere: the record is no longer the one the user chose to delete.
     // A record changed since it was read is shown as it now is, watched
     // again; one that is gone or replaced stays as it was shown.
     auto notShown = [&](bool changed) {
         tx.rollback();
-        m_messages.show(38);
+        m_messages.show(Message::ChangedElsewhere);
         if (changed) {
             parent->watch();
             if (parent->reget(saved) == NoError)
-                return ChangedElsewhere;
+                return Result::ChangedElsewhere;
         }
         parent->buffer() = shown;
-        return ChangedElsewhere;
+        return Result::ChangedElsewhere;
     };
     // The change check of a save: a record watched when it was read and
     // changed by another station since fails this write with 89. It stores the
     // record as it stands; the record is then deleted or the write rolled back.
     auto changeCheck = [&] {
-        const int rc = parent->put();
+        const ErrorCode rc = parent->put();
         if (rc != NoError && rc != ChangedByOther && rc != RecordNotAvailable)
-            fail(*parent, 17);
+            fail(*parent, Message::DeleteOperationError);
         return rc;
     };
 
-    const int read = parent->reget(saved);
+    const ErrorCode read = parent->reget(saved);
     if (read != NoError && read != RecordNotAvailable) {
-        fail(*parent, 35);
-        return Failed;
+        fail(*parent, Message::RecordRetrievalError);
+        return Result::Failed;
     }
     // Deleted, or its row holding a record of another ID.
     if (read == RecordNotAvailable || !sameKeys(shown, parent->buffer(), true))
@@ -426,36 +426,36 @@ int Integrity::deleteRecord(const QString& parentLabel)
     // The same ID with other key values: changed since (the watch tells), or
     // deleted and added again.
     if (!sameKeys(shown, parent->buffer(), false)) {
-        const int rc = changeCheck();
+        const ErrorCode rc = changeCheck();
         return rc == NoError || rc == ChangedByOther || rc == RecordNotAvailable
                    ? notShown(rc == ChangedByOther)
-                   : Failed;
+                   : Result::Failed;
     }
     if (!deleteActions(parentLabel, textOf(parent->buffer(), rule->keyField))) {
         tx.rollback();
-        return Failed;
+        return Result::Failed;
     }
-    if (const int rc = changeCheck(); rc != NoError)
-        return rc == ChangedByOther || rc == RecordNotAvailable ? notShown(true) : Failed;
+    if (const ErrorCode rc = changeCheck(); rc != NoError)
+        return rc == ChangedByOther || rc == RecordNotAvailable ? notShown(true) : Result::Failed;
     if (parent->remove() != NoError) {
-        fail(*parent, 17);
-        return Failed;
+        fail(*parent, Message::DeleteOperationError);
+        return Result::Failed;
     }
     if (tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-        m_messages.show(17, parent->name());
-        return Failed;
+        m_messages.show(Message::DeleteOperationError, parent->name());
+        return Result::Failed;
     }
-    return Done;
+    return Result::Done;
 }
 
-int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
+Integrity::Result Integrity::updateRecord(const QString& parentLabel, bool fromForm)
 {
     Q_UNUSED(fromForm);
     const ParentRule* rule = Relations::parentRule(parentLabel, m_context.edition());
     KeyedFile* parent = m_context.file(parentLabel);
     if (!rule || !parent)
-        return Failed;
+        return Result::Failed;
     const ProgressEnd progressEnd{*this};
     // A parent the save names anew is locked and read again in the save's
     // transaction, as an add's is; a link the save leaves as it was costs
@@ -464,31 +464,32 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
     Operation op;
     if (!op.start(m_context, m_opener, *parent, withParents(labelsOf(rule->updateFiles), links),
                   QStringLiteral("Update"), m_transaction))
-        return Failed;
+        return Result::Failed;
     Transaction& tx = op.tx;
-    if (const int found = findParents(links, tx, QStringLiteral("Record Update Error"), 35);
-        found != Done)
+    if (const Result found = findParents(links, tx, QStringLiteral("Record Update Error"),
+                                         Message::RecordRetrievalError);
+        found != Result::Done)
         return found;
 
     const Position saved = parent->position();
     if (parent->put() != NoError) {
-        const int code = parent->errorCode();
+        const ErrorCode code = parent->errorCode();
         m_messages.takeSnapshot(ErrorState(code, parent->errorText()));
         tx.rollback();
         if (code == RecordNotAvailable)
-            return RemovedElsewhere;
+            return Result::RemovedElsewhere;
         if (code == ChangedByOther) {
             // Shows the other station's version, watched again so that a
             // second conflict is caught as well. A record that is gone has
             // no version to show: the buffer keeps what was to be written.
             parent->watch();
             if (parent->reget(saved) == RecordNotAvailable)
-                return RemovedElsewhere;
-            m_messages.show(38);
-            return ChangedElsewhere;
+                return Result::RemovedElsewhere;
+            m_messages.show(Message::ChangedElsewhere);
+            return Result::ChangedElsewhere;
         }
-        m_messages.show(15, parent->name());
-        return Failed;
+        m_messages.show(Message::UpdateOperationError, parent->name());
+        return Result::Failed;
     }
     const int slot = keySaveSlot(parentLabel);
     const QString newValue = textOf(parent->buffer(), rule->keyField);
@@ -498,18 +499,18 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
             // The parent's record buffer is kept across the children's work.
             if (!updateActions(parentLabel, oldValue, newValue)) {
                 tx.rollback();
-                return Failed;
+                return Result::Failed;
             }
         }
     }
     if (tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(tx.errorCode(), tx.errorText()));
-        m_messages.show(15, parent->name());
-        return Failed;
+        m_messages.show(Message::UpdateOperationError, parent->name());
+        return Result::Failed;
     }
     if (slot >= 0)
         m_context.keySave().setValue(slot, newValue);
-    return Done;
+    return Result::Done;
 }
 
 namespace {
@@ -533,6 +534,13 @@ const KeyDecl* linkingKey(const FileDecl& parent, const char* parentField)
         if (!k.components.empty() && fieldPart(parentField) == QLatin1String(k.components[0]))
             return &k;
     return nullptr;
+}
+
+// The file's own add: Done, or NotAdded with its code.
+Integrity::AddResult added(ErrorCode code)
+{
+    return code == NoError ? Integrity::AddResult(Integrity::Result::Done)
+                           : Integrity::AddResult(Integrity::Result::NotAdded, code);
 }
 
 } // namespace
@@ -566,8 +574,8 @@ std::vector<Integrity::Link> Integrity::pickedLinks(const QString& label, bool c
     return links;
 }
 
-int Integrity::findParents(const std::vector<Link>& links, Transaction& tx, const QString& caption,
-                           int readMessage)
+Integrity::Result Integrity::findParents(const std::vector<Link>& links, Transaction& tx,
+                                         const QString& caption, Message readMessage)
 {
     for (const Link& link : links) {
         const Relation& r = *link.relation;
@@ -579,7 +587,7 @@ int Integrity::findParents(const std::vector<Link>& links, Transaction& tx, cons
         // the transaction's lock keeps the parent as it is read until the
         // operation commits.
         KeyedFile parent(shared.decl(), shared.name());
-        int found = parent.open(ReadOnly | DenyNone);
+        ErrorCode found = parent.open(ReadOnly | DenyNone);
         if (found == NoError) {
             parent.buffer().setValue(QString::fromLatin1(r.parentField), link.value);
             found = parent.get(QLatin1String(key->label));
@@ -590,16 +598,16 @@ int Integrity::findParents(const std::vector<Link>& links, Transaction& tx, cons
         if (found != RecordNotAvailable) {
             m_messages.takeSnapshot(ErrorState(found, parent.errorText()));
             m_messages.show(readMessage, shared.name());
-            return Failed;
+            return Result::Failed;
         }
         m_messages.presenter().present(
             {caption,
              QStringLiteral("The %1 \"%2\" no longer exists: pick another.")
                  .arg(kindOf(r.parent), link.value.trimmed()),
              MessageIcon::Information, ButtonOk, ButtonOk});
-        return ParentGone;
+        return Result::ParentGone;
     }
-    return Done;
+    return Result::Done;
 }
 
 QStringList Integrity::withParents(QStringList labels, const std::vector<Link>& links)
@@ -610,34 +618,35 @@ QStringList Integrity::withParents(QStringList labels, const std::vector<Link>& 
     return labels;
 }
 
-int Integrity::addRecord(const QString& label)
+Integrity::AddResult Integrity::addRecord(const QString& label)
 {
     KeyedFile* file = m_context.file(label);
     if (!file)
-        return Failed;
+        return Result::Failed;
     const std::vector<Link> links = pickedLinks(label, false);
     if (links.empty())
-        return file->add();
+        return added(file->add());
     // The parents are locked with the file, so that a rename or delete of
     // one either commits before the check below or waits for the add.
     const RecordBuffer record = file->buffer();
     Operation op;
     if (!op.start(m_context, m_opener, *file, withParents({}, links), QStringLiteral("Add"),
                   m_transaction))
-        return Failed;
-    if (findParents(links, op.tx, QStringLiteral("Record Insert Error"), 14) != Done)
-        return Failed;
+        return Result::Failed;
+    if (findParents(links, op.tx, QStringLiteral("Record Insert Error"),
+                    Message::RecordInsertError) != Result::Done)
+        return Result::Failed;
     file->buffer() = record;
-    if (const int rc = file->add(); rc != NoError) {
+    if (const ErrorCode rc = file->add(); rc != NoError) {
         op.tx.rollback();
-        return rc;
+        return added(rc);
     }
     if (op.tx.commit() != NoError) {
         m_messages.takeSnapshot(ErrorState(op.tx.errorCode(), op.tx.errorText()));
-        m_messages.show(14);
-        return Failed;
+        m_messages.show(Message::RecordInsertError);
+        return Result::Failed;
     }
-    return Done;
+    return Result::Done;
 }
 
 } // namespace koral

@@ -29,13 +29,23 @@ public:
     using Progress = std::function<void(const CascadeProgress&)>;
     static constexpr qint64 ProgressStep = 1000;
 
-    enum Result
+    // What an operation gives. A result of its own kind, never an error
+    // code of the files: an add that the file itself refused says so with
+    // NotAdded and the file's code beside it (see AddResult).
+    enum class Result
     {
-        Done = 0,
-        Failed = 1,
-        ChangedElsewhere = 2,
-        RemovedElsewhere = 3,
-        ParentGone = 4
+        Done,
+        Failed,
+        ChangedElsewhere,
+        RemovedElsewhere,
+        ParentGone,
+        NotAdded,
+    };
+    struct AddResult
+    {
+        AddResult(Result r, ErrorCode code = NoError) : result(r), refused(code) {}
+        Result result;
+        ErrorCode refused; // the file's code, for NotAdded
     };
 
     Integrity(DataContext& context, CountedOpen& opener);
@@ -44,9 +54,9 @@ public:
     // after its children were checked, deleted or unlinked. Done, Failed, or
     // ChangedElsewhere when the record is no longer the one shown (deleted,
     // its row holding another record, or changed since it was read while
-    // watched): nothing is deleted, message 38 is shown, and the buffer holds
+    // watched): nothing is deleted, Message::ChangedElsewhere is shown, and the buffer holds
     // the other station's version where there is one, watched again.
-    int deleteRecord(const QString& parent);
+    Result deleteRecord(const QString& parent);
     // Writes the changed record in the parent's buffer and, when its key
     // value differs from the key save buffer, carries the new value into
     // every child. Done, Failed, ChangedElsewhere (the buffer then holds
@@ -56,15 +66,15 @@ public:
     // item of a page) is read in the save's own transaction: ParentGone when
     // another station removed or renamed it meanwhile (a message names it;
     // nothing is written).
-    int updateRecord(const QString& parent, bool fromForm = true);
+    Result updateRecord(const QString& parent, bool fromForm = true);
     // Adds the record in the file's buffer, in one transaction with the
     // categories (of items, of e-mail addresses) its linking values name,
     // once each is found there:
     // a record another station removed or renamed meanwhile (a category
     // renamed while the add waited for its lock) is named in a message, and
-    // nothing is written. Done, Failed (a message was shown), or the file's
-    // error code when the add itself failed (nothing shown).
-    int addRecord(const QString& label);
+    // nothing is written. Done, Failed (a message was shown), or NotAdded
+    // with the file's code when the add itself failed (nothing shown).
+    AddResult addRecord(const QString& label);
 
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 
@@ -92,8 +102,8 @@ private:
     // every one is there; otherwise the transaction is rolled back, a message
     // (with caption, or readMessage when the parent cannot be read) is shown,
     // and the result is ParentGone or Failed.
-    int findParents(const std::vector<Link>& links, Transaction& tx, const QString& caption,
-                    int readMessage);
+    Result findParents(const std::vector<Link>& links, Transaction& tx, const QString& caption,
+                       Message readMessage);
     bool deleteActions(const QString& parent, const QString& value);
     bool updateActions(const QString& parent, const QString& oldValue, const QString& newValue);
     bool restrictCheck(const Relation& r, const QString& value);
@@ -101,8 +111,8 @@ private:
     bool clearLinks(const Relation& r, const QString& value);
     bool cascadeChange(const Relation& r, const QString& oldValue, const QString& newValue);
     bool seekChildren(KeyedFile& child, const Relation& r, const QString& value);
-    bool readFailed(KeyedFile& child, int rc);
-    void fail(KeyedFile& file, int message);
+    bool readFailed(KeyedFile& child, ErrorCode rc);
+    void fail(KeyedFile& file, Message message);
     void refreshKeySave(KeyedFile& child);
     int keySaveSlot(const QString& parent) const;
     void progressed(const KeyedFile& child);

@@ -66,17 +66,17 @@ bool KeyedFile::isOpen() const
     return m_store->isOpen();
 }
 
-int KeyedFile::open(int mode)
+ErrorCode KeyedFile::open(int mode)
 {
     return m_store->open(mode);
 }
 
-int KeyedFile::close()
+ErrorCode KeyedFile::close()
 {
     return m_store->close();
 }
 
-int KeyedFile::create()
+ErrorCode KeyedFile::create()
 {
     return m_store->create();
 }
@@ -91,7 +91,7 @@ void KeyedFile::reportConversion(const KeyConversionProgress& progress)
     FileStore::reportConversion(progress);
 }
 
-int KeyedFile::set(const QString& key)
+ErrorCode KeyedFile::set(const QString& key)
 {
     const int k = keyIndex(decl(), key);
     if (k < 0)
@@ -99,7 +99,7 @@ int KeyedFile::set(const QString& key)
     return m_store->set(k, false);
 }
 
-int KeyedFile::setFromBuffer(const QString& key)
+ErrorCode KeyedFile::setFromBuffer(const QString& key)
 {
     const int k = keyIndex(decl(), key);
     if (k < 0)
@@ -107,29 +107,29 @@ int KeyedFile::setFromBuffer(const QString& key)
     return m_store->set(k, true);
 }
 
-int KeyedFile::setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer)
+ErrorCode KeyedFile::setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer)
 {
-    if (int err = fromBuffer ? setFromBuffer(key) : set(key); err != NoError)
+    if (ErrorCode err = fromBuffer ? setFromBuffer(key) : set(key); err != NoError)
         return err;
     return m_store->setPrefix(prefix);
 }
 
-int KeyedFile::setPhysical()
+ErrorCode KeyedFile::setPhysical()
 {
     return m_store->setPhysical();
 }
 
-int KeyedFile::next()
+ErrorCode KeyedFile::next()
 {
     return m_store->step(+1);
 }
 
-int KeyedFile::previous()
+ErrorCode KeyedFile::previous()
 {
     return m_store->step(-1);
 }
 
-int KeyedFile::get(const QString& key)
+ErrorCode KeyedFile::get(const QString& key)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -153,7 +153,7 @@ Position KeyedFile::keyPosition(const QString& key) const
     return p;
 }
 
-int KeyedFile::reset(const Position& position)
+ErrorCode KeyedFile::reset(const Position& position)
 {
     return m_store->reset(position);
 }
@@ -163,33 +163,33 @@ void KeyedFile::expectSteps(int count)
     m_store->expectSteps(count);
 }
 
-int KeyedFile::reget(const Position& position)
+ErrorCode KeyedFile::reget(const Position& position)
 {
     return m_store->reget(position);
 }
 
-int KeyedFile::add()
+ErrorCode KeyedFile::add()
 {
     return m_store->add(false);
 }
 
-int KeyedFile::append()
+ErrorCode KeyedFile::append()
 {
     return m_store->add(true);
 }
 
-int KeyedFile::put()
+ErrorCode KeyedFile::put()
 {
     return m_store->put();
 }
 
-int KeyedFile::remove()
+ErrorCode KeyedFile::remove()
 {
     return m_store->remove();
 }
 
-int KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const QString& field,
-                         const QVariant& value, qint64* changed)
+ErrorCode KeyedFile::putWithin(const QString& key, const QVariantList& prefix, const QString& field,
+                               const QVariant& value, qint64* changed)
 {
     if (changed)
         *changed = 0;
@@ -229,7 +229,7 @@ void KeyedFile::watch()
     m_store->watch();
 }
 
-int KeyedFile::addCopy(qint64 row, qint64 change)
+ErrorCode KeyedFile::addCopy(qint64 row, qint64 change)
 {
     return m_store->addAsStored(row, change);
 }
@@ -245,17 +245,17 @@ bool KeyedFile::changedSinceRead(int field) const
     return !asRead || !asRead->sameField(field, m_state.buffer);
 }
 
-int KeyedFile::build()
+ErrorCode KeyedFile::build()
 {
     return m_store->build();
 }
 
-int KeyedFile::refillKeyColumns()
+ErrorCode KeyedFile::refillKeyColumns()
 {
     return m_store->refillKeyColumns();
 }
 
-int KeyedFile::send(const QString& option)
+ErrorCode KeyedFile::send(const QString& option)
 {
     const QString o = option.trimmed();
     if (o.startsWith(QLatin1String("Recover"), Qt::CaseInsensitive)) {
@@ -267,40 +267,40 @@ int KeyedFile::send(const QString& option)
     return fail(NoError);
 }
 
-int KeyedFile::stream()
+ErrorCode KeyedFile::stream()
 {
     return m_store->stream();
 }
 
-int KeyedFile::flush()
+ErrorCode KeyedFile::flush()
 {
     return m_store->flush();
 }
 
-int KeyedFile::copyRecordsFrom(KeyedFile& source, const QStringList& columns)
+ErrorCode KeyedFile::copyRecordsFrom(KeyedFile& source, const QStringList& columns)
 {
     return m_store->copyRowsFrom(*source.m_store, columns);
 }
 
-int KeyedFile::replaceFile(KeyedFile& source)
+ErrorCode KeyedFile::replaceFile(KeyedFile& source)
 {
-    if (int err = m_store->replace(*source.m_store); err != NoError)
+    if (ErrorCode err = m_store->replace(*source.m_store); err != NoError)
         return err;
     m_state.name = source.name();
     return NoError;
 }
 
-int KeyedFile::copyTo(const QString& targetName)
+ErrorCode KeyedFile::copyTo(const QString& targetName)
 {
     return m_store->copyTo(pathFor(targetName));
 }
 
-int KeyedFile::renameTo(const QString& newName)
+ErrorCode KeyedFile::renameTo(const QString& newName)
 {
     return m_store->renameTo(newName);
 }
 
-int KeyedFile::removeFile()
+ErrorCode KeyedFile::removeFile()
 {
     return m_store->removeFile();
 }
@@ -315,7 +315,7 @@ Transaction::~Transaction()
         rollback();
 }
 
-int Transaction::failed(int code, const QString& text, int driverCode)
+ErrorCode Transaction::failed(ErrorCode code, const QString& text, int driverCode)
 {
     m_error = code;
     m_errorText = text;
@@ -323,7 +323,7 @@ int Transaction::failed(int code, const QString& text, int driverCode)
     return code;
 }
 
-int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files)
+ErrorCode Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files)
 {
     if (m_active)
         return failed(FileSystemError, QStringLiteral("a transaction is already running"));
@@ -353,11 +353,11 @@ int Transaction::logout(int timeoutSeconds, const std::vector<KeyedFile*>& files
     return NoError;
 }
 
-int Transaction::commit()
+ErrorCode Transaction::commit()
 {
     if (!m_active)
         return NoError;
-    const int err = m_store->commit();
+    const ErrorCode err = m_store->commit();
     if (err != NoError)
         failed(err, m_store->errorText, m_store->driverCode);
     m_store.reset();
@@ -365,7 +365,7 @@ int Transaction::commit()
     return err;
 }
 
-int Transaction::rollback()
+ErrorCode Transaction::rollback()
 {
     if (!m_active)
         return NoError;

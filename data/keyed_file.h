@@ -58,28 +58,30 @@ public:
     // Whether the file is there (to be opened, or made by create()).
     bool exists() const;
 
-    int open(int mode = SharedReadWrite);
-    int close();
+    ErrorCode open(int mode = SharedReadWrite);
+    ErrorCode close();
     bool isOpen() const;
     int openMode() const { return m_state.mode; }
     // Makes an empty file with all keys (replacing nothing: 0 if created,
-    // 90 if a file of that name exists and cannot be replaced).
-    int create();
+    // FileSystemError if a file of that name exists and cannot be replaced).
+    ErrorCode create();
 
     // Sequences. A key is named by its label, with or without the prefix.
-    int set(const QString& key);           // from the start (next) or end (previous)
-    int setFromBuffer(const QString& key); // next: first >= buffer's key; previous: last <= it
-    int setPhysical();                     // physical (insertion) order
-    int next();                            // 33 at the end, buffer unchanged
-    int previous();                        // 33 at the start, buffer unchanged
+    ErrorCode set(const QString& key); // from the start (next) or end (previous)
+    ErrorCode
+    setFromBuffer(const QString& key); // next: first >= buffer's key; previous: last <= it
+    ErrorCode setPhysical();           // physical (insertion) order
+    ErrorCode next();                  // RecordNotAvailable at the end, buffer unchanged
+    ErrorCode previous();              // RecordNotAvailable at the start, buffer unchanged
 
-    int get(const QString& key); // record whose key fields equal the buffer's; 33 if none
+    ErrorCode get(const QString& key); // record whose key fields equal the buffer's;
+                                       // RecordNotAvailable if none
 
     // A sequence in a key order restricted to records whose first components
     // equal prefix (compared as keys compare: case-insensitive). With
     // fromBuffer the sequence starts at the buffer's key value, as
     // setFromBuffer does. Views use it to seek through the index.
-    int setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer = false);
+    ErrorCode setWithin(const QString& key, const QVariantList& prefix, bool fromBuffer = false);
 
     Position position() const; // of the current record, in the current sequence's order
     // The place of the buffer's key value in a key's order, with no record:
@@ -87,28 +89,29 @@ public:
     Position keyPosition(const QString& key) const;
     // Forgets the current record: a following put or remove has nothing to act on.
     void clearCurrent() { m_state.current = {}; }
-    int reset(const Position& position); // next() reads that record, previous() the one before
+    ErrorCode
+    reset(const Position& position); // next() reads that record, previous() the one before
     // The next steps read about count records (a page): they may be read at once.
     void expectSteps(int count);
-    int reget(const Position& position); // rereads that record into the buffer
+    ErrorCode reget(const Position& position); // rereads that record into the buffer
 
-    int add();    // checks every key; 40 on a unique clash
-    int append(); // as add, but key maintenance is left until build()
+    ErrorCode add();    // checks every key; DuplicateKey on a unique clash
+    ErrorCode append(); // as add, but key maintenance is left until build()
     // Writes the fields and memos of the current record that differ from the
-    // record as read, and raises its change counter; 40 on a clash. A record
-    // that is no longer there fails: 89 when watched, else 33. 89 also when
-    // the watched record was changed since it was read.
-    int put();
-    int remove(); // deletes the current record; fails as put() does
+    // record as read, and raises its change counter; DuplicateKey on a clash. A record
+    // that is no longer there fails: ChangedByOther when watched, else RecordNotAvailable.
+    // ChangedByOther also when the watched record was changed since it was read.
+    ErrorCode put();
+    ErrorCode remove(); // deletes the current record; fails as put() does
     // Whether put() would write the field (by index): it differs from the
     // record as read, or that record is not known.
     bool changedSinceRead(int field) const;
     // One change of many records: sets field to value in every record whose
     // first components of key equal prefix (matched as setWithin() matches)
     // and raises the change counter of each, so that a watched put of any of
-    // them fails with 89. changed receives the number of records changed.
-    int putWithin(const QString& key, const QVariantList& prefix, const QString& field,
-                  const QVariant& value, qint64* changed = nullptr);
+    // them fails with ChangedByOther. changed receives the number of records changed.
+    ErrorCode putWithin(const QString& key, const QVariantList& prefix, const QString& field,
+                        const QVariant& value, qint64* changed = nullptr);
     bool duplicate(const QString& key); // the buffer would clash on that key
     qint64 records();
 
@@ -122,38 +125,38 @@ public:
     // Within a batch a store may send such records together (the server as
     // one bulk copy): a record it refuses then fails a later addCopy() or
     // the flush(), which takes the whole batch back.
-    int addCopy(qint64 row, qint64 change);
+    ErrorCode addCopy(qint64 row, qint64 change);
 
     // Rebuilds every key, with the key columns refilled under the current case
     // folding.
-    int build();
+    ErrorCode build();
     // Fills every key column from its field, for records written without
     // them (a copy made with SQLite alone).
-    int refillKeyColumns();
-    int send(const QString& option); // "Recover=10"
-    int stream();                    // begins a batch of writes
-    int flush();                     // ends it
+    ErrorCode refillKeyColumns();
+    ErrorCode send(const QString& option); // "Recover=10"
+    ErrorCode stream();                    // begins a batch of writes
+    ErrorCode flush();                     // ends it
 
     // Whole-file operations inside one transaction over this file and
     // source, for files on the server: copies the given columns (quoted) of
     // every record of source, and replaces source by this file (this file
-    // takes its name). 90 for files in the folder.
-    int copyRecordsFrom(KeyedFile& source, const QStringList& columns);
-    int replaceFile(KeyedFile& source);
+    // takes its name). FileSystemError for files in the folder.
+    ErrorCode copyRecordsFrom(KeyedFile& source, const QStringList& columns);
+    ErrorCode replaceFile(KeyedFile& source);
 
     // Whole-file operations, on the closed file unless said otherwise.
-    int copyTo(const QString& targetName); // consistent copy, also while others write
-    int renameTo(const QString& newName);
-    int removeFile();
+    ErrorCode copyTo(const QString& targetName); // consistent copy, also while others write
+    ErrorCode renameTo(const QString& newName);
+    ErrorCode removeFile();
 
-    int errorCode() const { return m_state.error; }
+    ErrorCode errorCode() const { return m_state.error; }
     QString errorText() const { return m_state.errorText; }
     // SQLite's own (extended) result code behind the last error; 0 when the
     // error did not come from SQLite. errorText() is then SQLite's text.
     int driverCode() const { return m_state.driverCode; }
 
     // Whether a read or write of this process met damage in the file at path
-    // (46) since its last repair; the counted open takes such a file to its
+    // (KeysMustBeRebuilt) since its last repair; the counted open takes such a file to its
     // repair path on its next use.
     static bool damageNoted(const QString& path);
     static void clearDamageNote(const QString& path);
@@ -178,7 +181,7 @@ public:
 private:
     FileState m_state;
     std::unique_ptr<FileStore> m_store;
-    int fail(int code, const QString& text = {}) { return m_store->fail(code, text); }
+    ErrorCode fail(ErrorCode code, const QString& text = {}) { return m_store->fail(code, text); }
 };
 
 // A transaction over a list of open files (logout, commit, rollback). All
@@ -192,22 +195,22 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Waits at most timeoutSeconds for the files; 32 if they stay locked.
-    int logout(int timeoutSeconds, const std::vector<KeyedFile*>& files);
-    int commit();
-    int rollback();
+    // Waits at most timeoutSeconds for the files; FileLocked if they stay locked.
+    ErrorCode logout(int timeoutSeconds, const std::vector<KeyedFile*>& files);
+    ErrorCode commit();
+    ErrorCode rollback();
     bool isActive() const { return m_active; }
-    int errorCode() const { return m_error; }
+    ErrorCode errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
     int driverCode() const { return m_driverCode; } // the store's code behind the error
 
 private:
     bool m_active = false;
-    int m_error = 0;
+    ErrorCode m_error = NoError;
     QString m_errorText;
     int m_driverCode = 0;
     std::unique_ptr<StoreTransaction> m_store;
-    int failed(int code, const QString& text = {}, int driverCode = 0);
+    ErrorCode failed(ErrorCode code, const QString& text = {}, int driverCode = 0);
 };
 
 } // namespace koral

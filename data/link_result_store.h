@@ -6,6 +6,8 @@
 // table LINKCHK); for a catalogue on the database server they are a table of
 // the catalogue's database, so that every station sharing it sees one set.
 
+#include "data/error_codes.h"
+
 #include <memory>
 #include <QHash>
 #include <QString>
@@ -31,7 +33,7 @@ public:
     virtual ~LinkResultStore() = default;
     // Replaces the rows of these URLs, all or none; 0 or an error code with
     // errorText().
-    virtual int save(const std::vector<LinkRecord>& rows) = 0;
+    virtual ErrorCode save(const std::vector<LinkRecord>& rows) = 0;
     // Every stored row by URL; none when nothing was stored yet (or on an
     // error, which leaves errorText()).
     virtual QHash<QString, LinkRecord> read() = 0;

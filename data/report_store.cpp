@@ -10,7 +10,7 @@ namespace {
 class ReportFolder : public ReportStore
 {
 public:
-    int sync(const QString&, QString*) override { return 0; }
+    ErrorCode sync(const QString&, QString*) override { return NoError; }
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 // one report, the table's version takes its place and this station's is kept
 // beside it ("NAME (this station).KRP"), so that neither is lost.
 
+#include "data/error_codes.h"
+
 #include <memory>
 #include <QString>
 
@@ -19,7 +21,7 @@ class ReportStore
 public:
     virtual ~ReportStore() = default;
     // Brings folder and the store in step; 0, or an error code with *error.
-    virtual int sync(const QString& folder, QString* error = nullptr) = 0;
+    virtual ErrorCode sync(const QString& folder, QString* error = nullptr) = 0;
 
     // The store of the catalogue in use: the table when its files are on
     // the server, else the folder itself.
@@ -32,7 +34,7 @@ std::unique_ptr<ReportStore> reportTable();
 // On request, the table's reports written into folder (which they replace
 // file by file), or folder's report files copied into the table. 0, or an
 // error code with *error.
-int exportReports(const QString& folder, QString* error = nullptr);
-int importReports(const QString& folder, QString* error = nullptr);
+ErrorCode exportReports(const QString& folder, QString* error = nullptr);
+ErrorCode importReports(const QString& folder, QString* error = nullptr);
 
 } // namespace koral

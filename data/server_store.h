@@ -10,6 +10,8 @@
 // The connection string's password never leaves this class: every text that
 // the store reports (errors, the connection as shown) has it removed.
 
+#include "data/error_codes.h"
+
 #include <functional>
 #include <optional>
 #include <QString>
@@ -61,14 +63,14 @@ public:
     // A connection to the catalogue's database, from the process's pool:
     // nullptr with *error (code) and *text when none can be made. The
     // database missing gives 2 (created by createDatabase()), the server
-    // unreachable or refusing the login 90 with the reason.
-    static pg_conn* acquire(int* error, QString* text);
+    // unreachable or refusing the login FileSystemError with the reason.
+    static pg_conn* acquire(ErrorCode* error, QString* text);
     // Gives a connection back to the pool (rolled back where a transaction
     // was left open; dropped when it is broken).
     static void release(pg_conn* conn);
     // Makes the catalogue's database; NoError also when another station has
     // just made it.
-    static int createDatabase(QString* text);
+    static ErrorCode createDatabase(QString* text);
     // The catalogue's upgrade lock, held on a connection of its own until it
     // is given back; the server releases it however its holder ends. waiting
     // is called once when another station holds it. nullptr when the server

@@ -28,7 +28,7 @@ std::vector<StandardMessage> buildTable()
 {
     const int yesNoCancel = ButtonYes | ButtonNo | ButtonCancel;
     return {
-        {1,
+        {Message::InvalidFile,
          "Invalid File",
          {txt("Error: ("), err, txt(") accessing "), t1,
           txt(".  Press OK to end this application.")},
@@ -37,7 +37,7 @@ std::vector<StandardMessage> buildTable()
          ButtonOk,
          ButtonOk,
          "Invalid File!"},
-        {2,
+        {Message::InvalidKey,
          "Invalid Key",
          {t1, txt(" key file is invalid.  Do you "), txt("want to rebuild the key?")},
          {},
@@ -46,7 +46,7 @@ std::vector<StandardMessage> buildTable()
          ButtonYes,
          nullptr,
          "Invalid Key!"},
-        {3,
+        {Message::KeyRebuildError,
          "Key Rebuild Error",
          {txt("Error: ("), err, txt(") repairing key for "), t1,
           txt(".  Press OK to end this application.")},
@@ -55,7 +55,7 @@ std::vector<StandardMessage> buildTable()
          ButtonOk,
          ButtonOk,
          "Error Rebuilding Key!"},
-        {4,
+        {Message::FileCreationError,
          "File Creation Error",
          {txt("Error: ("), err, txt(") creating "), t1,
           txt(".  Press OK to end this application.")},
@@ -64,7 +64,7 @@ std::vector<StandardMessage> buildTable()
          ButtonOk,
          ButtonOk,
          "File Creation Error!"},
-        {5,
+        {Message::CreatedFileOpenError,
          "File Creation Error",
          {txt("Error: ("), err, txt(") opening created "), txt("file:"), t1,
           txt(".  Press OK to end this application.")},
@@ -73,7 +73,7 @@ std::vector<StandardMessage> buildTable()
          ButtonOk,
          ButtonOk,
          "File Creation Error!"},
-        {13,
+        {Message::DeleteRestricted,
          "Referential Integrity Delete Error",
          {txt("This record is referenced from the file "), t1,
           txt(".  This record cannot be deleted while"), txt(" these references exist.")},
@@ -81,14 +81,14 @@ std::vector<StandardMessage> buildTable()
          Info,
          ButtonOk,
          ButtonOk},
-        {14,
+        {Message::RecordInsertError,
          "Record Insert Error",
          {txt("An error was experienced during the update of record.  Error: "), err, txt(".")},
          {},
          Info,
          ButtonOk,
          ButtonOk},
-        {15,
+        {Message::UpdateOperationError,
          "Update Operation Error",
          {txt("An error ("), err, txt(") was experienced"),
           txt(" when attempting to update a record from the file.  Probable Cause: "), t1,
@@ -97,7 +97,7 @@ std::vector<StandardMessage> buildTable()
          Info,
          ButtonOk,
          ButtonOk},
-        {16,
+        {Message::RetryChange,
          "Record Update Error",
          {txt("An error was experienced changing this record.  Do you want to try to save "
               "again?")},
@@ -105,7 +105,7 @@ std::vector<StandardMessage> buildTable()
          Info,
          yesNoCancel,
          ButtonCancel},
-        {17,
+        {Message::DeleteOperationError,
          "Delete Operation Error",
          {txt("An error ("), err, txt(") was experienced"),
           txt(" when attempting to delete a record from the file "), t1, txt(".")},
@@ -113,7 +113,7 @@ std::vector<StandardMessage> buildTable()
          Info,
          ButtonOk,
          ButtonOk},
-        {18,
+        {Message::RetryDelete,
          "Record Update Error",
          {txt("An error was experienced deleting this record.  Do you want to try to save "
               "again?")},
@@ -121,21 +121,21 @@ std::vector<StandardMessage> buildTable()
          Info,
          yesNoCancel,
          ButtonCancel},
-        {24,
+        {Message::DuplicateKeyError,
          "Duplicate Key Error",
          {txt("Adding this record creates a duplicate entry for the key:"), t1},
          {},
          Info,
          ButtonOk,
          ButtonOk},
-        {30,
+        {Message::FileAccessError,
          "File Access Error",
          {txt("File ("), t1, txt(") could not be "), txt("opened.  Error: "), err, txt(".")},
          {},
          Info,
          ButtonOk,
          ButtonOk},
-        {32,
+        {Message::ConfirmDelete,
          "Confirm Delete",
          {txt("You've selected to delete the highlighted record.  Press OK to confirm deletion "
               "of this record.")},
@@ -143,14 +143,14 @@ std::vector<StandardMessage> buildTable()
          Warn,
          ButtonOk | ButtonCancel,
          ButtonCancel},
-        {33,
+        {Message::SaveChanges,
          "Update Cancelled",
          {txt("Do you want to save the changes to this record?")},
          {},
          Warn,
          yesNoCancel,
          ButtonNo},
-        {34,
+        {Message::TransactionFramingError,
          "Transaction Framing Error",
          {txt("Error: ("), err, txt(") attempting to frame the "), t2lower, txt(" transaction on "),
           t1, txt(".  "), t2, txt(" transaction cancelled.")},
@@ -158,7 +158,7 @@ std::vector<StandardMessage> buildTable()
          Info,
          ButtonOk,
          ButtonOk},
-        {35,
+        {Message::RecordRetrievalError,
          "Record Retrieval Error",
          {txt("Error: ("), err, txt(") attempting to access a "), txt("record from the "), t1,
           txt(" file.  Returning to "), txt("previous window.")},
@@ -166,7 +166,7 @@ std::vector<StandardMessage> buildTable()
          Info,
          ButtonOk,
          ButtonOk},
-        {36,
+        {Message::ViewOpenError,
          "View Open Error",
          {txt("Error: ("), err, txt(") attempting to open the "),
           txt("current VIEW. Filter and Range Limits ignored.")},
@@ -174,14 +174,14 @@ std::vector<StandardMessage> buildTable()
          Info,
          ButtonOk,
          ButtonOk},
-        {37,
+        {Message::RecordAdded,
          "Record Added",
          {txt("This record has been added to the file. Do you want to add another record?")},
          {},
          MessageIcon::Question,
          ButtonYes | ButtonNo,
          ButtonYes},
-        {38,
+        {Message::ChangedElsewhere,
          "Record Was Not Updated",
          {txt("This record was changed by another station. Those changes will now be "
               "displayed. Use the Ditto Button or Ctrl+' to recall your changes.")},
@@ -204,16 +204,16 @@ QString formatError(const ErrorState& e)
 {
     if (e.code == FileSystemError) {
         const QString text = e.driverText.isEmpty() ? e.text : e.driverText;
-        const int code = e.driverCode != 0 ? e.driverCode : e.code;
+        const int code = e.driverCode != 0 ? e.driverCode : codeNumber(e.code);
         return text + QStringLiteral(" (") + QString::number(code) + u')';
     }
     const QString text = e.text.isEmpty() ? errorCodeText(e.code) : e.text;
-    return text + QStringLiteral(" (") + QString::number(e.code) + u')';
+    return text + QStringLiteral(" (") + QString::number(codeNumber(e.code)) + u')';
 }
 
 } // namespace
 
-QString errorCodeText(int code)
+QString errorCodeText(ErrorCode code)
 {
     switch (code) {
     case NoError:
@@ -251,11 +251,11 @@ const std::vector<StandardMessage>& StandardMessages::table()
     return messages;
 }
 
-const StandardMessage* StandardMessages::find(int number)
+const StandardMessage* StandardMessages::find(Message id)
 {
     const auto& t = table();
-    auto it = std::find_if(t.begin(), t.end(),
-                           [number](const StandardMessage& m) { return m.number == number; });
+    auto it =
+        std::find_if(t.begin(), t.end(), [id](const StandardMessage& m) { return m.id == id; });
     return it == t.end() ? nullptr : &*it;
 }
 
@@ -265,7 +265,7 @@ void StandardMessages::clearSnapshot()
     m_hasSnapshot = false;
 }
 
-int StandardMessages::effectiveCode(const ErrorState& current) const
+ErrorCode StandardMessages::effectiveCode(const ErrorState& current) const
 {
     return m_hasSnapshot ? m_snapshot.code : current.code;
 }
@@ -275,18 +275,18 @@ QString StandardMessages::errorText(const ErrorState& current) const
     return formatError(m_hasSnapshot ? m_snapshot : current).left(MaxErrorText);
 }
 
-MessageRequest StandardMessages::compose(int number, const QString& text1, const QString& text2,
+MessageRequest StandardMessages::compose(Message id, const QString& text1, const QString& text2,
                                          const ErrorState& current) const
 {
     MessageRequest request;
-    const StandardMessage* m = find(number);
+    const StandardMessage* m = find(id);
     if (!m)
         return request;
     request.caption = QString::fromLatin1(m->caption);
     request.icon = m->icon;
     request.buttons = m->buttons;
     request.defaultButton = m->defaultButton;
-    const int code = effectiveCode(current);
+    const ErrorCode code = effectiveCode(current);
     const bool changed = !m->changedPieces.empty() && (code == NoError || code == ChangedByOther);
     for (const MessagePiece& p : changed ? m->changedPieces : m->pieces) {
         switch (p.kind) {
@@ -310,13 +310,13 @@ MessageRequest StandardMessages::compose(int number, const QString& text1, const
     return request;
 }
 
-int StandardMessages::show(int number, const QString& text1, const QString& text2,
+int StandardMessages::show(Message id, const QString& text1, const QString& text2,
                            const ErrorState& current)
 {
-    const MessageRequest request = compose(number, text1, text2, current);
+    const MessageRequest request = compose(id, text1, text2, current);
     const int answer = m_presenter.get().present(request);
     clearSnapshot();
-    if (const StandardMessage* m = find(number)) {
+    if (const StandardMessage* m = find(id)) {
         if (m->halt)
             halt(QString::fromLatin1(m->halt));
         if (m->haltOnNo && answer == ButtonNo)

@@ -1,5 +1,5 @@
 #pragma once
-// The numbered standard messages of the storage layer and of the list and form
+// The standard messages of the storage layer and of the list and form
 // engines, declared once as a table (caption, text pieces, icon, buttons,
 // default button, halt text), and the error snapshot that referential
 // integrity takes before it rolls back, so that the message shown afterwards
@@ -15,7 +15,7 @@
 namespace koral {
 
 // A short text for a code, for errors that come without a text of their own.
-QString errorCodeText(int code);
+QString errorCodeText(ErrorCode code);
 
 enum class PieceKind
 {
@@ -32,12 +32,39 @@ struct MessagePiece
     const char* text = nullptr; // for PieceKind::Text
 };
 
+// The standard messages, each named after what it tells the user (its value
+// is the number the table has always given it).
+enum class Message : int
+{
+    InvalidFile = 1,              // a file cannot be accessed; the program ends
+    InvalidKey = 2,               // a file's keys are damaged: rebuild them? (No ends)
+    KeyRebuildError = 3,          // the keys could not be rebuilt; the program ends
+    FileCreationError = 4,        // a missing file could not be made; the program ends
+    CreatedFileOpenError = 5,     // the file just made does not open; the program ends
+    DeleteRestricted = 13,        // the record is referenced from another file
+    RecordInsertError = 14,       // an add failed
+    UpdateOperationError = 15,    // a change failed (or the record was changed elsewhere)
+    RetryChange = 16,             // a change failed: save again?
+    DeleteOperationError = 17,    // a delete failed
+    RetryDelete = 18,             // a delete failed: try again?
+    DuplicateKeyError = 24,       // the record would duplicate a unique key
+    FileAccessError = 30,         // a file could not be opened
+    ConfirmDelete = 32,           // delete the highlighted record?
+    SaveChanges = 33,             // save the changes to this record?
+    TransactionFramingError = 34, // a transaction could not begin
+    RecordRetrievalError = 35,    // a record could not be read
+    ViewOpenError = 36,           // a view's filter or range failed
+    RecordAdded = 37,             // add another record?
+    ChangedElsewhere = 38,        // another station changed the record first
+};
+
 struct StandardMessage
 {
-    int number;
+    Message id;
     const char* caption;
     std::vector<MessagePiece> pieces;
-    // Used instead of pieces when the error is 0 or 89 (message 15).
+    // Used instead of pieces when there is no error, or the record was
+    // changed by another station (UpdateOperationError).
     std::vector<MessagePiece> changedPieces;
     MessageIcon icon;
     int buttons;
@@ -52,7 +79,7 @@ public:
     explicit StandardMessages(MessagePresenter& presenter);
 
     static const std::vector<StandardMessage>& table();
-    static const StandardMessage* find(int number);
+    static const StandardMessage* find(Message id);
 
     MessagePresenter& presenter() { return m_presenter; }
     void setPresenter(MessagePresenter& presenter) { m_presenter = std::ref(presenter); }
@@ -69,20 +96,20 @@ public:
     void clearSnapshot();
 
     // The error text of a message: the snapshot when one is held, else the
-    // current error; "text (code)", for 90 the driver's text and code; at
-    // most 150 characters.
+    // current error; "text (code)", for a file-system error the driver's
+    // text and code; at most 150 characters.
     QString errorText(const ErrorState& current) const;
     // The code the message judges by (snapshot first).
-    int effectiveCode(const ErrorState& current) const;
+    ErrorCode effectiveCode(const ErrorState& current) const;
 
     // Builds the message without showing it.
-    MessageRequest compose(int number, const QString& t1 = {}, const QString& t2 = {},
+    MessageRequest compose(Message id, const QString& t1 = {}, const QString& t2 = {},
                            const ErrorState& current = {}) const;
 
-    // Shows message number and returns the button pressed. Messages that end
+    // Shows the message and returns the button pressed. Messages that end
     // the program halt with their text instead of returning. The snapshot is
     // cleared after every message shown.
-    int show(int number, const QString& t1 = {}, const QString& t2 = {},
+    int show(Message id, const QString& t1 = {}, const QString& t2 = {},
              const ErrorState& current = {});
 
     // Ends the program with text: runs the halt hooks (which close every open

@@ -216,7 +216,7 @@ void Upgrade::updateFileLocked(KeyedFile& file, const QString& nameArgument, boo
         file.close();
         return;
     }
-    const int openError = file.errorCode();
+    const ErrorCode openError = file.errorCode();
     file.close();
 
     const QString argument = flag ? QString() : nameArgument;
@@ -346,7 +346,7 @@ bool Upgrade::convertNetFiles(const QString& lowerName, int fromVersion, int toV
         // moment.
         report(UpgradeProgress::BuildingKeys, fromVersion, toVersion,
                QStringLiteral("Building key(s)..."), 100);
-        const int rc = target.open();
+        const ErrorCode rc = target.open();
         complete = (rc == NoError || rc == KeysMustBeRebuilt) &&
                    (!refill || target.refillKeyColumns() == NoError) && target.build() == NoError &&
                    target.records() == copied;

@@ -59,7 +59,7 @@ static std::optional<QVariant> storedForm(const FieldDecl& field, const QVariant
     }
 }
 
-int View::start(bool fromBuffer)
+ErrorCode View::start(bool fromBuffer)
 {
     m_at = {};
     if (m_seekTerm) {
@@ -77,19 +77,19 @@ int View::start(bool fromBuffer)
     return m_file.setWithin(m_key, m_seek, fromBuffer);
 }
 
-int View::set()
+ErrorCode View::set()
 {
     return start(false);
 }
 
-int View::setFromBuffer()
+ErrorCode View::setFromBuffer()
 {
     return start(true);
 }
 
-int View::reset(const Position& position)
+ErrorCode View::reset(const Position& position)
 {
-    if (int err = m_file.set(m_key); err != NoError)
+    if (ErrorCode err = m_file.set(m_key); err != NoError)
         return err;
     if (!m_seek.isEmpty())
         m_file.setWithin(m_key, m_seek);
@@ -97,23 +97,23 @@ int View::reset(const Position& position)
     return m_file.reset(position);
 }
 
-int View::next()
+ErrorCode View::next()
 {
     return step(true);
 }
 
-int View::previous()
+ErrorCode View::previous()
 {
     return step(false);
 }
 
-int View::step(bool forward)
+ErrorCode View::step(bool forward)
 {
     // Records that the filter rejects are passed over; at the end the buffer
     // and the place in the sequence are those of the last record accepted.
     const RecordBuffer saved = m_file.buffer();
     for (;;) {
-        const int err = forward ? m_file.next() : m_file.previous();
+        const ErrorCode err = forward ? m_file.next() : m_file.previous();
         if (err == NoError && (!m_accepts || m_accepts())) {
             m_at = m_file.position();
             return NoError;

@@ -35,12 +35,12 @@ public:
     void setSeek(const QVariantList& prefix) { m_seek = prefix; }
     QVariantList seek() const { return m_seek; }
 
-    int set();           // from the start (next) or the end (previous)
-    int setFromBuffer(); // from the key value in the buffer
-    int next();          // 33 at the end, the buffer unchanged
-    int previous();      // 33 at the start, the buffer unchanged
+    ErrorCode set();           // from the start (next) or the end (previous)
+    ErrorCode setFromBuffer(); // from the key value in the buffer
+    ErrorCode next();          // RecordNotAvailable at the end, the buffer unchanged
+    ErrorCode previous();      // RecordNotAvailable at the start, the buffer unchanged
     Position position() const { return m_file.position(); }
-    int reset(const Position& position); // next reads that record, previous the one before
+    ErrorCode reset(const Position& position); // next reads that record, previous the one before
     // The next steps read about count records (a page): they may be read at once.
     void expectSteps(int count) { m_file.expectSteps(count); }
     // Whether the sequence stands at this record, the last one it read: next
@@ -52,8 +52,8 @@ public:
     }
 
 private:
-    int start(bool fromBuffer);
-    int step(bool forward);
+    ErrorCode start(bool fromBuffer);
+    ErrorCode step(bool forward);
     KeyedFile& m_file;
     QString m_key;
     QVariantList m_seek;

@@ -331,18 +331,18 @@ void BrowseEngine::bindNames()
                             [this, k] { return m_rangeCopies[k]; });
 }
 
-void BrowseEngine::message(int number, const QString& text, const ErrorState& error)
+void BrowseEngine::message(Message id, const QString& text, const ErrorState& error)
 {
-    m_opener.messages().show(number, text, {}, error);
+    m_opener.messages().show(id, text, {}, error);
 }
 
-void BrowseEngine::failRead(int error)
+void BrowseEngine::failRead(ErrorCode error)
 {
     if (m_failed)
         return;
     m_failed = true;
     m_itemsToFill = 0;
-    message(35, m_file->name(), ErrorState(error, m_file->errorText()));
+    message(Message::RecordRetrievalError, m_file->name(), ErrorState(error, m_file->errorText()));
     m_closeRequested = true;
     m_host.requestClose();
 }
@@ -386,7 +386,7 @@ bool BrowseEngine::openView()
         // The filter and range limits are ignored; the browse goes on.
         m_view->setFilter(std::function<bool()>());
         m_view->setSeek({});
-        message(36, {}, ErrorState(NoError, error));
+        message(Message::ViewOpenError, {}, ErrorState(NoError, error));
     }
     return ok;
 }
@@ -447,7 +447,7 @@ void BrowseEngine::fill(Direction direction, int count)
         m_view->expectSteps(m_addRows ? count + (m_skipFirst ? 1 : 0) : visible);
     bool repaired = false;
     while (m_itemsToFill > 0 && m_view && !m_failed) {
-        const int err = direction == Forward ? m_view->next() : m_view->previous();
+        const ErrorCode err = direction == Forward ? m_view->next() : m_view->previous();
         if (err == RecordNotAvailable) {
             if (activeSort().range)
                 setValueOf(resolve(activeSort().range->boundField),
@@ -721,7 +721,7 @@ void BrowseEngine::buildStepTable(bool mayReuse)
         }
     }
     const RecordBuffer saved = m_file->buffer();
-    int err = NoError;
+    ErrorCode err = NoError;
     QString high, low;
     for (bool repaired = false;; repaired = true) {
         m_view->set();
@@ -1095,7 +1095,7 @@ void BrowseEngine::detailCompleted(int sort, const QString& text)
     }
     // The record the value finds in its own order is shown in the active
     // one; past the last value, the last record of the active order.
-    int rc = m_file->setFromBuffer(target.key);
+    ErrorCode rc = m_file->setFromBuffer(target.key);
     if (rc == NoError)
         rc = m_file->next();
     if (rc != NoError && m_file->set(activeSort().key) == NoError)

@@ -324,8 +324,8 @@ private:
     void publish();
     void takeToolbar();
     void updateStatus();
-    void failRead(int error);
-    void message(int number, const QString& text, const ErrorState& error);
+    void failRead(ErrorCode error);
+    void message(Message id, const QString& text, const ErrorState& error);
     void bindNames();
     QCoro::Task<> update(int request);
     QCoro::Task<> callFormLoop();

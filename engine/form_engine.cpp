@@ -226,7 +226,7 @@ void FormEngine::watchRecord()
     // Whichever window read the record (a list, a tree, a search or link
     // result, a lookup), the form reads it once more, watched: a save or a
     // delete over what another station has written since then is refused
-    // with message 38 instead of overwriting it in silence.
+    // with Message::ChangedElsewhere instead of overwriting it in silence.
     const Position at = m_file->position();
     if (!at.isValid())
         return;
@@ -324,8 +324,9 @@ void FormEngine::fillDropLists()
         View view(*f, d.key);
         QString filterError;
         if (!d.filter.isEmpty() && !view.setFilter(d.filter, &m_bindings, &filterError))
-            m_opener.messages().show(36, {}, {}, ErrorState(NoError, filterError));
-        int rc = NoError;
+            m_opener.messages().show(Message::ViewOpenError, {}, {},
+                                     ErrorState(NoError, filterError));
+        ErrorCode rc = NoError;
         for (bool repaired = false;; repaired = true) {
             entries.clear();
             rc = view.set();
@@ -348,11 +349,12 @@ void FormEngine::fillDropLists()
                 break;
             m_opener.repair(*f); // the list met damage: read it again once repaired
         }
-        const int readError = f->errorCode();
+        const ErrorCode readError = f->errorCode();
         const QString name = f->name();
         f->buffer() = kept;
         if (rc != RecordNotAvailable) {
-            m_opener.messages().show(35, name, {}, ErrorState(readError, f->errorText()));
+            m_opener.messages().show(Message::RecordRetrievalError, name, {},
+                                     ErrorState(readError, f->errorText()));
             finish();
             return;
         }
@@ -667,24 +669,24 @@ bool FormEngine::addRecord()
 {
     StandardMessages& messages = m_opener.messages();
     // The records its links name are checked in the add's own transaction.
-    const int rc = Integrity(m_context, m_opener).addRecord(m_decl.file);
-    if (rc == NoError) {
+    const Integrity::AddResult added = Integrity(m_context, m_opener).addRecord(m_decl.file);
+    if (added.result == Integrity::Result::Done) {
         RecordWrites::instance().tell(m_decl.file);
         return true;
     }
-    if (rc == Integrity::Failed) { // shown already
+    if (added.result == Integrity::Result::Failed) { // shown already
         m_file->clearCurrent();
         stayOpen();
         return false;
     }
-    const ErrorState error(rc, m_file->errorText());
+    const ErrorState error(added.refused, m_file->errorText());
     // The record in the buffer is a new one: no stored record, also not the
     // one this form added last, is left out of the clash test.
     m_file->clearCurrent();
-    if (rc == DuplicateKey && m_file->duplicate(m_decl.primaryKey))
-        messages.show(24, m_decl.primaryKey);
+    if (added.refused == DuplicateKey && m_file->duplicate(m_decl.primaryKey))
+        messages.show(Message::DuplicateKeyError, m_decl.primaryKey);
     else
-        messages.show(14, {}, {}, error);
+        messages.show(Message::RecordInsertError, {}, {}, error);
     stayOpen();
     return false;
 }
@@ -695,7 +697,7 @@ void FormEngine::saveInsert()
         return;
     // A save made because the window closes ends the form: no further
     // record is offered.
-    const int answer = m_closing ? ButtonNo : m_opener.messages().show(37);
+    const int answer = m_closing ? ButtonNo : m_opener.messages().show(Message::RecordAdded);
     // The answer says whether another record follows in this window;
     // either way the caller is not to open a further insert.
     m_navigation = 0;
@@ -714,40 +716,42 @@ void FormEngine::saveInsert()
     finish();
 }
 
-int FormEngine::writeChange()
+Integrity::Result FormEngine::writeChange()
 {
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).updateRecord(m_decl.file, true);
     // A file no other file refers to is written as it is, still watched.
     const Position at = m_file->position();
-    const int rc = m_file->put();
+    const ErrorCode rc = m_file->put();
     if (rc == NoError)
-        return Integrity::Done;
+        return Integrity::Result::Done;
     if (rc == RecordNotAvailable)
-        return Integrity::RemovedElsewhere;
+        return Integrity::Result::RemovedElsewhere;
     if (rc == ChangedByOther) {
         m_file->watch();
         if (m_file->reget(at) == RecordNotAvailable)
-            return Integrity::RemovedElsewhere;
-        m_opener.messages().show(38);
-        return Integrity::ChangedElsewhere;
+            return Integrity::Result::RemovedElsewhere;
+        m_opener.messages().show(Message::ChangedElsewhere);
+        return Integrity::Result::ChangedElsewhere;
     }
-    m_opener.messages().show(15, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
-    return Integrity::Failed;
+    m_opener.messages().show(Message::UpdateOperationError, m_file->name(), {},
+                             ErrorState(rc, m_file->errorText()));
+    return Integrity::Result::Failed;
 }
 
-int FormEngine::removeRecord()
+Integrity::Result FormEngine::removeRecord()
 {
     if (Relations::parentRule(m_decl.file, m_context.edition()))
         return Integrity(m_context, m_opener).deleteRecord(m_decl.file);
-    const int rc = m_file->remove();
+    const ErrorCode rc = m_file->remove();
     if (rc == ChangedByOther) {
-        m_opener.messages().show(38);
-        return Integrity::ChangedElsewhere;
+        m_opener.messages().show(Message::ChangedElsewhere);
+        return Integrity::Result::ChangedElsewhere;
     }
     if (rc != NoError)
-        m_opener.messages().show(17, m_file->name(), {}, ErrorState(rc, m_file->errorText()));
-    return rc == NoError ? Integrity::Done : Integrity::Failed;
+        m_opener.messages().show(Message::DeleteOperationError, m_file->name(), {},
+                                 ErrorState(rc, m_file->errorText()));
+    return rc == NoError ? Integrity::Result::Done : Integrity::Result::Failed;
 }
 
 void FormEngine::saveChange()
@@ -757,9 +761,9 @@ void FormEngine::saveChange()
         m_localResponse = GlobalCodes::RequestCancelled;
         m_view.setWaitCursor(true);
         const bool changed = recordChanged();
-        const int rc = changed ? writeChange() : Integrity::Done;
+        const Integrity::Result rc = changed ? writeChange() : Integrity::Result::Done;
         m_view.setWaitCursor(false);
-        if (rc == Integrity::Done) {
+        if (rc == Integrity::Result::Done) {
             if (changed)
                 RecordWrites::instance().tell(m_decl.file);
             // A move without a change writes nothing and leaves "cancelled".
@@ -768,8 +772,8 @@ void FormEngine::saveChange()
             finish();
             return;
         }
-        if (rc == Integrity::Failed) {
-            const int answer = messages.show(16);
+        if (rc == Integrity::Result::Failed) {
+            const int answer = messages.show(Message::RetryChange);
             if (answer == ButtonYes)
                 continue;
             if (answer == ButtonNo) {
@@ -777,18 +781,18 @@ void FormEngine::saveChange()
                 return;
             }
         }
-        if (rc == Integrity::RemovedElsewhere) {
+        if (rc == Integrity::Result::RemovedElsewhere) {
             removedElsewhere();
             return;
         }
-        if (rc == Integrity::ParentGone) {
+        if (rc == Integrity::Result::ParentGone) {
             // Shown already: the lists offer what is there now to pick from.
             fillDropLists();
             if (!m_closed)
                 stayOpen();
             return;
         }
-        if (rc == Integrity::ChangedElsewhere) {
+        if (rc == Integrity::Result::ChangedElsewhere) {
             // The record as read is now the other station's version: a
             // rename from here on is a rename of that.
             Integrity(m_context, m_opener).saveKey(m_decl.file);
@@ -832,13 +836,13 @@ void FormEngine::removedElsewhere()
 void FormEngine::deleteRecord()
 {
     StandardMessages& messages = m_opener.messages();
-    if (messages.show(32) == ButtonOk) {
+    if (messages.show(Message::ConfirmDelete) == ButtonOk) {
         m_localResponse = GlobalCodes::RequestCancelled;
         for (;;) {
             m_view.setWaitCursor(true);
-            const int rc = removeRecord();
+            const Integrity::Result rc = removeRecord();
             m_view.setWaitCursor(false);
-            if (rc == Integrity::Done) {
+            if (rc == Integrity::Result::Done) {
                 RecordWrites::instance().tell(m_decl.file);
                 m_localResponse = GlobalCodes::RequestCompleted;
                 break;
@@ -846,9 +850,9 @@ void FormEngine::deleteRecord()
             // Another station changed or replaced the record since it was
             // shown: the delete was for the version the user saw, so it ends
             // here and the list shows the other station's version.
-            if (rc == Integrity::ChangedElsewhere)
+            if (rc == Integrity::Result::ChangedElsewhere)
                 break;
-            if (messages.show(18) != ButtonYes)
+            if (messages.show(Message::RetryDelete) != ButtonYes)
                 break;
         }
     }
@@ -886,7 +890,7 @@ bool FormEngine::closeRequested()
             readInput(i, true, &unreadable);
         m_accepting = false;
         if (unreadable || recordChanged()) {
-            const int answer = m_opener.messages().show(33);
+            const int answer = m_opener.messages().show(Message::SaveChanges);
             if (answer == ButtonYes) {
                 m_closing = true;
                 okPressed();

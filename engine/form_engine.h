@@ -243,8 +243,8 @@ private:
     void stayOpen();
     void finish();
     void setTitle();
-    int writeChange();
-    int removeRecord();
+    Integrity::Result writeChange();
+    Integrity::Result removeRecord();
     void selectDropEntries();
 
     const FormDecl& m_decl;
@@ -273,7 +273,7 @@ private:
     bool m_dropPicked = false; // the user picks a drop-list entry
     bool m_closing = false;    // saving because the window closes
     // Another station's change is shown: every field recalls the user's own
-    // value, as message 38 promises, not only the form's history fields.
+    // value, as Message::ChangedElsewhere promises, not only the form's history fields.
     bool m_recallAll = false;
     bool m_windowOpen = false;
     bool m_closed = false;

@@ -106,7 +106,7 @@ QString SecretsKey::configuredKeyFile()
         .trimmed();
 }
 
-int SecretsKey::load()
+ErrorCode SecretsKey::load()
 {
     g_problem.clear();
     const QString configured = configuredKeyFile();
@@ -123,7 +123,7 @@ int SecretsKey::load()
     return loadFile(defaultKeyFile());
 }
 
-int SecretsKey::loadFile(const QString& path)
+ErrorCode SecretsKey::loadFile(const QString& path)
 {
     FieldCipher::clearKey();
     g_problem.clear();
@@ -140,7 +140,7 @@ int SecretsKey::loadFile(const QString& path)
         return FileSystemError;
     }
     QByteArray key;
-    int err = readKeyFile(resolved, &key, &g_problem);
+    ErrorCode err = readKeyFile(resolved, &key, &g_problem);
     if (err == FileNotFound)
         err = createKeyFile(resolved, &key, &g_problem);
     if (err == NoError)

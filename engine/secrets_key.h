@@ -7,6 +7,8 @@
 // store is not asked. The key never lives in the data folder: a path there
 // is refused, so that no backup or viewer set ever carries it.
 
+#include "data/error_codes.h"
+
 #include <QString>
 
 namespace koral {
@@ -26,12 +28,12 @@ public:
     // the secret store, else the default key file, each made (with a new
     // key) when missing. NoError, or the key file's error code; without a
     // key the secret fields stay locked.
-    static int load();
+    static ErrorCode load();
     // From the key file at path, made when missing; FileSystemError for a
     // path in the data folder, and for a key file that is not the user's
     // alone (see readKeyFile()). A relative path is taken from the current
     // folder, which is the data folder.
-    static int loadFile(const QString& path);
+    static ErrorCode loadFile(const QString& path);
     // Why the last load gave no key; empty after a load that gave one.
     static QString problem();
 

@@ -94,7 +94,7 @@ int TreeEngine::close()
         return m_localResponse ? m_localResponse : 2;
     if (m_deferredFailure) {
         const auto [name, state] = *std::exchange(m_deferredFailure, std::nullopt);
-        m_opener.messages().show(35, name, {}, state);
+        m_opener.messages().show(Message::RecordRetrievalError, name, {}, state);
     }
     m_open = false;
     for (auto it = m_levels.rbegin(); it != m_levels.rend(); ++it)
@@ -106,7 +106,7 @@ int TreeEngine::close()
     return m_localResponse ? m_localResponse : 2;
 }
 
-void TreeEngine::failRead(int k, int error)
+void TreeEngine::failRead(int k, ErrorCode error)
 {
     if (m_failed)
         return;
@@ -117,7 +117,7 @@ void TreeEngine::failRead(int k, int error)
         // Met while the control paints a row: told as the window closes.
         m_deferredFailure = {level(k).file->name(), state};
     } else {
-        m_opener.messages().show(35, level(k).file->name(), {}, state);
+        m_opener.messages().show(Message::RecordRetrievalError, level(k).file->name(), {}, state);
     }
     m_host.requestClose();
 }
@@ -170,7 +170,7 @@ void TreeEngine::probe(TreeRow& row)
     Level& child = level(k + 1);
     KeyedFile& f = *child.file;
     f.buffer().setValue(child.decl->linkField, row.childKey);
-    int err = f.setFromBuffer(child.decl->key);
+    ErrorCode err = f.setFromBuffer(child.decl->key);
     if (err == NoError)
         err = f.next();
     if (err == RecordNotAvailable)
@@ -215,7 +215,7 @@ void TreeEngine::loadChildren(std::vector<TreeRow>& out, TreeRow* anchor, const 
     Level& child = level(c);
     KeyedFile& f = *child.file;
     const QString key = withoutTrailingBlanks(from.key);
-    int err = NoError;
+    ErrorCode err = NoError;
     qint64 skip = 0;
     if (from.after.isValid()) {
         err = f.reset(from.after);
@@ -286,7 +286,7 @@ void TreeEngine::build()
         return;
     m_budget = ChunkRows;
     Level& top = level(1);
-    int err = top.file->set(top.decl->key);
+    ErrorCode err = top.file->set(top.decl->key);
     while (err == NoError) {
         err = top.file->next();
         if (err == RecordNotAvailable)

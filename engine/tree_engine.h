@@ -174,7 +174,7 @@ private:
     int highlighted();
     void searchBackward(int target);
     void searchForward(int target);
-    void failRead(int k, int error);
+    void failRead(int k, ErrorCode error);
     void takeToolbar();
     void move(int id); // 2004 to 2009
     void updateStatus();

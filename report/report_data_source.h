@@ -21,10 +21,11 @@ public:
     // names (empty for the view's own order and no filter) and sets it to its
     // start. Returns 0, or an error code with *error saying why (an
     // expression that does not parse).
-    virtual int openView(const QString& sortExpression, const QString& filterExpression,
-                         QString* error) = 0;
-    // Reads the next record of the view into the four buffers: 0, or 33 at the end.
-    virtual int nextRecord() = 0;
+    virtual ErrorCode openView(const QString& sortExpression, const QString& filterExpression,
+                               QString* error) = 0;
+    // Reads the next record of the view into the four buffers: NoError, or
+    // RecordNotAvailable at the end.
+    virtual ErrorCode nextRecord() = 0;
     virtual void closeView() = 0;
     // The first saved copy moves to the second place; the current buffers
     // become the first.

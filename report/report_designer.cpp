@@ -1212,8 +1212,8 @@ bool ReportDesignerWindow::save()
             return false;
     }
     QString error;
-    const int rc = writeReportFile(path, m_document->definition(), &error);
-    if (rc != 0) {
+    const ErrorCode rc = writeReportFile(path, m_document->definition(), &error);
+    if (rc != NoError) {
         ask::message(QString::fromLatin1(Caption),
                      QStringLiteral("The report could not be saved:|") + error,
                      MessageIcon::Warning);

@@ -525,9 +525,9 @@ QByteArray formatReportFile(const ReportDefinition& report)
     return w.text() + '\n';
 }
 
-int parseReportFile(const QByteArray& bytes, ReportDefinition* report, QString* error)
+ErrorCode parseReportFile(const QByteArray& bytes, ReportDefinition* report, QString* error)
 {
-    const auto refuse = [&](int code, const QString& why) {
+    const auto refuse = [&](ErrorCode code, const QString& why) {
         if (error)
             *error = why;
         return code;
@@ -583,7 +583,7 @@ int parseReportFile(const QByteArray& bytes, ReportDefinition* report, QString* 
     return NoError;
 }
 
-int readReportFile(const QString& path, ReportDefinition* report, QString* error)
+ErrorCode readReportFile(const QString& path, ReportDefinition* report, QString* error)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QFileInfo info(path);
@@ -609,13 +609,13 @@ int readReportFile(const QString& path, ReportDefinition* report, QString* error
     }
     const QByteArray bytes = file.read(MaxFileSize + 1);
     QString why;
-    const int rc = parseReportFile(bytes, report, &why);
+    const ErrorCode rc = parseReportFile(bytes, report, &why);
     if (rc != NoError && error)
         *error = QStringLiteral("The report file %1 %2").arg(shown, why);
     return rc;
 }
 
-int writeReportFile(const QString& path, const ReportDefinition& report, QString* error)
+ErrorCode writeReportFile(const QString& path, const ReportDefinition& report, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(formatReportFile(report)) < 0 ||
@@ -706,7 +706,7 @@ ReportDefinition startingReport()
     return r;
 }
 
-int installStartingReport(const QString& folder, QString* error)
+ErrorCode installStartingReport(const QString& folder, QString* error)
 {
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder)) {

@@ -4,6 +4,7 @@
 // newer version is refused with a message that says so; nothing in it can
 // crash the reader.
 
+#include "data/error_codes.h"
 #include "report/report_definition.h"
 
 #include <QByteArray>
@@ -15,20 +16,23 @@ namespace koral {
 inline constexpr const char* ReportFileExtension = "krp";
 
 // Reads the file at path. 0, or an error code with *error saying why:
-// 2 missing, 36 not a report file (damaged or foreign), 47 a newer version.
-int readReportFile(const QString& path, ReportDefinition* report, QString* error = nullptr);
+// FileNotFound missing, InvalidFile not a report file (damaged or foreign), LayoutDiffers a newer
+// version.
+ErrorCode readReportFile(const QString& path, ReportDefinition* report, QString* error = nullptr);
 // As readReportFile, from the file's bytes.
-int parseReportFile(const QByteArray& bytes, ReportDefinition* report, QString* error = nullptr);
+ErrorCode parseReportFile(const QByteArray& bytes, ReportDefinition* report,
+                          QString* error = nullptr);
 
 // Writes the definition to path, replacing the file only once the whole new
-// text is written. 0, or 90 with *error saying why.
-int writeReportFile(const QString& path, const ReportDefinition& report, QString* error = nullptr);
+// text is written. NoError, or FileSystemError with *error saying why.
+ErrorCode writeReportFile(const QString& path, const ReportDefinition& report,
+                          QString* error = nullptr);
 QByteArray formatReportFile(const ReportDefinition& report);
 
 // The report a new catalogue starts with ("Web sites by category"), and
 // writing it into folder when the folder holds no report (the folder is
-// created when missing). 0, or 90 with *error saying why.
+// created when missing). NoError, or FileSystemError with *error saying why.
 ReportDefinition startingReport();
-int installStartingReport(const QString& folder, QString* error = nullptr);
+ErrorCode installStartingReport(const QString& folder, QString* error = nullptr);
 
 } // namespace koral

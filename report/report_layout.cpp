@@ -521,9 +521,9 @@ public:
         }
     }
 
-    int run(QString* errorText)
+    ErrorCode run(QString* errorText)
     {
-        const int rc = layOut();
+        const ErrorCode rc = layOut();
         if (rc != NoError && errorText)
             *errorText = m_error;
         return rc;
@@ -534,7 +534,7 @@ public:
 private:
     // A definition made in the designer has not passed the file's checks:
     // sizes that are not numbers or run backwards are refused here.
-    int checkSizes()
+    ErrorCode checkSizes()
     {
         const auto size = [](double v) { return std::isfinite(v) && v >= 0 && v <= 1e4; };
         const auto place = [](double v) { return std::isfinite(v) && std::fabs(v) <= 1e4; };
@@ -559,9 +559,9 @@ private:
         return NoError;
     }
 
-    int layOut()
+    ErrorCode layOut()
     {
-        if (const int rc = checkSizes())
+        if (const ErrorCode rc = checkSizes(); rc != NoError)
             return rc;
         const ReportPageSetup& page = m_definition.page;
         double headers = 0;
@@ -579,20 +579,20 @@ private:
             return FileSystemError;
 
         QString viewError;
-        const int opened = m_source.openView(m_definition.sortExpression,
-                                             m_definition.filterExpression, &viewError);
+        const ErrorCode opened = m_source.openView(m_definition.sortExpression,
+                                                   m_definition.filterExpression, &viewError);
         if (opened != NoError) {
             m_viewRefused = true;
             return fail(opened, viewError.isEmpty()
                                     ? QStringLiteral("The report's records could not be read.")
                                     : viewError);
         }
-        const int rc = records();
+        const ErrorCode rc = records();
         m_source.closeView();
         return rc;
     }
 
-    int records()
+    ErrorCode records()
     {
         // The first page starts with the report's header, its page headers
         // below it.
@@ -612,7 +612,7 @@ private:
         std::array<QVariant, 4> previous;
         bool any = false;
         qint64 read = 0;
-        int rc = m_source.nextRecord();
+        ErrorCode rc = m_source.nextRecord();
         while (rc == NoError) {
             std::array<QVariant, 4> keys;
             for (int level = 1; level <= 3; ++level)
@@ -662,8 +662,8 @@ private:
             rc = m_source.nextRecord();
         }
         if (rc != RecordNotAvailable)
-            return fail(
-                rc, QStringLiteral("The report's records could not be read (error %1).").arg(rc));
+            return fail(rc, QStringLiteral("The report's records could not be read (error %1).")
+                                .arg(codeNumber(rc)));
         if (any) {
             m_source.restoreFirst();
             if (!groupFooters(1, previous))
@@ -717,7 +717,7 @@ private:
 
     const ReportBand& band(int index) const { return m_definition.bands[size_t(index)]; }
 
-    int fail(int code, const QString& text)
+    ErrorCode fail(ErrorCode code, const QString& text)
     {
         if (m_error.isEmpty()) {
             m_code = code;
@@ -936,7 +936,7 @@ private:
     bool m_bodyUsed = false;
     int m_page = 0;
     QByteArray m_pageBytes;
-    int m_code = NoError;
+    ErrorCode m_code = NoError;
     QString m_error;
     bool m_viewRefused = false;
 };

@@ -31,16 +31,16 @@ struct ReportLayoutOptions
 struct ReportLayoutResult
 {
     std::shared_ptr<const ReportPages> pages; // nothing when the report failed
-    int error = 0;
+    ErrorCode error = NoError;
     QString errorText;
     bool viewRefused = false; // the view would not open: its sort or filter
 };
 
 // The pages of definition over source. On failure no pages, the error saying
 // why: the view's own (a sort or filter that does not parse, or one that
-// cannot be evaluated for a record), a field the data does not know (36), a
-// page whose headers and footers leave no room for anything else (36), or the
-// temporary file failing (90).
+// cannot be evaluated for a record), a field the data does not know (InvalidFile), a
+// page whose headers and footers leave no room for anything else (InvalidFile), or the
+// temporary file failing (FileSystemError).
 ReportLayoutResult layoutReport(const ReportDefinition& definition, ReportDataSource& source,
                                 const ReportLayoutOptions& options = {});
 

@@ -80,15 +80,15 @@ bool isReportFile(const QFileInfo& info)
 
 } // namespace
 
-int ReportManager::refreshTree(QString* error)
+ErrorCode ReportManager::refreshTree(QString* error)
 {
     const QString root = absoluteSearchPath();
     // On the server the folder is this station's copy of the catalogue's
     // reports, brought in step first.
-    if (const int code = ReportStore::forCatalogue()->sync(root, error))
+    if (const ErrorCode code = ReportStore::forCatalogue()->sync(root, error); code != NoError)
         return code;
     // A folder without any report gets the starting report.
-    if (const int code = installStartingReport(root, error))
+    if (const ErrorCode code = installStartingReport(root, error); code != NoError)
         return code;
     QSet<QString> expanded, known;
     for (const ReportRow& r : m_rows) {
@@ -422,7 +422,7 @@ QString ReportManager::reportPath(int number) const
     return joinReportPath(m_searchPath, row(number).relativePath);
 }
 
-int ReportManager::removeEntry(QString* error, bool toTrash)
+ErrorCode ReportManager::removeEntry(QString* error, bool toTrash)
 {
     if (m_selected < 1 || row(m_selected).kind != ReportRow::Report)
         return RecordNotAvailable;

@@ -8,6 +8,8 @@
 // Levels: the root 0, a row directly in the reports folder 1, one in a folder
 // of it 2, and so on; a folder's level is negative while it is contracted.
 
+#include "data/error_codes.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -88,7 +90,7 @@ public:
     // (a new folder contracted), the same report selected when it is still
     // there. A missing or empty folder first gets the starting report. 0, or
     // the code of an error in making the folder or the starting report.
-    int refreshTree(QString* error = nullptr);
+    ErrorCode refreshTree(QString* error = nullptr);
 
     const std::vector<ReportRow>& rows() const { return m_rows; }
     int rowCount() const { return int(m_rows.size()); }
@@ -122,9 +124,9 @@ public:
     // Removes the selected report's file and its row: into the desktop's
     // trash (from where the user can bring it back), or for good when
     // toTrash is false. The row after it (or the one before, at the end)
-    // becomes the selected one. 0; 33 when the selected row is no report;
-    // 90 when the file could not be moved or deleted (*error saying why).
-    int removeEntry(QString* error = nullptr, bool toTrash = true);
+    // becomes the selected one. NoError; RecordNotAvailable when the selected row is no report;
+    // FileSystemError when the file could not be moved or deleted (*error saying why).
+    ErrorCode removeEntry(QString* error = nullptr, bool toTrash = true);
 
     // The row with the latest file date and, among equal dates, the latest
     // time: the first such row; 0 when there is no report.

@@ -23,8 +23,8 @@ QPageLayout layoutFor(const ReportPages& pages)
 }
 
 // Draws pages first to last onto a paged device that is already set up.
-int paintAll(const ReportPages& pages, QPagedPaintDevice& device, int first, int last,
-             QString* error)
+ErrorCode paintAll(const ReportPages& pages, QPagedPaintDevice& device, int first, int last,
+                   QString* error)
 {
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -68,8 +68,8 @@ QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch,
     return image;
 }
 
-int writePdf(const ReportPages& pages, const QString& path, const QString& title, QString* error,
-             int first, int last)
+ErrorCode writePdf(const ReportPages& pages, const QString& path, const QString& title,
+                   QString* error, int first, int last)
 {
     if (pages.pageCount() < 1) {
         if (error)
@@ -91,7 +91,7 @@ int writePdf(const ReportPages& pages, const QString& path, const QString& title
     return paintAll(pages, writer, first, last, error);
 }
 
-int printPages(const ReportPages& pages, QPrinter& printer, QString* error)
+ErrorCode printPages(const ReportPages& pages, QPrinter& printer, QString* error)
 {
     if (pages.pageCount() < 1) {
         if (error)

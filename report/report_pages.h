@@ -3,6 +3,8 @@
 // (an image for the preview, a printer, a PDF file), so that text stays text
 // and memory does not grow with the number of pages.
 
+#include "data/error_codes.h"
+
 #include <atomic>
 #include <memory>
 #include <QImage>
@@ -42,12 +44,12 @@ QImage renderPageImage(const ReportPages& pages, int page, double dotsPerInch = 
 
 // Every page (or pages first to last, 0 for the last page) into a PDF file,
 // text as text. Returns 0, or an error code with *error saying why.
-int writePdf(const ReportPages& pages, const QString& path, const QString& title,
-             QString* error = nullptr, int first = 1, int last = 0);
+ErrorCode writePdf(const ReportPages& pages, const QString& path, const QString& title,
+                   QString* error = nullptr, int first = 1, int last = 0);
 
 // Every page to the printer (its page range honoured). Returns 0, or an
 // error code with *error saying why.
-int printPages(const ReportPages& pages, QPrinter& printer, QString* error = nullptr);
+ErrorCode printPages(const ReportPages& pages, QPrinter& printer, QString* error = nullptr);
 
 // The pages the preview shows: the running report's, set before the preview
 // is called.

@@ -746,10 +746,11 @@ void ReportPreviewWindow::savePdf()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
     QString error;
-    const int rc = writePdf(*m_pages, path, QFileInfo(path).completeBaseName(), &error);
+    const ErrorCode rc = writePdf(*m_pages, path, QFileInfo(path).completeBaseName(), &error);
     if (rc != NoError) {
         AskingPresenter presenter;
-        StandardMessages(presenter).show(30, QFileInfo(path).fileName(), {}, ErrorState(rc, error));
+        StandardMessages(presenter).show(Message::FileAccessError, QFileInfo(path).fileName(), {},
+                                         ErrorState(rc, error));
     }
 }
 

@@ -120,12 +120,12 @@ QCoro::Task<> ReportTask::run()
     closeWindow();
 }
 
-int ReportTask::fileError(int code, const QString& path)
+ErrorCode ReportTask::fileError(ErrorCode code, const QString& path)
 {
     ErrorState error;
     error.code = code;
     error.text = report().errorText();
-    m_opener.messages().show(30, path, {}, error);
+    m_opener.messages().show(Message::FileAccessError, path, {}, error);
     return code;
 }
 
@@ -147,8 +147,10 @@ QCoro::Task<int> ReportTask::print(const QString& path)
     // The catalogue's view opens NETADDR, NETFILES, WEBPAGES and WEBTYPES
     // and binds their names for as long as the print runs.
     ReportView view(context().data(), m_opener);
-    if (const int code = r.openReportFile())
-        co_return fileError(code, path);
+    // The task's response is a response code, or the number of the error
+    // that stopped the report.
+    if (const ErrorCode code = r.openReportFile(); code != NoError)
+        co_return codeNumber(fileError(code, path));
     if (r.type() != internetType()) {
         QApplication::beep();
         ask::message(nls(QStringLiteral("ReportTypeCaption")),
@@ -158,7 +160,7 @@ QCoro::Task<int> ReportTask::print(const QString& path)
     r.recordsToProcess = view.recordsToProcess();
     int result = GlobalCodes::RequestCancelled;
     if (r.preview || r.printDialog(*this))
-        result = co_await r.processData(view, *this);
+        result = codeNumber(co_await r.processData(view, *this));
     co_return result;
 }
 
@@ -179,7 +181,7 @@ QCoro::Task<int> ReportTask::design(const QString& path)
     int result = GlobalCodes::RequestCancelled;
     bool go = true;
     if (!path.isEmpty()) {
-        if (const int code = r.openReportFile()) {
+        if (const ErrorCode code = r.openReportFile(); code != NoError) {
             fileError(code, path);
             go = false;
         } else if (r.type() != internetType()) {

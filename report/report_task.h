@@ -50,7 +50,7 @@ private:
     QCoro::Task<int> print(const QString& path);
     QCoro::Task<int> design(const QString& path);
     // Shows why the report file could not be read; its code.
-    int fileError(int code, const QString& path);
+    ErrorCode fileError(ErrorCode code, const QString& path);
 
     CountedOpen& m_opener;
     bool m_started = false;

@@ -113,7 +113,7 @@ qint64 ReportView::recordsToProcess() const
     return m_files[Levels - 1]->records();
 }
 
-int ReportView::checkNames(const Expression& e, const QString& what)
+ErrorCode ReportView::checkNames(const Expression& e, const QString& what)
 {
     for (const QString& name : e.names())
         if (!m_bindings.lookup(name)) {
@@ -124,18 +124,18 @@ int ReportView::checkNames(const Expression& e, const QString& what)
     return NoError;
 }
 
-int ReportView::evaluationError(const QString& why)
+ErrorCode ReportView::evaluationError(const QString& why)
 {
     m_errorText = why;
     return ReportExpressionError;
 }
 
-int ReportView::openView(const QString& sortExpression, const QString& filterExpression,
-                         QString* error)
+ErrorCode ReportView::openView(const QString& sortExpression, const QString& filterExpression,
+                               QString* error)
 {
     closeView();
     m_errorText.clear();
-    auto failed = [&](int code) {
+    auto failed = [&](ErrorCode code) {
         if (error)
             *error = m_errorText;
         m_filter = Expression();
@@ -150,13 +150,13 @@ int ReportView::openView(const QString& sortExpression, const QString& filterExp
             m_errorText = QStringLiteral("Filter: %1").arg(why);
             return failed(ReportExpressionError);
         }
-        if (int rc = checkNames(m_filter, QStringLiteral("Filter")); rc != NoError)
+        if (ErrorCode rc = checkNames(m_filter, QStringLiteral("Filter")); rc != NoError)
             return failed(rc);
     }
     if (!parseSort(sortExpression, &m_sort, &m_errorText))
         return failed(ReportExpressionError);
     for (const SortTerm& t : m_sort)
-        if (int rc = checkNames(t.expression, QStringLiteral("Sort")); rc != NoError)
+        if (ErrorCode rc = checkNames(t.expression, QStringLiteral("Sort")); rc != NoError)
             return failed(rc);
 
     m_open = true;
@@ -170,7 +170,7 @@ int ReportView::openView(const QString& sortExpression, const QString& filterExp
 
     // The order: the sort values and rows of every record that passes.
     for (;;) {
-        const int rc = stepFiltered();
+        const ErrorCode rc = stepFiltered();
         if (rc == RecordNotAvailable)
             break;
         if (rc != NoError) {
@@ -206,7 +206,7 @@ int ReportView::openView(const QString& sortExpression, const QString& filterExp
     return NoError;
 }
 
-int ReportView::descend(int level)
+ErrorCode ReportView::descend(int level)
 {
     for (int l = level; l < Levels; ++l) {
         KeyedFile& f = *m_files[size_t(l)];
@@ -214,9 +214,9 @@ int ReportView::descend(int level)
             m_files[size_t(l - 1)]->buffer().value(QLatin1String(Links[l].parentKey)).toString();
         bool found = false;
         if (!link.trimmed().isEmpty()) {
-            if (int rc = f.setWithin(QLatin1String(Links[l].key), {link}); rc != NoError)
+            if (ErrorCode rc = f.setWithin(QLatin1String(Links[l].key), {link}); rc != NoError)
                 return rc;
-            const int rc = f.next();
+            const ErrorCode rc = f.next();
             if (rc != NoError && rc != RecordNotAvailable)
                 return rc;
             found = rc == NoError;
@@ -233,12 +233,12 @@ int ReportView::descend(int level)
     return NoError;
 }
 
-int ReportView::step()
+ErrorCode ReportView::step()
 {
     // Back to the record the view last read, whatever the buffers were given
     // meanwhile: the deeper levels are read within its values.
     put(m_current);
-    int rc = RecordNotAvailable;
+    ErrorCode rc = RecordNotAvailable;
     if (!m_started) {
         m_started = true;
         KeyedFile& top = *m_files[0];
@@ -278,31 +278,31 @@ int ReportView::step()
     return rc;
 }
 
-int ReportView::startOrphans()
+ErrorCode ReportView::startOrphans()
 {
     m_orphans = true;
-    if (int rc = m_files[1]->set(QLatin1String(Links[1].key)); rc != NoError)
+    if (ErrorCode rc = m_files[1]->set(QLatin1String(Links[1].key)); rc != NoError)
         return rc;
-    const int rc = nextOrphan();
+    const ErrorCode rc = nextOrphan();
     if (rc != NoError)
         return rc;
     m_active[1] = true;
     return descend(2);
 }
 
-int ReportView::nextOrphan()
+ErrorCode ReportView::nextOrphan()
 {
     KeyedFile& items = *m_files[1];
     KeyedFile& categories = *m_files[0];
     const QString typeField = QLatin1String(Links[1].parentKey);
     for (;;) {
-        if (int rc = items.next(); rc != NoError)
+        if (ErrorCode rc = items.next(); rc != NoError)
             return rc;
         const QString type = items.buffer().value(QStringLiteral("NET:TYPE")).toString();
         categories.buffer().clear();
         if (!type.trimmed().isEmpty()) {
             categories.buffer().setValue(typeField, type);
-            const int rc = categories.get(QLatin1String(Links[0].key));
+            const ErrorCode rc = categories.get(QLatin1String(Links[0].key));
             if (rc == NoError)
                 continue; // printed under its category already
             if (rc != RecordNotAvailable)
@@ -314,10 +314,10 @@ int ReportView::nextOrphan()
     }
 }
 
-int ReportView::stepFiltered()
+ErrorCode ReportView::stepFiltered()
 {
     for (;;) {
-        if (int rc = step(); rc != NoError)
+        if (ErrorCode rc = step(); rc != NoError)
             return rc;
         if (!m_filter.isValid())
             return NoError;
@@ -330,7 +330,7 @@ int ReportView::stepFiltered()
     }
 }
 
-int ReportView::nextRecord()
+ErrorCode ReportView::nextRecord()
 {
     if (!m_open)
         return RecordNotAvailable;
@@ -356,7 +356,7 @@ int ReportView::nextRecord()
             }
             Position p;
             p.row = r;
-            const int rc = f.reget(p);
+            const ErrorCode rc = f.reget(p);
             if (rc == RecordNotAvailable) {
                 gone = true; // removed since the order was made
             } else if (rc != NoError) {

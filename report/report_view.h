@@ -35,9 +35,9 @@ namespace koral {
 
 class DataContext;
 
-// openView: a sort or filter that does not parse or names what the report
-// does not bind; nextRecord: a filter or sort that cannot be evaluated.
-inline constexpr int ReportExpressionError = 801;
+// openView gives ReportExpressionError for a sort or filter that does not
+// parse or names what the report does not bind; nextRecord for a filter or
+// sort that cannot be evaluated.
 
 class ReportView final : public ReportDataSource
 {
@@ -48,9 +48,9 @@ public:
     ReportView(DataContext& context, CountedOpen& opener);
     ~ReportView() override;
 
-    int openView(const QString& sortExpression, const QString& filterExpression,
-                 QString* error) override;
-    int nextRecord() override;
+    ErrorCode openView(const QString& sortExpression, const QString& filterExpression,
+                       QString* error) override;
+    ErrorCode nextRecord() override;
     void closeView() override;
     void saveBuffers() override;
     void restoreFirst() override;
@@ -76,14 +76,14 @@ private:
     static constexpr int Levels = 4;
     using Buffers = std::array<std::optional<RecordBuffer>, Levels>;
 
-    int step();             // the join's next record into the buffers
-    int stepFiltered();     // the next record that passes the filter
-    int descend(int level); // starts the levels from level on under the one above
+    ErrorCode step();             // the join's next record into the buffers
+    ErrorCode stepFiltered();     // the next record that passes the filter
+    ErrorCode descend(int level); // starts the levels from level on under the one above
     // After the categories, the items that none of them holds.
-    int startOrphans();
-    int nextOrphan();
-    int checkNames(const Expression& e, const QString& what);
-    int evaluationError(const QString& why);
+    ErrorCode startOrphans();
+    ErrorCode nextOrphan();
+    ErrorCode checkNames(const Expression& e, const QString& what);
+    ErrorCode evaluationError(const QString& why);
     Buffers take() const;
     void put(const Buffers& buffers);
 

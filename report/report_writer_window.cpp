@@ -512,8 +512,9 @@ void ReportWriterWindow::refreshTree()
 {
     // A reports folder that cannot be made, or the starting report written.
     QString error;
-    if (const int code = m_manager.refreshTree(&error))
-        m_opener.messages().show(30, m_manager.searchPath(), {}, ErrorState{code, error});
+    if (const ErrorCode code = m_manager.refreshTree(&error); code != NoError)
+        m_opener.messages().show(Message::FileAccessError, m_manager.searchPath(), {},
+                                 ErrorState{code, error});
 }
 
 int ReportWriterWindow::columnWidth(int column) const
@@ -781,7 +782,7 @@ void ReportWriterWindow::removeReport()
                      MessageIcon::Warning, ButtonYes | ButtonNo, ButtonNo) != ButtonYes)
         return;
     QString error;
-    int code = m_manager.removeEntry(&error);
+    ErrorCode code = m_manager.removeEntry(&error);
     if (code == FileSystemError &&
         ask::message(QStringLiteral("Delete Report"),
                      error + QStringLiteral("||Delete the report file for good?"),

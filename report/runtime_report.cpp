@@ -29,10 +29,10 @@ const char* const ReportErrorCaption = "Report Error";
 RuntimeReport::RuntimeReport() = default;
 RuntimeReport::~RuntimeReport() = default;
 
-int RuntimeReport::openReportFile()
+ErrorCode RuntimeReport::openReportFile()
 {
     ReportDefinition read;
-    const int rc = readReportFile(reportPath.trimmed(), &read, &m_errorText);
+    const ErrorCode rc = readReportFile(reportPath.trimmed(), &read, &m_errorText);
     if (rc != NoError)
         return rc;
     m_definition = std::move(read);
@@ -40,9 +40,9 @@ int RuntimeReport::openReportFile()
     return NoError;
 }
 
-int RuntimeReport::saveReportFile()
+ErrorCode RuntimeReport::saveReportFile()
 {
-    const int rc = writeReportFile(reportPath.trimmed(), m_definition, &m_errorText);
+    const ErrorCode rc = writeReportFile(reportPath.trimmed(), m_definition, &m_errorText);
     if (rc == NoError)
         m_errorText.clear();
     return rc;
@@ -71,7 +71,8 @@ bool RuntimeReport::printDialog(ReportHost& host)
     return true;
 }
 
-std::shared_ptr<const ReportPages> RuntimeReport::producePages(ReportDataSource& source, int* error)
+std::shared_ptr<const ReportPages> RuntimeReport::producePages(ReportDataSource& source,
+                                                               ErrorCode* error)
 {
     m_pages.reset();
     ReportLayoutResult result = layoutReport(m_definition, source);
@@ -83,11 +84,11 @@ std::shared_ptr<const ReportPages> RuntimeReport::producePages(ReportDataSource&
     return result.pages;
 }
 
-int RuntimeReport::printOut(const ReportPages& pages, ReportHost& host)
+ErrorCode RuntimeReport::printOut(const ReportPages& pages, ReportHost& host)
 {
     QPrinter& printer = host.printer();
     QString error;
-    int rc = NoError;
+    ErrorCode rc = NoError;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         int first = 1;
         int last = pages.pageCount();
@@ -107,9 +108,9 @@ int RuntimeReport::printOut(const ReportPages& pages, ReportHost& host)
     return rc;
 }
 
-QCoro::Task<int> RuntimeReport::processData(ReportDataSource& source, ReportHost& host)
+QCoro::Task<ErrorCode> RuntimeReport::processData(ReportDataSource& source, ReportHost& host)
 {
-    int rc = NoError;
+    ErrorCode rc = NoError;
     m_pages.reset();
     m_stop->store(false);
     // The layout reads the source on its thread while this one waits in the

@@ -5,6 +5,7 @@
 // the report needs from outside (the preview, messages, the print set-up,
 // windows) it asks of the task through ReportHost.
 
+#include "data/error_codes.h"
 #include "report/report_definition.h"
 
 #include <atomic>
@@ -57,24 +58,25 @@ public:
     void setType(const QString& type) { m_definition.type = type; }
     void setName(const QString& name) { m_definition.name = name; }
 
-    // Reads the file at reportPath into the definition. 0, or an error code
+    // Reads the file at reportPath into the definition. NoError, or an error code
     // with errorText() saying why (missing, damaged, foreign, newer).
-    int openReportFile();
-    // Writes the definition to reportPath. 0, or an error code.
-    int saveReportFile();
+    ErrorCode openReportFile();
+    // Writes the definition to reportPath. NoError, or an error code.
+    ErrorCode saveReportFile();
 
     // The print set-up: true when the user confirms.
     bool printDialog(ReportHost& host);
     // Produces the report from source: with preview set the pages go to the
     // host's preview, and on to the print set-up when the user chooses to
-    // print; without it they print at once. Returns the report's result code
-    // (0 when it printed or was previewed, else an error code). The pages are
+    // print; without it they print at once. Returns NoError when it printed
+    // or was previewed, else the error code. The pages are
     // laid out on a thread of their own, so that every window stays
     // responsive meanwhile; stop() ends the laying out early.
-    QCoro::Task<int> processData(ReportDataSource& source, ReportHost& host);
+    QCoro::Task<ErrorCode> processData(ReportDataSource& source, ReportHost& host);
     void stop() { m_stop->store(true); }
     // The pages of the definition over source, without printing them.
-    std::shared_ptr<const ReportPages> producePages(ReportDataSource& source, int* error = nullptr);
+    std::shared_ptr<const ReportPages> producePages(ReportDataSource& source,
+                                                    ErrorCode* error = nullptr);
 
     // Runs the designer on the definition until the user leaves it; the
     // report's result code (0 when saved, 1 when left without saving).
@@ -84,8 +86,8 @@ public:
 
 private:
     // The pages to the printer the print set-up chose (a PDF file when it
-    // names none); 0 or the error code, shown to the user.
-    int printOut(const ReportPages& pages, ReportHost& host);
+    // names none); NoError or the error code, shown to the user.
+    ErrorCode printOut(const ReportPages& pages, ReportHost& host);
 
     ReportDefinition m_definition;
     QString m_errorText;

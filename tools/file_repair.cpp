@@ -41,7 +41,7 @@ QList<RepairFinding> FileRepair::run(CountedOpen* opener, const Progress& progre
         } else {
             finding.detail = why;
             ErrorState failed;
-            const int rc =
+            const ErrorCode rc =
                 opener ? opener->rebuild(file, &failed) : CountedOpen::rebuildKeys(file, &failed);
             file.close();
             QString after;

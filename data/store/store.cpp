@@ -32,7 +32,7 @@ FileStore::~FileStore() = default;
 
 StoreTransaction::~StoreTransaction() = default;
 
-int FileStore::fail(int code, const QString& text)
+ErrorCode FileStore::fail(ErrorCode code, const QString& text)
 {
     m_file.error = code;
     m_file.errorText = text;
@@ -44,7 +44,7 @@ int FileStore::fail(int code, const QString& text)
     return code;
 }
 
-int FileStore::writable(const RecordBuffer& record, const std::vector<int>* fields)
+ErrorCode FileStore::writable(const RecordBuffer& record, const std::vector<int>* fields)
 {
     if (m_form.needsMissingKey(record, fields))
         return fail(FileSystemError, QStringLiteral("the key for access details is missing"));

@@ -53,7 +53,7 @@ struct FileState
     QString name;
     RecordBuffer buffer;
     int mode = 0;
-    int error = 0;
+    ErrorCode error = NoError;
     QString errorText;
     int driverCode = 0; // the store's own code behind the error, 0 when none
     Position current;
@@ -78,36 +78,36 @@ public:
     const StoredForm& form() const { return m_form; }
     // Sets the error (NoError clears it); a file whose keys must be rebuilt
     // is noted as damaged.
-    int fail(int code, const QString& text = {});
+    ErrorCode fail(ErrorCode code, const QString& text = {});
 
     // Where the file is: a path in the data folder, or its name among the
     // files on the server.
     virtual QString path() const = 0;
     virtual bool exists() const = 0;
     virtual bool isOpen() const = 0;
-    virtual int open(int mode) = 0;
-    virtual int close() = 0;
-    virtual int create() = 0;
+    virtual ErrorCode open(int mode) = 0;
+    virtual ErrorCode close() = 0;
+    virtual ErrorCode create() = 0;
 
     // Sequences: by key from the start or from the buffer's key value,
     // within a prefix of the key, in physical order; a step reads the next
     // (+1) or previous (-1) record.
-    virtual int set(int key, bool fromBuffer) = 0;
-    virtual int setPrefix(const QVariantList& prefix) = 0;
-    virtual int setPhysical() = 0;
-    virtual int step(int direction) = 0;
-    virtual int get(int key) = 0;
-    virtual int reset(const Position& position) = 0;
-    virtual int reget(const Position& position) = 0;
+    virtual ErrorCode set(int key, bool fromBuffer) = 0;
+    virtual ErrorCode setPrefix(const QVariantList& prefix) = 0;
+    virtual ErrorCode setPhysical() = 0;
+    virtual ErrorCode step(int direction) = 0;
+    virtual ErrorCode get(int key) = 0;
+    virtual ErrorCode reset(const Position& position) = 0;
+    virtual ErrorCode reget(const Position& position) = 0;
     // The next steps of the sequence read about count records: a store that
     // reads ahead may read them at once.
     virtual void expectSteps(int count) { (void)count; }
 
-    virtual int add(bool append) = 0;
-    virtual int put() = 0;
-    virtual int remove() = 0;
-    virtual int putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
-                          qint64* changed) = 0;
+    virtual ErrorCode add(bool append) = 0;
+    virtual ErrorCode put() = 0;
+    virtual ErrorCode remove() = 0;
+    virtual ErrorCode putWithin(int key, const QVariantList& prefix, int field,
+                                const RecordBuffer& value, qint64* changed) = 0;
     virtual bool duplicate(int key) = 0;
     virtual qint64 records() = 0;
     virtual void watch() = 0;
@@ -116,27 +116,27 @@ public:
     // the buffer with; null when not known (a put then writes every field).
     virtual const RecordBuffer* recordAsRead() const = 0;
     // A record of a whole-file copy: with its source's row and change counter.
-    virtual int addAsStored(qint64 row, qint64 change) = 0;
+    virtual ErrorCode addAsStored(qint64 row, qint64 change) = 0;
 
-    virtual int build() = 0;
-    virtual int refillKeyColumns() = 0;
-    virtual int send(int recoverSeconds) = 0;
-    virtual int stream() = 0;
-    virtual int flush() = 0;
+    virtual ErrorCode build() = 0;
+    virtual ErrorCode refillKeyColumns() = 0;
+    virtual ErrorCode send(int recoverSeconds) = 0;
+    virtual ErrorCode stream() = 0;
+    virtual ErrorCode flush() = 0;
 
-    virtual int copyTo(const QString& targetPath) = 0;
-    virtual int renameTo(const QString& newName) = 0;
-    virtual int removeFile() = 0;
+    virtual ErrorCode copyTo(const QString& targetPath) = 0;
+    virtual ErrorCode renameTo(const QString& newName) = 0;
+    virtual ErrorCode removeFile() = 0;
     // Whole-file operations within one transaction over this file and
-    // source, where the store has them (90 where not).
-    virtual int copyRowsFrom(FileStore& source, const QStringList& columns) = 0;
-    virtual int replace(FileStore& source) = 0;
+    // source, where the store has them (FileSystemError where not).
+    virtual ErrorCode copyRowsFrom(FileStore& source, const QStringList& columns) = 0;
+    virtual ErrorCode replace(FileStore& source) = 0;
     // Removes whatever is left under the file's name, whole or not (in the
     // data folder with its journal).
     virtual void discard() = 0;
     // Gives files of this store their new names (from, to), all at once where
-    // the store can (90 where it cannot); why receives the reason of a failure.
-    virtual int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
+    // the store can (FileSystemError where it cannot); why receives the reason of a failure.
+    virtual ErrorCode renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
     {
         *why = QStringLiteral("the files cannot be renamed at once");
         return FileSystemError;
@@ -198,9 +198,9 @@ public:
 protected:
     FileState& m_file;
     StoredForm m_form;
-    // 90 when one of the fields (all when null) would have to be sealed
+    // FileSystemError when one of the fields (all when null) would have to be sealed
     // without the key: the write is refused.
-    int writable(const RecordBuffer& record, const std::vector<int>* fields = nullptr);
+    ErrorCode writable(const RecordBuffer& record, const std::vector<int>* fields = nullptr);
 };
 
 // One transaction over several open files of one store's kind: all commit
@@ -209,16 +209,16 @@ class StoreTransaction
 {
 public:
     virtual ~StoreTransaction();
-    virtual int begin(int timeoutSeconds, const std::vector<FileStore*>& files) = 0;
-    virtual int commit() = 0;
+    virtual ErrorCode begin(int timeoutSeconds, const std::vector<FileStore*>& files) = 0;
+    virtual ErrorCode commit() = 0;
     virtual void rollback() = 0;
 
-    int error = 0;
+    ErrorCode error = NoError;
     QString errorText;
     int driverCode = 0;
 
 protected:
-    int failed(int code, const QString& text, int driver = 0)
+    ErrorCode failed(ErrorCode code, const QString& text, int driver = 0)
     {
         error = code;
         errorText = text;

@@ -46,8 +46,8 @@ void populate(const QStringList& labels, int records = 3)
     DataContext context(Edition::Full);
     for (const QString& label : labels) {
         KeyedFile* file = context.file(label);
-        QCOMPARE(file->create(), 0);
-        QCOMPARE(file->open(), 0);
+        QCOMPARE(file->create(), NoError);
+        QCOMPARE(file->open(), NoError);
         const FileDecl& decl = file->decl();
         for (int r = 1; r <= records; ++r) {
             RecordBuffer& b = file->buffer();
@@ -66,7 +66,7 @@ void populate(const QStringList& labels, int records = 3)
             }
             for (int m = 0; m < int(decl.memos.size()); ++m)
                 b.setMemo(m, QStringLiteral("memo %1 of %2").arg(r).arg(label));
-            QCOMPARE(file->add(), 0);
+            QCOMPARE(file->add(), NoError);
         }
         file->close();
     }

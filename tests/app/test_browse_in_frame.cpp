@@ -34,7 +34,7 @@ struct AddingForm : FormCaller
         ++calls;
         if (request == GlobalCodes::InsertRecord) {
             file->buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("C0005a"));
-            co_return FormResult{file->add() == 0 ? 1 : 2, 0};
+            co_return FormResult{file->add() == NoError ? 1 : 2, 0};
         }
         co_return FormResult{2, 0};
     }
@@ -99,13 +99,13 @@ class TestBrowseInFrame : public QObject
     {
         KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
         f.removeFile();
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         for (int i = 1; i <= records; ++i) {
             f.buffer().clear();
             f.buffer().setValue(QStringLiteral("WEB:TYPE"),
                                 QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
     }
     // The page shows exactly the rows that fit whole, and the highlighted one
@@ -256,7 +256,7 @@ private slots:
             QCOMPARE(addRecord(*catalogue.files.data, "KEYTERMS",
                                {{"KEY:KEYTERM",
                                  QStringLiteral("Term %1").arg(i, 3, 10, QLatin1Char('0'))}}),
-                     0);
+                     NoError);
         BrowseWindow* w = catalogue.start(QStringLiteral("BROWSEKEYTERMS"));
         QVERIFY(w);
         QTRY_VERIFY(w->list()->rowCount() > 3);
@@ -331,7 +331,7 @@ private slots:
     void embeddedListsHaveNoStatusBar()
     {
         CatalogueFrame catalogue;
-        QCOMPARE(addRecord(*catalogue.files.data, "KEYTERMS", {{"KEY:KEYTERM", "perl"}}), 0);
+        QCOMPARE(addRecord(*catalogue.files.data, "KEYTERMS", {{"KEY:KEYTERM", "perl"}}), NoError);
         BrowseWindow* list = catalogue.start(QStringLiteral("BROWSEKEYTERMS"));
         QVERIFY(list);
         QTRY_COMPARE(list->list()->rowCount(), 1);

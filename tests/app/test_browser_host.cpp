@@ -186,15 +186,15 @@ private slots:
         }
         files.setUp();
         DataContext& d = *files.data;
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Art"}}), 0);
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
-        QCOMPARE(addRecord(d, "KEYTERMS", {{"KEY:KEYTERM", "Painting"}}), 0);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Art"}}), NoError);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
+        QCOMPARE(addRecord(d, "KEYTERMS", {{"KEY:KEYTERM", "Painting"}}), NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TYPE", "Art"},
                             {"NET:TITLE", "Gallery"},
                             {"NET:URL", "http://gallery.example/"}}),
-                 0);
+                 NoError);
     }
     void cleanup()
     {
@@ -246,8 +246,8 @@ private slots:
         QTRY_VERIFY(rows(list->engine()).join(u'\n').contains("A story"));
 
         KeyedFile& items = *files.data->file("NETADDR");
-        QCOMPARE(items.open(), 0);
-        QCOMPARE(getByPrimary(items, "NET:NETADDR_ID", id), 0);
+        QCOMPARE(items.open(), NoError);
+        QCOMPARE(getByPrimary(items, "NET:NETADDR_ID", id), NoError);
         const RecordBuffer& r = items.buffer();
         QCOMPARE(r.value("NET:TITLE").toString().trimmed(), "A story");
         QCOMPARE(r.value("NET:URL").toString(), "https://news.example/story#top");
@@ -281,7 +281,7 @@ private slots:
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", id},
                                 {"NET:URL", QStringLiteral("https://%1.example/").arg(id)}}),
-                     0);
+                     NoError);
         UserFolders user(QDir::currentPath());
         Host host;
         QVERIFY(host.start(user));

@@ -201,11 +201,11 @@ private slots:
                                    {{"NET:NETADDR_ID", QStringLiteral("A%1").arg(i)},
                                     {"NET:TITLE", QStringLiteral("Titel Ärger %1").arg(i)},
                                     {"NET:URL", QStringLiteral("https://example.org/%1").arg(i)}}),
-                         0);
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+                         NoError);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
             QCOMPARE(
                 addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:NETADDR_ID", "A1"}}),
-                0);
+                NoError);
         }
         m_services = std::make_unique<WindowServices>(Edition::Full);
         registerCatalogueMove(*m_services);
@@ -299,12 +299,12 @@ private slots:
         }
         // A catalogue on the server is never replaced, nor is its copy left.
         QVERIFY(ServerStore::useServer(connection(m_database)));
-        QCOMPARE(CatalogueMove::toServer(m_data, {}, nullptr), int(NoError));
+        QCOMPARE(CatalogueMove::toServer(m_data, {}, nullptr), NoError);
         const QMap<QString, QStringList> onServer = dumpAll({});
         ServerStore::useFiles();
         {
             DataContext ctx(Edition::Full);
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Later"}}), 0);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Later"}}), NoError);
         }
         {
             ScriptedAsker asker;
@@ -355,7 +355,7 @@ private slots:
         });
         QString why;
         const QString folder = m_data;
-        const int rc = window.run(
+        const CatalogueMove::Result rc = window.run(
             [folder](const CatalogueMove::Progress& progress, QString* text,
                      const std::atomic<bool>* stop) {
                 progress(QStringLiteral("NETADDR"), 0);
@@ -365,7 +365,7 @@ private slots:
                 return CatalogueMove::toServer(folder, progress, text, stop);
             },
             &why);
-        QCOMPARE(rc, CatalogueMove::Stopped);
+        QCOMPARE(rc, CatalogueMove::Result::stopped());
         QCOMPARE(modal, &window);
         QVERIFY(!window.stopButton()->isEnabled());
         QCOMPARE(watch.shown, 1);
@@ -392,7 +392,7 @@ private slots:
         }
         QVERIFY(ServerStore::useServer(connection(m_database)));
         QString why;
-        QVERIFY2(CatalogueMove::toServer(m_data, {}, &why) == int(NoError), qPrintable(why));
+        QVERIFY2(CatalogueMove::toServer(m_data, {}, &why) == NoError, qPrintable(why));
         const QString in = m_root.filePath(QStringLiteral("reports-in"));
         const QString out = m_root.filePath(QStringLiteral("reports-out"));
         QVERIFY(QDir().mkpath(in));

@@ -51,26 +51,27 @@ private slots:
     {
         files.setUp();
         DataContext& d = *files.data;
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Art"}}), 0);
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "News"}, {"WEB:IMPORTANCE", "X"}}), 0);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Art"}}), NoError);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "News"}, {"WEB:IMPORTANCE", "X"}}),
+                 NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TYPE", "Art"},
                             {"NET:TITLE", "Gallery"},
                             {"NET:URL", "http://gallery.example"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "A2"},
                             {"NET:TYPE", "Art"},
                             {"NET:TITLE", "Museum"},
                             {"NET:USER_ID", "me"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "A1"},
                             {"WEB1:TITLE", "Hall"},
                             {"WEB1:URL", "http://gallery.example/hall"}}),
-                 0);
+                 NoError);
     }
     void cleanup() { files.tearDown(); }
 

@@ -1,6 +1,6 @@
 // A record's form, from whichever window it is opened, saves over nothing
 // another station wrote meanwhile: the other station, a process of its own,
-// saves first; OK then shows message 38 and that station's text, and the
+// saves first; OK then shows Message::ChangedElsewhere and that station's text, and the
 // window the form came from shows the record as finally saved. On the files
 // of a folder and on a database server alike.
 
@@ -172,26 +172,26 @@ private slots:
         }
         files.setUp();
         DataContext& d = *files.data;
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Art"}}), 0);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Art"}}), NoError);
         // Two items share a URL, so that the duplicates window lists them.
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TYPE", "Art"},
                             {"NET:TITLE", "Gallery"},
                             {"NET:URL", "http://gallery.example/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "A2"},
                             {"NET:TYPE", "Art"},
                             {"NET:TITLE", "Museum"},
                             {"NET:URL", "http://GALLERY.example"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "A1"},
                             {"WEB1:TITLE", "Hall"},
                             {"WEB1:URL", "http://gallery.example/hall"}}),
-                 0);
+                 NoError);
     }
     void cleanup()
     {

@@ -40,25 +40,25 @@ private slots:
     {
         files.setUp();
         DataContext& d = *files.data;
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Travel"}}), 0);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Travel"}}), NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TITLE", "Zoo"},
                             {"NET:TYPE", "News"},
                             {"NET:URL", "http://zoo.example/"}}),
-                 0);
+                 NoError);
         QCOMPARE(
             addRecord(d, "NETADDR",
                       {{"NET:NETADDR_ID", "A2"}, {"NET:TITLE", "Museum"}, {"NET:TYPE", "News"}}),
-            0);
+            NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "A3"},
                             {"NET:TITLE", "Gallery"},
                             {"NET:TYPE", "Travel"},
                             {"NET:URL", "http://gallery.example/"},
                             {"NET:EXE_PATH", "/usr/bin/alpha"}}),
-                 0);
+                 NoError);
     }
     void cleanup()
     {
@@ -94,7 +94,7 @@ private slots:
     }
 
     // A new record without its key is refused naming the field, which takes
-    // the focus; nothing is added until it is filled in. Message 37 asks.
+    // the focus; nothing is added until it is filled in. Message::RecordAdded asks.
     void newRecordWithoutItsKey()
     {
         BrowseWindow* list = files.startList("BROWSENETADDR", 3);

@@ -27,7 +27,7 @@ private slots:
     void init()
     {
         files.setUp();
-        QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), NoError);
     }
     void cleanup() { files.tearDown(); }
 

@@ -53,23 +53,23 @@ private slots:
         DataContext& d = *files.data;
         QCOMPARE(addRecord(d, "BROWSERS",
                            {{"BRO:APPLICAT_NAME", "Alpha"}, {"BRO:EXE_PATH", "/usr/bin/alpha"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "BROWSERS",
                            {{"BRO:APPLICAT_NAME", "Beta"}, {"BRO:EXE_PATH", "/usr/bin/beta"}}),
-                 0);
+                 NoError);
         const char* titles[] = {"Zoo", "Museum", "Gallery", "Archive"};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(addRecord(d, "NETADDR",
                                {{"NET:NETADDR_ID", QStringLiteral("A%1").arg(i + 1)},
                                 {"NET:TITLE", QString::fromLatin1(titles[i])},
                                 {"NET:EXE_PATH", i == 0 ? "/opt/own/viewer" : ""}}),
-                     0);
+                     NoError);
         for (int i = 1; i <= 3; ++i)
             QCOMPARE(addRecord(d, "NETFILES",
                                {{"NET1:NETFILE_ID", QStringLiteral("F%1").arg(i)},
                                 {"NET1:WEBPAGE_ID", QStringLiteral("P%1").arg(i)},
                                 {"NET1:TITLE", QStringLiteral("File %1").arg(i)}}),
-                     0);
+                     NoError);
     }
     void cleanup() { files.tearDown(); }
 
@@ -129,7 +129,7 @@ private slots:
         std::function<int()> highlight;
         if (procedure == u"TREEBYCATEGORYTITLE") {
             for (const char* type : {"Art", "News", "Travel"})
-                QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", type}}), 0);
+                QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", type}}), NoError);
             files.services->start(procedure);
             TreeWindow* w = files.window<TreeWindow>("TREEBYCATEGORYTITLE");
             QVERIFY(w);
@@ -142,10 +142,10 @@ private slots:
             if (procedure == u"UPDATENETADDR") {
                 QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                    {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:NETADDR_ID", "A1"}}),
-                         0);
+                         NoError);
                 QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                    {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}}),
-                         0);
+                         NoError);
                 FormWindow* form = itemForm("Change");
                 QVERIFY(form);
                 form->sheet()->setCurrentIndex(2); // "&Web Pages"
@@ -243,7 +243,7 @@ private slots:
                                {{"WEB1:WEBPAGE_ID", QStringLiteral("P%1").arg(i)},
                                 {"WEB1:NETADDR_ID", "A1"},
                                 {"WEB1:URL", i == 1 ? longUrl : QString()}}),
-                     0);
+                     NoError);
         BrowseWindow* filesList = files.startList("BROWSENETFILES", 3);
         QVERIFY(filesList);
         filesList->tabs()->setCurrentIndex(3); // "... by Web &Page"
@@ -295,12 +295,12 @@ private slots:
                             {"WEB1:NETADDR_ID", "A1"},
                             {"WEB1:IMPORTANCE", "X"},
                             {"WEB1:FOLLOW_UP_DATE", dayBefore}}),
-                 0);
+                 NoError);
         QCOMPARE(
             addRecord(
                 *files.data, "WEBPAGES",
                 {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}, {"WEB1:USER_ID", "me"}}),
-            0);
+            NoError);
         FormWindow* form = itemForm("Change");
         QVERIFY(form);
         auto* important = form->findChild<QCheckBox*>();
@@ -330,7 +330,7 @@ private slots:
         // (the services tell a window that comes to the front so).
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P3"}, {"WEB1:NETADDR_ID", "A1"}}),
-                 0);
+                 NoError);
         owner->post(WindowEvent::GainFocus);
         QTRY_COMPARE(owner->embeddedList(0)->queue().size(), size_t(3));
         form->cancelButton()->click();
@@ -338,7 +338,7 @@ private slots:
 
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A9"}, {"NET:FOLLOW_UP_DATE", dayBefore}}),
-                 0);
+                 NoError);
         BrowseWindow* list = files.startList("BROWSEWEBPAGES", 3);
         QVERIFY(list);
         list->button(QStringLiteral("Change"))->click();

@@ -398,7 +398,7 @@ private slots:
              {std::pair{Folders::FirstBackup, first}, std::pair{Folders::SecondBackup, second}})
             QVERIFY(Profile::application().setValue(QString::fromLatin1(Folders::Section),
                                                     Folders::profileKey(folder), path));
-        QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}}), NoError);
         registerKoralProcedures(*files.services, *files.opener);
         checkEveryStartOpensItsWindow<MainFrame>(
             files,

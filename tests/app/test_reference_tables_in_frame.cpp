@@ -51,8 +51,8 @@ private slots:
 
     void categoriesFromMenuAndToolbar()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Alpha"}}), 0);
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Mid"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Alpha"}}), NoError);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Mid"}}), NoError);
         MainFrame frame;
         frame.useWindowServices(*files.services);
         frame.show();

@@ -31,34 +31,34 @@ class TestReportDesignerInFrame : public QObject
     void addCatalogue()
     {
         DataContext& d = *files.data;
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Museums"}}), 0);
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Libraries"}}), 0);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Museums"}}), NoError);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Libraries"}}), NoError);
         QCOMPARE(
             addRecord(
                 d, "NETADDR",
                 {{"NET:NETADDR_ID", "I1"}, {"NET:TITLE", "City museum"}, {"NET:TYPE", "Museums"}}),
-            0);
+            NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "I2"},
                             {"NET:TITLE", "Town library"},
                             {"NET:TYPE", "Libraries"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:NETADDR_ID", "I1"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "I2"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "NETFILES",
                            {{"NET1:NETFILE_ID", "F1"},
                             {"NET1:NETADDR_ID", "I1"},
                             {"NET1:WEBPAGE_ID", "P1"},
                             {"NET1:TITLE", "Floor plan"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "NETFILES",
                            {{"NET1:NETFILE_ID", "F2"},
                             {"NET1:NETADDR_ID", "I2"},
                             {"NET1:WEBPAGE_ID", "P2"},
                             {"NET1:TITLE", "Reading list"}}),
-                 0);
+                 NoError);
     }
 
     // Drags a field from the designer's tree onto the middle of a band, as
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(questions.first().kind, ScriptedAsker::Question::Fields);
         QCOMPARE(doc.definition().name, QStringLiteral("Files by category"));
         ReportDefinition saved;
-        QCOMPARE(readReportFile(file, &saved), 0);
+        QCOMPARE(readReportFile(file, &saved), NoError);
         QVERIFY(saved == doc.definition());
         designer->action(QStringLiteral("close"))->trigger();
         QTRY_VERIFY(!files.windowOf("EDITPAGE"));
@@ -260,7 +260,7 @@ private slots:
         ReportDefinition kept;
         QCOMPARE(
             readReportFile(QStringLiteral("REPORTS/") + writer->manager().row(2).fileName, &kept),
-            0);
+            NoError);
         QVERIFY(kept == startingReport());
     }
 };

@@ -28,38 +28,38 @@ class TestReportsInFrame : public QObject
     void addCatalogue()
     {
         DataContext& d = *files.data;
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Museums"}}), 0);
-        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Libraries"}}), 0);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Museums"}}), NoError);
+        QCOMPARE(addRecord(d, "WEBTYPES", {{"WEB:TYPE", "Libraries"}}), NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "I1"},
                             {"NET:TITLE", "City museum"},
                             {"NET:TYPE", "Museums"},
                             {"NET:URL", "https://museum.example/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "I2"},
                             {"NET:TITLE", "Art gallery"},
                             {"NET:TYPE", "Museums"},
                             {"NET:URL", "https://gallery.example/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "NETADDR",
                            {{"NET:NETADDR_ID", "I3"},
                             {"NET:TITLE", "Town library"},
                             {"NET:TYPE", "Libraries"},
                             {"NET:URL", "https://library.example/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "I1"},
                             {"WEB1:TITLE", "Opening hours"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(d, "NETFILES",
                            {{"NET1:NETFILE_ID", "F1"},
                             {"NET1:NETADDR_ID", "I1"},
                             {"NET1:WEBPAGE_ID", "P1"},
                             {"NET1:TITLE", "Floor plan"},
                             {"NET1:FILE_NAME", "plan.pdf"}}),
-                 0);
+                 NoError);
     }
 
     static QByteArray bytesOf(const QString& path)
@@ -186,7 +186,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, says);
-        QVERIFY(installStartingReport(QStringLiteral("REPORTS")) == 0);
+        QVERIFY(installStartingReport(QStringLiteral("REPORTS")) == NoError);
         const QString path = QStringLiteral("REPORTS/BAD.krp");
         writeFile(path, bytes);
         MainFrame frame;
@@ -266,7 +266,7 @@ private slots:
     void reportFilesFromAStranger()
     {
         addCatalogue();
-        QVERIFY(installStartingReport(QStringLiteral("REPORTS")) == 0);
+        QVERIFY(installStartingReport(QStringLiteral("REPORTS")) == NoError);
         // 7.9 MB of word-wrapped texts.
         QJsonArray wrapped;
         QString words;
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         // A report task that waits for a window it called (the preview
         // here), holding the designer guard as a design does.
-        QVERIFY(installStartingReport(QStringLiteral("REPORTS")) == 0);
+        QVERIFY(installStartingReport(QStringLiteral("REPORTS")) == NoError);
         FrbVariables::setReportFileName(QStringLiteral("websites.krp"));
         FrbVariables::setReportSearchPath(QStringLiteral("./REPORTS"));
         files.asker->setNextAnswer(ButtonYes);

@@ -80,13 +80,13 @@ private slots:
     {
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"}, {"NET:TITLE", "Walrus society"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A2"}, {"NET:TITLE", "Puffin club"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "EMAIL",
                            {{"EMA:EMAIL_ID", "E1"}, {"EMA:NAME_COMPANY", "Wälrus Ltd"}}),
-                 0);
+                 NoError);
         MainFrame frame;
         SearchWindow* w = searchByCtrlF(frame);
         QVERIFY(w);
@@ -138,7 +138,7 @@ private slots:
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", id},
                                 {"NET:TITLE", QStringLiteral("Walrus %1").arg(QLatin1String(id))}}),
-                     0);
+                     NoError);
         MainFrame frame;
         SearchWindow* w = searchByCtrlF(frame);
         QVERIFY(w);
@@ -178,7 +178,7 @@ private slots:
     {
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"}, {"NET:TITLE", "Walrus society"}}),
-                 0);
+                 NoError);
         {
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open(qPrintable(KeyedFile::pathFor("NETADDR")), &db), SQLITE_OK);
@@ -206,7 +206,7 @@ private slots:
             QCOMPARE(addRecord(*files.data, "NOTES",
                                {{"NOT:NOTE_ID", QStringLiteral("N%1").arg(i, 2, 10, QChar(u'0'))},
                                 {"NOT:NOTE", QStringLiteral("harbour note %1").arg(i)}}),
-                     0);
+                     NoError);
         MainFrame frame;
         showFrame(frame);
         QAction* item = nullptr;

@@ -42,7 +42,7 @@ struct BookmarkCatalogue
     QStringList itemRows() const
     {
         QStringList out;
-        int rc = items->set(QStringLiteral("NET:NetAddrIDKey"));
+        ErrorCode rc = items->set(QStringLiteral("NET:NetAddrIDKey"));
         while (rc == NoError && (rc = items->next()) == NoError) {
             const RecordBuffer& b = items->buffer();
             QStringList r;
@@ -58,7 +58,7 @@ struct BookmarkCatalogue
     static QStringList names(KeyedFile* file, const char* key, const char* field)
     {
         QStringList out;
-        int rc = file->set(QString::fromLatin1(key));
+        ErrorCode rc = file->set(QString::fromLatin1(key));
         while (rc == NoError && (rc = file->next()) == NoError)
             out << file->buffer().value(QString::fromLatin1(field)).toString();
         return out;
@@ -77,7 +77,7 @@ struct BookmarkCatalogue
         b.setValue(QStringLiteral("NET:TYPE"), type);
         b.setValue(QStringLiteral("NET:DATE_ENTERED"), clock::today()); // as the form does
         b.setValue(QStringLiteral("NET:DATE_UPDATED"), clock::today());
-        QCOMPARE(items->add(), int(NoError));
+        QCOMPARE(items->add(), NoError);
     }
 
     // Imports the whole list at once; the summary, or nothing on an error.
@@ -85,12 +85,12 @@ struct BookmarkCatalogue
                                           BookmarkDuplicates d = BookmarkDuplicates::Skip)
     {
         BookmarkImport work(*items, *categories, *keyTerms);
-        if (work.load(list) || work.begin())
+        if (work.load(list) != NoError || work.begin() != NoError)
             return std::nullopt;
         work.setDuplicates(d);
         while (work.step(100)) {
         }
-        if (work.error() || work.commit())
+        if (work.error() != NoError || work.commit() != NoError)
             return std::nullopt;
         return work.summary();
     }

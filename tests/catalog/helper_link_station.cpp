@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         checker.start(args.mid(3));
         if (checker.isRunning())
             loop.exec();
-        return link_results::save(checker.results(), 1);
+        return codeNumber(link_results::save(checker.results(), 1)); // the exit status
     }
     if (args[2] == u"list") {
         QStringList lines;

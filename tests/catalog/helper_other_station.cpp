@@ -41,7 +41,7 @@ int main(int argc, char** argv)
             return 4;
         f->buffer().setValue(item ? QStringLiteral("NET:TITLE") : QStringLiteral("WEB1:TITLE"),
                              args.value(5));
-        const int rc = f->put();
+        const ErrorCode rc = f->put();
         f->close();
         return rc == NoError ? 0 : 5;
     }
@@ -52,12 +52,12 @@ int main(int argc, char** argv)
     types->buffer().setValue(QStringLiteral("WEB:TYPE"), args[3]);
     if (types->get(QStringLiteral("WEB:TypeKEY")) != NoError)
         return 4;
-    int rc = 2;
+    bool done = false;
     if (args[2] == u"note") {
         types->buffer().setValue(QStringLiteral("WEB:NOTE"), args.value(4));
-        rc = types->put();
+        done = types->put() == NoError;
     } else if (args[2] == u"delete") {
-        rc = types->remove();
+        done = types->remove() == NoError;
     } else if (args[2] == u"rename") {
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
@@ -65,8 +65,8 @@ int main(int argc, char** argv)
         Integrity integrity(context, opener);
         integrity.saveKey(QStringLiteral("WEBTYPES"));
         types->buffer().setValue(QStringLiteral("WEB:TYPE"), args.value(4));
-        rc = integrity.updateRecord(QStringLiteral("WEBTYPES"), false);
+        done = integrity.updateRecord(QStringLiteral("WEBTYPES"), false) == Integrity::Result::Done;
     }
     types->close();
-    return rc == NoError ? 0 : 5;
+    return done ? 0 : 5;
 }

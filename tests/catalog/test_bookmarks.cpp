@@ -276,7 +276,7 @@ private slots:
             "<DT><A HREF=\"https://a.example/\" ADD_DATE=\"1700000000\">A again</A>\n"
             "</DL><p></DL><p>";
         BookmarkImport survey(*c.items, *c.categories, *c.keyTerms);
-        QCOMPARE(survey.load(parsed(file)), int(NoError));
+        QCOMPARE(survey.load(parsed(file)), NoError);
         QCOMPARE(survey.survey().inCatalogue, 2);
         const auto s = c.import(parsed(file), BookmarkDuplicates(policy));
         QVERIFY(s);
@@ -298,11 +298,11 @@ private slots:
         QCOMPARE(work.load(parsed("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A "
                                   "HREF=http://1.example>1</A><DT><A "
                                   "HREF=http://2.example>2</A></DL>")),
-                 int(NoError));
-        QCOMPARE(work.begin(), int(NoError));
+                 NoError);
+        QCOMPARE(work.begin(), NoError);
         while (work.step(10)) {
         }
-        QCOMPARE(work.commit(), int(NoError));
+        QCOMPARE(work.commit(), NoError);
         const QStringList rows = c.itemRows();
         QCOMPARE(rows.size(), 3);
         QVERIFY(rows[0].startsWith(QStringLiteral("web0000001|1|")));
@@ -321,8 +321,8 @@ private slots:
                                    "TAGS=\"k%1\">L%1</A></DL>")
                         .arg(i);
         BookmarkImport work(*c.items, *c.categories, *c.keyTerms);
-        QCOMPARE(work.load(parsed(html.toUtf8())), int(NoError));
-        QCOMPARE(work.begin(), int(NoError));
+        QCOMPARE(work.load(parsed(html.toUtf8())), NoError);
+        QCOMPARE(work.begin(), NoError);
         QVERIFY(work.step(20));
         QCOMPARE(work.done(), 20);
         work.cancel();
@@ -561,9 +561,9 @@ private slots:
         p.setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("I1"));
         p.setValue(QStringLiteral("WEB1:TITLE"), QStringLiteral("Episodes"));
         p.setValue(QStringLiteral("WEB1:URL"), QStringLiteral("https://t.example/episodes"));
-        QCOMPARE(c.pages->add(), int(NoError));
+        QCOMPARE(c.pages->add(), NoError);
         ExportFolder root;
-        QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), int(NoError));
+        QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), NoError);
         const QString html = QString::fromUtf8(write(root));
         QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n")));
         QVERIFY(html.contains(QStringLiteral("charset=UTF-8")));
@@ -595,16 +595,16 @@ private slots:
             RecordBuffer& w = c.categories->buffer();
             w.clear();
             w.setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Empty <one>"));
-            QCOMPARE(c.categories->add(), int(NoError));
+            QCOMPARE(c.categories->add(), NoError);
             ExportFolder root;
-            QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), int(NoError));
+            QCOMPARE(exportCatalogue(*c.items, *c.categories, *c.pages, root), NoError);
             exported = write(root);
             items = c.itemRows();
             categories = c.categoryNames();
             keyTerms = c.keyTermNames();
         }
         for (const char* f : {"NETADDR", "WEBTYPES", "KEYTERMS", "WEBPAGES"})
-            QCOMPARE(env.data->file(QString::fromLatin1(f))->removeFile(), int(NoError));
+            QCOMPARE(env.data->file(QString::fromLatin1(f))->removeFile(), NoError);
         BookmarkCatalogue empty(env);
         QCOMPARE(empty.itemRows(), QStringList{});
         const auto s = empty.import(parsed(exported));
@@ -727,7 +727,7 @@ private slots:
             p.setValue(QStringLiteral("WEB1:WEBPAGE_ID"), QStringLiteral("P1"));
             p.setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("I1"));
             p.setValue(QStringLiteral("WEB1:URL"), QStringLiteral("java\tscript:alert(3)"));
-            QCOMPARE(c.pages->add(), int(NoError));
+            QCOMPARE(c.pages->add(), NoError);
         }
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("out.html"));

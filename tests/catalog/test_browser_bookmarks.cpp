@@ -134,7 +134,7 @@ QStringList shown(const BookmarkList& list)
 
 QString itemValue(BookmarkCatalogue& c, const QString& url, const char* field)
 {
-    int rc = c.items->set(QStringLiteral("NET:NetAddrIDKey"));
+    ErrorCode rc = c.items->set(QStringLiteral("NET:NetAddrIDKey"));
     while (rc == NoError && (rc = c.items->next()) == NoError)
         if (c.items->buffer().value(QStringLiteral("NET:URL")).toString() == url)
             return c.items->buffer().value(QString::fromLatin1(field)).toString();

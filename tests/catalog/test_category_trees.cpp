@@ -44,7 +44,7 @@ class TestCategoryTrees : public QObject
     }
     void add(const char* label, Values values)
     {
-        QCOMPARE(addRecord(*files.data, label, values), 0);
+        QCOMPARE(addRecord(*files.data, label, values), NoError);
     }
 
 private slots:
@@ -230,7 +230,7 @@ private slots:
             f.buffer().setValue("NET:NETADDR_ID", QString::number(i));
             f.buffer().setValue("NET:TYPE", "Big");
             f.buffer().setValue("NET:TITLE", QStringLiteral("item %1").arg(i, 4, 10, QChar(u'0')));
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         f.flush();
         f.close();

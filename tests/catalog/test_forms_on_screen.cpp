@@ -207,7 +207,7 @@ private slots:
     // A delete asks and deletes; no form window is ever shown.
     void deleteShowsNoForm()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         BrowseWindow* list = files.startList("BROWSEWEBTYPES", 1);
         QVERIFY(list);
         QStringList seen;
@@ -232,7 +232,7 @@ private slots:
     // delete is not offered again on a version the user has not seen.
     void deleteAfterAnotherStationChanged()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         BrowseWindow* list = files.startList("BROWSEWEBTYPES", 1);
         QVERIFY(list);
         files.presenter.onShow = [&](const MessageRequest& m) {
@@ -263,7 +263,7 @@ private slots:
     void anotherStationChanged()
     {
         QFETCH(bool, recall);
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         FormWindow* form = openCategories("Change", 1);
         QVERIFY(form);
         QVERIFY(active(form));
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(countWhere(*files.data, "WEBTYPES"), 1);
     }
 
-    // Recall after message 38 in an entry and in a memo, on the files and on
+    // Recall after Message::ChangedElsewhere in an entry and in a memo, on the files and on
     // the server: the user's text comes back with Ctrl+' and with the
     // "Previous value" button.
     void recallAfterAnotherStationChanged_data()
@@ -324,7 +324,7 @@ private slots:
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TITLE", "Title"},
                             {"NET:SHORT_DESCRIPTION", "Short"}}),
-                 0);
+                 NoError);
         FormWindow* form = changeTheItem();
         QVERIFY(form);
         QWidget* control = form->control(fieldIndex(form, field));
@@ -343,11 +343,11 @@ private slots:
         {
             DataContext other(Edition::Full);
             KeyedFile* f = other.file(QStringLiteral("NETADDR"));
-            QCOMPARE(f->open(), int(NoError));
+            QCOMPARE(f->open(), NoError);
             f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A1"));
-            QCOMPARE(f->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+            QCOMPARE(f->get(QStringLiteral("NET:NetAddrIDKey")), NoError);
             f->buffer().setValue(field, QStringLiteral("theirs"));
-            QCOMPARE(f->put(), int(NoError));
+            QCOMPARE(f->put(), NoError);
         }
         form->okButton()->click();
         QTRY_COMPARE(files.captions(), QStringList{"Record Was Not Updated"});
@@ -367,9 +367,10 @@ private slots:
     // carries on from the other station's name.
     void renameAfterAnotherStationRenamed()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         QCOMPARE(
-            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}), 0);
+            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}),
+            NoError);
         FormWindow* form = openCategories("Change", 1);
         QVERIFY(form);
         memo(form, 1)->setPlainText("mine");
@@ -394,9 +395,10 @@ private slots:
     void pickedCategoryRenamedBeforeTheSave()
     {
         for (const char* type : {"News", "Sport"})
-            QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", type}}), 0);
+            QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", type}}), NoError);
         QCOMPARE(
-            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}), 0);
+            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}),
+            NoError);
         FormWindow* form = changeTheItem();
         QVERIFY(form);
         const int field = fieldIndex(form, QStringLiteral("NET:TYPE"));
@@ -443,7 +445,7 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QString, stored);
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         FormWindow* form = openCategories("Change", 1);
         QVERIFY(form);
         memo(form, 1)->setPlainText("mine");
@@ -482,7 +484,7 @@ private slots:
     // its whole text.
     void tileAndCascadeCutNoText()
     {
-        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), 0);
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), NoError);
         Frame frame;
         frame.useWindowServices(*files.services);
         frame.show();
@@ -509,7 +511,7 @@ private slots:
     // The fields on every tab move and grow with the window.
     void tabPageFieldsGrowWithTheWindow()
     {
-        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), 0);
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), NoError);
         BrowseWindow* terms = files.startList("BROWSEKEYTERMS", 1);
         QVERIFY(terms);
         terms->button("Change")->click();

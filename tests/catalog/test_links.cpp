@@ -414,26 +414,26 @@ private slots:
                             {"NET:TYPE", "News"},
                             {"NET:TITLE", "Fine"},
                             {"NET:URL", server->url("/ok")}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A2"},
                             {"NET:TYPE", "News"},
                             {"NET:TITLE", "Gone"},
                             {"NET:URL", server->url("/missing")},
                             {"NET:FOLLOW_UP_DATE", before}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "B1"},
                             {"NET:TYPE", "Tools"},
                             {"NET:TITLE", "Other"},
                             {"NET:URL", server->url("/error")}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "A1"},
                             {"WEB1:TITLE", "Page"},
                             {"WEB1:URL", server->url("/moved")}}),
-                 0);
+                 NoError);
 
         files.services->start(QStringLiteral("CHECKLINKS"));
         auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
@@ -494,7 +494,7 @@ private slots:
             {"A4", server->url("/ok")}};
         for (const auto& [id, url] : records)
             QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:URL", url}}),
-                     0);
+                     NoError);
         files.services->start(QStringLiteral("CHECKLINKS"));
         auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
         QVERIFY(w);
@@ -545,10 +545,10 @@ private slots:
         });
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"}, {"NET:URL", server->url("/missing")}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A2"}, {"NET:URL", server->url("/moved")}}),
-                 0);
+                 NoError);
         QTemporaryDir otherFolder;
         // The other station's requests are answered by this process, so
         // its end is waited for in the event loop. Its output; "failed" and
@@ -586,7 +586,7 @@ private slots:
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", id},
                                 {"NET:URL", server->url("/slow?") + QLatin1String(id)}}),
-                     0);
+                     NoError);
         files.services->start(QStringLiteral("CHECKLINKS"));
         auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
         QVERIFY(w);
@@ -632,12 +632,12 @@ private slots:
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TITLE", "News"},
                             {"NET:URL", "http://example.com/news/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "A1"},
                             {"WEB1:URL", "HTTP://EXAMPLE.com:80/news"}}),
-                 0);
+                 NoError);
         BrowseWindow* browse = files.startList(qPrintable(list), list == "BROWSENETADDR" ? 1 : 1);
         QVERIFY(browse);
         browse->button("Insert")->click();
@@ -672,7 +672,7 @@ private slots:
         for (const char* id : {"A1", "A2"})
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", id}, {"NET:URL", "http://example.com"}}),
-                     0);
+                     NoError);
         BrowseWindow* browse = files.startList("BROWSENETADDR", 2);
         QVERIFY(browse);
         browse->button("Change")->click();
@@ -690,20 +690,20 @@ private slots:
     {
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"}, {"NET:URL", "http://example.com/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A2"}, {"NET:URL", "http://other.org"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "A2"},
                             {"WEB1:URL", "HTTP://Example.com"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P2"},
                             {"WEB1:NETADDR_ID", "A2"},
                             {"WEB1:URL", "http://other.org/page"}}),
-                 0);
+                 NoError);
         files.services->start(QStringLiteral("FINDDUPLICATEURLS"));
         auto* w = files.window<DuplicateUrlsWindow>("FINDDUPLICATEURLS");
         QVERIFY(w);

@@ -141,8 +141,8 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QStringList, firstDetails);
         QFETCH(QStringList, details);
-        QCOMPARE(addRecord(*files.data, file, first), 0);
-        QCOMPARE(addRecord(*files.data, file, second), 0);
+        QCOMPARE(addRecord(*files.data, file, first), NoError);
+        QCOMPARE(addRecord(*files.data, file, second), NoError);
 
         BrowseWindow* w = open(procedure, 2);
         QVERIFY(w);
@@ -230,13 +230,13 @@ private slots:
         QFETCH(QString, tip);
         QFETCH(QString, run);
         QFETCH(QString, help);
-        QCOMPARE(addRecord(*files.data, file, record), 0);
+        QCOMPARE(addRecord(*files.data, file, record), NoError);
         // A record after it in key order, read last as the page fills.
         Fields later;
         for (const auto& [field, value] : record)
             later.append({field, field == record.front().first ? QStringLiteral("Z9")
                                                                : QStringLiteral("/other/x")});
-        QCOMPARE(addRecord(*files.data, file, later), 0);
+        QCOMPARE(addRecord(*files.data, file, later), NoError);
         RecordingRunner runner;
         Launcher::setRunner(&runner);
         Launcher::allow(run.section(u'|', 0, 0)); // agreed to before
@@ -273,7 +273,7 @@ private slots:
     // stays open and usable; the list follows the file.
     void categoryFormStartsItsQuickList()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Art"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Art"}}), NoError);
         auto* host = dynamic_cast<HostWindow*>(files.services->start("HOST"));
         QVERIFY(host);
         auto call = host->call(QStringLiteral("UPDATEWEBTYPES"), GlobalCodes::InsertRecord);

@@ -378,15 +378,15 @@ private slots:
     // Renaming a category that items use carries the new name into them.
     void renameCategoryCarriesToItems()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Tools"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Tools"}}), NoError);
         for (const char* id : {"A1", "A2"})
             QCOMPARE(
                 addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TYPE", "News"}}),
-                0);
+                NoError);
         QCOMPARE(
             addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "Tools"}}),
-            0);
+            NoError);
 
         BrowseWindow* list = startList("BROWSEWEBTYPES", 2);
         QVERIFY(list);
@@ -421,7 +421,7 @@ private slots:
         });
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "OLD1"}, {"NET:KEYTERM", "perl"}}),
-                 0);
+                 NoError);
         BrowseWindow* list = startList("BROWSEKEYTERMS", 0);
         QVERIFY(list);
         list->button("Insert")->click();
@@ -471,7 +471,7 @@ private slots:
     // key term.
     void keyTermListsShowHighlightedRow()
     {
-        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "perl"}}), 0);
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "perl"}}), NoError);
         for (const char* id : {"A1", "A2"})
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", id},
@@ -479,7 +479,7 @@ private slots:
                                 {"NET:TITLE", QStringLiteral("Title %1").arg(id)},
                                 {"NET:SHORT_DESCRIPTION", QStringLiteral("Short %1").arg(id)},
                                 {"NET:URL", QStringLiteral("http://%1.example/").arg(id)}}),
-                     0);
+                     NoError);
         for (const char* id : {"P1", "P2"})
             QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                {{"WEB1:WEBPAGE_ID", id},
@@ -488,7 +488,7 @@ private slots:
                                 {"WEB1:TITLE", QStringLiteral("Page %1").arg(id)},
                                 {"WEB1:SHORT_DESCRIPTION", QStringLiteral("About %1").arg(id)},
                                 {"WEB1:URL", QStringLiteral("http://x.example/%1").arg(id)}}),
-                     0);
+                     NoError);
         BrowseWindow* list = startList("BROWSEKEYTERMS", 1);
         QVERIFY(list);
         list->button("Change")->click();
@@ -572,15 +572,15 @@ private slots:
     {
         QFETCH(QString, usedBy);
         QFETCH(QString, refusal);
-        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), 0);
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Rust"}}), NoError);
         if (usedBy == u"both")
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", "A1"}, {"NET:KEYTERM", "RUST"}}),
-                     0);
+                     NoError);
         if (!usedBy.isEmpty())
             QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:KEYTERM", "rust"}}),
-                     0);
+                     NoError);
         BrowseWindow* list = startList("BROWSEKEYTERMS", 1);
         QVERIFY(list);
         files.presenter.setNextAnswer(ButtonOk); // confirm the delete
@@ -633,7 +633,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, field);
         QFETCH(int, control);
-        QCOMPARE(addRecord(*files.data, qPrintable(file), {{qPrintable(field), "n1"}}), 0);
+        QCOMPARE(addRecord(*files.data, qPrintable(file), {{qPrintable(field), "n1"}}), NoError);
         auto* host = dynamic_cast<HostWindow*>(files.services->start("HOST"));
         QVERIFY(host);
         int response = 0;
@@ -706,10 +706,10 @@ private slots:
         const QString b = QDir(folder).filePath(QStringLiteral("progs/b/bprog"));
         QCOMPARE(addRecord(*files.data, qPrintable(file),
                            {{qPrintable(nameField), "Alpha"}, {qPrintable(pathField), a}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, qPrintable(file),
                            {{qPrintable(nameField), "Beta"}, {qPrintable(pathField), b}}),
-                 0);
+                 NoError);
         RecordingRunner runner;
         Launcher::setRunner(&runner);
         Launcher::allow(b); // agreed to before

@@ -125,10 +125,10 @@ private slots:
         for (const Case& c : cases) {
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", c.id}, {"NET:FOLLOW_UP_DATE", c.date}}),
-                     0);
+                     NoError);
             QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                {{"WEB1:WEBPAGE_ID", c.id}, {"WEB1:FOLLOW_UP_DATE", c.date}}),
-                     0);
+                     NoError);
         }
         BrowseWindow* items = startList("BROWSENETADDR", 4);
         BrowseWindow* pages = startList("BROWSEWEBPAGES", 4);
@@ -162,19 +162,19 @@ private slots:
                                {{"NET:NETADDR_ID", c.id},
                                 {"NET:IMPORTANCE", c.important},
                                 {"NET:TICK", c.ticked}}),
-                     0);
+                     NoError);
             QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                {{"WEB1:WEBPAGE_ID", c.id},
                                 {"WEB1:IMPORTANCE", c.important},
                                 {"WEB1:TICK", c.ticked}}),
-                     0);
+                     NoError);
         }
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "USER"}, {"WEB1:USER_ID", "me"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "SECRET"}, {"WEB1:PASSWORD", "pw"}}),
-                 0);
+                 NoError);
         BrowseWindow* items = startList("BROWSENETADDR", 4);
         BrowseWindow* pickItem = startList("SELECTNETADDR", 4);
         BrowseWindow* pages = startList("BROWSEWEBPAGES", 6);
@@ -199,10 +199,11 @@ private slots:
     void categoryTab()
     {
         for (const char* type : {"News", "Tools"})
-            QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", type}}), 0);
+            QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", type}}), NoError);
         for (auto [id, type] : {std::pair{"A1", "News"}, {"A2", "News"}, {"B1", "Tools"}})
             QCOMPARE(
-                addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TYPE", type}}), 0);
+                addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TYPE", type}}),
+                NoError);
         BrowseWindow* list = startList("BROWSENETADDR", 3);
         QVERIFY(list);
         QPushButton* selectCategory = list->button("Select a Category");
@@ -241,7 +242,7 @@ private slots:
         for (auto [id, date] : {std::pair{"C", "7"}, {"A", "3"}, {"B", "5"}, {"D", "9"}})
             QCOMPARE(addRecord(*files.data, "NETADDR",
                                {{"NET:NETADDR_ID", id}, {"NET:FOLLOW_UP_DATE", date}}),
-                     0);
+                     NoError);
         BrowseWindow* list = startList("BROWSENETADDR", 4);
         QVERIFY(list);
         tabTo(list, 1);
@@ -261,12 +262,12 @@ private slots:
                            {{"NET:NETADDR_ID", "A"},
                             {"NET:TITLE", "First"},
                             {"NET:URL", "http://a.example/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "B"},
                             {"NET:TITLE", "Second"},
                             {"NET:URL", "http://b.example/"}}),
-                 0);
+                 NoError);
         BrowseWindow* list = startList("BROWSENETADDR", 2);
         QVERIFY(list);
         QTRY_COMPARE(list->detailText(1), "http://a.example/");
@@ -286,7 +287,7 @@ private slots:
     void pagesOfAnItem()
     {
         for (const char* id : {"B2", "A1"})
-            QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}}), 0);
+            QCOMPARE(addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", id}}), NoError);
         BrowseWindow* list = startList("BROWSEWEBPAGES", 0);
         QVERIFY(list);
         list->button("Insert")->click();
@@ -304,7 +305,7 @@ private slots:
         for (auto [id, item] : {std::pair{"P2", "B2"}, {"P3", "A1"}})
             QCOMPARE(addRecord(*files.data, "WEBPAGES",
                                {{"WEB1:WEBPAGE_ID", id}, {"WEB1:NETADDR_ID", item}}),
-                     0);
+                     NoError);
         tabTo(list, 1);
         QPushButton* selectItem = list->button("Select an Item");
         QVERIFY(selectItem && selectItem->isVisible());
@@ -334,7 +335,7 @@ private slots:
                                {{"NET1:NETFILE_ID", id},
                                 {"NET1:NETADDR_ID", "A1"},
                                 {"NET1:WEBPAGE_ID", page}}),
-                     0);
+                     NoError);
         BrowseWindow* list = startList("BROWSENETFILES", 3);
         QVERIFY(list);
         tabTo(list, 3);
@@ -369,7 +370,7 @@ private slots:
                             {"NET:EXE_PATH", "/opt/browser/run me"},
                             {"NET:URL", url},
                             {"NET:MAIL_PATH", "/opt/mail/send"}}),
-                 0);
+                 NoError);
         Launcher::allow(QStringLiteral("/opt/browser/run me")); // agreed to before
         BrowseWindow* list = startList("BROWSENETADDR", 1);
         QVERIFY(list);
@@ -409,7 +410,7 @@ private slots:
             addRecord(
                 *files.data, "NETADDR",
                 {{"NET:NETADDR_ID", "A1"}, {"NET:EXE_PATH", "/opt/stranger/sh"}, {"NET:URL", url}}),
-            0);
+            NoError);
         BrowseWindow* list = startList("BROWSENETADDR", 1);
         QVERIFY(list);
         const QStringList folder = QDir::current().entryList(QDir::Files);
@@ -437,7 +438,7 @@ private slots:
     // item with that key term, and the key-term form keeps what was typed.
     void itemFromKeyTermForm()
     {
-        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Go"}}), 0);
+        QCOMPARE(addRecord(*files.data, "KEYTERMS", {{"KEY:KEYTERM", "Go"}}), NoError);
         BrowseWindow* list = startList("BROWSEKEYTERMS", 1);
         QVERIFY(list);
         list->button("Insert")->click();
@@ -476,13 +477,13 @@ private slots:
         for (auto [name, path] : {std::pair{"Zeta", "/bin/zeta"}, {"Alpha", "/bin/alpha"}})
             QCOMPARE(addRecord(*files.data, "BROWSERS",
                                {{"BRO:APPLICAT_NAME", name}, {"BRO:EXE_PATH", path}}),
-                     0);
+                     NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A1"}, {"NET:EXE_PATH", "/bin/zeta"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "B1"}, {"NET:EXE_PATH", "/bin/gone"}}),
-                 0);
+                 NoError);
         BrowseWindow* list = startList("BROWSENETADDR", 2);
         QVERIFY(list);
         struct Case
@@ -529,7 +530,7 @@ private slots:
                 started << s.procedure;
                 return new HostWindow(s);
             });
-        QCOMPARE(addRecord(*files.data, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P1"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P1"}}), NoError);
         BrowseWindow* list = startList("BROWSEWEBPAGES", 1);
         QVERIFY(list);
         list->button("Pop-Up Item List")->click();
@@ -559,10 +560,10 @@ private slots:
         QCOMPARE(
             addRecord(*files.data, "NETADDR",
                       {{"NET:NETADDR_ID", "A1"}, {"NET:USER_ID", "me"}, {"NET:USERDEF01", "kept"}}),
-            0);
+            NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:PASSWORD", "pw"}}),
-                 0);
+                 NoError);
         struct Case
         {
             const char* list;

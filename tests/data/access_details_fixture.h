@@ -56,14 +56,14 @@ inline QByteArray fileBytes(const QString& path)
 }
 
 // Reads the record of the id into the file's buffer.
-inline int getRecord(KeyedFile& f, const QString& id)
+inline ErrorCode getRecord(KeyedFile& f, const QString& id)
 {
     f.buffer().clear();
     f.buffer().setText(netaddrField("NETADDR_ID"), id);
     return f.get(QStringLiteral("NetAddrIDKey"));
 }
 
-inline int addRecord(KeyedFile& f, const QString& id, const QString& password)
+inline ErrorCode addRecord(KeyedFile& f, const QString& id, const QString& password)
 {
     f.buffer().clear();
     f.buffer().setText(netaddrField("NETADDR_ID"), id);
@@ -78,7 +78,7 @@ inline bool makePlainCatalogue(int rows)
 {
     FieldCipher::clearKey();
     KeyedFile f(netaddr());
-    if (f.create() != 0)
+    if (f.create() != NoError)
         return false;
     QString sql = QStringLiteral("BEGIN;");
     sql += QStringLiteral(
@@ -91,7 +91,7 @@ inline bool makePlainCatalogue(int rows)
     if (!runSql(KeyedFile::pathFor(QStringLiteral("NETADDR")), sql))
         return false;
     // The key columns as that version filled them.
-    return f.open() == 0 && f.refillKeyColumns() == 0 && f.close() == 0;
+    return f.open() == NoError && f.refillKeyColumns() == NoError && f.close() == NoError;
 }
 
 inline qint64 plainPasswords(const QString& path)

@@ -17,7 +17,7 @@ using Values = std::initializer_list<std::pair<const char*, QString>>;
 using FieldValues = QList<QPair<QString, QString>>;
 
 // Adds a record to a file of ctx (created when missing); 0 or the error.
-inline int addRecord(DataContext& ctx, const QString& label, const FieldValues& values)
+inline ErrorCode addRecord(DataContext& ctx, const QString& label, const FieldValues& values)
 {
     KeyedFile* f = ctx.file(label);
     const bool wasOpen = f->isOpen();
@@ -26,13 +26,13 @@ inline int addRecord(DataContext& ctx, const QString& label, const FieldValues& 
     f->buffer().clear();
     for (const auto& [field, value] : values)
         f->buffer().setValue(field, value);
-    const int rc = f->add();
+    const ErrorCode rc = f->add();
     if (!wasOpen)
         f->close();
     return rc;
 }
 
-inline int addRecord(DataContext& ctx, const char* label, Values values)
+inline ErrorCode addRecord(DataContext& ctx, const char* label, Values values)
 {
     FieldValues list;
     for (const auto& [field, value] : values)
@@ -46,11 +46,11 @@ inline int countWhere(DataContext& ctx, const char* label, const char* field = n
 {
     KeyedFile* f = ctx.file(QString::fromLatin1(label));
     const bool wasOpen = f->isOpen();
-    if (!wasOpen && f->open() != 0)
+    if (!wasOpen && f->open() != NoError)
         return 0;
     int n = 0;
     f->setPhysical();
-    while (f->next() == 0)
+    while (f->next() == NoError)
         if (!field || f->buffer().value(QString::fromLatin1(field)).toString() == value)
             ++n;
     if (!wasOpen)
@@ -59,7 +59,7 @@ inline int countWhere(DataContext& ctx, const char* label, const char* field = n
 }
 
 // Positions the file on the record whose primary key holds value.
-inline int getByPrimary(KeyedFile& f, const char* field, const QString& value)
+inline ErrorCode getByPrimary(KeyedFile& f, const char* field, const QString& value)
 {
     f.buffer().clear();
     f.buffer().setValue(QString::fromLatin1(field), value);

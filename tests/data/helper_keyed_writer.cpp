@@ -35,35 +35,35 @@ int main(int argc, char** argv)
             QThread::msleep(300);
         });
         KeyedFile converted(test::termsFile());
-        return converted.open() == 0 ? 0 : 3;
+        return converted.open() == NoError ? 0 : 3;
     }
     KeyedFile terms(test::termsFile());
-    if (terms.open() != 0)
+    if (terms.open() != NoError)
         return 3;
     if (command == u"change") {
         terms.buffer().setText(0, args.value(3));
-        if (terms.get(u"TermKey"_qs) != 0)
+        if (terms.get(u"TermKey"_qs) != NoError)
             return 4;
         terms.buffer().setLong(1, args.value(4).toInt());
-        return terms.put() == 0 ? 0 : 5;
+        return terms.put() == NoError ? 0 : 5;
     }
     if (command == u"replace-last") {
         terms.setPhysical();
-        if (terms.previous() != 0 || terms.remove() != 0)
+        if (terms.previous() != NoError || terms.remove() != NoError)
             return 4;
         terms.buffer().clear();
         terms.buffer().setText(0, args.value(3));
         terms.buffer().setLong(1, args.value(4).toInt());
-        return terms.add() == 0 ? 0 : 5;
+        return terms.add() == NoError ? 0 : 5;
     }
     if (command == u"commit-loop") {
         KeyedFile titles(test::titlesFile());
         KeyedFile terms2(test::termsFile(), u"TERMS2"_qs);
-        if (titles.open() != 0 || terms2.open() != 0)
+        if (titles.open() != NoError || terms2.open() != NoError)
             return 3;
         for (int n = int(terms.records()) + 1;; ++n) {
             Transaction tx;
-            if (tx.logout(2, {&terms, &titles, &terms2}) != 0)
+            if (tx.logout(2, {&terms, &titles, &terms2}) != NoError)
                 continue;
             const QString id = QString::number(n);
             terms.buffer().clear();
@@ -73,9 +73,9 @@ int main(int argc, char** argv)
             titles.buffer().setText(0, id);
             terms2.buffer().clear();
             terms2.buffer().setText(0, id);
-            if (terms.add() != 0 || titles.add() != 0 || terms2.add() != 0)
+            if (terms.add() != NoError || titles.add() != NoError || terms2.add() != NoError)
                 return 6;
-            if (tx.commit() != 0)
+            if (tx.commit() != NoError)
                 return 7;
             std::printf("%d\n", n);
             std::fflush(stdout);
@@ -84,15 +84,15 @@ int main(int argc, char** argv)
     if (command == u"batch-loop") {
         for (int n = 0;; ++n) {
             Transaction tx;
-            if (tx.logout(2, {&terms}) != 0)
+            if (tx.logout(2, {&terms}) != NoError)
                 continue;
             for (int i = 0; i < 10; ++i) {
                 terms.buffer().clear();
                 terms.buffer().setText(0, QStringLiteral("b%1-%2").arg(n).arg(i));
-                if (terms.add() != 0)
+                if (terms.add() != NoError)
                     return 6;
             }
-            if (tx.commit() != 0)
+            if (tx.commit() != NoError)
                 return 7;
             QThread::usleep(500);
             if (n == 0) {

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     QDir::setCurrent(args[1]);
     koral::test::useStoreOfStarter();
     QByteArray key;
-    if (readKeyFile(args[2], &key) != 0)
+    if (readKeyFile(args[2], &key) != NoError)
         return 3;
     FieldCipher::setKey(key);
     KeyedFile::setConversionProgress([](const KeyConversionProgress& p) {
@@ -31,5 +31,5 @@ int main(int argc, char** argv)
         QThread::msleep(300);
     });
     KeyedFile netaddr(*Dictionary::file(QStringLiteral("NETADDR")));
-    return netaddr.open() == 0 ? 0 : 4;
+    return netaddr.open() == NoError ? 0 : 4;
 }

@@ -214,7 +214,7 @@ int main(int argc, char** argv)
     f.buffer().setValue(field, args.value(4));
     if (operation != u"add") {
         f.watch();
-        if (f.get(QLatin1String(f.decl().keys[0].label)) != 0)
+        if (f.get(QLatin1String(f.decl().keys[0].label)) != NoError)
             return 3;
         integrity.saveKey(label);
     }
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     if (g_moment == "waits")
         say("starting");
     g_armed = true;
-    int rc = 0;
+    Integrity::Result rc = Integrity::Result::Done;
     if (operation == u"delete") {
         rc = integrity.deleteRecord(label);
     } else if (operation == u"rename") {
@@ -234,7 +234,8 @@ int main(int argc, char** argv)
         rc = integrity.updateRecord(label);
     } else {
         f.buffer().setValue(QStringLiteral("NET:TYPE"), args.value(5));
-        rc = operation == u"add" ? integrity.addRecord(label) : integrity.updateRecord(label);
+        rc =
+            operation == u"add" ? integrity.addRecord(label).result : integrity.updateRecord(label);
     }
     g_armed = false;
     for (const MessageRequest& m : presenter.shown())
@@ -242,5 +243,5 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     opener.close(f);
     opener.close(categories);
-    return rc;
+    return int(rc); // the result is the exit status
 }

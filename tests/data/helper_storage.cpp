@@ -87,7 +87,7 @@ int lockFile(const QString& file, const QString& ms, const char* begin = "BEGIN 
             return 3;
         koral::KeyedFile f(*decl);
         koral::Transaction tx;
-        if (f.open() != 0 || tx.logout(2, {&f}) != 0)
+        if (f.open() != koral::NoError || tx.logout(2, {&f}) != koral::NoError)
             return 4;
         ready();
         holdFor(ms);
@@ -110,11 +110,12 @@ int setTitle(const QString& id, const QString& title)
 {
     koral::DataContext ctx(koral::Edition::Full);
     koral::KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
-    if (f.open() != 0 || koral::test::getByPrimary(f, "NET:NETADDR_ID", id) != 0)
+    if (f.open() != koral::NoError ||
+        koral::test::getByPrimary(f, "NET:NETADDR_ID", id) != koral::NoError)
         return 3;
     f.buffer().setValue(QStringLiteral("NET:TITLE"), title);
     ready();
-    return f.put() == 0 ? 0 : 4;
+    return f.put() == koral::NoError ? 0 : 4;
 }
 
 // One station: its files, its messages answered in advance, its integrity
@@ -139,11 +140,13 @@ struct Station
         f->watch();
         f->buffer().clear();
         f->buffer().setValue(field, id);
-        if (f->get(QLatin1String(f->decl().keys[0].label)) != 0)
+        if (f->get(QLatin1String(f->decl().keys[0].label)) != koral::NoError)
             return nullptr;
         integrity.saveKey(label);
         return f;
     }
+    // The operation's result is the helper's exit status.
+    int finish(koral::Integrity::Result result) { return finish(int(result)); }
     int finish(int result)
     {
         for (const koral::MessageRequest& m : presenter.shown())
@@ -177,12 +180,12 @@ int onItem(const QString& command, const QString& id, const QString& title)
         f->buffer().setValue(QStringLiteral("NET:TITLE"), title);
         return s.finish(s.integrity.updateRecord(QStringLiteral("NETADDR")));
     }
-    const int deleted = s.integrity.deleteRecord(QStringLiteral("NETADDR"));
+    const koral::Integrity::Result deleted = s.integrity.deleteRecord(QStringLiteral("NETADDR"));
     f->buffer().clear();
     f->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), id);
     f->buffer().setValue(QStringLiteral("NET:TITLE"), title);
-    const int added = f->add();
-    return s.finish(deleted * 10 + (added == 0 ? 0 : 1));
+    const koral::ErrorCode added = f->add();
+    return s.finish(int(deleted) * 10 + (added == koral::NoError ? 0 : 1));
 }
 
 int openNetFiles()

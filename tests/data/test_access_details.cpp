@@ -59,7 +59,7 @@ class TestAccessDetails : public QObject
         const QString keyFile = m_dir.path() + u'/' +
                                 QString::fromLatin1(QTest::currentTestFunction()) +
                                 QStringLiteral(".key");
-        if (!makePlainCatalogue(12000) || createKeyFile(keyFile, key) != 0)
+        if (!makePlainCatalogue(12000) || createKeyFile(keyFile, key) != NoError)
             return false;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_sealing"),
@@ -95,17 +95,17 @@ private slots:
     void sealedInTheFileReadWithTheKey()
     {
         KeyedFile f(netaddr());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         const QString password = QStringLiteral("Tr0ub4dor&3-Äpfel-30-chars-lon"); // 30
-        QCOMPARE(addRecord(f, QStringLiteral("1"), password), 0);
-        QCOMPARE(addRecord(f, QStringLiteral("2"), QString()), 0);
+        QCOMPARE(addRecord(f, QStringLiteral("1"), password), NoError);
+        QCOMPARE(addRecord(f, QStringLiteral("2"), QString()), NoError);
         // The field holds 30 characters of the password itself.
-        QCOMPARE(addRecord(f, QStringLiteral("3"), password + QStringLiteral("XYZ")), 0);
-        QCOMPARE(getRecord(f, QStringLiteral("3")), 0);
+        QCOMPARE(addRecord(f, QStringLiteral("3"), password + QStringLiteral("XYZ")), NoError);
+        QCOMPARE(getRecord(f, QStringLiteral("3")), NoError);
         QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), password);
 
-        QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("1")), NoError);
         QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), password);
         QVERIFY(!f.buffer().isLocked(netaddrField("PASSWORD")));
         const QString stored = storedPassword(path(), QStringLiteral("1"));
@@ -116,7 +116,7 @@ private slots:
         // value stays, though a new sealing would differ.
         f.buffer().setText(netaddrField("TITLE"), QStringLiteral("Renamed"));
         f.buffer().setText(netaddrField("PASSWORD"), password);
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         QCOMPARE(storedPassword(path(), QStringLiteral("1")), stored);
         QVERIFY(FieldCipher::seal(password, "NET:PASSWORD") != stored);
 
@@ -124,10 +124,10 @@ private slots:
         // same record.
         const RecordBuffer first = f.buffer();
         KeyedFile g(netaddr());
-        QCOMPARE(g.open(), 0);
-        QCOMPARE(getRecord(g, QStringLiteral("3")), 0);
-        QCOMPARE(addRecord(g, QStringLiteral("4"), password), 0);
-        QCOMPARE(getRecord(g, QStringLiteral("4")), 0);
+        QCOMPARE(g.open(), NoError);
+        QCOMPARE(getRecord(g, QStringLiteral("3")), NoError);
+        QCOMPARE(addRecord(g, QStringLiteral("4"), password), NoError);
+        QCOMPARE(getRecord(g, QStringLiteral("4")), NoError);
         RecordBuffer other = g.buffer();
         other.setText(netaddrField("NETADDR_ID"), QStringLiteral("1"));
         other.setText(netaddrField("TITLE"), QStringLiteral("Renamed"));
@@ -136,18 +136,18 @@ private slots:
         // A copy of the record is another record: its password is sealed
         // for it, and reads back there.
         f.buffer().setText(netaddrField("NETADDR_ID"), QStringLiteral("5"));
-        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.add(), NoError);
         QVERIFY(FieldCipher::isSealed(storedPassword(path(), QStringLiteral("5"))));
         QVERIFY(storedPassword(path(), QStringLiteral("5")) != stored);
-        QCOMPARE(getRecord(g, QStringLiteral("5")), 0);
+        QCOMPARE(getRecord(g, QStringLiteral("5")), NoError);
         QCOMPARE(g.buffer().text(netaddrField("PASSWORD")), password);
 
         // A new password is sealed anew.
-        QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("1")), NoError);
         f.buffer().setText(netaddrField("PASSWORD"), QStringLiteral("changed"));
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         QVERIFY(storedPassword(path(), QStringLiteral("1")) != stored);
-        QCOMPARE(getRecord(g, QStringLiteral("1")), 0);
+        QCOMPARE(getRecord(g, QStringLiteral("1")), NoError);
         QCOMPARE(g.buffer().text(netaddrField("PASSWORD")), QStringLiteral("changed"));
         g.close();
         f.close();
@@ -177,9 +177,9 @@ private slots:
         QFETCH(QString, how);
         {
             KeyedFile f(netaddr());
-            QCOMPARE(f.create(), 0);
-            QCOMPARE(f.open(), 0);
-            QCOMPARE(addRecord(f, QStringLiteral("1"), QStringLiteral("secret-pw")), 0);
+            QCOMPARE(f.create(), NoError);
+            QCOMPARE(f.open(), NoError);
+            QCOMPARE(addRecord(f, QStringLiteral("1"), QStringLiteral("secret-pw")), NoError);
         }
         QString stored = storedPassword(path(), QStringLiteral("1"));
         if (how == u"no key") {
@@ -199,8 +199,8 @@ private slots:
                 runSql(path(), QStringLiteral("UPDATE NETADDR SET PASSWORD = '%1'").arg(stored)));
         }
         KeyedFile f(netaddr());
-        QCOMPARE(f.open(), 0);
-        QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
+        QCOMPARE(f.open(), NoError);
+        QCOMPARE(getRecord(f, QStringLiteral("1")), NoError);
         const int pw = netaddrField("PASSWORD");
         QVERIFY(f.buffer().isLocked(pw));
         QCOMPARE(f.buffer().text(pw), QString());
@@ -214,13 +214,13 @@ private slots:
             f.buffer().setText(i, i == netaddrField("TITLE") ? QStringLiteral("Renamed")
                                                              : shown.text(i));
         QVERIFY(f.buffer().isLocked(pw));
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         QCOMPARE(storedPassword(path(), QStringLiteral("1")), stored);
         // A copy of the record carries the stored value as it is.
         f.buffer().setText(netaddrField("NETADDR_ID"), QStringLiteral("2"));
-        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.add(), NoError);
         QCOMPARE(storedPassword(path(), QStringLiteral("2")), stored);
-        QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("1")), NoError);
         QCOMPARE(f.buffer().text(netaddrField("TITLE")), QStringLiteral("Renamed"));
         QVERIFY(f.buffer().isLocked(pw));
     }
@@ -248,10 +248,10 @@ private slots:
         QFETCH(int, mark);
         {
             KeyedFile f(netaddr());
-            QCOMPARE(f.create(), 0);
-            QCOMPARE(f.open(), 0);
-            QCOMPARE(addRecord(f, QStringLiteral("1"), QStringLiteral("victim-pw")), 0);
-            QCOMPARE(addRecord(f, QStringLiteral("2"), QStringLiteral("stranger-pw")), 0);
+            QCOMPARE(f.create(), NoError);
+            QCOMPARE(f.open(), NoError);
+            QCOMPARE(addRecord(f, QStringLiteral("1"), QStringLiteral("victim-pw")), NoError);
+            QCOMPARE(addRecord(f, QStringLiteral("2"), QStringLiteral("stranger-pw")), NoError);
         }
         const qint64 sealedMark = sqliteValue(path(), QStringLiteral("PRAGMA application_id"));
         QVERIFY(sealedMark != 0);
@@ -266,11 +266,11 @@ private slots:
             QVERIFY(runSql(path(), QStringLiteral("PRAGMA application_id=%1").arg(mark)));
         for (int round = 0; round < 2; ++round) {
             KeyedFile f(netaddr());
-            QCOMPARE(f.open(), 0);
-            QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
+            QCOMPARE(f.open(), NoError);
+            QCOMPARE(getRecord(f, QStringLiteral("1")), NoError);
             QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
             QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QString());
-            QCOMPARE(getRecord(f, QStringLiteral("2")), 0);
+            QCOMPARE(getRecord(f, QStringLiteral("2")), NoError);
             QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("stranger-pw"));
             f.close();
             QCOMPARE(storedPassword(path(), QStringLiteral("1")), planted);
@@ -293,20 +293,20 @@ private slots:
         const qint64 typed = plainPasswords(path()) - 1; // "pw-7" and the typed ones
         {
             KeyedFile f(netaddr());
-            QCOMPARE(f.open(ReadOnly), 0);
-            QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
+            QCOMPARE(f.open(ReadOnly), NoError);
+            QCOMPARE(getRecord(f, QStringLiteral("7")), NoError);
             QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
             // Beside sealed values, one as typed is not taken.
-            QCOMPARE(getRecord(f, QStringLiteral("8")), 0);
+            QCOMPARE(getRecord(f, QStringLiteral("8")), NoError);
             QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
         }
         KeyedFile f(netaddr());
-        QCOMPARE(f.open(), 0);
-        QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
+        QCOMPARE(f.open(), NoError);
+        QCOMPARE(getRecord(f, QStringLiteral("7")), NoError);
         QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
         QVERIFY(storedPassword(path(), QStringLiteral("7")).startsWith(u"s2:"));
         QCOMPARE(plainPasswords(path()), typed);
-        QCOMPARE(getRecord(f, QStringLiteral("8")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("8")), NoError);
         QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
         QCOMPARE(storedPassword(path(), QStringLiteral("8")), QStringLiteral("pw-8"));
     }
@@ -326,12 +326,12 @@ private slots:
                                .arg(i + 1)));
         FieldCipher::setKey(m_key);
         KeyedFile f(netaddr());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         for (int i = 0; i < looks.size(); ++i) {
-            QCOMPARE(addRecord(f, QStringLiteral("typed-%1").arg(i), looks[i]), 0);
+            QCOMPARE(addRecord(f, QStringLiteral("typed-%1").arg(i), looks[i]), NoError);
             for (const QString& id : {QString::number(i + 1), QStringLiteral("typed-%1").arg(i)}) {
                 QVERIFY2(storedPassword(path(), id) != looks[i], qPrintable(id));
-                QCOMPARE(getRecord(f, id), 0);
+                QCOMPARE(getRecord(f, id), NoError);
                 QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), looks[i]);
             }
         }
@@ -342,17 +342,17 @@ private slots:
     void withoutTheKeyNoNewPassword()
     {
         KeyedFile f(netaddr());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
-        QCOMPARE(addRecord(f, QStringLiteral("1"), QStringLiteral("secret-pw")), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
+        QCOMPARE(addRecord(f, QStringLiteral("1"), QStringLiteral("secret-pw")), NoError);
         const QString stored = storedPassword(path(), QStringLiteral("1"));
         FieldCipher::clearKey();
-        QCOMPARE(getRecord(f, QStringLiteral("1")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("1")), NoError);
         f.buffer().setText(netaddrField("PASSWORD"), QStringLiteral("typed"));
-        QCOMPARE(f.put(), int(FileSystemError));
+        QCOMPARE(f.put(), FileSystemError);
         QCOMPARE(storedPassword(path(), QStringLiteral("1")), stored);
-        QCOMPARE(addRecord(f, QStringLiteral("2"), QStringLiteral("typed")), int(FileSystemError));
-        QCOMPARE(addRecord(f, QStringLiteral("3"), QString()), 0);
+        QCOMPARE(addRecord(f, QStringLiteral("2"), QStringLiteral("typed")), FileSystemError);
+        QCOMPARE(addRecord(f, QStringLiteral("3"), QString()), NoError);
         f.close();
         QVERIFY(!fileBytes(path()).contains("typed"));
     }
@@ -367,19 +367,19 @@ private slots:
         // and seals nothing.
         {
             KeyedFile f(netaddr());
-            QCOMPARE(f.open(ReadOnly), 0);
-            QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
+            QCOMPARE(f.open(ReadOnly), NoError);
+            QCOMPARE(getRecord(f, QStringLiteral("7")), NoError);
             QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
         }
         FieldCipher::clearKey();
         {
             KeyedFile f(netaddr());
-            QCOMPARE(f.open(), 0);
-            QCOMPARE(getRecord(f, QStringLiteral("7")), 0);
+            QCOMPARE(f.open(), NoError);
+            QCOMPARE(getRecord(f, QStringLiteral("7")), NoError);
             QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
             // Written back unchanged it stays as it was.
             f.buffer().setText(netaddrField("TITLE"), QStringLiteral("Seven"));
-            QCOMPARE(f.put(), 0);
+            QCOMPARE(f.put(), NoError);
         }
         QCOMPARE(plainPasswords(path()), 8000);
         FieldCipher::setKey(m_key);
@@ -392,7 +392,7 @@ private slots:
             stages << QStringLiteral("%1:%2").arg(int(p.stage)).arg(p.percent);
         });
         KeyedFile f(netaddr());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QCOMPARE(stages, (QStringList{"0:0", "1:62", "1:100", "3:100"}));
         QCOMPARE(plainPasswords(path()), 0);
         QCOMPARE(sqliteValue(path(), QStringLiteral("SELECT count(*) FROM NETADDR WHERE PASSWORD "
@@ -403,11 +403,11 @@ private slots:
                  changes + 8000);
         QCOMPARE(sqliteCheck(path()), QStringLiteral("ok"));
         for (const char* id : {"7", "11999"}) {
-            QCOMPARE(getRecord(f, QString::fromLatin1(id)), 0);
+            QCOMPARE(getRecord(f, QString::fromLatin1(id)), NoError);
             QCOMPARE(f.buffer().text(netaddrField("PASSWORD")),
                      QStringLiteral("pw-") + QLatin1String(id));
         }
-        QCOMPARE(getRecord(f, QStringLiteral("9")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("9")), NoError);
         QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QString());
         QCOMPARE(f.buffer().text(netaddrField("TITLE")), QStringLiteral("Site 9"));
         f.close();
@@ -417,9 +417,9 @@ private slots:
         stages.clear();
         QVERIFY(runSql(path(), QStringLiteral("UPDATE NETADDR SET PASSWORD = 'pw-8' WHERE "
                                               "NETADDR_ID = '8'")));
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QVERIFY(stages.isEmpty());
-        QCOMPARE(getRecord(f, QStringLiteral("8")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("8")), NoError);
         QVERIFY(f.buffer().isLocked(netaddrField("PASSWORD")));
     }
 
@@ -430,14 +430,14 @@ private slots:
         QVERIFY(makePlainCatalogue(30));
         FieldCipher::setKey(m_key);
         KeyedFile f(netaddr());
-        QCOMPARE(f.copyTo(QStringLiteral("COPY")), 0);
+        QCOMPARE(f.copyTo(QStringLiteral("COPY")), NoError);
         const QString copy = KeyedFile::pathFor(QStringLiteral("COPY"));
         QCOMPARE(plainPasswords(copy), 0);
         QCOMPARE(plainPasswords(path()), 0);
         QVERIFY(!fileBytes(copy).contains("pw-7"));
         KeyedFile c(netaddr(), QStringLiteral("COPY"));
-        QCOMPARE(c.open(), 0);
-        QCOMPARE(getRecord(c, QStringLiteral("7")), 0);
+        QCOMPARE(c.open(), NoError);
+        QCOMPARE(getRecord(c, QStringLiteral("7")), NoError);
         QCOMPARE(c.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-7"));
     }
 
@@ -455,10 +455,10 @@ private slots:
 
         FieldCipher::setKey(key);
         KeyedFile f(netaddr());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QCOMPARE(plainPasswords(path()), 0);
         QCOMPARE(f.records(), 12000);
-        QCOMPARE(getRecord(f, QStringLiteral("5000")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("5000")), NoError);
         QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-5000"));
     }
 
@@ -474,13 +474,13 @@ private slots:
         KeyedFile::setConversionProgress(
             [&](const KeyConversionProgress& c) { stages << QString::number(int(c.stage)); });
         KeyedFile f(netaddr());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QVERIFY(stages.isEmpty());
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(plainPasswords(path()), 0);
         QCOMPARE(sqliteValue(path(), QStringLiteral("SELECT sum(_change) FROM NETADDR")), 8000);
-        QCOMPARE(getRecord(f, QStringLiteral("5000")), 0);
+        QCOMPARE(getRecord(f, QStringLiteral("5000")), NoError);
         QCOMPARE(f.buffer().text(netaddrField("PASSWORD")), QStringLiteral("pw-5000"));
     }
 
@@ -490,7 +490,7 @@ private slots:
     {
         const QString keyFile = QDir::currentPath() + QStringLiteral("/config/koral/access.key");
         QByteArray made;
-        QCOMPARE(createKeyFile(keyFile, &made), 0);
+        QCOMPARE(createKeyFile(keyFile, &made), NoError);
         QCOMPARE(made.size(), FieldCipher::KeyBytes);
         QCOMPARE(QFileInfo(keyFile).permissions() &
                      ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
@@ -499,11 +499,11 @@ private slots:
                      (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
                  QFile::Permissions());
         QByteArray read;
-        QCOMPARE(readKeyFile(keyFile, &read), 0);
+        QCOMPARE(readKeyFile(keyFile, &read), NoError);
         QCOMPARE(read, made);
         // A second process making it at the same moment finds it there.
         QByteArray again;
-        QCOMPARE(createKeyFile(keyFile, &again), 0);
+        QCOMPARE(createKeyFile(keyFile, &again), NoError);
         QCOMPARE(again, made);
         QCOMPARE(QDir(QFileInfo(keyFile).path()).entryList(QDir::Files), QStringList{"access.key"});
 
@@ -512,8 +512,8 @@ private slots:
         bad.write("c2hvcnQ=\n");
         bad.close();
         QVERIFY(bad.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-        QCOMPARE(readKeyFile(bad.fileName(), &read), int(InvalidFile));
-        QCOMPARE(readKeyFile(QStringLiteral("none.key"), &read), int(FileNotFound));
+        QCOMPARE(readKeyFile(bad.fileName(), &read), InvalidFile);
+        QCOMPARE(readKeyFile(QStringLiteral("none.key"), &read), FileNotFound);
     }
 };
 

@@ -62,7 +62,7 @@ QMap<QString, QStringList> dumpAll(const QString& folder, bool server)
 // the server gives it (the derived ones too: key columns, search words).
 QStringList serverRows(const QString& schema, const char* table)
 {
-    int error = 0;
+    ErrorCode error = NoError;
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
     if (!c)
@@ -90,7 +90,7 @@ QStringList serverRows(const QString& schema, const char* table)
 // its files, and any copy's working files.
 QStringList serverSchemas()
 {
-    int error = 0;
+    ErrorCode error = NoError;
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
     if (!c)
@@ -113,17 +113,17 @@ void makeItems(const QString& folder, int count, int odd = -1, const QString& no
     KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")),
                     QDir(folder).absoluteFilePath(QStringLiteral("NETADDR")),
                     KeyedFile::Store::Files);
-    QCOMPARE(items.create(), 0);
-    QCOMPARE(items.open(), 0);
-    QCOMPARE(items.stream(), 0);
+    QCOMPARE(items.create(), NoError);
+    QCOMPARE(items.open(), NoError);
+    QCOMPARE(items.stream(), NoError);
     for (int i = 0; i < count; ++i) {
         items.buffer().clear();
         items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I%1").arg(i));
         items.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Item %1").arg(i));
         items.buffer().setMemo(4, i == odd ? note : QString(1000, QChar(u'a' + i % 26)));
-        QCOMPARE(items.add(), 0);
+        QCOMPARE(items.add(), NoError);
     }
-    QCOMPARE(items.flush(), 0);
+    QCOMPARE(items.flush(), NoError);
     items.close();
 }
 
@@ -163,17 +163,17 @@ private slots:
                                     {"NET:TITLE", QStringLiteral("Titel Ärger %1").arg(i)},
                                     {"NET:URL", QStringLiteral("https://example.org/%1").arg(i)},
                                     {"NET:USERDEF07", QStringLiteral("12.5")}}),
-                         0);
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+                         NoError);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
             QCOMPARE(
                 addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:NETADDR_ID", "A1"}}),
-                0);
+                NoError);
             // A gap in the rows, which the copies keep.
             KeyedFile& items = *ctx.file(QStringLiteral("NETADDR"));
-            QCOMPARE(items.open(), 0);
+            QCOMPARE(items.open(), NoError);
             items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A7"));
-            QCOMPARE(items.get(QStringLiteral("NetAddrIDKey")), 0);
-            QCOMPARE(items.remove(), 0);
+            QCOMPARE(items.get(QStringLiteral("NetAddrIDKey")), NoError);
+            QCOMPARE(items.remove(), NoError);
             items.close();
         }
         QDir::setCurrent(QDir(a).absoluteFilePath(QStringLiteral("..")));
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(std::is_sorted(percents.begin(), percents.end()));
         QCOMPARE(dumpAll({}, true), original);
         // A server that holds a catalogue is never overwritten.
-        QCOMPARE(CatalogueMove::toServer(a, {}, &why), int(FileSystemError));
+        QCOMPARE(CatalogueMove::toServer(a, {}, &why), FileSystemError);
         QVERIFY(why.contains(QLatin1String("already")));
         QCOMPARE(dumpAll({}, true), original);
 
@@ -197,17 +197,17 @@ private slots:
         // intact, and the records that follow the copy get rows of their own.
         QVERIFY2(CatalogueMove::toFolder(b, progress, &why) == NoError, qPrintable(why));
         QCOMPARE(dumpAll(b, false), original);
-        QCOMPARE(CatalogueMove::toFolder(b, {}, &why), int(FileSystemError));
+        QCOMPARE(CatalogueMove::toFolder(b, {}, &why), FileSystemError);
         ServerStore::useFiles();
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")),
                         QDir(b).absoluteFilePath(QStringLiteral("NETADDR")));
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.open(), NoError);
         items.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("TITEL ÄRGER 12"));
-        QCOMPARE(items.get(QStringLiteral("TitleKey")), 0);
+        QCOMPARE(items.get(QStringLiteral("TitleKey")), NoError);
         QCOMPARE(items.buffer().value(QStringLiteral("NET:NETADDR_ID")).toString(),
                  QStringLiteral("A12"));
         items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("NEW"));
-        QCOMPARE(items.add(), 0);
+        QCOMPARE(items.add(), NoError);
         QVERIFY(items.currentRow() > 300);
     }
 
@@ -221,16 +221,16 @@ private slots:
         QDir::setCurrent(a);
         {
             DataContext ctx(Edition::Full);
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
         }
         QDir::setCurrent(QDir(a).absoluteFilePath(QStringLiteral("..")));
         QVERIFY(useFreshServerDatabase());
         const std::atomic<bool> stop{true};
         QString why;
-        QCOMPARE(CatalogueMove::toServer(a, {}, &why, &stop), CatalogueMove::Stopped);
+        QCOMPARE(CatalogueMove::toServer(a, {}, &why, &stop), CatalogueMove::Result::stopped());
         QVERIFY(dumpAll({}, true).isEmpty());
         QVERIFY2(CatalogueMove::toServer(a, {}, &why) == NoError, qPrintable(why));
-        QCOMPARE(CatalogueMove::toFolder(b, {}, &why, &stop), CatalogueMove::Stopped);
+        QCOMPARE(CatalogueMove::toFolder(b, {}, &why, &stop), CatalogueMove::Result::stopped());
         QCOMPARE(QDir(b).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
     }
@@ -275,7 +275,7 @@ private slots:
                                     {"NET:PASSWORD", t.left(30)},
                                     {"NET:URL", t},
                                     {"NET:NOTE", QString(3000 / (t.size() + 1), u'x') + t}}),
-                         0);
+                         NoError);
             }
         }
         QDir::setCurrent(QDir(a).absoluteFilePath(QStringLiteral("..")));
@@ -287,11 +287,11 @@ private slots:
 
         const FileDecl& decl = *Dictionary::file(QStringLiteral("NETADDR"));
         KeyedFile items(decl);
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.open(), NoError);
         for (int i = 0; i < texts.size(); ++i) {
             items.buffer().clear();
             items.buffer().setValue(QStringLiteral("NET:TITLE"), texts[i]);
-            QVERIFY2(items.get(QStringLiteral("TITLEKEY")) == 0, qPrintable(texts[i]));
+            QVERIFY2(items.get(QStringLiteral("TITLEKEY")) == NoError, qPrintable(texts[i]));
             QCOMPARE(items.buffer().value(QStringLiteral("NET:TITLE")).toString(), texts[i]);
         }
         items.close();
@@ -300,13 +300,13 @@ private slots:
         KeyedFile source(decl, QDir(a).absoluteFilePath(QStringLiteral("NETADDR")),
                          KeyedFile::Store::Files);
         KeyedFile single(decl, QStringLiteral("SINGLE"));
-        QCOMPARE(single.create(), 0);
-        QCOMPARE(source.open(), 0);
-        QCOMPARE(single.open(), 0);
+        QCOMPARE(single.create(), NoError);
+        QCOMPARE(source.open(), NoError);
+        QCOMPARE(single.open(), NoError);
         source.setPhysical();
-        while (source.next() == 0) {
+        while (source.next() == NoError) {
             single.buffer() = source.buffer();
-            QCOMPARE(single.addCopy(source.currentRow(), source.currentChange()), 0);
+            QCOMPARE(single.addCopy(source.currentRow(), source.currentChange()), NoError);
         }
         single.close();
         source.close();
@@ -327,7 +327,7 @@ private slots:
         auto progress = [&](const QString& file, int percent) {
             if (file != u"NETADDR" || percent == 0 || stop)
                 return;
-            int error = 0;
+            ErrorCode error = NoError;
             QString text;
             PGconn* watcher = ServerStore::acquire(&error, &text);
             if (!watcher)
@@ -348,7 +348,8 @@ private slots:
             stop = true;
         };
         QString why;
-        QCOMPARE(CatalogueMove::toServer(a, progress, &why, &stop), CatalogueMove::Stopped);
+        QCOMPARE(CatalogueMove::toServer(a, progress, &why, &stop),
+                 CatalogueMove::Result::stopped());
         QVERIFY(sawCopy);
         QCOMPARE(serverSchemas(), QStringList());
         QVERIFY(dumpAll({}, true).isEmpty());
@@ -365,8 +366,8 @@ private slots:
         QVERIFY(original.value(QStringLiteral("NETADDR")).size() == 3000);
         QVERIFY(useFreshServerDatabase());
         QString why;
-        const int rc = CatalogueMove::toServer(a, {}, &why);
-        QCOMPARE(rc, int(FileSystemError));
+        const CatalogueMove::Result rc = CatalogueMove::toServer(a, {}, &why);
+        QCOMPARE(rc, FileSystemError);
         QVERIFY2(why.startsWith(QLatin1String("NETADDR")), qPrintable(why));
         QVERIFY2(why.contains(QLatin1String("0x00")), qPrintable(why));
         QCOMPARE(serverSchemas(), QStringList());

@@ -21,15 +21,15 @@ namespace {
 void fillTerms(int count)
 {
     KeyedFile f(termsFile());
-    QCOMPARE(f.create(), 0);
-    QCOMPARE(f.open(), 0);
+    QCOMPARE(f.create(), NoError);
+    QCOMPARE(f.open(), NoError);
     f.stream();
     for (int i = 0; i < count; ++i) {
         f.buffer().clear();
         f.buffer().setText(0, QStringLiteral("term %1").arg(i, 6, 10, QLatin1Char('0')));
         f.buffer().setLong(1, (i * 7919) % 1000);
         f.buffer().setMemo(0, QStringLiteral("note %1").arg(i));
-        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.add(), NoError);
     }
     f.flush();
     f.close();
@@ -42,7 +42,7 @@ QList<int> countThroughKeys(KeyedFile& f)
     for (const KeyDecl& k : f.decl().keys) {
         int n = 0;
         f.set(QLatin1String(k.label));
-        while (f.next() == 0)
+        while (f.next() == NoError)
             ++n;
         counts << n;
     }
@@ -59,12 +59,12 @@ QByteArray fileHash(const QString& path)
 
 // Reads a key's sequence until it ends or fails: the records read and the
 // code it stopped with.
-std::pair<int, int> readUntilStop(KeyedFile& f, const QString& key)
+std::pair<int, ErrorCode> readUntilStop(KeyedFile& f, const QString& key)
 {
     f.set(key);
     int n = 0;
-    int rc;
-    while ((rc = f.next()) == 0)
+    ErrorCode rc;
+    while ((rc = f.next()) == NoError)
         ++n;
     return {n, rc};
 }
@@ -146,26 +146,40 @@ private slots:
         opener.close(f);
     }
 
-    // An index damaged on disk: message 2 names the file; Yes rebuilds and
+    // An index damaged on disk: Message::InvalidKey names the file; Yes rebuilds and
     // every key reads every record; No ends the program with the files closed.
     void damagedKeys_data()
     {
         QTest::addColumn<bool>("damagePage"); // else the index is dropped behind our back
         QTest::addColumn<int>("answer");
-        QTest::newRow("damaged page, yes") << true << int(ButtonYes);
-        QTest::newRow("dropped index, yes") << false << int(ButtonYes);
-        QTest::newRow("damaged page, no") << true << int(ButtonNo);
+        // Rows another tool wrote, with letters beyond ASCII and no key text,
+        // before the file had its key triggers.
+        QTest::addColumn<bool>("foreignRows");
+        QTest::newRow("damaged page, yes") << true << int(ButtonYes) << false;
+        QTest::newRow("dropped index, yes") << false << int(ButtonYes) << false;
+        QTest::newRow("damaged page, no") << true << int(ButtonNo) << false;
+        QTest::newRow("damaged page, foreign rows") << true << int(ButtonYes) << true;
     }
     void damagedKeys()
     {
         QFETCH(bool, damagePage);
         QFETCH(int, answer);
+        QFETCH(bool, foreignRows);
         fillTerms(3000);
         const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
         // A mark the file carries beside its records survives the repair.
         QVERIFY(sqliteExec(path, QStringLiteral("PRAGMA application_id = 1802174465")));
+        // One such row: a second would clash with it on the empty key text.
+        const QStringList foreign{QStringLiteral("Straße am Ärger")};
+        if (foreignRows)
+            QVERIFY(sqliteExec(path, QStringLiteral("DROP TRIGGER _keys_TERMS_insert; DROP "
+                                                    "TRIGGER _keys_TERMS_update; INSERT INTO "
+                                                    "TERMS(TERM, WEIGHT) VALUES('%1', 1)")
+                                         .arg(foreign[0])));
         if (damagePage) {
-            QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
+            // The key that keying those rows would write to.
+            QVERIFY(damageIndex(path, foreignRows ? QStringLiteral("TermKey")
+                                                  : QStringLiteral("WEIGHTKEY")));
             QVERIFY(sqliteCheck(path) != u"ok");
         } else {
             // The table, its two keys and its two key triggers.
@@ -198,11 +212,23 @@ private slots:
         QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
         QVERIFY(presenter.shown()[0].text.startsWith(u"TERMS key file is invalid."));
         QVERIFY(presenter.halts().isEmpty());
-        QCOMPARE(countThroughKeys(f), (QList<int>{3000, 3000}));
+        const int records = 3000 + (foreignRows ? int(foreign.size()) : 0);
+        QCOMPARE(countThroughKeys(f), (QList<int>{records, records}));
+        for (const QString& term : foreignRows ? foreign : QStringList()) {
+            f.buffer().clear();
+            f.buffer().setText(0, term.toUpper());
+            QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
+            QCOMPARE(f.buffer().text(0), term);
+        }
         opener.close(f);
         opener.close(held);
         QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
         QCOMPARE(sqliteValue(path, QStringLiteral("PRAGMA application_id")), 1802174465);
+        // The rebuilt file keeps other tools' writes keyed, as a new one does.
+        QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE "
+                                                  "type = 'trigger' AND name LIKE '\\_keys\\_%' "
+                                                  "ESCAPE '\\'")),
+                 2);
     }
 
     // The keys are probed once per state of the file: an open after the file
@@ -282,9 +308,9 @@ private slots:
             // A change of the note alone, which reads and writes no weight.
             f.buffer().clear();
             f.buffer().setText(0, QStringLiteral("term 000002"));
-            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
             f.buffer().setMemo(0, QStringLiteral("changed here"));
-            QCOMPARE(f.put(), 0);
+            QCOMPARE(f.put(), NoError);
             opener.close(f);
         } else {
             QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
@@ -295,8 +321,8 @@ private slots:
         QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
     }
 
-    // Another layout: the upgrade cannot help, message 1 and "Invalid File!".
-    // Not a data file at all: message 30 and "Disk Error". Each time the
+    // Another layout: the upgrade cannot help, Message::InvalidFile and "Invalid File!".
+    // Not a data file at all: Message::FileAccessError and "Disk Error". Each time the
     // upgrade is tried first and the files already open are closed.
     void unrepairable_data()
     {
@@ -315,7 +341,7 @@ private slots:
         QFETCH(QString, halt);
         if (foreignLayout) {
             KeyedFile other(termsOtherLayout());
-            QCOMPARE(other.create(), 0);
+            QCOMPARE(other.create(), NoError);
         } else {
             QFile junk(KeyedFile::pathFor(QStringLiteral("TERMS")));
             QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -341,9 +367,9 @@ private slots:
 
     // Damage met by a read, anywhere in the file and after an open that found
     // nothing: the read reports 46, never an early end. The repair then tells
-    // the two apart: damaged keys are rebuilt after message 2 and every record
+    // the two apart: damaged keys are rebuilt after Message::InvalidKey and every record
     // reads again through every key; a damaged table (a leaf, or its root,
-    // which the open itself meets) is left as it was, with message 30 and
+    // which the open itself meets) is left as it was, with Message::FileAccessError and
     // "Disk Error".
     void damageMetAnywhere_data()
     {
@@ -382,7 +408,7 @@ private slots:
             const auto [read, stop] = readUntilStop(f, keysOnly ? QStringLiteral("WEIGHTKEY")
                                                                 : QStringLiteral("TermKey"));
             QVERIFY2(read < 3000, "the damage was not read");
-            QCOMPARE(stop, int(KeysMustBeRebuilt));
+            QCOMPARE(stop, KeysMustBeRebuilt);
             QVERIFY(KeyedFile::damageNoted(path));
             opener.repair(f);
         };
@@ -419,15 +445,15 @@ private slots:
         opener.open(f);
         f.set(QStringLiteral("TermKey"));
         for (int i = 0; i < 1500; ++i)
-            QCOMPARE(f.next(), 0);
+            QCOMPARE(f.next(), NoError);
         QVERIFY(damagePage(path, pageOf(path, QStringLiteral("WEIGHTKEY"), false)));
         // Every weight lands in the damaged index when it is changed.
-        int rc = 0;
-        for (int i = 0; i < 200 && rc == 0; ++i) {
+        ErrorCode rc = NoError;
+        for (int i = 0; i < 200 && rc == NoError; ++i) {
             f.buffer().setLong(1, (i * 37) % 1000);
             rc = f.put();
         }
-        QCOMPARE(rc, int(KeysMustBeRebuilt));
+        QCOMPARE(rc, KeysMustBeRebuilt);
         KeyedFile other(termsFile()); // another window opens the file
         presenter.setNextAnswer(ButtonYes);
         opener.open(other);
@@ -526,7 +552,7 @@ private slots:
     }
 
     // A file holding an object that the program did not make is of another
-    // layout: refused with message 1 and "Invalid File!", its code never run
+    // layout: refused with Message::InvalidFile and "Invalid File!", its code never run
     // (here a trigger or a rule that would delete every other category on a
     // save). The file's version is current (it was opened before), and the
     // upgrade, which has nothing to convert, says nothing of its own.
@@ -577,7 +603,7 @@ private slots:
         QCOMPARE(open(), QStringList{});
         for (int i = 0; i < 50; ++i)
             QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("type %1").arg(i)}}),
-                     0);
+                     NoError);
         if (testsOnServer()) {
             QCOMPARE(serverValue(QStringLiteral("WEBTYPES"), sql), 0);
         } else {
@@ -589,7 +615,7 @@ private slots:
         QCOMPARE(storeValue(QStringLiteral("WEBTYPES"), QStringLiteral("SELECT count(*) FROM "
                                                                        "\"WEBTYPES\"")),
                  50);
-        QCOMPARE(f.open(), int(LayoutDiffers));
+        QCOMPARE(f.open(), LayoutDiffers);
     }
 
     // A file another process keeps locked past the first wait: "Recover=10"
@@ -618,7 +644,7 @@ private slots:
 
     // The server's refusals end in the standard messages as a file's would:
     // a database missing is made on first use; a server that cannot be
-    // reached or refuses the login ends the program with message 30 and "Disk
+    // reached or refuses the login ends the program with Message::FileAccessError and "Disk
     // Error". The password is in no message, in nothing the store shows, and
     // in nothing the server logged.
     void serverRefusals_data()

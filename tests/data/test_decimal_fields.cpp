@@ -19,8 +19,8 @@ private slots:
     {
         QDir::setCurrent(m_dir.path());
         m_file = new KeyedFile(*Dictionary::file(QStringLiteral("INCOME")));
-        QCOMPARE(m_file->create(), 0);
-        QCOMPARE(m_file->open(), 0);
+        QCOMPARE(m_file->create(), NoError);
+        QCOMPARE(m_file->open(), NoError);
         const char* amounts[] = {"1000000", "0", "5.5", "1000000.00", "-0.25"};
         int id = 0;
         for (const char* amount : amounts) {
@@ -28,7 +28,7 @@ private slots:
             b.clear();
             QVERIFY(b.setValue(QStringLiteral("INC:INCOME_ID"), QString::number(++id)));
             QVERIFY(b.setValue(QStringLiteral("INC:AMOUNT"), QString::fromLatin1(amount)));
-            QCOMPARE(m_file->add(), 0);
+            QCOMPARE(m_file->add(), NoError);
         }
     }
     void cleanupTestCase() { delete m_file; }
@@ -64,9 +64,9 @@ private slots:
         QString error;
         QVERIFY2(v.setFilter(filter, &bindings, &error), qPrintable(error));
         QVERIFY(v.seeksByFilter());
-        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.set(), NoError);
         QStringList found;
-        while (v.next() == 0)
+        while (v.next() == NoError)
             found << m_file->buffer().text(0);
         found.sort();
         QCOMPARE(found, ids);

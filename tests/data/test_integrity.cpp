@@ -5,6 +5,7 @@
 
 #include "data/integrity.h"
 
+#include <optional>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +14,9 @@
 
 using namespace koral;
 using namespace koral::test;
+
+Q_DECLARE_METATYPE(koral::Integrity::Result)
+Q_DECLARE_METATYPE(std::optional<koral::Integrity::Result>)
 
 namespace {
 
@@ -23,37 +27,46 @@ const char* const catalogueFiles[] = {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFIL
 // addresses and an EXTERN01 record; an item B1 beside it; an unallocated file.
 void fillCatalogue(DataContext& ctx)
 {
-    QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), 0);
-    QCOMPARE(addRecord(ctx, "KEYTERMS", {{"KEY:KEYTERM", "physics"}}), 0);
+    QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "News"}}), NoError);
+    QCOMPARE(addRecord(ctx, "KEYTERMS", {{"KEY:KEYTERM", "physics"}}), NoError);
     QCOMPARE(
         addRecord(ctx, "NETADDR",
                   {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}, {"NET:KEYTERM", "physics"}}),
-        0);
-    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "NEWS"}}), 0);
+        NoError);
+    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "B1"}, {"NET:TYPE", "NEWS"}}), NoError);
     QCOMPARE(
         addRecord(
             ctx, "WEBPAGES",
             {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:NETADDR_ID", "A1"}, {"WEB1:KEYTERM", "Physics"}}),
-        0);
-    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}}), 0);
-    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "Q1"}, {"WEB1:NETADDR_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:WEBPAGE_ID", "P1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F2"}, {"NET1:WEBPAGE_ID", "P2"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F3"}, {"NET1:NETADDR_ID", "A1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F4"}, {"NET1:NETADDR_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F5"}, {"NET1:WEBPAGE_ID", "Q1"}}), 0);
-    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F6"}}), 0);
-    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E1"}, {"EMA:NETADDR_ID", "A1"}}), 0);
+        NoError);
+    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "A1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "Q1"}, {"WEB1:NETADDR_ID", "B1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:WEBPAGE_ID", "P1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F2"}, {"NET1:WEBPAGE_ID", "P2"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F3"}, {"NET1:NETADDR_ID", "A1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F4"}, {"NET1:NETADDR_ID", "B1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F5"}, {"NET1:WEBPAGE_ID", "Q1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F6"}}), NoError);
+    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E1"}, {"EMA:NETADDR_ID", "A1"}}), NoError);
     QCOMPARE(
         addRecord(
             ctx, "EMAIL",
             {{"EMA:EMAIL_ID", "E2"}, {"EMA:NETADDR_ID", "A1"}, {"EMA:MAIL_PATH", "mailer.exe"}}),
-        0);
-    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E3"}, {"EMA:NETADDR_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X1"}, {"EXT:INTERNET_ID", "A1"}}), 0);
-    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X2"}, {"EXT:INTERNET_ID", "B1"}}), 0);
-    QCOMPARE(addRecord(ctx, "MAILAPP", {{"MAI:MAIL_PATH", "mailer.exe"}}), 0);
-    QCOMPARE(addRecord(ctx, "NOTES", {{"NOT:NOTE_ID", "N1"}}), 0);
+        NoError);
+    QCOMPARE(addRecord(ctx, "EMAIL", {{"EMA:EMAIL_ID", "E3"}, {"EMA:NETADDR_ID", "B1"}}), NoError);
+    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X1"}, {"EXT:INTERNET_ID", "A1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X2"}, {"EXT:INTERNET_ID", "B1"}}),
+             NoError);
+    QCOMPARE(addRecord(ctx, "MAILAPP", {{"MAI:MAIL_PATH", "mailer.exe"}}), NoError);
+    QCOMPARE(addRecord(ctx, "NOTES", {{"NOT:NOTE_ID", "N1"}}), NoError);
 }
 
 QMap<QString, int> counts(DataContext& ctx)
@@ -66,12 +79,12 @@ QMap<QString, int> counts(DataContext& ctx)
 
 // Adds n records in one batch, with IDs "G0", "G1" ... in idField and value
 // in field; 0 or the first error.
-int addMany(DataContext& ctx, const char* label, int n, const char* idField, const char* field,
-            const QString& value)
+ErrorCode addMany(DataContext& ctx, const char* label, int n, const char* idField,
+                  const char* field, const QString& value)
 {
     KeyedFile& f = *ctx.file(QString::fromLatin1(label));
-    int rc = f.open();
-    for (int i = 0; i < n && rc == 0; ++i) {
+    ErrorCode rc = f.open();
+    for (int i = 0; i < n && rc == NoError; ++i) {
         if (i == 0)
             f.stream();
         f.buffer().clear();
@@ -79,7 +92,7 @@ int addMany(DataContext& ctx, const char* label, int n, const char* idField, con
         f.buffer().setValue(QString::fromLatin1(field), value);
         rc = f.add();
     }
-    if (rc == 0)
+    if (rc == NoError)
         rc = f.flush();
     f.close();
     return rc;
@@ -198,14 +211,24 @@ enum Order
     SameMoment
 };
 
-// A row per order; expected is the result the order must give, -1 for either.
-void orderRows(const char* mineFirst, int mineExpected, const char* theirsFirst, int theirsExpected)
+using Result = Integrity::Result;
+using Expected = std::optional<Result>;
+
+// A row per order; expected is the result the order must give, none for either.
+void orderRows(const char* mineFirst, Result mineExpected, const char* theirsFirst,
+               Result theirsExpected)
 {
     QTest::addColumn<int>("order");
-    QTest::addColumn<int>("expected");
-    QTest::newRow(mineFirst) << int(MineFirst) << mineExpected;
-    QTest::newRow(theirsFirst) << int(TheirsFirst) << theirsExpected;
-    QTest::newRow("the same moment") << int(SameMoment) << -1;
+    QTest::addColumn<Expected>("expected");
+    QTest::newRow(mineFirst) << int(MineFirst) << Expected(mineExpected);
+    QTest::newRow(theirsFirst) << int(TheirsFirst) << Expected(theirsExpected);
+    QTest::newRow("the same moment") << int(SameMoment) << Expected();
+}
+
+// What a helper station's operation gave, by its exit status.
+Result resultOf(const QProcess& station)
+{
+    return Result(station.exitCode());
 }
 
 } // namespace
@@ -228,7 +251,7 @@ class TestIntegrity : public QObject
         KeyedFile& f = *m_ctx->file(QString::fromLatin1(label));
         m_opener->open(f);
         f.watch();
-        [&] { QCOMPARE(getByPrimary(f, field, value), 0); }();
+        [&] { QCOMPARE(getByPrimary(f, field, value), NoError); }();
         m_integrity->saveKey(QString::fromLatin1(label));
         return f;
     }
@@ -257,8 +280,8 @@ class TestIntegrity : public QObject
     // Runs mine (an operation of this station) and lets the other station,
     // waiting at its gate, go in the row's order; for the same moment both
     // wait on held, which a third station holds until both are on their way.
-    void inOrder(Order order, QProcess& other, const char* held, const std::function<int()>& mine,
-                 int& result)
+    void inOrder(Order order, QProcess& other, const char* held,
+                 const std::function<Result()>& mine, Result& result)
     {
         if (order == MineFirst) {
             result = mine();
@@ -347,38 +370,40 @@ private slots:
                  (QStringList{"EMAIL", "EXTERN01", "NETFILES", "WEBPAGES"}));
     }
 
-    // A category in use is refused with message 13 naming the child file; an
+    // A category in use is refused with Message::DeleteRestricted naming the child file; an
     // EXTERN01 record protects a category only up to its 40 characters.
     void deleteCategory_data()
     {
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("extWebType"); // EXTERN01 record's category, if any
-        QTest::addColumn<int>("result");
+        QTest::addColumn<Result>("result");
         QTest::addColumn<QString>("namedFile");
         const QString longType = QString(40, u'c') + QStringLiteral("-and more");
         QTest::newRow("used by items") << "News"
-                                       << "" << 1 << "NETADDR";
+                                       << "" << Result::Failed << "NETADDR";
         QTest::newRow("unused") << "Sport"
-                                << "" << 0 << "";
+                                << "" << Result::Done << "";
         QTest::newRow("used by EXTERN01") << "Sport"
-                                          << "sport" << 1 << "EXTERN01";
-        QTest::newRow("longer than EXTERN01's field") << longType << longType.left(40) << 0 << "";
+                                          << "sport" << Result::Failed << "EXTERN01";
+        QTest::newRow("longer than EXTERN01's field")
+            << longType << longType.left(40) << Result::Done << "";
     }
     void deleteCategory()
     {
         QFETCH(QString, category);
         QFETCH(QString, extWebType);
-        QFETCH(int, result);
+        QFETCH(Result, result);
         QFETCH(QString, namedFile);
         if (category != u"News")
-            QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", category}}), 0);
+            QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", category}}), NoError);
         if (!extWebType.isEmpty())
             QCOMPARE(addRecord(*m_ctx, "EXTERN01",
                                {{"EXT:EXTERN01_ID", "X9"}, {"EXT:WEB_TYPE", extWebType}}),
-                     0);
+                     NoError);
         openAt("WEBTYPES", "WEB:TYPE", category);
         QCOMPARE(m_integrity->deleteRecord(QStringLiteral("WEBTYPES")), result);
-        QCOMPARE(countWhere(*m_ctx, "WEBTYPES", "WEB:TYPE", category), result == 0 ? 0 : 1);
+        QCOMPARE(countWhere(*m_ctx, "WEBTYPES", "WEB:TYPE", category),
+                 result == Result::Done ? 0 : 1);
         if (namedFile.isEmpty()) {
             QVERIFY(m_presenter->shown().isEmpty());
         } else {
@@ -406,19 +431,19 @@ private slots:
             QCOMPARE(
                 addRecord(*m_ctx, "EXTERN01",
                           {{"EXT:EXTERN01_ID", "X3"}, {"EXT:MAIL_APPLICATION_PATH", "MAILER.EXE"}}),
-                0);
+                NoError);
         const QMap<QString, int> before = counts(*m_ctx);
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
-        const int result = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
+        const Result result = m_integrity->deleteRecord(QStringLiteral("NETADDR"));
         const QMap<QString, int> after = counts(*m_ctx);
         if (mailPathInUse) {
-            QCOMPARE(result, 1);
+            QCOMPARE(result, Result::Failed);
             QCOMPARE(after, before);
             QCOMPARE(captions(), QStringList{"Referential Integrity Delete Error"});
             QVERIFY(m_presenter->shown()[0].text.contains(u"file EXTERN01."));
             return;
         }
-        QCOMPARE(result, 0);
+        QCOMPARE(result, Result::Done);
         QVERIFY(m_presenter->shown().isEmpty());
         QCOMPARE(after["NETADDR"], 1);
         QCOMPARE(after["WEBPAGES"], 1);
@@ -437,12 +462,12 @@ private slots:
             addRecord(
                 *m_ctx, "NETFILES",
                 {{"NET1:NETFILE_ID", "G1"}, {"NET1:NOTE_ID", "N1"}, {"NET1:NETADDR_ID", "B1"}}),
-            0);
+            NoError);
         QCOMPARE(addRecord(*m_ctx, "NETFILES", {{"NET1:NETFILE_ID", "G2"}, {"NET1:NOTE_ID", "n1"}}),
-                 0);
+                 NoError);
         const int files = countWhere(*m_ctx, "NETFILES");
         openAt("NOTES", "NOT:NOTE_ID", QStringLiteral("N1"));
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NOTES")), 0);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NOTES")), Result::Done);
         QCOMPARE(countWhere(*m_ctx, "NOTES"), 0);
         QCOMPARE(countWhere(*m_ctx, "NETFILES"), files);
         QCOMPARE(countWhere(*m_ctx, "NETFILES", "NET1:NOTE_ID", QString()), files);
@@ -502,15 +527,15 @@ private slots:
         QCOMPARE(
             addRecord(*m_ctx, "EXTERN01",
                       {{"EXT:EXTERN01_ID", "X4"}, {"EXT:MAIL_APPLICATION_PATH", "mailer.exe"}}),
-            0);
+            NoError);
         QCOMPARE(
             addRecord(*m_ctx, "EXTERN01",
                       {{"EXT:EXTERN01_ID", "X5"}, {"EXT:MAIL_APPLICATION_PATH", "Mailer.exe"}}),
-            0);
+            NoError);
         const QByteArray label = parent.toLatin1();
         KeyedFile& f = openAt(label.constData(), keyField.toLatin1().constData(), oldValue);
         f.buffer().setValue(keyField, newValue);
-        QCOMPARE(m_integrity->updateRecord(parent), 0);
+        QCOMPARE(m_integrity->updateRecord(parent), Result::Done);
         QVERIFY(m_presenter->shown().isEmpty());
         QCOMPARE(countWhere(*m_ctx, label.constData(), keyField.toLatin1().constData(), newValue),
                  1);
@@ -526,7 +551,7 @@ private slots:
     }
 
     // A window holding an item while its category is renamed in another: the
-    // item's save gets message 38 and shows the new category, so that it can
+    // item's save gets Message::ChangedElsewhere and shows the new category, so that it can
     // never write the old one back.
     void renameUnderAnOpenItem()
     {
@@ -535,15 +560,15 @@ private slots:
         KeyedFile& item = *itemWindow.file(QStringLiteral("NETADDR"));
         m_opener->open(item);
         item.watch();
-        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
+        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), NoError);
         itemIntegrity.saveKey(QStringLiteral("NETADDR"));
 
         KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
         types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("World"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), Result::Done);
 
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
-        QCOMPARE(itemIntegrity.updateRecord(QStringLiteral("NETADDR")), 2);
+        QCOMPARE(itemIntegrity.updateRecord(QStringLiteral("NETADDR")), Result::ChangedElsewhere);
         QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
         QCOMPARE(item.buffer().value(QStringLiteral("NET:TYPE")).toString(),
                  QStringLiteral("World"));
@@ -556,16 +581,16 @@ private slots:
     {
         QCOMPARE(
             addRecord(*m_ctx, "EXTERN01", {{"EXT:EXTERN01_ID", "X7"}, {"EXT:WEB_TYPE", "news"}}),
-            0);
+            NoError);
         KeyedFile& f = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
         const QString longName = QString(45, u'n');
         f.buffer().setValue(QStringLiteral("WEB:TYPE"), longName);
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("WEBTYPES")), Result::Done);
         QCOMPARE(countWhere(*m_ctx, "EXTERN01", "EXT:WEB_TYPE", longName.left(40)), 1);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", longName), 2);
     }
 
-    // A record another process changed since it was read: message 38, the
+    // A record another process changed since it was read: Message::ChangedElsewhere, the
     // other version in the buffer, watched again, so a second change by the
     // other process is caught as well; then the save goes through.
     void changedByAnotherProcess()
@@ -579,17 +604,18 @@ private slots:
             QVERIFY(other.waitForFinished(10000));
             QCOMPARE(other.exitCode(), 0);
             f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
-            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 2);
+            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")),
+                     Result::ChangedElsewhere);
             QCOMPARE(captions().last(), QStringLiteral("Record Was Not Updated"));
             QCOMPARE(f.buffer().value(QStringLiteral("NET:TITLE")).toString(),
                      QString::fromLatin1(title));
         }
         f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("mine"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Done);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "mine"), 1);
     }
 
-    // Another process holds the files: after 2 seconds message 34, nothing
+    // Another process holds the files: after 2 seconds Message::TransactionFramingError, nothing
     // changed.
     void transactionTimeOut_data()
     {
@@ -609,10 +635,10 @@ private slots:
         QElapsedTimer t;
         t.start();
         if (deleting) {
-            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 1);
+            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Failed);
         } else {
             f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("A2"));
-            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 1);
+            QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Failed);
         }
         QVERIFY(t.elapsed() >= 1900);
         QVERIFY(t.elapsed() < 15000); // gave up, rather than waited for the holder
@@ -631,7 +657,7 @@ private slots:
 
     // The integrity delete of a record that another process changed, or
     // deleted and added again under the same ID, after it was read: nothing is
-    // deleted and message 38 says so. A changed record is shown re-read and
+    // deleted and Message::ChangedElsewhere says so. A changed record is shown re-read and
     // watched, and the next try deletes it.
     void deleteOfARecordNoLongerShown_data()
     {
@@ -651,14 +677,14 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         DataContext counting(Edition::Full); // leaves the form's record where it is
         const QMap<QString, int> before = counts(counting);
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 2);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::ChangedElsewhere);
         QCOMPARE(captions(), QStringList{"Record Was Not Updated"});
         QCOMPARE(counts(counting), before);
         QCOMPARE(countWhere(counting, "NETADDR", "NET:TITLE", "theirs"), 1);
         if (other[0] == u"set-title") {
             QCOMPARE(f.buffer().value(QStringLiteral("NET:TITLE")).toString(),
                      QStringLiteral("theirs"));
-            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+            QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Done);
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 0);
         } else {
             // The other process's new item is not passed off as the one shown.
@@ -706,13 +732,16 @@ private slots:
 
     // A category rename while another process saves an item of that category
     // that it read before: the save goes first, or waits and then gets
-    // message 38; every item carries the new name either way.
-    void renameWhileAnotherSaves_data() { orderRows("the rename first", 2, "the save first", 0); }
+    // Message::ChangedElsewhere; every item carries the new name either way.
+    void renameWhileAnotherSaves_data()
+    {
+        orderRows("the rename first", Result::ChangedElsewhere, "the save first", Result::Done);
+    }
     void renameWhileAnotherSaves()
     {
         QFETCH(int, order);
-        QFETCH(int, expected); // the save's result
-        QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), 0);
+        QFETCH(Expected, expected); // the save's result
+        QCOMPARE(addMany(*m_ctx, "NETADDR", 2000, "NET:NETADDR_ID", "NET:TYPE", "news"), NoError);
         const int items = countWhere(*m_ctx, "NETADDR");
         QProcess other;
         QVERIFY(startHelper(
@@ -721,38 +750,42 @@ private slots:
         KeyedFile& types = openAt("WEBTYPES", "WEB:TYPE", QStringLiteral("News"));
         types.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("Renamed"));
         // Both join EMAIL: for the same moment a third process holds it.
-        int renamed = -1;
+        Result renamed = Result::Failed;
         inOrder(
             Order(order), other, "EMAIL",
             [&] { return m_integrity->updateRecord(QStringLiteral("WEBTYPES")); }, renamed);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(renamed, 0);
+        QCOMPARE(renamed, Result::Done);
         QCOMPARE(captions(), QStringList());
-        const int saved = other.exitCode();
-        QVERIFY2(saved == 0 || saved == 2, qPrintable(QString::number(saved)));
-        if (expected >= 0)
-            QCOMPARE(saved, expected);
+        const Result saved = resultOf(other);
+        QVERIFY2(saved == Result::Done || saved == Result::ChangedElsewhere,
+                 qPrintable(QString::number(other.exitCode())));
+        if (expected)
+            QCOMPARE(saved, *expected);
         else
-            qInfo(saved == 0 ? "the save went first" : "the save got message 38");
+            qInfo(saved == Result::Done ? "the save went first"
+                                        : "the save found the record changed elsewhere");
         QCOMPARE(helperCaptions(other),
-                 saved == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
-        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"), saved == 0 ? 1 : 0);
+                 saved == Result::Done ? QStringList() : QStringList{"Record Was Not Updated"});
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "theirs"),
+                 saved == Result::Done ? 1 : 0);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Renamed"), items);
         checkFilesAfterRace();
     }
 
     // Two stations read the same item and both save it: whichever saves
-    // second stores nothing and gets message 38, every time, and the item
+    // second stores nothing and gets Message::ChangedElsewhere, every time, and the item
     // holds the first one's save.
     void twoStationsSaveOneRecord_data()
     {
-        orderRows("the first reader saves first", 0, "the second reader saves first", 2);
+        orderRows("the first reader saves first", Result::Done, "the second reader saves first",
+                  Result::ChangedElsewhere);
     }
     void twoStationsSaveOneRecord()
     {
         QFETCH(int, order);
-        QFETCH(int, expected); // the first reader's result
+        QFETCH(Expected, expected); // the first reader's result
         QProcess first;
         QProcess second;
         QVERIFY(startHelper(
@@ -767,19 +800,21 @@ private slots:
             inOrder(order == MineFirst, first, second, "NETADDR");
         if (QTest::currentTestFailed())
             return;
-        const QList<int> results{first.exitCode(), second.exitCode()};
-        QVERIFY2(results == (QList<int>{0, 2}) || results == (QList<int>{2, 0}),
-                 qPrintable(QStringLiteral("%1 %2").arg(results[0]).arg(results[1])));
-        if (expected >= 0)
-            QCOMPARE(results[0], expected);
+        const QList<Result> results{resultOf(first), resultOf(second)};
+        QVERIFY2(results == (QList<Result>{Result::Done, Result::ChangedElsewhere}) ||
+                     results == (QList<Result>{Result::ChangedElsewhere, Result::Done}),
+                 qPrintable(QStringLiteral("%1 %2").arg(first.exitCode()).arg(second.exitCode())));
+        if (expected)
+            QCOMPARE(results[0], *expected);
         else
-            qInfo(results[0] == 0 ? "the first reader saved first"
-                                  : "the second reader saved first");
-        QProcess& winner = results[0] == 0 ? first : second;
-        QProcess& loser = results[0] == 0 ? second : first;
+            qInfo(results[0] == Result::Done ? "the first reader saved first"
+                                             : "the second reader saved first");
+        QProcess& winner = results[0] == Result::Done ? first : second;
+        QProcess& loser = results[0] == Result::Done ? second : first;
         QCOMPARE(helperCaptions(winner), QStringList());
         QCOMPARE(helperCaptions(loser), QStringList{"Record Was Not Updated"});
-        const QString saved = results[0] == 0 ? QStringLiteral("first") : QStringLiteral("second");
+        const QString saved =
+            results[0] == Result::Done ? QStringLiteral("first") : QStringLiteral("second");
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", saved), 1);
         checkFilesAfterRace();
     }
@@ -789,31 +824,36 @@ private slots:
     // through, and the new item is never taken.
     void deleteWhileAnotherDeletesAndAdds_data()
     {
-        orderRows("this delete first", 0, "the other delete first", 2);
+        orderRows("this delete first", Result::Done, "the other delete first",
+                  Result::ChangedElsewhere);
     }
     void deleteWhileAnotherDeletesAndAdds()
     {
         QFETCH(int, order);
-        QFETCH(int, expected); // this delete's result
+        QFETCH(Expected, expected); // this delete's result
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
         QProcess other;
         QVERIFY(startHelper(
             other, QDir::currentPath(),
             {QStringLiteral("delete-and-add"), QStringLiteral("B1"), QStringLiteral("new item")}));
-        int mine = -1;
+        Result mine = Result::Failed;
         inOrder(
             Order(order), other, "NETADDR",
             [&] { return m_integrity->deleteRecord(QStringLiteral("NETADDR")); }, mine);
         if (QTest::currentTestFailed())
             return;
         const int theirs = other.exitCode();
-        QVERIFY2(mine == 0 || mine == 2, qPrintable(QString::number(mine)));
-        if (expected >= 0)
-            QCOMPARE(mine, expected);
+        QVERIFY2(mine == Result::Done || mine == Result::ChangedElsewhere,
+                 qPrintable(QString::number(int(mine))));
+        if (expected)
+            QCOMPARE(mine, *expected);
         else
-            qInfo(mine == 0 ? "this delete went through" : "the other process's went through");
-        QCOMPARE(theirs, mine == 0 ? 20 : 0); // their delete's result, their add done
-        QCOMPARE(captions(), mine == 0 ? QStringList() : QStringList{"Record Was Not Updated"});
+            qInfo(mine == Result::Done ? "this delete went through"
+                                       : "the other process's went through");
+        // Their delete's result and whether their add failed, as one status.
+        QCOMPARE(theirs, mine == Result::Done ? int(Result::ChangedElsewhere) * 10 : 0);
+        QCOMPARE(captions(),
+                 mine == Result::Done ? QStringList() : QStringList{"Record Was Not Updated"});
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "B1"), 1);
         QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TITLE", "new item"), 1);
         checkFilesAfterRace();
@@ -823,21 +863,22 @@ private slots:
     // reports nothing.
     void longCascadeReportsProgress()
     {
-        QCOMPARE(addMany(*m_ctx, "NETFILES", 2500, "NET1:NETFILE_ID", "NET1:NETADDR_ID", "A1"), 0);
+        QCOMPARE(addMany(*m_ctx, "NETFILES", 2500, "NET1:NETFILE_ID", "NET1:NETADDR_ID", "A1"),
+                 NoError);
         QStringList reports;
         m_integrity->setProgress([&](const CascadeProgress& p) {
             reports << QStringLiteral("%1 %2%3").arg(p.file).arg(p.done).arg(
                 p.finished ? QStringLiteral(" finished") : QString());
         });
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("A1"));
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Done);
         // Two addresses and an EXTERN01 record come first, then the item's
         // 2,501 files, then two pages with a file each.
         QCOMPARE(reports,
                  (QStringList{"NETFILES 1000", "NETFILES 2000", "WEBPAGES 2508 finished"}));
         reports.clear();
         openAt("NETADDR", "NET:NETADDR_ID", QStringLiteral("B1"));
-        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->deleteRecord(QStringLiteral("NETADDR")), Result::Done);
         QCOMPARE(reports, QStringList());
     }
 
@@ -848,19 +889,19 @@ private slots:
         Integrity integrity(viewer, *m_opener);
         KeyedFile& f = *viewer.file(QStringLiteral("NETADDR"));
         m_opener->open(f);
-        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
-        QCOMPARE(integrity.deleteRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), NoError);
+        QCOMPARE(integrity.deleteRecord(QStringLiteral("NETADDR")), Result::Done);
         QCOMPARE(countWhere(viewer, "EMAIL", "EMA:NETADDR_ID", "A1"), 0);
         QVERIFY(!Relations::parentRule(QStringLiteral("EMCATEG"), Edition::Viewer));
-        QCOMPARE(integrity.deleteRecord(QStringLiteral("EMCATEG")), 1);
+        QCOMPARE(integrity.deleteRecord(QStringLiteral("EMCATEG")), Result::Failed);
         m_opener->close(f);
     }
 
     // Another station stops in the middle of a cascade delete (a laptop
     // asleep, a share that stalls) before its first write, during it, or as
     // its commit writes NETADDR: this station's read of NETADDR reads on or
-    // finds the file locked, its write gets message 34, and its open of
-    // NETADDR opens or shows message 34 and tries again; none halts or takes
+    // finds the file locked, its write gets Message::TransactionFramingError, and its open of
+    // NETADDR opens or shows Message::TransactionFramingError and tries again; none halts or takes
     // the lock for damage. Once the other goes on, its delete ends whole and
     // this station's work goes on too.
     void stalledStationDuringACascade_data()
@@ -894,13 +935,13 @@ private slots:
         });
 
         // The read.
-        const int read = getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1"));
-        QCOMPARE(read, readable ? int(NoError) : int(FileLocked));
+        const ErrorCode read = getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1"));
+        QCOMPARE(read, readable ? NoError : FileLocked);
         QVERIFY(!KeyedFile::damageNoted(item.path()));
 
         // The write.
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen stalled"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 1);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Failed);
         QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
 
         // The open, by a second station of this process; the first goes on
@@ -935,10 +976,10 @@ private slots:
         QCOMPARE(countWhere(*m_ctx, "WEBPAGES"), 1);
         QCOMPARE(failingCheck(), QStringList());
         // This station's work goes on: the item reads and saves.
-        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), 0);
+        QCOMPARE(getByPrimary(item, "NET:NETADDR_ID", QStringLiteral("B1")), NoError);
         m_integrity->saveKey(QStringLiteral("NETADDR"));
         item.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Seen again"));
-        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), 0);
+        QCOMPARE(m_integrity->updateRecord(QStringLiteral("NETADDR")), Result::Done);
         m_opener->close(item);
     }
 
@@ -946,7 +987,7 @@ private slots:
     // a page, the category of an address) again only when it changes the
     // link: an ordinary save does not wait for another station that holds
     // the parent's file, a save that picks another parent does (and is
-    // cancelled with message 34 past the time-out), and a parent deleted
+    // cancelled with Message::TransactionFramingError past the time-out), and a parent deleted
     // since it was picked is named in a message, with nothing written.
     void saveChecksTheParentItNames_data()
     {
@@ -987,7 +1028,7 @@ private slots:
         QFETCH(QByteArray, parentField);
         QFETCH(QByteArray, kind);
         QFETCH(QByteArray, plain);
-        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, "Sport"}}), 0);
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, "Sport"}}), NoError);
         KeyedFile& record = openAt(file, idField, id);
         const auto save = [&](const char* field, const QString& value) {
             m_presenter->clear();
@@ -998,21 +1039,21 @@ private slots:
         {
             QProcess holder;
             QVERIFY(hold(holder, parent));
-            QCOMPARE(save(plain, QStringLiteral("Plain save")), int(Integrity::Done));
-            QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::Failed));
+            QCOMPARE(save(plain, QStringLiteral("Plain save")), Result::Done);
+            QCOMPARE(save(link, QStringLiteral("Sport")), Result::Failed);
             QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
             QVERIFY(letGo(holder));
         }
         // Picked while it was there, deleted before the save.
-        QCOMPARE(getByPrimary(record, idField, id), 0);
+        QCOMPARE(getByPrimary(record, idField, id), NoError);
         KeyedFile& parents = openAt(parent, parentField, QStringLiteral("Sport"));
-        QCOMPARE(m_integrity->deleteRecord(QString::fromLatin1(parent)), int(Integrity::Done));
-        QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::ParentGone));
+        QCOMPARE(m_integrity->deleteRecord(QString::fromLatin1(parent)), Result::Done);
+        QCOMPARE(save(link, QStringLiteral("Sport")), Result::ParentGone);
         QCOMPARE(captions(), QStringList{"Record Update Error"});
         QCOMPARE(m_presenter->shown()[0].text,
                  QStringLiteral("The %1 \"Sport\" no longer exists: pick another.")
                      .arg(QLatin1String(kind)));
-        QCOMPARE(getByPrimary(record, idField, id), 0);
+        QCOMPARE(getByPrimary(record, idField, id), NoError);
         QCOMPARE(textOf(record.buffer(), link), before);
         QCOMPARE(textOf(record.buffer(), plain), QStringLiteral("Plain save"));
         m_opener->close(parents);
@@ -1050,7 +1091,7 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QString, parentField);
         QFETCH(QString, kind);
-        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), 0);
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), NoError);
         KeyedFile& records = *m_ctx->file(file);
         m_opener->open(records);
         const auto add = [&] {
@@ -1058,22 +1099,22 @@ private slots:
             records.buffer().clear();
             records.buffer().setValue(idField, QStringLiteral("Z1"));
             records.buffer().setValue(link, QStringLiteral("Sport"));
-            return m_integrity->addRecord(file);
+            return m_integrity->addRecord(file).result;
         };
         {
             DataContext other(Edition::Full);
             KeyedFile& parents = *other.file(parent);
-            QCOMPARE(parents.open(), 0);
+            QCOMPARE(parents.open(), NoError);
             parents.buffer().setValue(parentField, QStringLiteral("Sport"));
-            QCOMPARE(parents.get(QLatin1String(parents.decl().keys[0].label)), 0);
-            QCOMPARE(parents.remove(), 0);
+            QCOMPARE(parents.get(QLatin1String(parents.decl().keys[0].label)), NoError);
+            QCOMPARE(parents.remove(), NoError);
         }
-        QCOMPARE(add(), int(Integrity::Failed));
+        QCOMPARE(add(), Result::Failed);
         QCOMPARE(captions(), QStringList{"Record Insert Error"});
         QCOMPARE(m_presenter->shown()[0].text,
                  QStringLiteral("The %1 \"Sport\" no longer exists: pick another.").arg(kind));
-        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), 0);
-        QCOMPARE(add(), int(Integrity::Done));
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), NoError);
+        QCOMPARE(add(), Result::Done);
         m_opener->close(records);
         QCOMPARE(countWhere(*m_ctx, qPrintable(file), qPrintable(link), "Sport"), 1);
     }
@@ -1099,13 +1140,14 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(bool, renameFirst);
         const bool adding = operation == u"add";
-        QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", "Tools"}}), 0);
+        QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", "Tools"}}), NoError);
         if (!adding)
             QCOMPARE(
-                addRecord(*m_ctx, "NETADDR", {{"NET:NETADDR_ID", "Z1"}, {"NET:TYPE", "Tools"}}), 0);
+                addRecord(*m_ctx, "NETADDR", {{"NET:NETADDR_ID", "Z1"}, {"NET:TYPE", "Tools"}}),
+                NoError);
         QCOMPARE(
             addMany(*m_ctx, "NETADDR", 50, "NET:NETADDR_ID", "NET:TYPE", QStringLiteral("News")),
-            0);
+            NoError);
 
         const QStringList rename{QStringLiteral("rename"), QStringLiteral("News"),
                                  QStringLiteral("Press")};
@@ -1131,23 +1173,23 @@ private slots:
         QProcess& renamer = renameFirst ? first : second;
         QProcess& item = renameFirst ? second : first;
         QCOMPARE(helperCaptions(renamer), QStringList());
-        QCOMPARE(renamer.exitCode(), 0);
+        QCOMPARE(resultOf(renamer), Result::Done);
         if (renameFirst) {
             QCOMPARE(helperCaptions(item),
                      QStringList{(adding ? QStringLiteral("Record Insert Error")
                                          : QStringLiteral("Record Update Error")) +
                                  QStringLiteral(": The category \"News\" no longer exists: "
                                                 "pick another.")});
-            QCOMPARE(item.exitCode(), adding ? int(Integrity::Failed) : int(Integrity::ParentGone));
+            QCOMPARE(resultOf(item), adding ? Result::Failed : Result::ParentGone);
         } else {
             QCOMPARE(helperCaptions(item), QStringList());
-            QCOMPARE(item.exitCode(), 0);
+            QCOMPARE(resultOf(item), Result::Done);
         }
         // The item as it ended.
         KeyedFile& items = *m_ctx->file(QStringLiteral("NETADDR"));
         m_opener->open(items);
-        const int read = getByPrimary(items, "NET:NETADDR_ID", QStringLiteral("Z1"));
-        const QString category = read == 0 ? textOf(items.buffer(), "NET:TYPE") : QString();
+        const ErrorCode read = getByPrimary(items, "NET:NETADDR_ID", QStringLiteral("Z1"));
+        const QString category = read == NoError ? textOf(items.buffer(), "NET:TYPE") : QString();
         m_opener->close(items);
         QCOMPARE(category, renameFirst ? (adding ? QString() : QStringLiteral("Tools"))
                                        : QStringLiteral("Press"));
@@ -1165,8 +1207,8 @@ private slots:
         {
             KeyedFile& pages = *m_ctx->file(QStringLiteral("WEBPAGES"));
             KeyedFile& files = *m_ctx->file(QStringLiteral("NETFILES"));
-            QCOMPARE(pages.open(), 0);
-            QCOMPARE(files.open(), 0);
+            QCOMPARE(pages.open(), NoError);
+            QCOMPARE(files.open(), NoError);
             pages.stream();
             files.stream();
             for (int p = 0; p < 1000; ++p) {
@@ -1174,13 +1216,13 @@ private slots:
                 pages.buffer().clear();
                 pages.buffer().setValue(QStringLiteral("WEB1:WEBPAGE_ID"), page);
                 pages.buffer().setValue(QStringLiteral("WEB1:NETADDR_ID"), QStringLiteral("A1"));
-                QCOMPARE(pages.add(), 0);
+                QCOMPARE(pages.add(), NoError);
                 for (int n = 0; n < 5; ++n) {
                     files.buffer().clear();
                     files.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"),
                                             QStringLiteral("KF%1").arg(n));
                     files.buffer().setValue(QStringLiteral("NET1:WEBPAGE_ID"), page);
-                    QCOMPARE(files.add(), 0);
+                    QCOMPARE(files.add(), NoError);
                 }
             }
             pages.flush();

@@ -31,7 +31,7 @@ QStringList termsInKeyOrder(KeyedFile& f)
 {
     QStringList out;
     f.set(QStringLiteral("TermKey"));
-    while (f.next() == 0)
+    while (f.next() == NoError)
         out << f.buffer().text(0);
     return out;
 }
@@ -90,7 +90,7 @@ QStringList titlesInKeyOrder(KeyedFile& items)
     const int title = items.decl().fieldIndex(QStringLiteral("TITLE"));
     QStringList out;
     items.set(QStringLiteral("NET:TITLEKEY"));
-    while (items.next() == 0)
+    while (items.next() == NoError)
         out << items.buffer().text(title);
     return out;
 }
@@ -100,7 +100,7 @@ QString titleOfId(KeyedFile& items, const QString& id)
 {
     items.buffer().clear();
     items.buffer().setText(items.decl().fieldIndex(QStringLiteral("NETADDR_ID")), id);
-    if (items.get(QStringLiteral("NET:NetAddrIDKey")) != 0)
+    if (items.get(QStringLiteral("NET:NetAddrIDKey")) != NoError)
         return {};
     return items.buffer().text(items.decl().fieldIndex(QStringLiteral("TITLE")));
 }
@@ -139,19 +139,19 @@ private slots:
             stages << QStringLiteral("%1:%2").arg(int(p.stage)).arg(p.percent);
         });
         KeyedFile f(termsFile());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QCOMPARE(stages, (QStringList{"0:0", "1:41", "1:83", "1:100", "2:100", "3:100"}));
         QCOMPARE(f.records(), rows);
         QCOMPARE(termsInKeyOrder(f), earlierTermsInKeyOrder());
         f.buffer().setText(0, QStringLiteral("STRASSE6 "));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("Straße6"));
         QCOMPARE(f.buffer().memo(0), QStringLiteral("note"));
         // The records keep their rows and change counters; new rows come after.
         QCOMPARE(sqliteValue(path, QStringLiteral("SELECT sum(_change) FROM TERMS")), changes);
         f.buffer().clear();
         f.buffer().setText(0, QStringLiteral("new"));
-        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.add(), NoError);
         QCOMPARE(f.currentRow(), lastRow + 1);
         f.close();
         QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
@@ -160,7 +160,7 @@ private slots:
                  0);
         // Once only.
         stages.clear();
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QVERIFY(stages.isEmpty());
     }
 
@@ -195,7 +195,7 @@ private slots:
                                   "SELECT count(*) FROM sqlite_schema WHERE name = '_converting'")),
             0);
         KeyedFile f(termsFile());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QCOMPARE(termsInKeyOrder(f), before);
     }
 
@@ -210,7 +210,7 @@ private slots:
         KeyedFile::setConversionProgress(
             [&](const KeyConversionProgress& c) { stages << QString::number(int(c.stage)); });
         KeyedFile f(termsFile());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QCOMPARE(stages, (QStringList{"0", "3"})); // waited, copied nothing
         QCOMPARE(f.records(), 12000);
         QVERIFY(p.waitForFinished(10000));
@@ -224,12 +224,12 @@ private slots:
     void anotherFoldingVersionRebuildsTheKeys()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         for (const char* t : {"Straße", "apfel", "Zebra"}) {
             f.buffer().clear();
             f.buffer().setText(0, QString::fromUtf8(t));
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         f.close();
         const QString path = f.path();
@@ -240,7 +240,7 @@ private slots:
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
-        QCOMPARE(f.open(), int(KeysMustBeRebuilt));
+        QCOMPARE(f.open(), KeysMustBeRebuilt);
         f.close();
 
         ScriptedPresenter presenter;
@@ -252,10 +252,10 @@ private slots:
         QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
         QCOMPARE(termsInKeyOrder(f), (QStringList{"apfel", "Straße", "Zebra"}));
         f.buffer().setText(0, QStringLiteral("STRASSE"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         opener.close(f);
         QCOMPARE(sqliteValue(path, QStringLiteral("PRAGMA user_version")), keyFoldingVersion());
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
     }
 
     // The upgrade copies records with SQLite alone: the key columns come
@@ -267,11 +267,11 @@ private slots:
             // A text beyond ASCII in a field that only the new layout keys.
             KeyedFile v1(*Dictionary::upgradeLayout(QStringLiteral("V1_NET1")),
                          QStringLiteral("NETFILES"));
-            QCOMPARE(v1.open(), 0);
+            QCOMPARE(v1.open(), NoError);
             v1.setPhysical();
-            QCOMPARE(v1.next(), 0);
+            QCOMPARE(v1.next(), NoError);
             v1.buffer().setValue(QStringLiteral("V1_NET1:WEBPAGE_ID"), QStringLiteral("wé1"));
-            QCOMPARE(v1.put(), 0);
+            QCOMPARE(v1.put(), NoError);
             v1.close();
         }
         ScriptedPresenter presenter;
@@ -309,26 +309,26 @@ private slots:
         if (sqlite.isEmpty())
             QSKIP("no sqlite3 program installed");
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(items.create(), 0);
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.create(), NoError);
+        QCOMPARE(items.open(), NoError);
         const int id = items.decl().fieldIndex(QStringLiteral("NETADDR_ID"));
         const int title = items.decl().fieldIndex(QStringLiteral("TITLE"));
         for (const auto& [i, t] : {std::pair{"OWN1", "Émile's page"}, {"OWN2", "middle"}}) {
             items.buffer().clear();
             items.buffer().setText(id, QString::fromUtf8(i));
             items.buffer().setText(title, QString::fromUtf8(t));
-            QCOMPARE(items.add(), 0);
+            QCOMPARE(items.add(), NoError);
         }
         const QString path = items.path();
-        QCOMPARE(items.close(), 0);
+        QCOMPARE(items.close(), NoError);
         if (madeBefore) {
             QVERIFY(sqliteExec(path, QStringLiteral("DROP TRIGGER _keys_NETADDR_insert;"
                                                     "DROP TRIGGER _keys_NETADDR_update")));
             // A row added then by another tool, without its key columns.
             QVERIFY(sqliteExec(path, QStringLiteral("INSERT INTO NETADDR(NETADDR_ID, TITLE) "
                                                     "VALUES('early', 'early bird')")));
-            QCOMPARE(items.open(), 0);
-            QCOMPARE(items.close(), 0);
+            QCOMPARE(items.open(), NoError);
+            QCOMPARE(items.close(), NoError);
         }
 
         QCOMPARE(runSqlite(sqlite, path,
@@ -363,7 +363,7 @@ private slots:
                                           "NETADDR_ID = 'OWN1'; PRAGMA integrity_check;")),
                  QStringLiteral("ok"));
 
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.open(), NoError);
         QCOMPARE(titleOfId(items, QStringLiteral("N1")), QStringLiteral("zebra"));
         QCOMPARE(titleOfId(items, QStringLiteral("n2")), QStringLiteral("Aardvark"));
         QCOMPARE(titleOfId(items, QStringLiteral("n3")), QString());
@@ -377,9 +377,9 @@ private slots:
         // The program's own writes of texts beyond ASCII pass the triggers.
         QCOMPARE(titleOfId(items, QStringLiteral("own1")), QStringLiteral("Émile's page"));
         items.buffer().setText(title, QStringLiteral("émile's page"));
-        QCOMPARE(items.put(), 0);
+        QCOMPARE(items.put(), NoError);
         QCOMPARE(titleOfId(items, QStringLiteral("OWN1")), QStringLiteral("émile's page"));
-        QCOMPARE(items.close(), 0);
+        QCOMPARE(items.close(), NoError);
         QCOMPARE(runSqlite(sqlite, path, QStringLiteral("PRAGMA integrity_check;")),
                  QStringLiteral("ok"));
     }
@@ -400,7 +400,7 @@ private slots:
         for (const FileDecl* decl : Dictionary::files()) {
             KeyedFile file(*decl);
             if (!QFile::exists(file.path()))
-                QCOMPARE(file.create(), 0);
+                QCOMPARE(file.create(), NoError);
             QCOMPARE(runSqlite(sqlite, file.path(),
                                QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM "
                                               "sqlite_schema WHERE sql LIKE '%COLLATE%';")),
@@ -409,13 +409,13 @@ private slots:
 
         // The program's own reading of the items: their categories and titles.
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.open(), NoError);
         const int type = items.decl().fieldIndex(QStringLiteral("TYPE"));
         const int title = items.decl().fieldIndex(QStringLiteral("TITLE"));
         QStringList titles;
         QMap<QString, int> perType;
         items.set(QStringLiteral("NET:TITLEKEY"));
-        while (items.next() == 0) {
+        while (items.next() == NoError) {
             titles << items.buffer().text(title);
             ++perType[items.buffer().text(type)];
         }
@@ -445,11 +445,11 @@ private slots:
 
         // Pages per item through an attached file, as the program counts them.
         KeyedFile pages(*Dictionary::file(QStringLiteral("WEBPAGES")));
-        QCOMPARE(pages.open(), 0);
+        QCOMPARE(pages.open(), NoError);
         const int pageItem = pages.decl().fieldIndex(QStringLiteral("NETADDR_ID"));
         QMap<QString, int> perItem;
         pages.setPhysical();
-        while (pages.next() == 0)
+        while (pages.next() == NoError)
             ++perItem[pages.buffer().text(pageItem)];
         QVERIFY(!perItem.isEmpty());
         const QString item = perItem.lastKey();

@@ -34,14 +34,14 @@ void addTerm(KeyedFile& f, const QString& term, int weight = 0, const QString& n
     f.buffer().setText(0, term);
     f.buffer().setLong(1, weight);
     f.buffer().setMemo(0, note);
-    QCOMPARE(f.add(), 0);
+    QCOMPARE(f.add(), NoError);
 }
 
 QStringList readAll(KeyedFile& f, const QString& key, int field = 0)
 {
     QStringList out;
     f.set(key);
-    while (f.next() == 0)
+    while (f.next() == NoError)
         out << f.buffer().fieldValue(field).toString();
     return out;
 }
@@ -66,16 +66,16 @@ private slots:
     void openReportsItsCodes()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.open(), int(FileNotFound));
-        QCOMPARE(f.create(), 0);
+        QCOMPARE(f.open(), FileNotFound);
+        QCOMPARE(f.create(), NoError);
         QVERIFY(f.exists());
-        QCOMPARE(f.open(), 0);
-        QCOMPARE(f.open(), int(AlreadyOpen));
-        QCOMPARE(f.close(), 0);
+        QCOMPARE(f.open(), NoError);
+        QCOMPARE(f.open(), AlreadyOpen);
+        QCOMPARE(f.close(), NoError);
 
         // A file of another layout, and a file that is no database at all.
         KeyedFile other(termsOtherLayout());
-        QCOMPARE(other.open(), int(LayoutDiffers));
+        QCOMPARE(other.open(), LayoutDiffers);
         QVERIFY(!other.errorText().isEmpty());
         if (testsOnServer()) {
             // A schema of the name without the file's table.
@@ -87,7 +87,7 @@ private slots:
             junk.write(QByteArray(4096, 'x'));
             junk.close();
             KeyedFile bad(termsFile(), QStringLiteral("JUNK"));
-            QCOMPARE(bad.open(), int(InvalidFile));
+            QCOMPARE(bad.open(), InvalidFile);
             QVERIFY(!bad.isOpen());
             // An empty file is a database without our table.
             QFile empty(QStringLiteral("EMPTY.sqlite"));
@@ -95,7 +95,7 @@ private slots:
             empty.close();
         }
         KeyedFile none(termsFile(), QStringLiteral("EMPTY"));
-        QCOMPARE(none.open(), int(InvalidFile));
+        QCOMPARE(none.open(), InvalidFile);
 
         // On the server a file holds nothing but what the program made: code
         // slipped in beside its table makes it a file of another layout.
@@ -107,7 +107,7 @@ private slots:
                                            "TRIGGER t BEFORE INSERT ON \"TERMS\".\"TERMS\" "
                                            "FOR EACH ROW EXECUTE FUNCTION \"TERMS\".f()")),
                      0);
-            QCOMPARE(f.open(), int(LayoutDiffers));
+            QCOMPARE(f.open(), LayoutDiffers);
             QVERIFY2(f.errorText().contains(QLatin1String("not of its layout")),
                      qPrintable(f.errorText()));
         }
@@ -117,44 +117,44 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<ErrorCode>("expected");
         QTest::newRow("ascii case") << "Travel"
-                                    << "TRAVEL" << int(DuplicateKey);
+                                    << "TRAVEL" << DuplicateKey;
         QTest::newRow("umlaut case") << "Ärger"
-                                     << "äRGER" << int(DuplicateKey);
+                                     << "äRGER" << DuplicateKey;
         QTest::newRow("greek case") << "Λόγος"
-                                    << "λόγος" << int(DuplicateKey);
+                                    << "λόγος" << DuplicateKey;
         QTest::newRow("sharp s") << "Straße"
-                                 << "STRASSE" << int(DuplicateKey);
+                                 << "STRASSE" << DuplicateKey;
         QTest::newRow("capital sharp s") << "GROẞ"
-                                         << "groß" << int(DuplicateKey);
+                                         << "groß" << DuplicateKey;
         QTest::newRow("trailing blanks") << "news"
-                                         << "news   " << int(DuplicateKey);
+                                         << "news   " << DuplicateKey;
         QTest::newRow("different") << "news"
-                                   << "newt" << 0;
+                                   << "newt" << NoError;
         QTest::newRow("accent differs") << "resume"
-                                        << "résumé" << 0;
+                                        << "résumé" << NoError;
     }
     void keysIgnoreCaseAndTrailingBlanks()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
-        QFETCH(int, expected);
+        QFETCH(ErrorCode, expected);
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         addTerm(f, first);
         KeyedFile g(termsFile());
-        QCOMPARE(g.open(), 0);
+        QCOMPARE(g.open(), NoError);
         g.buffer().setText(0, second);
-        QCOMPARE(g.duplicate(QStringLiteral("TRM:TermKey")), expected == int(DuplicateKey));
+        QCOMPARE(g.duplicate(QStringLiteral("TRM:TermKey")), expected == DuplicateKey);
         f.buffer().clear();
         f.buffer().setText(0, second);
         QCOMPARE(f.add(), expected);
-        if (expected == 0) {
+        if (expected == NoError) {
             // And get finds each by the other's case.
             f.buffer().setText(0, first.toUpper());
-            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
             QCOMPARE(f.buffer().text(0), first);
         }
     }
@@ -162,23 +162,23 @@ private slots:
     void sequencesStopAtTheEndsWithTheBufferUnchanged()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         for (const char* t : {"delta", "Alpha", "charlie", "Bravo"})
             addTerm(f, QString::fromLatin1(t), 1,
                     QStringLiteral("note of %1").arg(QLatin1String(t)));
         QCOMPARE(readAll(f, QStringLiteral("TermKey")),
                  (QStringList{"Alpha", "Bravo", "charlie", "delta"}));
-        QCOMPARE(f.next(), int(RecordNotAvailable));
+        QCOMPARE(f.next(), RecordNotAvailable);
         QCOMPARE(f.buffer().text(0), QStringLiteral("delta"));
         QCOMPARE(f.buffer().memo(0), QStringLiteral("note of delta"));
-        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.previous(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("charlie"));
 
         // Backwards from the end, and the start.
         f.set(QStringLiteral("TermKey"));
         QStringList back;
-        while (f.previous() == 0)
+        while (f.previous() == NoError)
             back << f.buffer().text(0);
         QCOMPARE(back, (QStringList{"delta", "charlie", "Bravo", "Alpha"}));
         QCOMPARE(f.buffer().text(0), QStringLiteral("Alpha"));
@@ -187,15 +187,15 @@ private slots:
         // previous the last at or before it.
         f.buffer().setText(0, QStringLiteral("BRAVO"));
         f.setFromBuffer(QStringLiteral("TermKey"));
-        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.next(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("Bravo"));
         f.buffer().setText(0, QStringLiteral("c"));
         f.setFromBuffer(QStringLiteral("TermKey"));
-        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.previous(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("Bravo"));
         f.buffer().setText(0, QStringLiteral("zulu"));
         f.setFromBuffer(QStringLiteral("TermKey"));
-        QCOMPARE(f.next(), int(RecordNotAvailable));
+        QCOMPARE(f.next(), RecordNotAvailable);
         QCOMPARE(f.buffer().text(0), QStringLiteral("zulu"));
 
         // A key position with no record: next reads the first at or after
@@ -203,19 +203,19 @@ private slots:
         f.buffer().setText(0, QStringLiteral("bz"));
         const Position at = f.keyPosition(QStringLiteral("TermKey"));
         QVERIFY(!at.isValid());
-        QCOMPARE(f.reset(at), 0);
-        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.reset(at), NoError);
+        QCOMPARE(f.next(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("charlie"));
-        QCOMPARE(f.reset(at), 0);
-        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.reset(at), NoError);
+        QCOMPARE(f.previous(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("Bravo"));
         f.clearCurrent();
-        QCOMPARE(f.put(), int(RecordNotAvailable));
+        QCOMPARE(f.put(), RecordNotAvailable);
 
         // Physical order is the order of adding.
         f.setPhysical();
         QStringList physical;
-        while (f.next() == 0)
+        while (f.next() == NoError)
             physical << f.buffer().text(0);
         QCOMPARE(physical, (QStringList{"delta", "Alpha", "charlie", "Bravo"}));
         QCOMPARE(f.records(), 4);
@@ -224,14 +224,14 @@ private slots:
     void duplicatesKeepAStableOrderAndPositionsResume()
     {
         KeyedFile f(titlesFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         const QStringList titles{"same", "other", "same", "Same", "last"};
         for (int i = 0; i < titles.size(); ++i) {
             f.buffer().clear();
             f.buffer().setText(0, QString::number(i));
             f.buffer().setText(2, titles[i]);
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         // Equal titles stay in the order they were added.
         QCOMPARE(readAll(f, QStringLiteral("TITLEKEY"), 0), (QStringList{"4", "1", "0", "2", "3"}));
@@ -245,47 +245,47 @@ private slots:
         QCOMPARE(f.buffer().text(0), QStringLiteral("0"));
         f.next();
         f.next();
-        QCOMPARE(f.reset(p), 0);
-        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.reset(p), NoError);
+        QCOMPARE(f.next(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("0"));
-        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.next(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("2"));
-        QCOMPARE(f.reset(p), 0);
-        QCOMPARE(f.previous(), 0);
+        QCOMPARE(f.reset(p), NoError);
+        QCOMPARE(f.previous(), NoError);
         QCOMPARE(f.buffer().text(0), QStringLiteral("1"));
         f.buffer().clear();
-        QCOMPARE(f.reget(p), 0);
+        QCOMPARE(f.reget(p), NoError);
         QCOMPARE(f.buffer().text(2), QStringLiteral("same"));
 
         // The composite primary key: the same ID under two owners is two records.
         f.buffer().clear();
         f.buffer().setText(0, QStringLiteral("0"));
         f.buffer().setText(1, QStringLiteral("owner"));
-        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.add(), NoError);
         f.buffer().setText(1, QStringLiteral("OWNER"));
-        QCOMPARE(f.add(), int(DuplicateKey));
+        QCOMPARE(f.add(), DuplicateKey);
     }
 
     void manyEqualKeyValuesReadInKeyAndRowOrder()
     {
         KeyedFile f(titlesFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         // Three owners with many records each, added interleaved.
-        QCOMPARE(f.stream(), 0);
+        QCOMPARE(f.stream(), NoError);
         const QStringList owners{"b", "A", "c"};
         for (int i = 0; i < 3000; ++i) {
             f.buffer().clear();
             f.buffer().setText(0, QString::number(i));
             f.buffer().setText(1, owners[i % 3]);
             f.buffer().setLong(3, (i / 3) % 7); // equal dates within an owner too
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
-        QCOMPARE(f.flush(), 0);
+        QCOMPARE(f.flush(), NoError);
         auto readAllOf = [&](bool forward, const QVariantList& prefix) {
             std::vector<std::pair<QString, int>> seen; // owner, id
             f.setWithin(QStringLiteral("OWNERKEY"), prefix);
-            while ((forward ? f.next() : f.previous()) == 0)
+            while ((forward ? f.next() : f.previous()) == NoError)
                 seen.emplace_back(f.buffer().text(1).toUpper() +
                                       QString::number(f.buffer().longValue(3)),
                                   f.buffer().text(0).toInt());
@@ -308,15 +308,15 @@ private slots:
         // A reset in the middle of an equal group resumes at that record, within the prefix.
         f.setWithin(QStringLiteral("OWNERKEY"), {QStringLiteral("b")});
         for (int i = 0; i < 500; ++i)
-            QCOMPARE(f.next(), 0);
+            QCOMPARE(f.next(), NoError);
         const Position mid = f.position();
         const QString midId = f.buffer().text(0);
         f.setWithin(QStringLiteral("OWNERKEY"), {QStringLiteral("b")});
-        QCOMPARE(f.reset(mid), 0);
+        QCOMPARE(f.reset(mid), NoError);
         int rest = 0;
-        QCOMPARE(f.next(), 0);
+        QCOMPARE(f.next(), NoError);
         QCOMPARE(f.buffer().text(0), midId);
-        while (f.next() == 0)
+        while (f.next() == NoError)
             ++rest;
         QCOMPARE(rest, 500);
     }
@@ -324,92 +324,92 @@ private slots:
     void putDeleteAndClashes()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         addTerm(f, QStringLiteral("one"), 1);
         addTerm(f, QStringLiteral("two"), 2);
         f.buffer().setText(0, QStringLiteral("two"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         f.buffer().setText(0, QStringLiteral("ONE"));
-        QCOMPARE(f.put(), int(DuplicateKey));
+        QCOMPARE(f.put(), DuplicateKey);
         f.buffer().setText(0, QStringLiteral("three"));
         f.buffer().setMemo(0, QString(500, u'x'));
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         QCOMPARE(f.buffer().memo(0).size(), 100); // cut to the memo's length
         QCOMPARE(readAll(f, QStringLiteral("TermKey")), (QStringList{"one", "three"}));
         f.buffer().setText(0, QStringLiteral("one"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
-        QCOMPARE(f.remove(), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
+        QCOMPARE(f.remove(), NoError);
         QCOMPARE(readAll(f, QStringLiteral("TermKey")), (QStringList{"three"}));
         f.buffer().setText(0, QStringLiteral("one"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), int(RecordNotAvailable));
+        QCOMPARE(f.get(QStringLiteral("TermKey")), RecordNotAvailable);
     }
 
     void deletingDuringASequenceContinuesAfterIt()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         for (int i = 0; i < 100; ++i)
             addTerm(f, QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')), i);
         // Delete every other record while reading forwards (read-ahead must not
         // serve deleted rows).
         f.set(QStringLiteral("TermKey"));
         int seen = 0;
-        while (f.next() == 0) {
+        while (f.next() == NoError) {
             ++seen;
             if (f.buffer().longValue(1) % 2 == 0)
-                QCOMPARE(f.remove(), 0);
+                QCOMPARE(f.remove(), NoError);
         }
         QCOMPARE(seen, 100);
         QCOMPARE(f.records(), 50);
         // A second handle sees the change at once too.
         KeyedFile g(termsFile());
-        QCOMPARE(g.open(), 0);
+        QCOMPARE(g.open(), NoError);
         g.set(QStringLiteral("TermKey"));
-        QCOMPARE(g.next(), 0);
+        QCOMPARE(g.next(), NoError);
         QCOMPARE(g.buffer().text(0), QStringLiteral("t001"));
         f.buffer().setText(0, QStringLiteral("t003"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
-        QCOMPARE(f.remove(), 0);
-        QCOMPARE(g.next(), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
+        QCOMPARE(f.remove(), NoError);
+        QCOMPARE(g.next(), NoError);
         QCOMPARE(g.buffer().text(0), QStringLiteral("t005"));
     }
 
     void watchDetectsAChangeByAnotherProcess()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         addTerm(f, QStringLiteral("shared"), 1);
 
         // Unwatched: the put succeeds.
         f.buffer().setText(0, QStringLiteral("shared"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "7"}),
                  0);
         f.buffer().setLong(1, 2);
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
 
         // Watched: another process's change makes the put fail with 89, and
         // the record keeps the other station's value.
         f.watch();
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         QCOMPARE(f.buffer().longValue(1), 2);
         QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "9"}),
                  0);
         f.buffer().setLong(1, 3);
-        QCOMPARE(f.put(), int(ChangedByOther));
-        QCOMPARE(f.reget(f.position()), 0);
+        QCOMPARE(f.put(), ChangedByOther);
+        QCOMPARE(f.reget(f.position()), NoError);
         QCOMPARE(f.buffer().longValue(1), 9);
 
         // Watched and unchanged: the put goes through, and the next put is unwatched.
         f.watch();
-        QCOMPARE(f.reget(f.position()), 0);
+        QCOMPARE(f.reget(f.position()), NoError);
         f.buffer().setLong(1, 4);
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         f.buffer().setLong(1, 5);
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
     }
 
     // Another station deletes the last record and adds one: the new record
@@ -418,28 +418,28 @@ private slots:
     void aRecordDeletedElsewhereIsNeverReplacedByANewOne()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         for (int i = 0; i < 3; ++i)
             addTerm(f, QStringLiteral("first%1").arg(i), i);
         for (int round = 0; round < 20; ++round) {
             const int action = round % 3; // watched put, unwatched put, remove
             if (action == 0)
                 f.watch();
-            QCOMPARE(f.setPhysical(), 0);
-            QCOMPARE(f.previous(), 0);
+            QCOMPARE(f.setPhysical(), NoError);
+            QCOMPARE(f.previous(), NoError);
             const QString added = QStringLiteral("added%1").arg(round);
             QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "replace-last", added,
                                                       QString::number(100 + round)}),
                      0);
             f.buffer().setLong(1, -1);
             f.buffer().setMemo(0, QStringLiteral("stale"));
-            const int expected = action == 0 ? int(ChangedByOther) : int(RecordNotAvailable);
+            const ErrorCode expected = action == 0 ? ChangedByOther : RecordNotAvailable;
             QCOMPARE(action == 2 ? f.remove() : f.put(), expected);
             QCOMPARE(f.records(), 3);
             f.buffer().clear();
             f.buffer().setText(0, added);
-            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
             QCOMPARE(f.buffer().longValue(1), 100 + round);
             QVERIFY(f.buffer().memo(0).isEmpty());
         }
@@ -451,46 +451,46 @@ private slots:
     void aWatchOutlivesARollback()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         addTerm(f, QStringLiteral("shared"), 1);
         f.watch();
         f.buffer().setText(0, QStringLiteral("shared"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         {
             Transaction tx;
-            QCOMPARE(tx.logout(2, {&f}), 0);
+            QCOMPARE(tx.logout(2, {&f}), NoError);
             f.buffer().setLong(1, 2);
-            QCOMPARE(f.put(), 0);
-            QCOMPARE(tx.rollback(), 0);
+            QCOMPARE(f.put(), NoError);
+            QCOMPARE(tx.rollback(), NoError);
         }
         QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "7"}),
                  0);
         {
             Transaction tx;
-            QCOMPARE(tx.logout(2, {&f}), 0);
-            QCOMPARE(f.put(), int(ChangedByOther));
-            QCOMPARE(tx.rollback(), 0);
+            QCOMPARE(tx.logout(2, {&f}), NoError);
+            QCOMPARE(f.put(), ChangedByOther);
+            QCOMPARE(tx.rollback(), NoError);
         }
-        QCOMPARE(f.reget(f.position()), 0);
+        QCOMPARE(f.reget(f.position()), NoError);
         QCOMPARE(f.buffer().longValue(1), 7);
 
         // A watch taken and used inside the transaction comes back as well,
         // and a commit ends it.
         for (const bool commit : {false, true}) {
             Transaction tx;
-            QCOMPARE(tx.logout(2, {&f}), 0);
+            QCOMPARE(tx.logout(2, {&f}), NoError);
             f.watch();
-            QCOMPARE(f.reget(f.position()), 0);
+            QCOMPARE(f.reget(f.position()), NoError);
             f.buffer().setLong(1, 8);
-            QCOMPARE(f.put(), 0);
-            QCOMPARE(commit ? tx.commit() : tx.rollback(), 0);
+            QCOMPARE(f.put(), NoError);
+            QCOMPARE(commit ? tx.commit() : tx.rollback(), NoError);
         }
         QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "9"}),
                  0);
         f.buffer().setLong(1, 10);
-        QCOMPARE(f.put(), 0);
-        QCOMPARE(f.reget(f.position()), 0);
+        QCOMPARE(f.put(), NoError);
+        QCOMPARE(f.reget(f.position()), NoError);
         QCOMPARE(f.buffer().longValue(1), 10);
     }
 
@@ -500,26 +500,26 @@ private slots:
     void aPutWritesOnlyWhatChanged()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         addTerm(f, QStringLiteral("shared"), 1, QStringLiteral("note"));
         const QString terms = QStringLiteral("TERMS");
         const QString change = QStringLiteral("SELECT \"_change\" FROM \"TERMS\"");
         f.buffer().setText(0, QStringLiteral("shared"));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         QCOMPARE(QProcess::execute(helperPath(), {QDir::currentPath(), "change", "shared", "7"}),
                  0);
         QCOMPARE(storeValue(terms, change), 1);
         f.buffer().setMemo(0, QStringLiteral("other note"));
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         QCOMPARE(storeValue(terms, change), 2);
-        QCOMPARE(f.put(), 0); // nothing changed: only the counter moves
+        QCOMPARE(f.put(), NoError); // nothing changed: only the counter moves
         QCOMPARE(storeValue(terms, change), 3);
         // The key column follows its field.
         f.buffer().setText(0, QStringLiteral("Renamed"));
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         f.buffer().setText(0, QStringLiteral("RENAMED "));
-        QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+        QCOMPARE(f.get(QStringLiteral("TermKey")), NoError);
         QCOMPARE(f.buffer().longValue(1), 7);
         QCOMPARE(f.buffer().memo(0), QStringLiteral("other note"));
         QCOMPARE(storeValue(terms, QStringLiteral("SELECT count(*) FROM \"TERMS\" WHERE "
@@ -534,20 +534,20 @@ private slots:
         if (testsOnServer())
             QSKIP("SQLite's own codes belong to files in the folder");
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(ReadOnly), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(ReadOnly), NoError);
         f.buffer().setText(0, QStringLiteral("x"));
-        QCOMPARE(f.add(), int(FileSystemError));
+        QCOMPARE(f.add(), FileSystemError);
         QCOMPARE(f.driverCode(), SQLITE_READONLY);
         QCOMPARE(f.errorText(), QStringLiteral("attempt to write a readonly database"));
-        QCOMPARE(f.set(QStringLiteral("TermKey")), 0); // and a success clears it
+        QCOMPARE(f.set(QStringLiteral("TermKey")), NoError); // and a success clears it
         QCOMPARE(f.driverCode(), 0);
         f.close();
 
         // The standard message shows them: a folder where the file should be.
         QVERIFY(QDir().mkdir(QStringLiteral("BLOCKED.sqlite")));
         KeyedFile blocked(termsFile(), QStringLiteral("BLOCKED"));
-        QCOMPARE(blocked.open(), int(FileSystemError));
+        QCOMPARE(blocked.open(), FileSystemError);
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
         CountedOpen opener(messages);
@@ -556,37 +556,37 @@ private slots:
         QVERIFY2(presenter.shown()[0].text.contains(
                      u"unable to open database file (%1)"_qs.arg(blocked.driverCode())),
                  qPrintable(presenter.shown()[0].text));
-        QVERIFY(blocked.driverCode() != 0 && blocked.driverCode() != int(FileSystemError));
+        QVERIFY(blocked.driverCode() != 0 && blocked.driverCode() != codeNumber(FileSystemError));
     }
 
     void transactionsAreAllOrNothing()
     {
         KeyedFile a(termsFile()), b(titlesFile()), c(termsFile(), QStringLiteral("TERMS2"));
         for (KeyedFile* f : {&a, &b, &c}) {
-            QCOMPARE(f->create(), 0);
-            QCOMPARE(f->open(), 0);
+            QCOMPARE(f->create(), NoError);
+            QCOMPARE(f->open(), NoError);
         }
         {
             Transaction tx;
-            QCOMPARE(tx.logout(2, {&a, &b, &c}), 0);
+            QCOMPARE(tx.logout(2, {&a, &b, &c}), NoError);
             addTerm(a, QStringLiteral("kept"));
             b.buffer().clear();
             b.buffer().setText(0, QStringLiteral("kept"));
-            QCOMPARE(b.add(), 0);
+            QCOMPARE(b.add(), NoError);
             addTerm(c, QStringLiteral("kept"));
-            QCOMPARE(tx.commit(), 0);
+            QCOMPARE(tx.commit(), NoError);
         }
         {
             Transaction tx;
-            QCOMPARE(tx.logout(2, {&a, &b, &c}), 0);
+            QCOMPARE(tx.logout(2, {&a, &b, &c}), NoError);
             addTerm(a, QStringLiteral("dropped"));
             addTerm(c, QStringLiteral("dropped"));
-            QCOMPARE(tx.rollback(), 0);
+            QCOMPARE(tx.rollback(), NoError);
         }
         {
             // Going out of scope without commit rolls back too.
             Transaction tx;
-            QCOMPARE(tx.logout(2, {&a, &c}), 0);
+            QCOMPARE(tx.logout(2, {&a, &c}), NoError);
             addTerm(a, QStringLiteral("lost"));
         }
         QCOMPARE(readAll(a, QStringLiteral("TermKey")), QStringList{"kept"});
@@ -595,26 +595,26 @@ private slots:
 
         // While another handle holds a transaction, a second one times out with 32.
         KeyedFile other(termsFile());
-        QCOMPARE(other.open(), 0);
+        QCOMPARE(other.open(), NoError);
         Transaction holder;
-        QCOMPARE(holder.logout(2, {&a}), 0);
+        QCOMPARE(holder.logout(2, {&a}), NoError);
         Transaction waiter;
         QElapsedTimer t;
         t.start();
-        QCOMPARE(waiter.logout(1, {&other}), int(FileLocked));
+        QCOMPARE(waiter.logout(1, {&other}), FileLocked);
         QVERIFY(t.elapsed() >= 900);
-        QCOMPARE(holder.commit(), 0);
-        QCOMPARE(waiter.logout(1, {&other}), 0);
-        QCOMPARE(waiter.commit(), 0);
+        QCOMPARE(holder.commit(), NoError);
+        QCOMPARE(waiter.logout(1, {&other}), NoError);
+        QCOMPARE(waiter.commit(), NoError);
     }
 
     void killedTransactionsLeaveAllOrNothing()
     {
         {
             KeyedFile a(termsFile()), b(titlesFile()), c(termsFile(), QStringLiteral("TERMS2"));
-            QCOMPARE(a.create(), 0);
-            QCOMPARE(b.create(), 0);
-            QCOMPARE(c.create(), 0);
+            QCOMPARE(a.create(), NoError);
+            QCOMPARE(b.create(), NoError);
+            QCOMPARE(c.create(), NoError);
         }
         auto* rng = QRandomGenerator::global();
         // Killed at random moments: before, inside and after commits.
@@ -632,9 +632,9 @@ private slots:
             // Opening through a fresh handle rolls back what the killed
             // process left half done.
             KeyedFile a(termsFile()), b(titlesFile()), c(termsFile(), QStringLiteral("TERMS2"));
-            QCOMPARE(a.open(), 0);
-            QCOMPARE(b.open(), 0);
-            QCOMPARE(c.open(), 0);
+            QCOMPARE(a.open(), NoError);
+            QCOMPARE(b.open(), NoError);
+            QCOMPARE(c.open(), NoError);
             const qint64 n = a.records();
             QCOMPARE(b.records(), n);
             QCOMPARE(c.records(), n);
@@ -650,7 +650,7 @@ private slots:
     {
         {
             KeyedFile f(termsFile());
-            QCOMPARE(f.create(), 0);
+            QCOMPARE(f.create(), NoError);
         }
         QProcess p;
         p.start(helperPath(), {QDir::currentPath(), QStringLiteral("batch-loop")});
@@ -659,7 +659,7 @@ private slots:
         std::set<qint64> counts;
         for (int i = 0; i < 15; ++i) {
             const QString target = QStringLiteral("copy%1").arg(i);
-            QCOMPARE(f.copyTo(target), 0);
+            QCOMPARE(f.copyTo(target), NoError);
             const QString path = KeyedFile::pathFor(target);
             QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
             const qint64 n = sqliteValue(path, QStringLiteral("SELECT count(*) FROM TERMS"));
@@ -668,7 +668,7 @@ private slots:
             // The copy is a data file of the folder with its keys, also of a
             // file on the server.
             KeyedFile copy(termsFile(), target, KeyedFile::Store::Files);
-            QCOMPARE(copy.open(), 0);
+            QCOMPARE(copy.open(), NoError);
             QTest::qWait(10);
         }
         p.kill();
@@ -679,58 +679,58 @@ private slots:
     void buildRebuildsMissingKeys()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
-        QCOMPARE(f.stream(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
+        QCOMPARE(f.stream(), NoError);
         for (int i = 0; i < 50; ++i) {
             f.buffer().clear();
             f.buffer().setText(0, QStringLiteral("a%1").arg(49 - i));
-            QCOMPARE(f.append(), 0);
+            QCOMPARE(f.append(), NoError);
         }
-        QCOMPARE(f.flush(), 0);
+        QCOMPARE(f.flush(), NoError);
         f.close();
         // Appending left the keys to be built: the file says so when opened.
-        QCOMPARE(f.open(), int(KeysMustBeRebuilt));
+        QCOMPARE(f.open(), KeysMustBeRebuilt);
         QVERIFY(f.isOpen());
-        QCOMPARE(f.build(), 0);
+        QCOMPARE(f.build(), NoError);
         f.close();
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QCOMPARE(readAll(f, QStringLiteral("TermKey")).first(), QStringLiteral("a0"));
 
         // A clash found while building keys is reported, and the file keeps its records.
         f.stream();
         f.buffer().clear();
         f.buffer().setText(0, QStringLiteral("A0"));
-        QCOMPARE(f.append(), 0);
+        QCOMPARE(f.append(), NoError);
         f.flush();
-        QCOMPARE(f.build(), int(DuplicateKey));
+        QCOMPARE(f.build(), DuplicateKey);
         QCOMPARE(f.records(), 51);
     }
 
     void wholeFileOperations()
     {
         KeyedFile f(termsFile());
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.create(), int(FileSystemError)); // never replaces a file
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.create(), FileSystemError); // never replaces a file
+        QCOMPARE(f.open(), NoError);
         addTerm(f, QStringLiteral("x"));
-        QCOMPARE(f.renameTo(QStringLiteral("OTHER")), int(FileSystemError)); // open
+        QCOMPARE(f.renameTo(QStringLiteral("OTHER")), FileSystemError); // open
         f.close();
-        QCOMPARE(f.renameTo(QStringLiteral("OTHER")), 0);
+        QCOMPARE(f.renameTo(QStringLiteral("OTHER")), NoError);
         QVERIFY(!f.exists());
         KeyedFile g(termsFile(), QStringLiteral("OTHER"));
         QCOMPARE(g.name(), QStringLiteral("OTHER"));
-        QCOMPARE(g.open(), 0);
+        QCOMPARE(g.open(), NoError);
         QCOMPARE(g.records(), 1);
         g.close();
-        QCOMPARE(g.removeFile(), 0);
-        QCOMPARE(g.open(), int(FileNotFound));
+        QCOMPARE(g.removeFile(), NoError);
+        QCOMPARE(g.open(), FileNotFound);
         // Names with an extension of their own are used as they are.
         KeyedFile work(termsFile(), QStringLiteral("FileUpg.$$$"));
-        QCOMPARE(work.create(), 0);
+        QCOMPARE(work.create(), NoError);
         QVERIFY(work.exists());
-        QCOMPARE(work.send(QStringLiteral("Recover=10")), 0);
-        QCOMPARE(work.open(), 0);
+        QCOMPARE(work.send(QStringLiteral("Recover=10")), NoError);
+        QCOMPARE(work.open(), NoError);
     }
 };
 

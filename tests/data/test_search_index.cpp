@@ -110,7 +110,7 @@ bool damageSearchIndex(const QString& path, const QString& how)
 
 void addItem(DataContext& ctx, const QString& id, const QString& title)
 {
-    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TITLE", title}}), 0);
+    QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", id}, {"NET:TITLE", title}}), NoError);
 }
 
 } // namespace
@@ -175,8 +175,8 @@ private slots:
         if (idField != field)
             values.append({field, QStringLiteral("see c:\\docs\\zanzibar.txt here")});
         // A second record that must not be found.
-        QCOMPARE(addRecord(ctx, file, {{idField, QStringLiteral("other")}}), 0);
-        QCOMPARE(addRecord(ctx, file, values), 0);
+        QCOMPARE(addRecord(ctx, file, {{idField, QStringLiteral("other")}}), NoError);
+        QCOMPARE(addRecord(ctx, file, values), NoError);
         CatalogueSearch search;
         QVERIFY(search.setQuery(QStringLiteral("Zanzibar")));
         const std::vector<SearchHit> hits = search.page({}, 10);
@@ -250,7 +250,7 @@ private slots:
                            {{"NET:NETADDR_ID", "A1"},
                             {"NET:TITLE", "Walrus society"},
                             {"NET:SHORT_DESCRIPTION", "Home of a gannet colony"}}),
-                 0);
+                 NoError);
         CatalogueSearch search;
         QVERIFY(search.setQuery(QStringLiteral("gannet walrus")));
         const std::vector<SearchHit> hits = search.page({}, 10);
@@ -307,20 +307,20 @@ private slots:
         DataContext ctx(Edition::Full);
         addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
         KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         QCOMPARE(found(QStringLiteral("walrus")), QStringList{QStringLiteral("Item A1")});
-        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), NoError);
         f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Puffin society"));
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         QCOMPARE(found(QStringLiteral("walrus")), QStringList{});
         QCOMPARE(found(QStringLiteral("puffin society")), QStringList{QStringLiteral("Item A1")});
         // A put of a field the index does not hold leaves it as it was.
-        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), NoError);
         f.buffer().setValue(QStringLiteral("NET:PHONE"), QStringLiteral("123"));
-        QCOMPARE(f.put(), 0);
+        QCOMPARE(f.put(), NoError);
         QCOMPARE(found(QStringLiteral("puffin")), QStringList{QStringLiteral("Item A1")});
-        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
-        QCOMPARE(f.remove(), 0);
+        QCOMPARE(getByPrimary(f, "NET:NETADDR_ID", QStringLiteral("A1")), NoError);
+        QCOMPARE(f.remove(), NoError);
         QCOMPARE(found(QStringLiteral("puffin")), QStringList{});
         f.close();
         QVERIFY(indexInStep(QStringLiteral("NETADDR")));
@@ -339,13 +339,13 @@ private slots:
                                {{"NET:NETADDR_ID", QString::fromLatin1(r[0])},
                                 {"NET:TITLE", QString::fromLatin1(r[1])},
                                 {"NET:TYPE", QString::fromLatin1(r[2])}}),
-                     0);
+                     NoError);
         KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         qint64 changed = 0;
         QCOMPARE(f.putWithin(QStringLiteral("TYPEKEY"), {QStringLiteral("Mammals")},
                              QStringLiteral("NET:TYPE"), QStringLiteral("Marine fauna"), &changed),
-                 0);
+                 NoError);
         QCOMPARE(changed, 2);
         f.close();
         QCOMPARE(found(QStringLiteral("marine")),
@@ -363,20 +363,20 @@ private slots:
         addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
         KeyedFile& items = *ctx.file(QStringLiteral("NETADDR"));
         KeyedFile& notes = *ctx.file(QStringLiteral("NOTES"));
-        QCOMPARE(notes.create(), 0);
-        QCOMPARE(items.open(), 0);
-        QCOMPARE(notes.open(), 0);
+        QCOMPARE(notes.create(), NoError);
+        QCOMPARE(items.open(), NoError);
+        QCOMPARE(notes.open(), NoError);
         for (bool commit : {false, true}) {
             Transaction t;
-            QCOMPARE(t.logout(1, {&items, &notes}), 0);
-            QCOMPARE(getByPrimary(items, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+            QCOMPARE(t.logout(1, {&items, &notes}), NoError);
+            QCOMPARE(getByPrimary(items, "NET:NETADDR_ID", QStringLiteral("A1")), NoError);
             items.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Puffin club"));
-            QCOMPARE(items.put(), 0);
+            QCOMPARE(items.put(), NoError);
             notes.buffer().clear();
             notes.buffer().setValue(QStringLiteral("NOT:NOTE_ID"), QStringLiteral("M1"));
             notes.buffer().setValue(QStringLiteral("NOT:NOTE"), QStringLiteral("puffins nest"));
-            QCOMPARE(notes.add(), 0);
-            QCOMPARE(commit ? t.commit() : t.rollback(), 0);
+            QCOMPARE(notes.add(), NoError);
+            QCOMPARE(commit ? t.commit() : t.rollback(), NoError);
             const QStringList want =
                 commit ? QStringList{QStringLiteral("Item A1"), QStringLiteral("Note M1")}
                        : QStringList{};
@@ -411,7 +411,7 @@ private slots:
                                     "COLUMN \"_search\"")));
         QCOMPARE(found(QStringLiteral("walrus")), QStringList{});
         KeyedFile reader(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(reader.open(ReadOnly | DenyNone), 0);
+        QCOMPARE(reader.open(ReadOnly | DenyNone), NoError);
         QCOMPARE(reader.records(), 2);
         reader.close();
 
@@ -431,7 +431,7 @@ private slots:
                 percents << p.percent;
         });
         KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         KeyedFile::setConversionProgress({});
         QCOMPARE(stages.first(), int(KeyConversionProgress::Started));
         QCOMPARE(stages.last(), int(KeyConversionProgress::Finished));
@@ -447,7 +447,7 @@ private slots:
         stages.clear();
         KeyedFile::setConversionProgress(
             [&](const KeyConversionProgress& p) { stages << int(p.stage); });
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         KeyedFile::setConversionProgress({});
         f.close();
         QVERIFY(stages.isEmpty());
@@ -455,7 +455,7 @@ private slots:
 
     // A damaged word index is found by the open's probe, or by the first
     // search that meets it when it came while the file was open; either way
-    // the index is made whole once the user agrees (message 2) and the search
+    // the index is made whole once the user agrees (Message::InvalidKey) and the search
     // finds every record again, the other files' too.
     void damagedIndexHeals_data()
     {
@@ -480,7 +480,7 @@ private slots:
             QCOMPARE(addRecord(ctx, "NOTES",
                                {{"NOT:NOTE_ID", QStringLiteral("N1")},
                                 {"NOT:NOTE", QStringLiteral("Walrus note")}}),
-                     0);
+                     NoError);
             addItem(ctx, QStringLiteral("A1"), QStringLiteral("Walrus society"));
         }
         const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
@@ -532,7 +532,7 @@ private slots:
         f.buffer().clear();
         f.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("C1"));
         f.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Walrus colony"));
-        QCOMPARE(f.add(), 0);
+        QCOMPARE(f.add(), NoError);
         opener.close(f);
         QCOMPARE(found(QStringLiteral("colony")), QStringList{QStringLiteral("Item C1")});
         QVERIFY(indexInStep(QStringLiteral("NETADDR")));
@@ -565,8 +565,8 @@ private slots:
         staleWrite(QStringLiteral("Puffin society"));
         QCOMPARE(found(QStringLiteral("puffin")), QStringList{});
         KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(f.open(), 0);
-        QCOMPARE(f.build(), 0);
+        QCOMPARE(f.open(), NoError);
+        QCOMPARE(f.build(), NoError);
         f.close();
         QCOMPARE(found(QStringLiteral("puffin")), QStringList{QStringLiteral("Item A1")});
         QVERIFY(indexInStep(QStringLiteral("NETADDR")));
@@ -631,11 +631,11 @@ private slots:
         addItem(ctx, QStringLiteral("A2"), QStringLiteral("Puffin club"));
         const QString path = KeyedFile::pathFor(QStringLiteral("NETADDR"));
         KeyedFile open(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(open.open(), 0);
+        QCOMPARE(open.open(), NoError);
         QVERIFY(testsOnServer() ? serverValue(QStringLiteral("NETADDR"), sql) == 0
                                 : sqliteExec(path, sql));
         // Slipped in after the check: a write that would run it fails instead.
-        QCOMPARE(getByPrimary(open, "NET:NETADDR_ID", QStringLiteral("A1")), 0);
+        QCOMPARE(getByPrimary(open, "NET:NETADDR_ID", QStringLiteral("A1")), NoError);
         open.buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Gannet society"));
         open.put();
         open.close();
@@ -643,7 +643,7 @@ private slots:
                                                                       "\"NETADDR\"")),
                  2);
         KeyedFile f(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(f.open(), int(LayoutDiffers));
+        QCOMPARE(f.open(), LayoutDiffers);
         QVERIFY2(f.errorText().contains(says), qPrintable(f.errorText()));
     }
 };

@@ -1,11 +1,41 @@
+#include "data/catalogue_move.h"
 #include "data/error_codes.h"
+#include "data/integrity.h"
 #include "data/standard_messages.h"
 
 #include <QTest>
+#include <type_traits>
 
 using namespace koral;
 
+// Each family of results is a type of its own: a file's error code, an
+// integrity result, a message and a catalogue copy's result are never taken
+// for one another, nor for a number, unless the code says so. Mixing them
+// does not compile.
+template <typename A, typename B>
+concept Comparable = requires(const A& a, const B& b)
+{
+    a == b;
+};
+template <typename A, typename B>
+constexpr bool apart = !std::is_convertible_v<A, B> && !std::is_convertible_v<B, A> &&
+                       !Comparable<A, B> && !Comparable<B, A>;
+static_assert(Comparable<ErrorCode, ErrorCode> && Comparable<Integrity::Result, Integrity::Result>);
+static_assert(apart<ErrorCode, int>);
+static_assert(apart<ErrorCode, Integrity::Result>);
+static_assert(apart<ErrorCode, Message>);
+static_assert(apart<Integrity::Result, int>);
+static_assert(apart<Integrity::Result, Message>);
+static_assert(apart<Message, int>);
+static_assert(apart<CatalogueMove::Result, int>);
+static_assert(apart<CatalogueMove::Result, Integrity::Result>);
+// A copy's result holds a file's error code, but a stop is none of them.
+static_assert(std::is_convertible_v<ErrorCode, CatalogueMove::Result>);
+static_assert(!std::is_convertible_v<CatalogueMove::Result, ErrorCode>);
+static_assert(!std::is_constructible_v<ErrorState, int>);
+
 Q_DECLARE_METATYPE(koral::ErrorState)
+Q_DECLARE_METATYPE(koral::Message)
 
 namespace {
 const ErrorState locked{FileLocked, QStringLiteral("File locked by another process")};
@@ -24,7 +54,7 @@ class TestStandardMessages : public QObject
 private slots:
     void texts_data()
     {
-        QTest::addColumn<int>("number");
+        QTest::addColumn<Message>("message");
         QTest::addColumn<QString>("t1");
         QTest::addColumn<QString>("t2");
         QTest::addColumn<ErrorState>("error");
@@ -36,127 +66,146 @@ private slots:
 
         const int ync = ButtonYes | ButtonNo | ButtonCancel;
         const ErrorState missing{FileNotFound, QStringLiteral("File not found")};
-        QTest::newRow("1")
-            << 1 << "NETADDR"
+        QTest::newRow("InvalidFile")
+            << Message::InvalidFile << "NETADDR"
             << "" << missing << "Invalid File"
             << "Error: (File not found (2)) accessing NETADDR.  Press OK to end this "
                "application."
             << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("2") << 2 << "NETADDR   "
-                           << "" << ErrorState{} << "Invalid Key"
-                           << "NETADDR key file is invalid.  Do you want to rebuild the key?"
-                           << Warn << int(ButtonYes | ButtonNo) << int(ButtonYes);
-        QTest::newRow("3") << 3 << "NOTES"
-                           << "" << diskError << "Key Rebuild Error"
-                           << "Error: (disk I/O error (10)) repairing key for NOTES.  Press OK to "
-                              "end this application."
-                           << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("4") << 4 << "NOTES"
-                           << "" << locked << "File Creation Error"
-                           << "Error: (File locked by another process (32)) creating NOTES.  Press "
-                              "OK to end this application."
-                           << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("5") << 5 << "NOTES"
-                           << "" << locked << "File Creation Error"
-                           << "Error: (File locked by another process (32)) opening created "
-                              "file:NOTES.  Press OK to end this application."
-                           << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("13") << 13 << "NETADDR"
-                            << "" << ErrorState{} << "Referential Integrity Delete Error"
-                            << "This record is referenced from the file NETADDR.  This record "
-                               "cannot be deleted while these references exist."
-                            << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("14") << 14 << ""
-                            << "" << ErrorState{DuplicateKey, "Duplicate key"}
-                            << "Record Insert Error"
-                            << "An error was experienced during the update of record.  Error: "
-                               "Duplicate key (40)."
-                            << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("15 error")
-            << 15 << "NETFILES"
+        QTest::newRow("InvalidKey")
+            << Message::InvalidKey << "NETADDR   "
+            << "" << ErrorState{} << "Invalid Key"
+            << "NETADDR key file is invalid.  Do you want to rebuild the key?" << Warn
+            << int(ButtonYes | ButtonNo) << int(ButtonYes);
+        QTest::newRow("KeyRebuildError")
+            << Message::KeyRebuildError << "NOTES"
+            << "" << diskError << "Key Rebuild Error"
+            << "Error: (disk I/O error (10)) repairing key for NOTES.  Press OK to "
+               "end this application."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("FileCreationError")
+            << Message::FileCreationError << "NOTES"
+            << "" << locked << "File Creation Error"
+            << "Error: (File locked by another process (32)) creating NOTES.  Press "
+               "OK to end this application."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("CreatedFileOpenError")
+            << Message::CreatedFileOpenError << "NOTES"
+            << "" << locked << "File Creation Error"
+            << "Error: (File locked by another process (32)) opening created "
+               "file:NOTES.  Press OK to end this application."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("DeleteRestricted")
+            << Message::DeleteRestricted << "NETADDR"
+            << "" << ErrorState{} << "Referential Integrity Delete Error"
+            << "This record is referenced from the file NETADDR.  This record "
+               "cannot be deleted while these references exist."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("RecordInsertError")
+            << Message::RecordInsertError << ""
+            << "" << ErrorState{DuplicateKey, "Duplicate key"} << "Record Insert Error"
+            << "An error was experienced during the update of record.  Error: "
+               "Duplicate key (40)."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("UpdateOperationError error")
+            << Message::UpdateOperationError << "NETFILES"
             << "" << ErrorState{DuplicateKey, "Duplicate key"} << "Update Operation Error"
             << "An error (Duplicate key (40)) was experienced when attempting "
                "to update a record from the file.  Probable Cause: NETFILES."
             << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("15 with 89") << 15 << "NETFILES"
-                                    << "" << changed << "Update Operation Error"
-                                    << "This record was changed by another station." << Info
-                                    << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("15 no error") << 15 << "NETFILES"
-                                     << "" << ErrorState{} << "Update Operation Error"
-                                     << "This record was changed by another station." << Info
-                                     << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("16") << 16 << ""
-                            << "" << ErrorState{} << "Record Update Error"
-                            << "An error was experienced changing this record.  Do you want to try "
-                               "to save again?"
-                            << Info << ync << int(ButtonCancel);
-        QTest::newRow("17") << 17 << "WEBPAGES"
-                            << "" << locked << "Delete Operation Error"
-                            << "An error (File locked by another process (32)) was experienced "
-                               "when attempting to delete a record from the file WEBPAGES."
-                            << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("18") << 18 << ""
-                            << "" << ErrorState{} << "Record Update Error"
-                            << "An error was experienced deleting this record.  Do you want to try "
-                               "to save again?"
-                            << Info << ync << int(ButtonCancel);
-        QTest::newRow("24") << 24 << "NET:NetAddrIDKey"
-                            << "" << ErrorState{} << "Duplicate Key Error"
-                            << "Adding this record creates a duplicate entry for the "
-                               "key:NET:NetAddrIDKey"
-                            << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("30") << 30 << "NETADDR"
-                            << "" << diskError << "File Access Error"
-                            << "File (NETADDR) could not be opened.  Error: disk I/O error (10)."
-                            << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("32") << 32 << ""
-                            << "" << ErrorState{} << "Confirm Delete"
-                            << "You've selected to delete the highlighted record.  Press OK to "
-                               "confirm deletion of this record."
-                            << Warn << int(ButtonOk | ButtonCancel) << int(ButtonCancel);
-        QTest::newRow("33") << 33 << ""
-                            << "" << ErrorState{} << "Update Cancelled"
-                            << "Do you want to save the changes to this record?" << Warn << ync
-                            << int(ButtonNo);
-        QTest::newRow("34 delete") << 34 << "NETADDR"
-                                   << "Delete" << locked << "Transaction Framing Error"
-                                   << "Error: (File locked by another process (32)) attempting to "
-                                      "frame the delete transaction on NETADDR.  Delete "
-                                      "transaction cancelled."
-                                   << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("34 update") << 34 << "WEBTYPES"
-                                   << "Update" << locked << "Transaction Framing Error"
-                                   << "Error: (File locked by another process (32)) attempting to "
-                                      "frame the update transaction on WEBTYPES.  Update "
-                                      "transaction cancelled."
-                                   << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("35") << 35 << "EXTERN01"
-                            << "" << diskError << "Record Retrieval Error"
-                            << "Error: (disk I/O error (10)) attempting to access a record from "
-                               "the EXTERN01 file.  Returning to previous window."
-                            << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("36") << 36 << ""
-                            << "" << locked << "View Open Error"
-                            << "Error: (File locked by another process (32)) attempting to open "
-                               "the current VIEW. Filter and Range Limits ignored."
-                            << Info << int(ButtonOk) << int(ButtonOk);
-        QTest::newRow("37") << 37 << ""
-                            << "" << ErrorState{} << "Record Added"
-                            << "This record has been added to the file. Do you want to add "
-                               "another record?"
-                            << Question << int(ButtonYes | ButtonNo) << int(ButtonYes);
-        QTest::newRow("38") << 38 << ""
-                            << "" << changed << "Record Was Not Updated"
-                            << "This record was changed by another station. Those changes will "
-                               "now be displayed. Use the Ditto Button or Ctrl+' to recall your "
-                               "changes."
-                            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("UpdateOperationError changed elsewhere")
+            << Message::UpdateOperationError << "NETFILES"
+            << "" << changed << "Update Operation Error"
+            << "This record was changed by another station." << Info << int(ButtonOk)
+            << int(ButtonOk);
+        QTest::newRow("UpdateOperationError no error")
+            << Message::UpdateOperationError << "NETFILES"
+            << "" << ErrorState{} << "Update Operation Error"
+            << "This record was changed by another station." << Info << int(ButtonOk)
+            << int(ButtonOk);
+        QTest::newRow("RetryChange")
+            << Message::RetryChange << ""
+            << "" << ErrorState{} << "Record Update Error"
+            << "An error was experienced changing this record.  Do you want to try "
+               "to save again?"
+            << Info << ync << int(ButtonCancel);
+        QTest::newRow("DeleteOperationError")
+            << Message::DeleteOperationError << "WEBPAGES"
+            << "" << locked << "Delete Operation Error"
+            << "An error (File locked by another process (32)) was experienced "
+               "when attempting to delete a record from the file WEBPAGES."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("RetryDelete")
+            << Message::RetryDelete << ""
+            << "" << ErrorState{} << "Record Update Error"
+            << "An error was experienced deleting this record.  Do you want to try "
+               "to save again?"
+            << Info << ync << int(ButtonCancel);
+        QTest::newRow("DuplicateKeyError")
+            << Message::DuplicateKeyError << "NET:NetAddrIDKey"
+            << "" << ErrorState{} << "Duplicate Key Error"
+            << "Adding this record creates a duplicate entry for the "
+               "key:NET:NetAddrIDKey"
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("FileAccessError")
+            << Message::FileAccessError << "NETADDR"
+            << "" << diskError << "File Access Error"
+            << "File (NETADDR) could not be opened.  Error: disk I/O error (10)." << Info
+            << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("ConfirmDelete")
+            << Message::ConfirmDelete << ""
+            << "" << ErrorState{} << "Confirm Delete"
+            << "You've selected to delete the highlighted record.  Press OK to "
+               "confirm deletion of this record."
+            << Warn << int(ButtonOk | ButtonCancel) << int(ButtonCancel);
+        QTest::newRow("SaveChanges")
+            << Message::SaveChanges << ""
+            << "" << ErrorState{} << "Update Cancelled"
+            << "Do you want to save the changes to this record?" << Warn << ync << int(ButtonNo);
+        QTest::newRow("TransactionFramingError delete")
+            << Message::TransactionFramingError << "NETADDR"
+            << "Delete" << locked << "Transaction Framing Error"
+            << "Error: (File locked by another process (32)) attempting to "
+               "frame the delete transaction on NETADDR.  Delete "
+               "transaction cancelled."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("TransactionFramingError update")
+            << Message::TransactionFramingError << "WEBTYPES"
+            << "Update" << locked << "Transaction Framing Error"
+            << "Error: (File locked by another process (32)) attempting to "
+               "frame the update transaction on WEBTYPES.  Update "
+               "transaction cancelled."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("RecordRetrievalError")
+            << Message::RecordRetrievalError << "EXTERN01"
+            << "" << diskError << "Record Retrieval Error"
+            << "Error: (disk I/O error (10)) attempting to access a record from "
+               "the EXTERN01 file.  Returning to previous window."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("ViewOpenError")
+            << Message::ViewOpenError << ""
+            << "" << locked << "View Open Error"
+            << "Error: (File locked by another process (32)) attempting to open "
+               "the current VIEW. Filter and Range Limits ignored."
+            << Info << int(ButtonOk) << int(ButtonOk);
+        QTest::newRow("RecordAdded")
+            << Message::RecordAdded << ""
+            << "" << ErrorState{} << "Record Added"
+            << "This record has been added to the file. Do you want to add "
+               "another record?"
+            << Question << int(ButtonYes | ButtonNo) << int(ButtonYes);
+        QTest::newRow("ChangedElsewhere")
+            << Message::ChangedElsewhere << ""
+            << "" << changed << "Record Was Not Updated"
+            << "This record was changed by another station. Those changes will "
+               "now be displayed. Use the Ditto Button or Ctrl+' to recall your "
+               "changes."
+            << Info << int(ButtonOk) << int(ButtonOk);
     }
 
     void texts()
     {
-        QFETCH(int, number);
+        QFETCH(Message, message);
         QFETCH(QString, t1);
         QFETCH(QString, t2);
         QFETCH(ErrorState, error);
@@ -168,7 +217,7 @@ private slots:
 
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
-        const MessageRequest r = messages.compose(number, t1, t2, error);
+        const MessageRequest r = messages.compose(message, t1, t2, error);
         QCOMPARE(r.caption, caption);
         QCOMPARE(r.text, text);
         QCOMPARE(int(r.icon), icon);
@@ -184,20 +233,22 @@ private slots:
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
         messages.takeSnapshot(locked);
-        messages.show(17, QStringLiteral("NETFILES"), {}, ErrorState{NoError, "No error"});
+        messages.show(Message::DeleteOperationError, QStringLiteral("NETFILES"), {},
+                      ErrorState{NoError, "No error"});
         QVERIFY(presenter.shown().last().text.contains(u"(File locked by another process (32))"));
         QVERIFY(!messages.hasSnapshot());
-        messages.show(17, QStringLiteral("NETFILES"), {}, diskError);
+        messages.show(Message::DeleteOperationError, QStringLiteral("NETFILES"), {}, diskError);
         QVERIFY(presenter.shown().last().text.contains(u"(disk I/O error (10))"));
 
         // A message without an error piece clears the snapshot as well.
         messages.takeSnapshot(locked);
-        messages.show(13, QStringLiteral("NETADDR"));
+        messages.show(Message::DeleteRestricted, QStringLiteral("NETADDR"));
         QVERIFY(!messages.hasSnapshot());
 
-        // 89 held in the snapshot selects the second text of message 15.
+        // A change by another station held in the snapshot selects the second
+        // text of Message::UpdateOperationError.
         messages.takeSnapshot(changed);
-        QCOMPARE(messages.compose(15, "NETADDR", {}, locked).text,
+        QCOMPARE(messages.compose(Message::UpdateOperationError, "NETADDR", {}, locked).text,
                  QStringLiteral("This record was changed by another station."));
     }
 
@@ -208,7 +259,7 @@ private slots:
         const ErrorState longError{FileSystemError, {}, 11, QString(400, u'x')};
         QCOMPARE(messages.errorText(longError).size(), 150);
         QCOMPARE(messages.errorText(longError), QString(150, u'x'));
-        QCOMPARE(messages.compose(30, "NETADDR", {}, longError).text,
+        QCOMPARE(messages.compose(Message::FileAccessError, "NETADDR", {}, longError).text,
                  QStringLiteral("File (NETADDR) could not be opened.  Error: ") +
                      QString(150, u'x') + u'.');
         // Without a text of its own the code's text is used.
@@ -218,22 +269,25 @@ private slots:
 
     void haltingMessages_data()
     {
-        QTest::addColumn<int>("number");
+        QTest::addColumn<Message>("message");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("halt");
-        QTest::newRow("1") << 1 << int(ButtonOk) << "Invalid File!";
-        QTest::newRow("2 no") << 2 << int(ButtonNo) << "Invalid Key!";
-        QTest::newRow("2 yes") << 2 << int(ButtonYes) << "";
-        QTest::newRow("3") << 3 << int(ButtonOk) << "Error Rebuilding Key!";
-        QTest::newRow("4") << 4 << int(ButtonOk) << "File Creation Error!";
-        QTest::newRow("5") << 5 << int(ButtonOk) << "File Creation Error!";
-        QTest::newRow("30 returns") << 30 << int(ButtonOk) << "";
-        QTest::newRow("16 returns") << 16 << int(ButtonNo) << "";
+        QTest::newRow("InvalidFile") << Message::InvalidFile << int(ButtonOk) << "Invalid File!";
+        QTest::newRow("InvalidKey no") << Message::InvalidKey << int(ButtonNo) << "Invalid Key!";
+        QTest::newRow("InvalidKey yes") << Message::InvalidKey << int(ButtonYes) << "";
+        QTest::newRow("KeyRebuildError")
+            << Message::KeyRebuildError << int(ButtonOk) << "Error Rebuilding Key!";
+        QTest::newRow("FileCreationError")
+            << Message::FileCreationError << int(ButtonOk) << "File Creation Error!";
+        QTest::newRow("CreatedFileOpenError")
+            << Message::CreatedFileOpenError << int(ButtonOk) << "File Creation Error!";
+        QTest::newRow("FileAccessError returns") << Message::FileAccessError << int(ButtonOk) << "";
+        QTest::newRow("RetryChange returns") << Message::RetryChange << int(ButtonNo) << "";
     }
 
     void haltingMessages()
     {
-        QFETCH(int, number);
+        QFETCH(Message, message);
         QFETCH(int, answer);
         QFETCH(QString, halt);
         ScriptedPresenter presenter;
@@ -242,11 +296,12 @@ private slots:
         messages.addHaltHook([&] { ++hooks; });
         presenter.setNextAnswer(answer);
         if (halt.isEmpty()) {
-            QCOMPARE(messages.show(number, QStringLiteral("NETADDR")), answer);
+            QCOMPARE(messages.show(message, QStringLiteral("NETADDR")), answer);
             QVERIFY(presenter.halts().isEmpty());
             QCOMPARE(hooks, 0);
         } else {
-            QVERIFY_THROWS_EXCEPTION(ProgramHalt, messages.show(number, QStringLiteral("NETADDR")));
+            QVERIFY_THROWS_EXCEPTION(ProgramHalt,
+                                     messages.show(message, QStringLiteral("NETADDR")));
             QCOMPARE(presenter.halts(), QStringList{halt});
             QCOMPARE(hooks, 1);
         }
@@ -256,8 +311,8 @@ private slots:
     {
         ScriptedPresenter presenter;
         StandardMessages messages(presenter);
-        QCOMPARE(messages.show(33), int(ButtonNo));
-        QCOMPARE(messages.show(32), int(ButtonCancel));
+        QCOMPARE(messages.show(Message::SaveChanges), int(ButtonNo));
+        QCOMPARE(messages.show(Message::ConfirmDelete), int(ButtonCancel));
     }
 };
 

@@ -41,11 +41,11 @@ class TestUpgrade : public QObject
     void verifyConverted(int count)
     {
         KeyedFile f(*Dictionary::file(QStringLiteral("NETFILES")));
-        QCOMPARE(f.open(), 0); // opens with the version-2 keys
+        QCOMPARE(f.open(), NoError); // opens with the version-2 keys
         QCOMPARE(f.records(), count);
         f.set(QStringLiteral("NetFileIDKey"));
         int i = 0;
-        while (f.next() == 0) {
+        while (f.next() == NoError) {
             QCOMPARE(f.buffer().value(QStringLiteral("NET1:NETFILE_ID")).toString(), fileId(i));
             QCOMPARE(f.buffer().value(QStringLiteral("NET1:DESCRIPTION")).toString(),
                      description(i));
@@ -141,12 +141,12 @@ private slots:
         {
             KeyedFile stale(*Dictionary::upgradeLayout(QStringLiteral("V2_NET1")),
                             QStringLiteral("FileUpg.$$$"));
-            QCOMPARE(stale.create(), 0);
-            QCOMPARE(stale.open(), 0);
+            QCOMPARE(stale.create(), NoError);
+            QCOMPARE(stale.open(), NoError);
             for (int i = 0; i < 40; ++i) {
                 stale.buffer().clear();
                 stale.buffer().setValue(QStringLiteral("V2_NET1:NETFILE_ID"), fileId(i));
-                QCOMPARE(stale.append(), 0);
+                QCOMPARE(stale.append(), NoError);
             }
             stale.close();
         }
@@ -172,7 +172,7 @@ private slots:
         const QByteArray l = label.toLatin1();
         openAndClose(l.constData());
         KeyedFile& file = *m_ctx->file(label);
-        QCOMPARE(file.removeFile(), 0);
+        QCOMPARE(file.removeFile(), NoError);
         m_presenter->clear();
         openAndClose(l.constData());
         QVERIFY(file.exists());
@@ -324,7 +324,7 @@ private slots:
             const QString path = KeyedFile::pathFor(QStringLiteral("NETFILES"));
             QCOMPARE(sqliteCheck(path), QStringLiteral("ok"));
             KeyedFile current(*Dictionary::file(QStringLiteral("NETFILES")));
-            const bool converted = current.open() == 0;
+            const bool converted = current.open() == NoError;
             current.close();
             found << (converted ? QStringLiteral("new") : QStringLiteral("old"));
             QCOMPARE(sqliteValue(path, QStringLiteral("SELECT count(*) FROM NETFILES")), count);

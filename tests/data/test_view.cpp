@@ -19,7 +19,7 @@ class TestView : public QObject
     QStringList ids(View& v, bool forward = true)
     {
         QStringList out;
-        while ((forward ? v.next() : v.previous()) == 0)
+        while ((forward ? v.next() : v.previous()) == NoError)
             out << m_file->buffer().text(0);
         return out;
     }
@@ -29,8 +29,8 @@ private slots:
     {
         QDir::setCurrent(m_dir.path());
         m_file = new KeyedFile(titlesFile());
-        QCOMPARE(m_file->create(), 0);
-        QCOMPARE(m_file->open(), 0);
+        QCOMPARE(m_file->create(), NoError);
+        QCOMPARE(m_file->open(), NoError);
         // Owners a, B, c with dates; IDs tell them apart.
         const struct
         {
@@ -46,7 +46,7 @@ private slots:
             m_file->buffer().setText(0, QLatin1String(r.id));
             m_file->buffer().setText(1, QLatin1String(r.owner));
             m_file->buffer().setLong(3, r.date);
-            QCOMPARE(m_file->add(), 0);
+            QCOMPARE(m_file->add(), NoError);
         }
     }
     void cleanupTestCase() { delete m_file; }
@@ -55,31 +55,31 @@ private slots:
     {
         View v(*m_file, QStringLiteral("OWNERKEY"));
         v.setSeek({QStringLiteral("B")}); // compares as keys do: b and B alike
-        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.set(), NoError);
         QCOMPARE(ids(v), (QStringList{"2", "5", "7"}));
         QCOMPARE(m_file->buffer().text(0), QStringLiteral("7")); // unchanged at the end
-        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.set(), NoError);
         QCOMPARE(ids(v, false), (QStringList{"7", "5", "2"}));
         v.setSeek({QStringLiteral("zz")});
-        QCOMPARE(v.set(), 0);
-        QCOMPARE(v.next(), int(RecordNotAvailable));
+        QCOMPARE(v.set(), NoError);
+        QCOMPARE(v.next(), RecordNotAvailable);
     }
 
     void filterPassesOverRejectedRecordsAndKeepsItsPlace()
     {
         View v(*m_file, QStringLiteral("OWNERKEY"));
         v.setFilter([this] { return m_file->buffer().longValue(3) >= 20; });
-        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.set(), NoError);
         QCOMPARE(ids(v), (QStringList{"3", "1", "7"}));
         // After the end, previous reads the one before the last accepted.
-        QCOMPARE(v.previous(), 0);
+        QCOMPARE(v.previous(), NoError);
         QCOMPARE(m_file->buffer().text(0), QStringLiteral("1"));
         // A filter nothing passes: 33 both ways, the buffer as it was.
         v.setFilter([] { return false; });
         m_file->buffer().setText(0, QStringLiteral("keep"));
-        QCOMPARE(v.set(), 0);
-        QCOMPARE(v.next(), int(RecordNotAvailable));
-        QCOMPARE(v.previous(), int(RecordNotAvailable));
+        QCOMPARE(v.set(), NoError);
+        QCOMPARE(v.next(), RecordNotAvailable);
+        QCOMPARE(v.previous(), RecordNotAvailable);
         QCOMPARE(m_file->buffer().text(0), QStringLiteral("keep"));
     }
 
@@ -125,7 +125,7 @@ private slots:
         QString error;
         QVERIFY2(v.setFilter(filter, &bindings, &error), qPrintable(error));
         QCOMPARE(v.seeksByFilter(), seeks);
-        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.set(), NoError);
         QCOMPARE(ids(v), expected);
     }
 
@@ -149,15 +149,15 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, bound);
         KeyedFile streets(titlesFile(), QStringLiteral("STREETS"));
-        if (streets.open() != 0) {
-            QCOMPARE(streets.create(), 0);
-            QCOMPARE(streets.open(), 0);
+        if (streets.open() != NoError) {
+            QCOMPARE(streets.create(), NoError);
+            QCOMPARE(streets.open(), NoError);
             int id = 0;
             for (const char* owner : {"Straße", "STRASSE", "Strase", "strasse", "Strassen"}) {
                 streets.buffer().clear();
                 streets.buffer().setText(0, QString::number(++id));
                 streets.buffer().setText(1, QString::fromUtf8(owner));
-                QCOMPARE(streets.add(), 0);
+                QCOMPARE(streets.add(), NoError);
             }
         }
         Bindings bindings;
@@ -165,9 +165,9 @@ private slots:
         View v(streets, key);
         QVERIFY(v.setFilter(QStringLiteral("UPPER(TIT:OWNER) = UPPER(X)"), &bindings));
         QCOMPARE(v.seeksByFilter(), key == u"OWNERKEY");
-        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.set(), NoError);
         QStringList found;
-        while (v.next() == 0)
+        while (v.next() == NoError)
             found << streets.buffer().text(0);
         found.sort();
         QCOMPARE(found, (QStringList{"1", "2", "4"}));
@@ -179,7 +179,7 @@ private slots:
         QString error;
         QVERIFY(!v.setFilter(QStringLiteral("UPPER(TIT:OWNER = "), nullptr, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(v.set(), 0);
+        QCOMPARE(v.set(), NoError);
         QCOMPARE(ids(v).size(), 7); // no filter is left behind
     }
 
@@ -190,14 +190,14 @@ private slots:
         v.setFilter([this] { return m_file->buffer().longValue(3) != 20; });
         m_file->buffer().setText(1, QStringLiteral("a"));
         m_file->buffer().setLong(3, 15);
-        QCOMPARE(v.setFromBuffer(), 0);
+        QCOMPARE(v.setFromBuffer(), NoError);
         QCOMPARE(ids(v), (QStringList{"1"}));
-        QCOMPARE(v.set(), 0);
-        QCOMPARE(v.next(), 0);
+        QCOMPARE(v.set(), NoError);
+        QCOMPARE(v.next(), NoError);
         const Position p = v.position();
         QCOMPARE(m_file->buffer().text(0), QStringLiteral("6"));
-        QCOMPARE(v.next(), 0);
-        QCOMPARE(v.reset(p), 0);
+        QCOMPARE(v.next(), NoError);
+        QCOMPARE(v.reset(p), NoError);
         QCOMPARE(ids(v), (QStringList{"6", "1"}));
     }
 };

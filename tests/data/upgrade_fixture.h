@@ -20,7 +20,7 @@ inline QString description(int i)
 inline bool makeNetFilesVersion1(int count)
 {
     KeyedFile f(*Dictionary::upgradeLayout(QStringLiteral("V1_NET1")), QStringLiteral("NETFILES"));
-    if (f.create() != 0 || f.open() != 0)
+    if (f.create() != NoError || f.open() != NoError)
         return false;
     f.stream();
     for (int i = 0; i < count; ++i) {
@@ -32,10 +32,10 @@ inline bool makeNetFilesVersion1(int count)
         b.setValue(QStringLiteral("V1_NET1:FILE_NAME"), QStringLiteral("/files/%1.pdf").arg(i));
         b.setValue(QStringLiteral("V1_NET1:DATE_ENTERED"), 80000 + i % 1000);
         b.setValue(QStringLiteral("V1_NET1:DESCRIPTION"), description(i));
-        if (f.append() != 0)
+        if (f.append() != NoError)
             return false;
     }
-    if (f.flush() != 0 || f.build() != 0)
+    if (f.flush() != NoError || f.build() != NoError)
         return false;
     f.close();
     return true;

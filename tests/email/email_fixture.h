@@ -66,9 +66,9 @@ inline QString storedValue(DataContext& data, const char* label, const char* idF
 {
     KeyedFile* f = data.file(QString::fromLatin1(label));
     const bool wasOpen = f->isOpen();
-    if (!wasOpen && f->open() != 0)
+    if (!wasOpen && f->open() != NoError)
         return QStringLiteral("<no file>");
-    const QString value = getByPrimary(*f, idField, id) == 0
+    const QString value = getByPrimary(*f, idField, id) == NoError
                               ? f->buffer().value(QString::fromLatin1(field)).toString().trimmed()
                               : QStringLiteral("<none>");
     if (!wasOpen)

@@ -54,13 +54,13 @@ private:
         QCOMPARE(
             addRecord(*files.data, "EMCATEG",
                       {{"EMC:EMAIL_CATEGORY", name}, {"EMC:IMPORTANCE", important ? "X" : ""}}),
-            0);
+            NoError);
     }
     void addApplication(const char* name, const QString& path)
     {
         QCOMPARE(
             addRecord(*files.data, "MAILAPP", {{"MAI:MAIL_NAME", name}, {"MAI:MAIL_PATH", path}}),
-            0);
+            NoError);
     }
     void addAddress(const char* id, const char* category, const QString& path = {})
     {
@@ -69,7 +69,7 @@ private:
                             {"EMA:EMAIL_CATEGORY", category},
                             {"EMA:MAIL_PATH", path},
                             {"EMA:EMAIL_ADDRESS", QStringLiteral("%1@example.org").arg(id)}}),
-                 0);
+                 NoError);
     }
     QString stored(const char* id, const char* field)
     {
@@ -372,7 +372,7 @@ private slots:
         QCOMPARE(
             addRecord(*files.data, "EXTERN01",
                       {{"EXT:EXTERN01_ID", "X1"}, {"EXT:MAIL_APPLICATION_PATH", externalPath}}),
-            0);
+            NoError);
         BrowseWindow* list = files.startList("BROWSEEMAIL", 1);
         QVERIFY(list);
         deleteFrom(list, refused);
@@ -560,7 +560,8 @@ private slots:
     // A ticked address shows its identifier on silver, the other columns as usual.
     void tickedAddressColours()
     {
-        QCOMPARE(addRecord(*files.data, "EMAIL", {{"EMA:EMAIL_ID", "T1"}, {"EMA:TICK", "X"}}), 0);
+        QCOMPARE(addRecord(*files.data, "EMAIL", {{"EMA:EMAIL_ID", "T1"}, {"EMA:TICK", "X"}}),
+                 NoError);
         addAddress("U1", "");
         BrowseWindow* list = files.startList("BROWSEEMAIL", 2);
         QVERIFY(list);

@@ -42,7 +42,7 @@ class TestEmailTree : public QObject
     }
     void add(const char* label, Values values)
     {
-        QCOMPARE(addRecord(*files.data, label, values), 0);
+        QCOMPARE(addRecord(*files.data, label, values), NoError);
     }
     // Inserts an address through the tree on row, filed as the form offers.
     void insertAddress(TreeWindow* w, int row, const char* id, const QString& category)

@@ -115,15 +115,16 @@ struct Browse
         engine.windowOpened();
         return engine.isOpen();
     }
-    // The standard messages shown, by number.
-    QList<int> shownMessages() const
+    // The read and view messages shown, in order.
+    QList<Message> shownMessages() const
     {
-        QList<int> numbers;
+        QList<Message> shown;
         for (const MessageRequest& m : presenter.shown())
             for (const StandardMessage& s : StandardMessages::table())
-                if (m.caption == QLatin1String(s.caption) && (s.number == 35 || s.number == 36))
-                    numbers << s.number;
-        return numbers;
+                if (m.caption == QLatin1String(s.caption) &&
+                    (s.id == Message::RecordRetrievalError || s.id == Message::ViewOpenError))
+                    shown << s.id;
+        return shown;
     }
     QStringList shown(int column = 0) const
     {
@@ -157,13 +158,13 @@ class TestBrowseEngine : public QObject
     {
         KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
         f.removeFile();
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         for (const QString& n : names) {
             f.buffer().clear();
             f.buffer().setValue(QStringLiteral("WEB:TYPE"), n);
             f.buffer().setValue(QStringLiteral("WEB:NOTE"), QStringLiteral("note of ") + n);
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         f.close();
     }
@@ -178,7 +179,7 @@ class TestBrowseEngine : public QObject
     static FormResult addAs(KeyedFile& f, const QString& name)
     {
         f.buffer().setValue(QStringLiteral("WEB:TYPE"), name);
-        return {f.add() == 0 ? 1 : 2, 0};
+        return {f.add() == NoError ? 1 : 2, 0};
     }
 
 private slots:
@@ -389,7 +390,7 @@ private slots:
         QString deleted;
         b.form.onCall = [&](int request) {
             deleted = b.engine.file().buffer().value(QStringLiteral("WEB:TYPE")).toString();
-            return FormResult{request == 3 && b.engine.file().remove() == 0 ? 1 : 2, 0};
+            return FormResult{request == 3 && b.engine.file().remove() == NoError ? 1 : 2, 0};
         };
         QCoro::waitFor(b.engine.deleteRecord());
         QCOMPARE(deleted, cat(scrollDowns + 1));
@@ -470,11 +471,11 @@ private slots:
         makeNumbered(2);
         {
             KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
-            QCOMPARE(f.open(), 0);
+            QCOMPARE(f.open(), NoError);
             f.buffer().setValue(QStringLiteral("WEB:TYPE"), cat(2));
-            QCOMPARE(f.get(QStringLiteral("WEB:TypeKEY")), 0);
+            QCOMPARE(f.get(QStringLiteral("WEB:TypeKEY")), NoError);
             f.buffer().setValue(QStringLiteral("WEB:IMPORTANCE"), QStringLiteral("X"));
-            QCOMPARE(f.put(), 0);
+            QCOMPARE(f.put(), NoError);
         }
         Browse b(categoriesDecl());
         QVERIFY(b.start());
@@ -487,8 +488,8 @@ private slots:
     {
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
         items.removeFile();
-        QCOMPARE(items.create(), 0);
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.create(), NoError);
+        QCOMPARE(items.open(), NoError);
         const QStringList types{QStringLiteral("Alpha"), QStringLiteral("Beta"),
                                 QStringLiteral("Gamma")};
         for (int i = 0; i < 30; ++i) {
@@ -498,7 +499,7 @@ private slots:
             items.buffer().setValue(QStringLiteral("NET:TYPE"), types[i % 3]);
             items.buffer().setValue(QStringLiteral("NET:TITLE"),
                                     QStringLiteral("Title %1").arg(i, 2, 10, QLatin1Char('0')));
-            QCOMPARE(items.add(), 0);
+            QCOMPARE(items.add(), NoError);
         }
         items.close();
         BrowseDecl d;
@@ -552,13 +553,13 @@ private slots:
     {
         KeyedFile items(*Dictionary::file(QStringLiteral("NETADDR")));
         items.removeFile();
-        QCOMPARE(items.create(), 0);
-        QCOMPARE(items.open(), 0);
+        QCOMPARE(items.create(), NoError);
+        QCOMPARE(items.open(), NoError);
         for (int i = 0; i < 10; ++i) {
             items.buffer().clear();
             items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QString::number(i));
             items.buffer().setValue(QStringLiteral("NET:FOLLOW_UP_DATE"), 70000 + i * 100);
-            QCOMPARE(items.add(), 0);
+            QCOMPARE(items.add(), NoError);
         }
         items.close();
         BrowseDecl d;
@@ -618,10 +619,10 @@ private slots:
         }
         {
             KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
-            QCOMPARE(f.open(), 0);
+            QCOMPARE(f.open(), NoError);
             f.buffer().clear();
             f.buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("ZZZZ"));
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         Browse later(d, 4);
         QVERIFY(later.start());
@@ -638,7 +639,7 @@ private slots:
         {
             Browse b(d);
             QVERIFY(b.start());
-            QCOMPARE(b.shownMessages(), QList<int>{36});
+            QCOMPARE(b.shownMessages(), QList<Message>{Message::ViewOpenError});
             QCOMPARE(b.presenter.shown().value(0).caption, QStringLiteral("View Open Error"));
             QCOMPARE(b.shown().size(), 3);
         }

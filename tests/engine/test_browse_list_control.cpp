@@ -34,7 +34,7 @@ struct AddingForm : FormCaller
     {
         if (request == 1) {
             file->buffer().setValue(QStringLiteral("WEB:TYPE"), name);
-            co_return FormResult{file->add() == 0 ? 1 : 2, 0};
+            co_return FormResult{file->add() == NoError ? 1 : 2, 0};
         }
         co_return FormResult{2, 0};
     }
@@ -121,13 +121,13 @@ class TestBrowseListControl : public QObject
     {
         KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
         f.removeFile();
-        QCOMPARE(f.create(), 0);
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.create(), NoError);
+        QCOMPARE(f.open(), NoError);
         f.stream();
         for (int i = 1; i <= records; ++i) {
             f.buffer().clear();
             f.buffer().setValue(QStringLiteral("WEB:TYPE"), name(i));
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         f.flush();
     }
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(w.button(QStringLiteral("Select"))->isHidden());
     }
 
-    // A list that meets a damaged key on its way down: message 2, the keys
+    // A list that meets a damaged key on its way down: Message::InvalidKey, the keys
     // are rebuilt, and the list reads on page by page to the last record.
     void readsOnPastDamagedKeys()
     {

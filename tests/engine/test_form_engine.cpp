@@ -290,7 +290,7 @@ private slots:
         items->buffer().clear();
         items->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I1"));
         items->buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("News"));
-        QCOMPARE(items->add(), int(NoError));
+        QCOMPARE(items->add(), NoError);
 
         m_files.readType(QStringLiteral("News"));
         FormEngine& form = newForm(m_decl);
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(m_files.storedTypes(),
                  (change ? QStringList{"Press", "Sport"} : QStringList{"News", "Sport"}));
         items->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I1"));
-        QCOMPARE(items->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+        QCOMPARE(items->get(QStringLiteral("NET:NetAddrIDKey")), NoError);
         QCOMPARE(items->buffer().value(QStringLiteral("NET:TYPE")).toString(),
                  change ? QStringLiteral("Press") : QStringLiteral("News"));
         m_opener->close(*items);
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(m_files.storedTypes(), (QStringList{"News", "Sport"}));
     }
 
-    // Another station changed the record: message 38, the other version shown,
+    // Another station changed the record: Message::ChangedElsewhere, the other version shown,
     // the user's own values recallable, and a further OK saves over it.
     void changedByAnotherStation()
     {
@@ -365,11 +365,11 @@ private slots:
         {
             DataContext other(Edition::Full);
             KeyedFile* f = other.file(QStringLiteral("WEBTYPES"));
-            QCOMPARE(f->open(), int(NoError));
+            QCOMPARE(f->open(), NoError);
             f->buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("News"));
-            QCOMPARE(f->get(QStringLiteral("WEB:TypeKEY")), int(NoError));
+            QCOMPARE(f->get(QStringLiteral("WEB:TypeKEY")), NoError);
             f->buffer().setMemo(0, QStringLiteral("theirs"));
-            QCOMPARE(f->put(), int(NoError));
+            QCOMPARE(f->put(), NoError);
         }
         m_view->typed[NoteField] = QStringLiteral("mine");
         form.browseButtonPressed(NextRecordButton);
@@ -499,7 +499,7 @@ private slots:
             items->buffer().clear();
             items->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I1"));
             items->buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Sport"));
-            QCOMPARE(items->add(), int(NoError));
+            QCOMPARE(items->add(), NoError);
             m_opener->close(*items);
         }
         for (int a : answers)
@@ -593,9 +593,9 @@ private slots:
         QCOMPARE(m_files.captions().last(), QStringLiteral("Record Added"));
         QVERIFY(form.isClosed());
         KeyedFile stored(income->decl());
-        QCOMPARE(stored.open(), 0);
+        QCOMPARE(stored.open(), NoError);
         stored.buffer().setValue(QStringLiteral("INC:INCOME_ID"), QStringLiteral("I1"));
-        QCOMPARE(stored.get(QStringLiteral("INC:INCOMEIDKEY")), 0);
+        QCOMPARE(stored.get(QStringLiteral("INC:INCOMEIDKEY")), NoError);
         QCOMPARE(stored.buffer().value(QStringLiteral("INC:AMOUNT")).toString(),
                  QStringLiteral("999999999.99"));
         QCOMPARE(stored.buffer().value(QStringLiteral("INC:TAX")).toString(),
@@ -690,7 +690,7 @@ private slots:
         for (const char* t : {"zeta", "Alpha", "beta"}) {
             terms->buffer().clear();
             terms->buffer().setValue(QStringLiteral("KEY:KEYTERM"), QString::fromLatin1(t));
-            QCOMPARE(terms->add(), int(NoError));
+            QCOMPARE(terms->add(), NoError);
         }
         FormDecl decl;
         decl.procedure = QStringLiteral("TESTNETADDR");
@@ -733,9 +733,9 @@ private slots:
         items->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("I1"));
         items->buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Sport"));
         items->buffer().setValue(QStringLiteral("NET:KEYTERM"), QStringLiteral("beta"));
-        QCOMPARE(items->add(), int(NoError));
+        QCOMPARE(items->add(), NoError);
         items->watch();
-        QCOMPARE(items->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+        QCOMPARE(items->get(QStringLiteral("NET:NetAddrIDKey")), NoError);
 
         m_view = std::make_unique<FakeView>();
         FormEngine form(decl, *m_context, *m_opener, *m_view);
@@ -889,7 +889,7 @@ private slots:
         form.cancelPressed();
     }
 
-    // A drop list that meets damaged keys while it reads them: message 2, the
+    // A drop list that meets damaged keys while it reads them: Message::InvalidKey, the
     // keys are rebuilt, and the list holds every record.
     void dropListReadsPastDamagedKeys()
     {

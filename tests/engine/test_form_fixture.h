@@ -84,7 +84,7 @@ struct FormFiles
     {
         types->buffer().clear();
         types->buffer().setValue(QStringLiteral("WEB:TYPE"), type);
-        QCOMPARE(types->add(), int(NoError));
+        QCOMPARE(types->add(), NoError);
     }
     // As the browse does before it calls the form for a change or delete:
     // the record read, watched, in the buffer.
@@ -93,7 +93,7 @@ struct FormFiles
         types->buffer().clear();
         types->buffer().setValue(QStringLiteral("WEB:TYPE"), type);
         types->watch();
-        QCOMPARE(types->get(QStringLiteral("WEB:TypeKEY")), int(NoError));
+        QCOMPARE(types->get(QStringLiteral("WEB:TypeKEY")), NoError);
     }
     QStringList storedTypes()
     {

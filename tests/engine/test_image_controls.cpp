@@ -121,7 +121,7 @@ class TestImageControls : public QObject
         m_netFiles->buffer().setValue(QStringLiteral("NET1:NETFILE_ID"), id);
         m_netFiles->buffer().setValue(QStringLiteral("NET1:FILE_NAME"), name);
         m_netFiles->buffer().setValue(QStringLiteral("NET1:TITLE"), title);
-        QCOMPARE(m_netFiles->add(), int(NoError));
+        QCOMPARE(m_netFiles->add(), NoError);
     }
     struct Running
     {
@@ -363,7 +363,7 @@ private slots:
         KeyedFile* types = host->context().data().file(QStringLiteral("WEBTYPES"));
         opener.open(*types);
         types->buffer().setValue(QStringLiteral("WEB:TYPE"), QStringLiteral("News"));
-        QCOMPARE(types->get(QStringLiteral("WEB:TypeKEY")), int(NoError));
+        QCOMPARE(types->get(QStringLiteral("WEB:TypeKEY")), NoError);
         bool done = false;
         auto call = [](ProcedureWindow* host, QString procedure, bool* done) -> QCoro::Task<> {
             co_await host->call(procedure, GlobalCodes::ChangeRecord);

@@ -42,7 +42,7 @@ private slots:
             });
             look.start(0);
             KeyedFile f(test::termsFile());
-            QCOMPARE(f.open(), 0);
+            QCOMPARE(f.open(), NoError);
             look.stop();
             QVERIFY(seenWhileConverting);
             QVERIFY(!window.isVisible());
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(QFile::remove(KeyedFile::pathFor(QStringLiteral("TERMS"))));
         QVERIFY(test::makeEarlierTerms(100));
         KeyedFile again(test::termsFile());
-        QCOMPARE(again.open(), 0);
+        QCOMPARE(again.open(), NoError);
         QCOMPARE(again.records(), 100);
         QDir::setCurrent(saved);
     }

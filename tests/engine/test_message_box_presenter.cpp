@@ -15,6 +15,8 @@
 
 using namespace koral;
 
+Q_DECLARE_METATYPE(koral::Message)
+
 class TestMessageBoxPresenter : public QObject
 {
     Q_OBJECT
@@ -24,29 +26,32 @@ private slots:
     // buttons and default button; each button maps back to its value.
     void boxOfStandardMessage_data()
     {
-        QTest::addColumn<int>("number");
+        QTest::addColumn<Message>("message");
         QTest::addColumn<int>("qtButtons");
         QTest::addColumn<int>("qtDefault");
         QTest::addColumn<int>("qtIcon");
-        QTest::newRow("2") << 2 << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Yes)
-                           << int(QMessageBox::Warning);
-        QTest::newRow("16") << 16 << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
-                            << int(QMessageBox::Cancel) << int(QMessageBox::Information);
-        QTest::newRow("32") << 32 << int(QMessageBox::Ok | QMessageBox::Cancel)
-                            << int(QMessageBox::Cancel) << int(QMessageBox::Warning);
-        QTest::newRow("13") << 13 << int(QMessageBox::Ok) << int(QMessageBox::Ok)
-                            << int(QMessageBox::Information);
+        QTest::newRow("InvalidKey")
+            << Message::InvalidKey << int(QMessageBox::Yes | QMessageBox::No)
+            << int(QMessageBox::Yes) << int(QMessageBox::Warning);
+        QTest::newRow("RetryChange")
+            << Message::RetryChange << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+            << int(QMessageBox::Cancel) << int(QMessageBox::Information);
+        QTest::newRow("ConfirmDelete")
+            << Message::ConfirmDelete << int(QMessageBox::Ok | QMessageBox::Cancel)
+            << int(QMessageBox::Cancel) << int(QMessageBox::Warning);
+        QTest::newRow("DeleteRestricted") << Message::DeleteRestricted << int(QMessageBox::Ok)
+                                          << int(QMessageBox::Ok) << int(QMessageBox::Information);
     }
 
     void boxOfStandardMessage()
     {
-        QFETCH(int, number);
+        QFETCH(Message, message);
         QFETCH(int, qtButtons);
         QFETCH(int, qtDefault);
         QFETCH(int, qtIcon);
         ScriptedPresenter unused;
         StandardMessages messages(unused);
-        const MessageRequest request = messages.compose(number, QStringLiteral("NETADDR"));
+        const MessageRequest request = messages.compose(message, QStringLiteral("NETADDR"));
         auto box = MessageBoxPresenter::makeBox(request);
         QCOMPARE(box->windowTitle(), request.caption);
         QCOMPARE(box->text(), request.text);

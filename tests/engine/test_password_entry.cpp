@@ -88,7 +88,7 @@ class TestPasswordEntry : public QObject
         m_sites->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("1"));
         m_sites->buffer().setValue(QStringLiteral("NET:TITLE"), QStringLiteral("Library"));
         m_sites->buffer().setValue(QStringLiteral("NET:PASSWORD"), password);
-        QCOMPARE(m_sites->add(), int(NoError));
+        QCOMPARE(m_sites->add(), NoError);
         readSite();
     }
     void readSite()
@@ -96,7 +96,7 @@ class TestPasswordEntry : public QObject
         m_sites->buffer().clear();
         m_sites->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("1"));
         m_sites->watch();
-        QCOMPARE(m_sites->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+        QCOMPARE(m_sites->get(QStringLiteral("NET:NetAddrIDKey")), NoError);
     }
 
 private slots:
@@ -108,10 +108,10 @@ private slots:
                                         QLatin1String(SecretsKey::KeyFileKey),
                                         m_config.filePath(QStringLiteral("koral/access.key")));
         m_files.setUp({});
-        QCOMPARE(SecretsKey::load(), int(NoError));
+        QCOMPARE(SecretsKey::load(), NoError);
         QVERIFY(FieldCipher::hasKey());
         KeyedFile created(*Dictionary::file(QStringLiteral("NETADDR")));
-        QCOMPARE(created.create(), int(NoError));
+        QCOMPARE(created.create(), NoError);
         m_sites = m_files.context->file(QStringLiteral("NETADDR"));
         m_files.opener->open(*m_sites);
     }
@@ -247,7 +247,7 @@ private slots:
         m_files.opener->close(*m_sites);
         QVERIFY(QFile::remove(m_sites->path()));
         QByteArray key;
-        QCOMPARE(readKeyFile(SecretsKey::configuredKeyFile(), &key), int(NoError));
+        QCOMPARE(readKeyFile(SecretsKey::configuredKeyFile(), &key), NoError);
         QVERIFY(makePlainCatalogue(12000)); // leaves no key
         FieldCipher::setKey(key);
         Upgrade upgrade(*m_files.opener);
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(plainPasswords(m_sites->path()), 0);
         m_sites->buffer().clear();
         m_sites->buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("11"));
-        QCOMPARE(m_sites->get(QStringLiteral("NET:NetAddrIDKey")), int(NoError));
+        QCOMPARE(m_sites->get(QStringLiteral("NET:NetAddrIDKey")), NoError);
         QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
                  QStringLiteral("pw-11"));
     }
@@ -283,13 +283,13 @@ private slots:
                  QFile::Permissions());
         addSite(QStringLiteral("opensesame"));
         FieldCipher::clearKey();
-        QCOMPARE(SecretsKey::load(), int(NoError));
+        QCOMPARE(SecretsKey::load(), NoError);
         readSite();
         QCOMPARE(m_sites->buffer().value(QStringLiteral("NET:PASSWORD")).toString(),
                  QStringLiteral("opensesame"));
 
         QCOMPARE(SecretsKey::loadFile(QDir::current().filePath(QStringLiteral("access.key"))),
-                 int(FileSystemError));
+                 FileSystemError);
         QVERIFY(!FieldCipher::hasKey());
         QVERIFY(!QFileInfo::exists(QStringLiteral("access.key")));
         QVERIFY(SecretsKey::defaultKeyFile().endsWith(QStringLiteral("/koral/access.key")));
@@ -332,7 +332,7 @@ private slots:
         QString path = m_config.filePath(QStringLiteral("refused.key"));
         QByteArray key;
         if (how == u"owner" || how.startsWith(u'0')) {
-            QCOMPARE(createKeyFile(path, &key), int(NoError));
+            QCOMPARE(createKeyFile(path, &key), NoError);
             const QByteArray name = QFile::encodeName(path);
             if (how == u"owner" && ::geteuid() == 0)
                 QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
@@ -342,7 +342,7 @@ private slots:
             // with an owner the file does not have.
             if (how == u"owner" && ::geteuid() != 0) {
                 QString why;
-                QCOMPARE(readKeyFile(path, &key, &why, long(::getuid()) + 1), int(FileSystemError));
+                QCOMPARE(readKeyFile(path, &key, &why, long(::getuid()) + 1), FileSystemError);
                 QVERIFY2(why.contains(reason), qPrintable(why));
                 return;
             }
@@ -361,7 +361,7 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const QByteArray keyBytes = bytes(path);
-        QCOMPARE(SecretsKey::loadFile(path), int(FileSystemError));
+        QCOMPARE(SecretsKey::loadFile(path), FileSystemError);
         QVERIFY(!FieldCipher::hasKey());
         QVERIFY2(SecretsKey::problem().contains(reason), qPrintable(SecretsKey::problem()));
         // Nothing made in the data folder, nothing changed in the key file.

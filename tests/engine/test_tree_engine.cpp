@@ -199,7 +199,7 @@ class TestTreeEngine : public QObject
 
     void add(const char* label, test::Values values)
     {
-        QCOMPARE(addRecord(m_data, label, values), 0);
+        QCOMPARE(addRecord(m_data, label, values), NoError);
     }
 
 private slots:
@@ -216,7 +216,7 @@ private slots:
         for (const char* label : {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFILES"}) {
             KeyedFile f(*Dictionary::file(QString::fromLatin1(label)));
             f.removeFile();
-            QCOMPARE(f.create(), 0);
+            QCOMPARE(f.create(), NoError);
         }
         for (const char* c : {"Art", "Empty", "News", "Tech"})
             add("WEBTYPES", {{"WEB:TYPE", c}});
@@ -303,7 +303,7 @@ private slots:
             if (request != 2 || f.buffer().value("NET:NETADDR_ID").toString().trimmed() != "A2")
                 return FormResult{};
             f.buffer().setValue("NET:TITLE", "Atelier");
-            return FormResult{f.put() == 0 ? 1 : 2, 0};
+            return FormResult{f.put() == NoError ? 1 : 2, 0};
         };
         t.engine.key(TreeKey::DoubleClick);
         QCOMPARE(t.host.calls, QStringList{"UPDATENETADDR 2"});
@@ -330,7 +330,7 @@ private slots:
         t.host.form = [&](const QString&, int) {
             KeyedFile& f = t.file("WEBTYPES");
             f.buffer().setValue("WEB:IMPORTANCE", "X");
-            return FormResult{f.put() == 0 ? 1 : 2, 0};
+            return FormResult{f.put() == NoError ? 1 : 2, 0};
         };
         (void)t.engine.changeRecord();
         QCOMPARE(t.rows(), (QStringList{"All|0", "Art|-1", "Empty|1", "News|-1", "Tech|-1"}));
@@ -419,7 +419,7 @@ private slots:
                 f.buffer().setValue("WEB1:WEBPAGE_ID", name);
                 f.buffer().setValue("WEB1:TITLE", name);
             }
-            return FormResult{f.add() == 0 ? 1 : 2, n % 2 ? 2000 : 0};
+            return FormResult{f.add() == NoError ? 1 : 2, n % 2 ? 2000 : 0};
         };
         // On the root, with save-and-add-another: two categories, the root stays.
         t.highlight("All");
@@ -476,7 +476,7 @@ private slots:
             if (procedure != "UPDATEWEBTYPES" || request != 3 ||
                 f.buffer().value("WEB:TYPE").toString().trimmed() != "News")
                 return FormResult{};
-            return FormResult{f.remove() == 0 ? 1 : 2, 0};
+            return FormResult{f.remove() == NoError ? 1 : 2, 0};
         };
         t.host.popupAnswer = 3;
         t.engine.rightClick();
@@ -489,7 +489,7 @@ private slots:
         t.highlight("Museum");
         t.host.form = [&](const QString&, int request) {
             KeyedFile& f = t.file("NETADDR");
-            return FormResult{(request == 2 ? f.put() : f.remove()) == 0 ? 1 : 2, 0};
+            return FormResult{(request == 2 ? f.put() : f.remove()) == NoError ? 1 : 2, 0};
         };
         (void)t.engine.changeRecord();
         t.highlight("Gallery");
@@ -513,7 +513,8 @@ private slots:
             QStringList texts;
             for (const MessageRequest& m : t.presenter.shown())
                 for (const StandardMessage& s : StandardMessages::table())
-                    if (s.number == 35 && m.caption == QLatin1String(s.caption))
+                    if (s.id == Message::RecordRetrievalError &&
+                        m.caption == QLatin1String(s.caption))
                         texts << m.text;
             return texts;
         };
@@ -560,8 +561,8 @@ private slots:
 
         // A record deleted by another window meanwhile: no form, the row goes.
         KeyedFile& f = t.file("NETADDR");
-        QCOMPARE(test::getByPrimary(f, "NET:NETADDR_ID", "A3"), 0);
-        QCOMPARE(f.remove(), 0);
+        QCOMPARE(test::getByPrimary(f, "NET:NETADDR_ID", "A3"), NoError);
+        QCOMPARE(f.remove(), NoError);
         t.highlight("Zoo");
         t.host.calls.clear();
         t.engine.key(TreeKey::DoubleClick);
@@ -576,14 +577,14 @@ private slots:
         // after all of them, in key order, whichever way the tree is walked.
         const int count = TreeEngine::ChunkRows * 2 + 10;
         KeyedFile f(*Dictionary::file("NETADDR"));
-        QCOMPARE(f.open(), 0);
+        QCOMPARE(f.open(), NoError);
         f.stream();
         for (int i = 0; i < count; ++i) {
             f.buffer().clear();
             f.buffer().setValue("NET:NETADDR_ID", QStringLiteral("B%1").arg(i));
             f.buffer().setValue("NET:TYPE", "Art");
             f.buffer().setValue("NET:TITLE", QStringLiteral("big%1").arg(i));
-            QCOMPARE(f.add(), 0);
+            QCOMPARE(f.add(), NoError);
         }
         f.flush();
         f.close();

@@ -37,20 +37,20 @@ int main(int argc, char** argv)
         ServerStore::useServer(server);
     ReportManager manager;
     QString error;
-    if (manager.refreshTree(&error) != 0) {
+    if (manager.refreshTree(&error) != NoError) {
         QTextStream(stderr) << error << '\n';
         return 3;
     }
     if (args[2] == u"remove") {
         manager.select(listed(manager, args.value(3)));
-        if (manager.removeEntry(&error) != 0 || manager.refreshTree(&error) != 0)
+        if (manager.removeEntry(&error) != NoError || manager.refreshTree(&error) != NoError)
             return 4;
     } else if (args[2] == u"append") {
         QFile f(QDir(QStringLiteral("REPORTS")).filePath(args.value(3)));
         if (!f.open(QIODevice::Append) || f.write(args.value(4).toUtf8()) < 0)
             return 5;
         f.close();
-        if (manager.refreshTree(&error) != 0)
+        if (manager.refreshTree(&error) != NoError)
             return 4;
     } else if (args[2] != u"list") {
         return 2;

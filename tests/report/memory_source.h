@@ -34,7 +34,7 @@ public:
         m_records.push_back(std::move(r));
     }
 
-    int openView(const QString& sort, const QString& filter, QString* error) override
+    ErrorCode openView(const QString& sort, const QString& filter, QString* error) override
     {
         m_opened = sort + QLatin1Char('|') + filter;
         if (!m_refuse.isEmpty()) {
@@ -45,7 +45,7 @@ public:
         ++m_opens;
         return NoError;
     }
-    int nextRecord() override
+    ErrorCode nextRecord() override
     {
         if (m_next >= m_records.size())
             return RecordNotAvailable;

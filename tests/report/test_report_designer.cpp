@@ -24,10 +24,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -151,16 +151,16 @@ private slots:
         FieldCipher::setKey(FieldCipher::newKey());
         DataContext ctx(Edition::Full);
         for (const char* label : {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFILES"})
-            QCOMPARE(ctx.file(QLatin1String(label))->create(), 0);
-        QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Alpha"}}), 0);
+            QCOMPARE(ctx.file(QLatin1String(label))->create(), NoError);
+        QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Alpha"}}), NoError);
         QCOMPARE(addRecord(
                      ctx, "NETADDR",
                      {{"NET:NETADDR_ID", "S1"}, {"NET:TYPE", "Alpha"}, {"NET:TITLE", "Able site"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:WEBPAGE_ID", "P1"}, {"WEB1:NETADDR_ID", "S1"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:WEBPAGE_ID", "P1"}}),
-                 0);
+                 NoError);
     }
 
     void cleanupTestCase() { QDir::setCurrent(m_saved); }
@@ -434,7 +434,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!doc.isModified());
         ReportDefinition read;
-        QCOMPARE(readReportFile(path, &read), 0);
+        QCOMPARE(readReportFile(path, &read), NoError);
         QVERIFY(read == doc.definition());
         QVERIFY(read.page.landscape);
         QCOMPARE(read.bands[size_t(band)].elements.size(), size_t(4));
@@ -621,7 +621,7 @@ private slots:
         QFETCH(bool, written);
         const QString path = reportPath("LEAVE.krp");
         QFile::remove(path);
-        QCOMPARE(writeReportFile(path, smallReport()), 0);
+        QCOMPARE(writeReportFile(path, smallReport()), NoError);
         ReportDesignerWindow* w = open(smallReport(), path);
         if (changed) {
             w->scene()->setCurrentBand(1);
@@ -645,7 +645,7 @@ private slots:
             QVERIFY(!m_outcome.done);
         }
         ReportDefinition read;
-        QCOMPARE(readReportFile(path, &read), 0);
+        QCOMPARE(readReportFile(path, &read), NoError);
         QCOMPARE(read.bands[1].elements.size(), size_t(written ? 2 : 1));
     }
 

@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(formatReportFile(r), text);
         ReportDefinition back;
         QString error;
-        QCOMPARE(parseReportFile(text, &back, &error), int(NoError));
+        QCOMPARE(parseReportFile(text, &back, &error), NoError);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(formatReportFile(back), text);
         QVERIFY(back == r);
@@ -123,14 +123,14 @@ private slots:
         r.bands = {b};
         ReportDefinition back;
         QString error;
-        QCOMPARE(parseReportFile(formatReportFile(r), &back, &error), int(NoError));
+        QCOMPARE(parseReportFile(formatReportFile(r), &back, &error), NoError);
         QCOMPARE(back.bands.at(0).elements.at(0).rect, QRectF(6, 4, 4, 6));
         QCOMPARE(back.bands.at(0).elements.at(0).lineWidth, 0.1 + 0.2);
 
         QByteArray withFont = formatReportFile(startingReport());
         withFont.replace("\"kind\": \"line\",",
                          "\"kind\": \"line\", \"font\": {\"size\": 30}, \"fill\": true,");
-        QCOMPARE(parseReportFile(withFont, &back, &error), int(NoError));
+        QCOMPARE(parseReportFile(withFont, &back, &error), NoError);
         QVERIFY(back == startingReport());
     }
 
@@ -167,95 +167,95 @@ private slots:
     {
         const QByteArray good = formatReportFile(startingReport());
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("code");
+        QTest::addColumn<ErrorCode>("code");
         QTest::addColumn<QString>("says");
-        QTest::newRow("empty") << QByteArray() << int(InvalidFile) << "damaged";
-        QTest::newRow("cut short") << good.left(good.size() / 2) << int(InvalidFile) << "damaged";
-        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << int(InvalidFile)
+        QTest::newRow("empty") << QByteArray() << InvalidFile << "damaged";
+        QTest::newRow("cut short") << good.left(good.size() / 2) << InvalidFile << "damaged";
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << InvalidFile
                                 << "damaged";
-        QTest::newRow("a list") << QByteArray("[1,2]") << int(InvalidFile) << "another kind";
+        QTest::newRow("a list") << QByteArray("[1,2]") << InvalidFile << "another kind";
         QTest::newRow("other JSON")
-            << QByteArray(R"({"name":"x","bands":[]})") << int(InvalidFile) << "another kind";
+            << QByteArray(R"({"name":"x","bands":[]})") << InvalidFile << "another kind";
         QTest::newRow("other marker")
-            << withKey(good, "format", "koral-profile") << int(InvalidFile) << "another kind";
+            << withKey(good, "format", "koral-profile") << InvalidFile << "another kind";
         QTest::newRow("no version")
-            << withKey(good, "version", QJsonValue()) << int(InvalidFile) << "version";
+            << withKey(good, "version", QJsonValue()) << InvalidFile << "version";
         QTest::newRow("version as text")
-            << withKey(good, "version", "1") << int(InvalidFile) << "version";
-        QTest::newRow("newer") << withKey(good, "version", 2) << int(LayoutDiffers) << "newer";
+            << withKey(good, "version", "1") << InvalidFile << "version";
+        QTest::newRow("newer") << withKey(good, "version", 2) << LayoutDiffers << "newer";
         QTest::newRow("name too long")
-            << withKey(good, "name", QString(65, 'x')) << int(InvalidFile) << "longer than 64";
-        QTest::newRow("no type") << withKey(good, "type", " ") << int(InvalidFile) << "no type";
+            << withKey(good, "name", QString(65, 'x')) << InvalidFile << "longer than 64";
+        QTest::newRow("no type") << withKey(good, "type", " ") << InvalidFile << "no type";
         QTest::newRow("sort not text")
-            << withKey(good, "sort", 3) << int(InvalidFile) << "\"sort\" is not a text";
+            << withKey(good, "sort", 3) << InvalidFile << "\"sort\" is not a text";
         QTest::newRow("bands not a list")
-            << withKey(good, "bands", "x") << int(InvalidFile) << "not a list";
+            << withKey(good, "bands", "x") << InvalidFile << "not a list";
         QTest::newRow("margins fill the page")
             << withKey(good, "page",
                        QJsonObject{
                            {"width", 100}, {"height", 100}, {"margins", QJsonArray{50, 0, 50, 0}}})
-            << int(InvalidFile) << "no room";
+            << InvalidFile << "no room";
         QTest::newRow("page of a kilometre") << withKey(good, "page", QJsonObject{{"width", 1e6}})
-                                             << int(InvalidFile) << "\"width\" is outside";
+                                             << InvalidFile << "\"width\" is outside";
         const auto band = [](const QJsonObject& o) { return QJsonArray{o}; };
         QTest::newRow("unknown band kind") << withKey(good, "bands", band({{"kind", "sideBand"}}))
-                                           << int(InvalidFile) << "band 1: \"kind\" is not one of";
+                                           << InvalidFile << "band 1: \"kind\" is not one of";
         QTest::newRow("group band without level")
-            << withKey(good, "bands", band({{"kind", "groupHeader"}})) << int(InvalidFile)
+            << withKey(good, "bands", band({{"kind", "groupHeader"}})) << InvalidFile
             << "\"level\" is missing";
         QTest::newRow("detail band with level")
-            << withKey(good, "bands", band({{"kind", "detail"}, {"level", "site"}}))
-            << int(InvalidFile) << "only group bands";
+            << withKey(good, "bands", band({{"kind", "detail"}, {"level", "site"}})) << InvalidFile
+            << "only group bands";
         QTest::newRow("negative height")
-            << withKey(good, "bands", band({{"kind", "detail"}, {"height", -1}}))
-            << int(InvalidFile) << "\"height\" is outside";
+            << withKey(good, "bands", band({{"kind", "detail"}, {"height", -1}})) << InvalidFile
+            << "\"height\" is outside";
         const auto element = [&](const QJsonObject& e) {
             return band({{"kind", "detail"}, {"elements", QJsonArray{e}}});
         };
         QTest::newRow("rect of three")
             << withKey(good, "bands", element({{"kind", "text"}, {"rect", QJsonArray{1, 2, 3}}}))
-            << int(InvalidFile) << "band 1, element 1: \"rect\" is not four numbers";
+            << InvalidFile << "band 1, element 1: \"rect\" is not four numbers";
         QTest::newRow("box of negative width")
             << withKey(good, "bands", element({{"kind", "box"}, {"rect", QJsonArray{0, 0, -5, 3}}}))
-            << int(InvalidFile) << "the width is outside";
+            << InvalidFile << "the width is outside";
         QTest::newRow("field without name")
             << withKey(good, "bands",
                        element({{"kind", "field"}, {"rect", QJsonArray{0, 0, 5, 3}}}))
-            << int(InvalidFile) << "no name";
+            << InvalidFile << "no name";
         QTest::newRow("font of zero points")
             << withKey(good, "bands",
                        element({{"kind", "text"},
                                 {"rect", QJsonArray{0, 0, 5, 3}},
                                 {"font", QJsonObject{{"size", 0}}}}))
-            << int(InvalidFile) << "\"size\" is outside";
+            << InvalidFile << "\"size\" is outside";
         // Bounds on what one band makes every record lay out and every page paint.
         QJsonArray many;
         for (int i = 0; i < 1001; ++i)
             many.append(QJsonObject{{"kind", "line"}, {"rect", QJsonArray{0, 0, 1, 1}}});
         QTest::newRow("elements beyond the bound")
-            << withKey(good, "bands", band({{"kind", "detail"}, {"elements", many}}))
-            << int(InvalidFile) << "band 1: it has 1001 elements; a band holds at most 1000";
+            << withKey(good, "bands", band({{"kind", "detail"}, {"elements", many}})) << InvalidFile
+            << "band 1: it has 1001 elements; a band holds at most 1000";
         QJsonArray texts;
         for (int i = 0; i < 9; ++i)
             texts.append(QJsonObject{
                 {"kind", "text"}, {"rect", QJsonArray{0, 0, 5, 3}}, {"text", QString(4000, 'w')}});
         QTest::newRow("text beyond the bound")
             << withKey(good, "bands", band({{"kind", "detail"}, {"elements", texts}}))
-            << int(InvalidFile) << "band 1: its texts hold more than";
-        QTest::newRow("nested too deep") << QByteArray(4000, '[') << int(InvalidFile) << "damaged";
+            << InvalidFile << "band 1: its texts hold more than";
+        QTest::newRow("nested too deep") << QByteArray(4000, '[') << InvalidFile << "damaged";
         QTest::newRow("repeat on a detail band")
             << withKey(good, "bands", band({{"kind", "detail"}, {"repeatOnEachPage", true}}))
-            << int(InvalidFile) << "only group headers repeat";
+            << InvalidFile << "only group headers repeat";
         QTest::newRow("not a colour") << withKey(good, "bands",
                                                  element({{"kind", "line"},
                                                           {"rect", QJsonArray{0, 0, 5, 3}},
                                                           {"colour", "#12345g"}}))
-                                      << int(InvalidFile) << "not a colour";
+                                      << InvalidFile << "not a colour";
     }
     void refused()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, code);
+        QFETCH(ErrorCode, code);
         QFETCH(QString, says);
         ReportDefinition r;
         r.name = QStringLiteral("untouched");
@@ -273,12 +273,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("WEBSITES.krp"));
         ReportDefinition r;
         QString error;
-        QCOMPARE(readReportFile(path, &r, &error), int(FileNotFound));
+        QCOMPARE(readReportFile(path, &r, &error), FileNotFound);
         QVERIFY2(error.contains(QStringLiteral("does not exist")), qPrintable(error));
 
-        QCOMPARE(writeReportFile(path, everything(), &error), int(NoError));
-        QCOMPARE(writeReportFile(path, startingReport(), &error), int(NoError));
-        QCOMPARE(readReportFile(path, &r, &error), int(NoError));
+        QCOMPARE(writeReportFile(path, everything(), &error), NoError);
+        QCOMPARE(writeReportFile(path, startingReport(), &error), NoError);
+        QCOMPARE(readReportFile(path, &r, &error), NoError);
         QVERIFY(r == startingReport());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"WEBSITES.krp"});
 
@@ -287,7 +287,7 @@ private slots:
         bad.write(
             "{\"format\": \"koral-report\", \"version\": 1, \"type\": \"x\", \"bands\": [{]}");
         bad.close();
-        QCOMPARE(readReportFile(bad.fileName(), &r, &error), int(InvalidFile));
+        QCOMPARE(readReportFile(bad.fileName(), &r, &error), InvalidFile);
         QVERIFY2(error.contains(QStringLiteral("BAD.krp")) &&
                      error.contains(QStringLiteral("damaged")),
                  qPrintable(error));
@@ -295,11 +295,11 @@ private slots:
         // A folder in the way: nothing is written and the folder stays.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("IN_WAY.krp")));
         QCOMPARE(writeReportFile(dir.filePath(QStringLiteral("IN_WAY.krp")), r, &error),
-                 int(FileSystemError));
+                 FileSystemError);
         QVERIFY2(error.contains(QStringLiteral("could not be written")), qPrintable(error));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("IN_WAY.krp"))).isDir());
         QCOMPARE(writeReportFile(dir.filePath(QStringLiteral("NO/SUCH/R.krp")), r, &error),
-                 int(FileSystemError));
+                 FileSystemError);
     }
 
     // The starting report goes only into a reports folder without reports.
@@ -308,13 +308,13 @@ private slots:
         QTemporaryDir dir;
         const QString reports = dir.filePath(QStringLiteral("REPORTS"));
         QString error;
-        QCOMPARE(installStartingReport(reports, &error), int(NoError));
+        QCOMPARE(installStartingReport(reports, &error), NoError);
         const QStringList first = QDir(reports).entryList(QDir::Files);
         QCOMPARE(first.size(), 1);
         QVERIFY(first.first().endsWith(QStringLiteral(".krp")));
         QVERIFY(first.first().size() <= 12);
         ReportDefinition r;
-        QCOMPARE(readReportFile(QDir(reports).filePath(first.first()), &r, &error), int(NoError));
+        QCOMPARE(readReportFile(QDir(reports).filePath(first.first()), &r, &error), NoError);
         QVERIFY(r == startingReport());
 
         // A user's own report, even in a folder of the reports folder, keeps it out.
@@ -323,14 +323,14 @@ private slots:
         QFile own(other + QStringLiteral("/SALES/MINE.KRP"));
         QVERIFY(own.open(QIODevice::WriteOnly));
         own.close();
-        QCOMPARE(installStartingReport(other, &error), int(NoError));
+        QCOMPARE(installStartingReport(other, &error), NoError);
         QCOMPARE(QDir(other).entryList(QDir::Files), QStringList());
 
         // Installing again changes nothing.
         QFile::remove(QDir(reports).filePath(first.first()));
         QCOMPARE(writeReportFile(QDir(reports).filePath(QStringLiteral("KEEP.krp")), everything()),
-                 int(NoError));
-        QCOMPARE(installStartingReport(reports, &error), int(NoError));
+                 NoError);
+        QCOMPARE(installStartingReport(reports, &error), NoError);
         QCOMPARE(QDir(reports).entryList(QDir::Files), QStringList{"KEEP.krp"});
     }
 };

@@ -95,7 +95,7 @@ ReportDefinition smallPage()
 }
 
 std::shared_ptr<const ReportPages> layOut(const ReportDefinition& r, MemorySource& source,
-                                          int* error = nullptr, QString* text = nullptr,
+                                          ErrorCode* error = nullptr, QString* text = nullptr,
                                           ReportLayoutOptions options = {})
 {
     const ReportLayoutResult result = layoutReport(r, source, options);
@@ -103,8 +103,8 @@ std::shared_ptr<const ReportPages> layOut(const ReportDefinition& r, MemorySourc
         *error = result.error;
     if (text)
         *text = result.errorText;
-    if (!error && result.error != 0)
-        qWarning() << "layout failed:" << result.error << result.errorText;
+    if (!error && result.error != NoError)
+        qWarning() << "layout failed:" << codeNumber(result.error) << result.errorText;
     return result.pages;
 }
 
@@ -464,19 +464,19 @@ private slots:
     void refused_data()
     {
         QTest::addColumn<int>("which");
-        QTest::addColumn<int>("code");
+        QTest::addColumn<ErrorCode>("code");
         QTest::addColumn<QString>("says");
-        QTest::newRow("unknown field") << 0 << 36 << "NET:NO_SUCH";
-        QTest::newRow("no room between header and footer") << 1 << 36 << "no room";
-        QTest::newRow("view refuses its filter") << 2 << 36 << "filter: unknown name";
-        QTest::newRow("stopped") << 3 << 33 << "stopped";
-        QTest::newRow("band height not a number") << 4 << 36 << "Band 1";
-        QTest::newRow("element of no size") << 5 << 36 << "Band 1";
+        QTest::newRow("unknown field") << 0 << InvalidFile << "NET:NO_SUCH";
+        QTest::newRow("no room between header and footer") << 1 << InvalidFile << "no room";
+        QTest::newRow("view refuses its filter") << 2 << InvalidFile << "filter: unknown name";
+        QTest::newRow("stopped") << 3 << RecordNotAvailable << "stopped";
+        QTest::newRow("band height not a number") << 4 << InvalidFile << "Band 1";
+        QTest::newRow("element of no size") << 5 << InvalidFile << "Band 1";
     }
     void refused()
     {
         QFETCH(int, which);
-        QFETCH(int, code);
+        QFETCH(ErrorCode, code);
         QFETCH(QString, says);
         MemorySource s = files(10);
         ReportDefinition r = smallPage();
@@ -498,7 +498,7 @@ private slots:
             r.bands[0].height = std::nan("");
         if (which == 5)
             r.bands[0].elements[0].rect.setWidth(std::numeric_limits<double>::infinity());
-        int rc = 0;
+        ErrorCode rc = NoError;
         QString why;
         QVERIFY(!layOut(r, s, &rc, &why, options));
         QCOMPARE(rc, code);

@@ -37,7 +37,7 @@ void writeReport(const QString& path, const QString& name,
     report.name = name;
     report.type = type;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QCOMPARE(writeReportFile(path, report), 0);
+    QCOMPARE(writeReportFile(path, report), NoError);
 }
 
 void setModified(const QString& path, const QDateTime& when)
@@ -217,7 +217,7 @@ private slots:
         damaged.write("{ not json");
         damaged.close();
         ReportManager manager;
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         QCOMPARE(rowsOf(manager), (QStringList{
                                       "0 root Reports",
                                       "1 folder OLD",
@@ -249,7 +249,7 @@ private slots:
         if (makeIt)
             QDir().mkpath(QStringLiteral("REPORTS/SUB"));
         ReportManager manager;
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         const int row = rowNamed(manager, startingReport().name);
         QVERIFY2(row > 0, qPrintable(rowsOf(manager).join('\n')));
         QCOMPARE(manager.row(row).type, QString::fromLatin1(InternetReportType));
@@ -401,10 +401,10 @@ private slots:
         manager.refreshTree();
         const int rows = manager.rowCount();
         manager.select(rowNamed(manager, "OLD"));
-        QCOMPARE(manager.removeEntry(), 33); // folders are not removed
+        QCOMPARE(manager.removeEntry(), RecordNotAvailable); // folders are not removed
         manager.select(rowNamed(manager, "All files"));
         const QByteArray removed = fileBytes("REPORTS/ALL.KRP");
-        QCOMPARE(manager.removeEntry(), 0);
+        QCOMPARE(manager.removeEntry(), NoError);
         QVERIFY(!QFile::exists("REPORTS/ALL.KRP"));
         // In the trash, as it was.
         QCOMPARE(fileBytes("data-home/Trash/files/ALL.KRP"), removed);

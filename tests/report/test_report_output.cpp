@@ -114,8 +114,8 @@ class TestReportOutput : public QObject
     std::shared_ptr<const ReportPages> produce(const ReportDefinition& r)
     {
         const ReportLayoutResult result = layoutReport(r, *m_files.view);
-        if (result.error != 0)
-            qWarning() << "layout failed:" << result.error << result.errorText;
+        if (result.error != NoError)
+            qWarning() << "layout failed:" << codeNumber(result.error) << result.errorText;
         return result.pages;
     }
 
@@ -130,23 +130,23 @@ private slots:
         clock::setFixedNow(QDateTime(QDate(2026, 12, 24), QTime(10, 30)));
         DataContext ctx(Edition::Full);
         for (const char* label : {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFILES"})
-            QCOMPARE(ctx.file(QLatin1String(label))->create(), 0);
+            QCOMPARE(ctx.file(QLatin1String(label))->create(), NoError);
         const QStringList categories{"Archives", "Museums", "Travel"};
         for (const QString& c : categories)
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", c}}), 0);
-        QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Unused category"}}), 0);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", c}}), NoError);
+        QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", "Unused category"}}), NoError);
         // Items of a category that is gone and of none.
         QCOMPARE(addRecord(ctx, "NETADDR",
                            {{"NET:NETADDR_ID", "X1"},
                             {"NET:TYPE", "Vanished"},
                             {"NET:TITLE", "Stray site"},
                             {"NET:URL", "https://stray.example.org/"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "NETADDR",
                            {{"NET:NETADDR_ID", "X2"},
                             {"NET:TITLE", "Uncategorised site"},
                             {"NET:URL", "https://plain.example.org/"}}),
-                 0);
+                 NoError);
         int file = 0;
         for (int c = 0; c < categories.size(); ++c) {
             for (int s = 1; s <= 3; ++s) {
@@ -160,7 +160,7 @@ private slots:
                                                     .arg(name.toLower().replace(' ', '-'))},
                                     {"NET:USER_ID", "visitor"},
                                     {"NET:PASSWORD", QStringLiteral("Secret%1").arg(site)}}),
-                         0);
+                         NoError);
                 if (s == 3)
                     continue; // a site without pages
                 for (int p = 1; p <= 2; ++p) {
@@ -174,7 +174,7 @@ private slots:
                                                     .arg(name.toLower().replace(' ', '-'))
                                                     .arg(p)},
                                    {"WEB1:PASSWORD", QStringLiteral("PagePass%1").arg(page)}}),
-                        0);
+                        NoError);
                     for (int f = 1; f <= 3; ++f) {
                         ++file;
                         QCOMPARE(
@@ -185,7 +185,7 @@ private slots:
                                        {"NET1:NETADDR_ID", site},
                                        {"NET1:TITLE", QStringLiteral("Download %1").arg(file)},
                                        {"NET1:FILE_NAME", QStringLiteral("FILE%1.PDF").arg(file)}}),
-                            0);
+                            NoError);
                     }
                 }
             }
@@ -236,7 +236,7 @@ private slots:
         QVERIFY(pages);
         const QString pdf = m_dir.filePath(QStringLiteral("websites.pdf"));
         QString error;
-        QCOMPARE(writePdf(*pages, pdf, QStringLiteral("Web sites by category"), &error), 0);
+        QCOMPARE(writePdf(*pages, pdf, QStringLiteral("Web sites by category"), &error), NoError);
         const QString text = pdfText(pdf);
         const QString golden = goldenDir() + QStringLiteral("/websites.txt");
         if (updating()) {
@@ -290,7 +290,7 @@ private slots:
         QVERIFY2(result.pages, qPrintable(result.errorText));
         QCOMPARE(result.pages->pageCount(), count);
         const QString pdf = m_dir.filePath(QStringLiteral("numbers.pdf"));
-        QCOMPARE(writePdf(*result.pages, pdf, r.name), 0);
+        QCOMPARE(writePdf(*result.pages, pdf, r.name), NoError);
         const QStringList pages = pdfText(pdf).split(u'\f');
         QVERIFY(pages.size() >= count);
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -322,7 +322,7 @@ private slots:
         const ReportLayoutResult result = layoutReport(r, source);
         QVERIFY(result.pages);
         const QString pdf = m_dir.filePath(QStringLiteral("letters.pdf"));
-        QCOMPARE(writePdf(*result.pages, pdf, r.name), 0);
+        QCOMPARE(writePdf(*result.pages, pdf, r.name), NoError);
         const QString text = pdfText(pdf);
         QCOMPARE(int(text.count(QStringLiteral("file office saffron flow"))), 2);
         QCOMPARE(int(text.count(QStringLiteral("affluent offices fjord"))), 2);
@@ -348,7 +348,7 @@ private slots:
         const auto pages = produce(r);
         QVERIFY(pages);
         const QString pdf = m_dir.filePath(QStringLiteral("passwords.pdf"));
-        QCOMPARE(writePdf(*pages, pdf, r.name), 0);
+        QCOMPARE(writePdf(*pages, pdf, r.name), NoError);
         const QString text = pdfText(pdf);
         QVERIFY2(text.count(QStringLiteral("********")) >= 9 + 12, qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Secret")));
@@ -363,16 +363,17 @@ private slots:
         QTest::addColumn<int>("previewAnswer");
         QTest::addColumn<bool>("dialogAnswered");
         QTest::addColumn<QString>("filter");
-        QTest::addColumn<int>("result");
+        QTest::addColumn<ErrorCode>("result");
         QTest::addColumn<int>("pdfPages"); // 0: no PDF written
-        QTest::newRow("preview, print, pages 2 to 2") << true << 1 << true << "" << 0 << 1;
-        QTest::newRow("preview, print, dialog cancelled") << true << 1 << false << "" << 0 << 0;
-        QTest::newRow("preview, exit") << true << 2 << true << "" << 0 << 0;
-        QTest::newRow("no preview: printed at once") << false << 0 << false << "" << 0 << 2;
+        QTest::newRow("preview, print, pages 2 to 2") << true << 1 << true << "" << NoError << 1;
+        QTest::newRow("preview, print, dialog cancelled")
+            << true << 1 << false << "" << NoError << 0;
+        QTest::newRow("preview, exit") << true << 2 << true << "" << NoError << 0;
+        QTest::newRow("no preview: printed at once") << false << 0 << false << "" << NoError << 2;
         QTest::newRow("filter that does not parse")
-            << true << 1 << true << "NET:TITLE = (" << int(ReportExpressionError) << 0;
+            << true << 1 << true << "NET:TITLE = (" << ReportExpressionError << 0;
         QTest::newRow("filter of an unknown name")
-            << true << 1 << true << "NET:NOSUCH = 1" << int(ReportExpressionError) << 0;
+            << true << 1 << true << "NET:NOSUCH = 1" << ReportExpressionError << 0;
     }
     void processData()
     {
@@ -380,7 +381,7 @@ private slots:
         QFETCH(int, previewAnswer);
         QFETCH(bool, dialogAnswered);
         QFETCH(QString, filter);
-        QFETCH(int, result);
+        QFETCH(ErrorCode, result);
         QFETCH(int, pdfPages);
         const QString pdf = m_dir.filePath(QStringLiteral("printed.pdf"));
         QFile::remove(pdf);
@@ -418,7 +419,7 @@ private slots:
             QCOMPARE(host.messages.size(), 1);
             QCOMPARE(host.messages.at(0).first, QStringLiteral("View Open Error"));
             QString viewError;
-            QVERIFY(m_files.view->openView({}, filter, &viewError) != 0);
+            QVERIFY(m_files.view->openView({}, filter, &viewError) != NoError);
             QCOMPARE(host.messages.at(0).second, viewError);
             QVERIFY(viewError.startsWith(QStringLiteral("Filter: ")));
             QVERIFY(!viewError.contains(QStringLiteral("No error")));
@@ -431,14 +432,14 @@ private slots:
     {
         RuntimeReport report;
         report.reportPath = m_dir.filePath(QStringLiteral("MISSING.krp"));
-        QCOMPARE(report.openReportFile(), int(FileNotFound));
+        QCOMPARE(report.openReportFile(), FileNotFound);
         QVERIFY(report.errorText().contains(QStringLiteral("MISSING.krp")));
         report.definition() = startingReport();
         report.setName(QStringLiteral("Renamed"));
-        QCOMPARE(report.saveReportFile(), 0);
+        QCOMPARE(report.saveReportFile(), NoError);
         RuntimeReport again;
         again.reportPath = report.reportPath;
-        QCOMPARE(again.openReportFile(), 0);
+        QCOMPARE(again.openReportFile(), NoError);
         QCOMPARE(again.definition().name, QStringLiteral("Renamed"));
         QCOMPARE(again.type(), QString::fromLatin1(InternetReportType));
         QVERIFY(again.errorText().isEmpty());

@@ -38,11 +38,11 @@ QString record(const ExpressionScope& scope)
 QStringList readAll(ReportView& view)
 {
     QStringList out;
-    int rc;
-    while ((rc = view.nextRecord()) == 0)
+    ErrorCode rc;
+    while ((rc = view.nextRecord()) == NoError)
         out << record(view.scope());
     if (rc != RecordNotAvailable)
-        out << QStringLiteral("error %1: %2").arg(rc).arg(view.errorText());
+        out << QStringLiteral("error %1: %2").arg(codeNumber(rc)).arg(view.errorText());
     return out;
 }
 
@@ -74,10 +74,10 @@ private slots:
         FieldCipher::setKey(m_key);
         DataContext ctx(Edition::Full);
         for (const char* label : {"WEBTYPES", "NETADDR", "WEBPAGES", "NETFILES"})
-            QCOMPARE(ctx.file(QLatin1String(label))->create(), 0);
+            QCOMPARE(ctx.file(QLatin1String(label))->create(), NoError);
         // Categories come in key order whatever their order of adding.
         for (const char* type : {"Gamma", "Alpha", "Beta"})
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", type}}), 0);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", type}}), NoError);
         QCOMPARE(addRecord(ctx, "NETADDR",
                            {{"NET:NETADDR_ID", "S1"},
                             {"NET:TYPE", "Alpha"},
@@ -85,50 +85,51 @@ private slots:
                             {"NET:USER_ID", "someone"},
                             {"NET:PASSWORD", "secret1"},
                             {"NET:USERDEF07", "10.25"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "NETADDR",
                            {{"NET:NETADDR_ID", "S2"},
                             {"NET:TYPE", "alpha"}, // keys compare without letter case
                             {"NET:TITLE", "Able site"},
                             {"NET:USERDEF07", "9.5"}}),
-                 0);
+                 NoError);
         QCOMPARE(
             addRecord(
                 ctx, "NETADDR",
                 {{"NET:NETADDR_ID", "S3"}, {"NET:TYPE", "Gamma"}, {"NET:TITLE", "Gamma site"}}),
-            0);
+            NoError);
         // A site of a category that does not exist, and one of none: both
         // follow every category, under "(No category)".
-        QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "S4"}, {"NET:TYPE", "Nowhere"}}), 0);
-        QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "S5"}}), 0);
+        QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "S4"}, {"NET:TYPE", "Nowhere"}}),
+                 NoError);
+        QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", "S5"}}), NoError);
         QCOMPARE(addRecord(ctx, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "S1"},
                             {"WEB1:TITLE", "Page one"},
                             {"WEB1:NOTE", "A long note"}}),
-                 0);
+                 NoError);
         QCOMPARE(
             addRecord(
                 ctx, "WEBPAGES",
                 {{"WEB1:WEBPAGE_ID", "P2"}, {"WEB1:NETADDR_ID", "S1"}, {"WEB1:TITLE", "Page two"}}),
-            0);
+            NoError);
         QCOMPARE(addRecord(ctx, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P3"},
                             {"WEB1:NETADDR_ID", "S2"},
                             {"WEB1:TITLE", "Page three"},
                             {"WEB1:PASSWORD", "pw"}}),
-                 0);
+                 NoError);
         // A page without an identifier: the files of no page are not its files.
         QCOMPARE(addRecord(ctx, "WEBPAGES", {{"WEB1:NETADDR_ID", "S2"}, {"WEB1:TITLE", "No id"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F2"}, {"NET1:WEBPAGE_ID", "p1"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F1"}, {"NET1:WEBPAGE_ID", "P1"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F3"}, {"NET1:WEBPAGE_ID", "P3"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(ctx, "NETFILES", {{"NET1:NETFILE_ID", "F4"}, {"NET1:NETADDR_ID", "S2"}}),
-                 0);
+                 NoError);
     }
 
     void init() { m_files.setUp(); }
@@ -149,16 +150,16 @@ private slots:
         QCOMPARE(m_files.opener->usage(QStringLiteral("WEBTYPES")), 1);
         QCOMPARE(m_files.view->recordsToProcess(), 4);
         QString error;
-        QCOMPARE(m_files.view->openView({}, {}, &error), 0);
+        QCOMPARE(m_files.view->openView({}, {}, &error), NoError);
         QStringList expected = m_joined;
         expected.swapItemsAt(0, 1);
         QCOMPARE(readAll(*m_files.view), expected);
         // Past the end it stays at the end; opened again it starts again.
-        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
-        QCOMPARE(m_files.view->openView({}, {}, &error), 0);
+        QCOMPARE(m_files.view->nextRecord(), RecordNotAvailable);
+        QCOMPARE(m_files.view->openView({}, {}, &error), NoError);
         QCOMPARE(readAll(*m_files.view).size(), expected.size());
         m_files.view->closeView();
-        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
+        QCOMPARE(m_files.view->nextRecord(), RecordNotAvailable);
     }
 
     void sortAndFilter_data()
@@ -206,7 +207,7 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
         QString error;
-        QCOMPARE(m_files.view->openView(sort, filter, &error), 0);
+        QCOMPARE(m_files.view->openView(sort, filter, &error), NoError);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(readAll(*m_files.view), expected);
     }
@@ -247,13 +248,14 @@ private slots:
         QString error;
         QCOMPARE(m_files.view->openView(sort, filter, &error), ReportExpressionError);
         QVERIFY2(error.contains(reason), qPrintable(error));
-        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
+        QCOMPARE(m_files.view->nextRecord(), RecordNotAvailable);
     }
 
     void valuesThatCannotBeEvaluatedStopTheRead()
     {
         QString error;
-        QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:USERDEF07 / 0 > 1"), &error), 0);
+        QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:USERDEF07 / 0 > 1"), &error),
+                 NoError);
         QCOMPARE(m_files.view->nextRecord(), ReportExpressionError);
         QVERIFY2(m_files.view->errorText().contains(QLatin1String("zero")),
                  qPrintable(m_files.view->errorText()));
@@ -275,14 +277,14 @@ private slots:
     {
         QFETCH(QString, sort);
         QString error;
-        QCOMPARE(m_files.view->openView(sort, {}, &error), 0);
+        QCOMPARE(m_files.view->openView(sort, {}, &error), NoError);
         const QStringList plain = readAll(*m_files.view);
-        QCOMPARE(m_files.view->openView(sort, {}, &error), 0);
+        QCOMPARE(m_files.view->openView(sort, {}, &error), NoError);
         const ExpressionScope& s = m_files.view->scope();
         // After each record: save, check both copies, and leave the older one
         // in the buffers when reading on.
         QStringList read;
-        while (m_files.view->nextRecord() == 0) {
+        while (m_files.view->nextRecord() == NoError) {
             read << record(s);
             m_files.view->saveBuffers();
             if (read.size() < 2)
@@ -301,11 +303,12 @@ private slots:
     {
         QString error;
         // A filter sees what the report sees.
-        QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:PASSWORD = 'secret1'"), &error), 0);
-        QCOMPARE(m_files.view->nextRecord(), int(RecordNotAvailable));
-        QCOMPARE(m_files.view->openView({}, {}, &error), 0);
+        QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:PASSWORD = 'secret1'"), &error),
+                 NoError);
+        QCOMPARE(m_files.view->nextRecord(), RecordNotAvailable);
+        QCOMPARE(m_files.view->openView({}, {}, &error), NoError);
         QStringList seen;
-        while (m_files.view->nextRecord() == 0)
+        while (m_files.view->nextRecord() == NoError)
             seen << QStringLiteral("%1:%2:%3:%4")
                         .arg(valueOf(m_files.view->scope(), "NET:NETADDR_ID"),
                              valueOf(m_files.view->scope(), "NET:USER_ID"),
@@ -322,8 +325,8 @@ private slots:
             else
                 FieldCipher::clearKey();
             QCOMPARE(m_files.view->openView({}, QStringLiteral("NET:NETADDR_ID = 'S1'"), &error),
-                     0);
-            QCOMPARE(m_files.view->nextRecord(), 0);
+                     NoError);
+            QCOMPARE(m_files.view->nextRecord(), NoError);
             QCOMPARE(valueOf(m_files.view->scope(), "NET:PASSWORD"), QStringLiteral("********"));
             QCOMPARE(valueOf(m_files.view->scope(), "NET:USER_ID"), QStringLiteral("someone"));
         }

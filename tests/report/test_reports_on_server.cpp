@@ -59,7 +59,7 @@ private slots:
         QString why;
         QVERIFY2(TestCluster::shared().start(&why), qPrintable(why));
         useServerDatabase(QStringLiteral("reports%1").arg(::getpid()));
-        QCOMPARE(ServerStore::createDatabase(&why), 0);
+        QCOMPARE(ServerStore::createDatabase(&why), NoError);
         m_here = m_root.filePath(QStringLiteral("here"));
         m_there = m_root.filePath(QStringLiteral("there"));
         QVERIFY(QDir().mkpath(m_here) && QDir().mkpath(m_there));
@@ -75,25 +75,25 @@ private slots:
     {
         // The first station starts the reports; the second sees them.
         ReportManager manager;
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         const QString starter = reports(manager);
         QVERIFY(!starter.isEmpty());
         QVERIFY(QDir().mkpath("REPORTS/OLD"));
         QVERIFY(QFile::copy("REPORTS/" + starter, "REPORTS/OLD/SITES.KRP"));
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         QCOMPARE(reports(manager), "OLD/SITES.KRP\n" + starter);
         QCOMPARE(otherStation({"list"}), "OLD/SITES.KRP\n" + starter);
         QCOMPARE(bytesOf(m_there + "/REPORTS/OLD/SITES.KRP"), bytesOf("REPORTS/OLD/SITES.KRP"));
 
         // A deletion there goes here.
         QCOMPARE(otherStation({"remove", "OLD/SITES.KRP"}), starter);
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         QCOMPARE(reports(manager), starter);
         QVERIFY(!QFile::exists("REPORTS/OLD/SITES.KRP"));
 
         // A change there comes here.
         QCOMPARE(otherStation({"append", starter, " "}), starter);
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         QCOMPARE(bytesOf("REPORTS/" + starter), bytesOf(m_there + "/REPORTS/" + starter));
 
         // Changed on both sides: the other station's takes the place, this
@@ -105,7 +105,7 @@ private slots:
         }
         const QByteArray mine = bytesOf("REPORTS/" + starter);
         QCOMPARE(otherStation({"append", starter, " theirs"}), starter);
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         const QString aside = QFileInfo(starter).completeBaseName() + " (this station)." +
                               QFileInfo(starter).suffix();
         QCOMPARE(bytesOf("REPORTS/" + aside), mine);
@@ -137,7 +137,7 @@ private slots:
         }
         PQfinish(c);
         ReportManager manager;
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         QVERIFY(!QFile::exists(m_here + "/planted.KRP"));
         QVERIFY(!QFile::exists(m_root.filePath("planted.KRP")));
         QVERIFY(!QFile::exists("/tmp/planted.KRP"));
@@ -147,14 +147,14 @@ private slots:
     void exportAndImport()
     {
         QTemporaryDir out;
-        QCOMPARE(exportReports(out.path()), 0);
+        QCOMPARE(exportReports(out.path()), NoError);
         ReportManager manager;
-        QCOMPARE(manager.refreshTree(), 0);
+        QCOMPARE(manager.refreshTree(), NoError);
         const QStringList names = reports(manager).split(u'\n');
         for (const QString& name : names)
             QCOMPARE(bytesOf(out.filePath(name)), bytesOf("REPORTS/" + name));
         QVERIFY(QFile::copy(out.filePath(names.first()), out.filePath("NEW.KRP")));
-        QCOMPARE(importReports(out.path()), 0);
+        QCOMPARE(importReports(out.path()), NoError);
         QVERIFY(otherStation({"list"}).split(u'\n').contains("NEW.KRP"));
     }
 };

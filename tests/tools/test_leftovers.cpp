@@ -72,12 +72,12 @@ private slots:
         if (server)
             QVERIFY(useFreshServerDatabase());
         DataContext ctx(Edition::Full);
-        QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("News")}}), 0);
+        QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("News")}}), NoError);
         for (int i = 0; i < 400; ++i)
             QCOMPARE(addRecord(ctx, "NETFILES",
                                {{"NET1:NETFILE_ID", QStringLiteral("F%1").arg(i)},
                                 {"NET1:DESCRIPTION", QString(300, QChar(u'a' + i % 26))}}),
-                     0);
+                     NoError);
         const QString backup = QDir::current().absoluteFilePath(QStringLiteral("backup"));
         QDir().mkpath(backup);
         const QStringList labels{QStringLiteral("WEBTYPES"), QStringLiteral("NETFILES")};
@@ -117,13 +117,13 @@ private slots:
         const QString folder = QDir::currentPath();
         {
             DataContext ctx(Edition::Full);
-            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("News")}}), 0);
+            QCOMPARE(addRecord(ctx, "WEBTYPES", {{"WEB:TYPE", QStringLiteral("News")}}), NoError);
         }
         QVERIFY(useFreshServerDatabase());
         for (const char* label : {"WEBTYPES", "NOTES"}) {
             KeyedFile staging(*Dictionary::file(QLatin1String(label)),
                               QLatin1String(label) + QStringLiteral(".copying"));
-            QCOMPARE(staging.create(), 0);
+            QCOMPARE(staging.create(), NoError);
         }
         QCOMPARE(stagingSchemas(), 2);
         QString why;
@@ -142,7 +142,8 @@ private slots:
     {
         {
             DataContext ctx(Edition::Full);
-            QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", QStringLiteral("A1")}}), 0);
+            QCOMPARE(addRecord(ctx, "NETADDR", {{"NET:NETADDR_ID", QStringLiteral("A1")}}),
+                     NoError);
         }
         const QStringList old{"NETADDR.sqlite.creating.4242-0",
                               "NETADDR.sqlite.creating.4242-0-journal", "File.upg.creating.77-3"};

@@ -151,7 +151,7 @@ private slots:
                             {"NET:EMAIL_ADDR", "a@example.org; b@example.org"},
                             {"NET:PHONE", "+41 1 234"},
                             {"NET:FAXNO", "+41 1 235"}}),
-                 0);
+                 NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "A1"},
@@ -159,7 +159,7 @@ private slots:
                             {"WEB1:URL", "https://example.org/a"},
                             {"WEB1:USER_ID", "page user"},
                             {"WEB1:PASSWORD", "page pass"}}),
-                 0);
+                 NoError);
         const QString key = file == "NETADDR" ? "A1" : "P1";
         const QString prefix = file == "NETADDR" ? "NET:" : "WEB1:";
         const QByteArray label = file.toLatin1();
@@ -260,23 +260,23 @@ private slots:
     // full edition.
     void passwordsShowPurpleUnopened()
     {
-        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Work"}}), 0);
+        QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", "Work"}}), NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "S1"},
                             {"NET:TYPE", "Work"},
                             {"NET:TITLE", "Guarded site"},
                             {"NET:PASSWORD", "pw"}}),
-                 0);
+                 NoError);
         QCOMPARE(
             addRecord(*files.data, "NETADDR",
                       {{"NET:NETADDR_ID", "S2"}, {"NET:TYPE", "Work"}, {"NET:TITLE", "Open site"}}),
-            0);
+            NoError);
         QCOMPARE(addRecord(*files.data, "WEBPAGES",
                            {{"WEB1:WEBPAGE_ID", "P1"},
                             {"WEB1:NETADDR_ID", "S1"},
                             {"WEB1:TITLE", "Guarded page"},
                             {"WEB1:PASSWORD", "pw"}}),
-                 0);
+                 NoError);
         FieldCipher::clearKey();
         const qint32 purple = 8388736, navy = 8388608;
 

@@ -62,7 +62,7 @@ private:
 
 ServerCatalogueIndex::ServerCatalogueIndex(Edition edition)
 {
-    int error = 0;
+    ErrorCode error = NoError;
     QString text;
     pg_conn* conn = ServerStore::acquire(&error, &text);
     if (!conn) {
@@ -83,7 +83,7 @@ ServerCatalogueIndex::ServerCatalogueIndex(Edition edition)
                   "SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass($1) AND "
                   "attname = $2 AND NOT attisdropped",
                   {table.toUtf8(), QByteArray(SearchWordsColumn)}, false);
-        if (probe.error) {
+        if (probe.error != NoError) {
             m_errorText = probe.text;
             ServerStore::release(m_server->conn);
             m_server.reset();
@@ -144,9 +144,9 @@ bool ServerCatalogueIndex::read(size_t at, const SearchQuery& query, qint64 row,
     const std::vector<QByteArray> values{query.serverMatch.toUtf8(), QByteArray::number(row),
                                          QByteArray::number(limit)};
     ServerResult r = runOn(*m_server, after ? file.forward : file.backward, values, false);
-    if (!r.error && r.rows() < limit)
+    if (r.error == NoError && r.rows() < limit)
         r = runOn(*m_server, after ? file.forwardByIndex : file.backwardByIndex, values, false);
-    if (r.error) {
+    if (r.error != NoError) {
         m_errorText = r.text;
         return false;
     }
@@ -161,7 +161,7 @@ bool ServerCatalogueIndex::readById(size_t at, const QString& id, const QStringL
     if (sql.isEmpty())
         return true;
     const ServerResult r = runOn(*m_server, sql, {id.toUtf8()}, false);
-    if (r.error) {
+    if (r.error != NoError) {
         m_errorText = r.text;
         return false;
     }

@@ -101,7 +101,7 @@ bool searched(const FileDecl& d, const char* name)
 }
 
 // The server's refusals as the codes of the file services.
-int codeOf(const char* state)
+ErrorCode codeOf(const char* state)
 {
     const QByteArray s(state ? state : "");
     if (s == "23505")
@@ -274,7 +274,7 @@ ServerResult ServerFile::run(const QByteArray& sql, const std::vector<QByteArray
     return runOn(*m_route, sql, values, prepare);
 }
 
-int ServerFile::failWith(const ServerResult& r)
+ErrorCode ServerFile::failWith(const ServerResult& r)
 {
     fail(r.error, r.text);
     m_file.driverCode = r.driverCode;
@@ -284,17 +284,18 @@ int ServerFile::failWith(const ServerResult& r)
 // A write inside a transaction goes under a savepoint, so that a refused
 // write (a duplicate key) leaves the transaction going, as on files. A batch
 // (stream) is one copy that a refused write ends anyway.
-int ServerFile::write(const QByteArray& sql, const std::vector<QByteArray>& values,
-                      ServerResult* out)
+ErrorCode ServerFile::write(const QByteArray& sql, const std::vector<QByteArray>& values,
+                            ServerResult* out)
 {
     const bool guarded = m_inTransaction;
     if (guarded)
         run("SAVEPOINT koral_write", {}, false);
     ServerResult r = run(sql, values);
     if (guarded)
-        run(r.error ? "ROLLBACK TO SAVEPOINT koral_write" : "RELEASE SAVEPOINT koral_write", {},
-            false);
-    if (r.error)
+        run(r.error != NoError ? "ROLLBACK TO SAVEPOINT koral_write"
+                               : "RELEASE SAVEPOINT koral_write",
+            {}, false);
+    if (r.error != NoError)
         return failWith(r);
     if (out)
         *out = std::move(r);
@@ -440,13 +441,13 @@ QByteArray ServerFile::markSql(bool sealed) const
            " sealed=" + (sealed ? "1" : "0") + "'";
 }
 
-int ServerFile::readMark(int* folding, bool* sealed)
+ErrorCode ServerFile::readMark(int* folding, bool* sealed)
 {
     ServerResult r = run("SELECT obj_description(c.oid, 'pg_class') FROM pg_class c JOIN "
                          "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND "
                          "c.relname = $2",
                          {schema().toUtf8(), QByteArray(decl().table)});
-    if (r.error)
+    if (r.error != NoError)
         return failWith(r);
     *folding = -1;
     *sealed = false;
@@ -474,14 +475,14 @@ bool ServerFile::exists() const
         return true;
     const ServerResult r =
         runAlone("SELECT 1 FROM pg_namespace WHERE nspname = $1", {schema().toUtf8()});
-    return !r.error && r.rows() > 0;
+    return r.error == NoError && r.rows() > 0;
 }
 
-int ServerFile::open(int mode)
+ErrorCode ServerFile::open(int mode)
 {
     if (isOpen())
         return fail(AlreadyOpen, QStringLiteral("the file is already open"));
-    int error = 0;
+    ErrorCode error = NoError;
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
     if (!c)
@@ -490,15 +491,15 @@ int ServerFile::open(int mode)
     m_route = &m_link;
     if (m_recoverSeconds > 0)
         run("SET lock_timeout = " + QByteArray::number(m_recoverSeconds * 1000), {}, false);
-    int err = checkLayout();
+    ErrorCode err = checkLayout();
     if ((err == NoError || err == KeysMustBeRebuilt) && m_searchMissing &&
         (mode & 0x0f) != ReadOnly)
-        if (int e = addSearch(); e != NoError)
+        if (ErrorCode e = addSearch(); e != NoError)
             err = e;
     int folding = -1;
     bool sealed = false;
     if (err == NoError || err == KeysMustBeRebuilt) {
-        if (int e = readMark(&folding, &sealed); e != NoError)
+        if (ErrorCode e = readMark(&folding, &sealed); e != NoError)
             err = e;
         // A file on the server is made sealed: a value as typed is never
         // taken there, whatever its mark says.
@@ -526,7 +527,7 @@ int ServerFile::open(int mode)
     return fail(NoError);
 }
 
-int ServerFile::checkLayout()
+ErrorCode ServerFile::checkLayout()
 {
     const FileDecl& d = decl();
     const QByteArray nsp = schema().toUtf8();
@@ -551,7 +552,7 @@ int ServerFile::checkLayout()
         "proname::text FROM pg_proc, n WHERE pronamespace = n.oid UNION ALL SELECT 2, 'policy ' || "
         "polname::text FROM pg_policy WHERE polrelid IN (SELECT oid FROM t)",
         {nsp, tbl});
-    if (objects.error)
+    if (objects.error != NoError)
         return failWith(objects);
     bool haveSchema = false;
     bool haveTable = false;
@@ -582,7 +583,7 @@ int ServerFile::checkLayout()
             "n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
             "a.attnum",
             {nsp, tbl});
-    if (columns.error)
+    if (columns.error != NoError)
         return failWith(columns);
     QStringList wantNames{QStringLiteral("_id"), QStringLiteral("_change")};
     QStringList wantTypes{QStringLiteral("bigint"), QStringLiteral("bigint")};
@@ -639,7 +640,7 @@ int ServerFile::checkLayout()
         "ON c.oid = i.indrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
         "$1 AND c.relname = $2",
         {nsp, tbl});
-    if (indexes.error)
+    if (indexes.error != NoError)
         return failWith(indexes);
     struct Index
     {
@@ -708,9 +709,9 @@ static QByteArray indexSql(const FileDecl& decl, const KeyDecl& key, const QByte
            " ON " + table + '(' + cols.join(',') + ')';
 }
 
-int ServerFile::create()
+ErrorCode ServerFile::create()
 {
-    int error = 0;
+    ErrorCode error = NoError;
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
     if (!c && error == FileNotFound) {
@@ -745,7 +746,7 @@ int ServerFile::create()
     sql += markSql(true) + "; COMMIT;";
     ServerResult r = runOn(link, sql, {}, false);
     ServerStore::release(c);
-    if (r.error) {
+    if (r.error != NoError) {
         if (r.state == "42P06" || r.state == "42P07")
             return fail(FileSystemError, QStringLiteral("%1 exists already").arg(schema()));
         fail(FileSystemError, r.text);
@@ -755,7 +756,7 @@ int ServerFile::create()
     return fail(NoError);
 }
 
-int ServerFile::close()
+ErrorCode ServerFile::close()
 {
     if (!m_link.conn)
         return NoError;
@@ -778,7 +779,7 @@ int ServerFile::close()
 // ---------------------------------------------------------------------------
 // Sequences
 
-int ServerFile::set(int key, bool fromBuffer)
+ErrorCode ServerFile::set(int key, bool fromBuffer)
 {
     m_seqKey = key;
     m_seqPrefix.clear();
@@ -793,7 +794,7 @@ int ServerFile::set(int key, bool fromBuffer)
     return fail(NoError);
 }
 
-int ServerFile::setPhysical()
+ErrorCode ServerFile::setPhysical()
 {
     m_seqKey = -1;
     m_seqPrefix.clear();
@@ -803,13 +804,13 @@ int ServerFile::setPhysical()
     return fail(NoError);
 }
 
-int ServerFile::setPrefix(const QVariantList& prefix)
+ErrorCode ServerFile::setPrefix(const QVariantList& prefix)
 {
     m_seqPrefix = prefix;
     return NoError;
 }
 
-int ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
+ErrorCode ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
 {
     const FileDecl& d = decl();
     const bool forward = direction > 0;
@@ -867,14 +868,14 @@ int ServerFile::fetch(int direction, int limit, std::vector<Row>& out)
     // input): planned with it, the server walks the key's index for a page.
     sql += " ORDER BY " + order.join(',') + " LIMIT " + QByteArray::number(limit);
     ServerResult r = run(sql, values);
-    if (r.error)
+    if (r.error != NoError)
         return failWith(r);
     for (int i = 0; i < r.rows(); ++i)
         out.push_back(readRow(r, i, m_seqKey));
     return NoError;
 }
 
-int ServerFile::step(int direction)
+ErrorCode ServerFile::step(int direction)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -894,7 +895,7 @@ int ServerFile::step(int direction)
     const bool readAhead = m_route == &m_link && !m_watchPending && !m_streaming;
     const int limit = readAhead ? m_aheadBatch : 1;
     std::vector<Row> rows;
-    if (int err = fetch(direction, limit, rows); err != NoError)
+    if (ErrorCode err = fetch(direction, limit, rows); err != NoError)
         return err;
     if (rows.empty()) {
         dropAhead();
@@ -914,7 +915,7 @@ int ServerFile::step(int direction)
     return fail(NoError);
 }
 
-int ServerFile::get(int key)
+ErrorCode ServerFile::get(int key)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -930,7 +931,7 @@ int ServerFile::get(int key)
     for (const QVariant& v : m_form.keyValuesOf(m_file.buffer, key))
         values.push_back(valueText(v));
     ServerResult r = run(sql, values);
-    if (r.error)
+    if (r.error != NoError)
         return failWith(r);
     if (r.rows() == 0)
         return fail(RecordNotAvailable);
@@ -941,7 +942,7 @@ int ServerFile::get(int key)
     return fail(NoError);
 }
 
-int ServerFile::reset(const Position& position)
+ErrorCode ServerFile::reset(const Position& position)
 {
     if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
         return fail(RecordNotAvailable);
@@ -955,14 +956,14 @@ int ServerFile::reset(const Position& position)
     return fail(NoError);
 }
 
-int ServerFile::reget(const Position& position)
+ErrorCode ServerFile::reget(const Position& position)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     ServerResult r =
         run("SELECT " + columnList(position.key) + " FROM " + table() + " WHERE \"_id\" = $1",
             {QByteArray::number(position.row)});
-    if (r.error)
+    if (r.error != NoError)
         return failWith(r);
     if (r.rows() == 0)
         return fail(RecordNotAvailable);
@@ -976,7 +977,7 @@ int ServerFile::reget(const Position& position)
 // ---------------------------------------------------------------------------
 // Writes
 
-int ServerFile::add(bool append)
+ErrorCode ServerFile::add(bool append)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -984,7 +985,7 @@ int ServerFile::add(bool append)
         for (const KeyDecl& k : decl().keys) {
             ServerResult r =
                 run("DROP INDEX IF EXISTS " + q(schema()) + '.' + q(k.label), {}, false);
-            if (r.error)
+            if (r.error != NoError)
                 return failWith(r);
         }
         m_keysPending = true;
@@ -992,12 +993,12 @@ int ServerFile::add(bool append)
     return addAsStored(0, 0);
 }
 
-int ServerFile::addAsStored(qint64 row, qint64 change)
+ErrorCode ServerFile::addAsStored(qint64 row, qint64 change)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     const FileDecl& d = decl();
-    if (int err = writable(m_file.buffer); err != NoError)
+    if (ErrorCode err = writable(m_file.buffer); err != NoError)
         return err;
     if (row > 0 && m_streaming && m_route == &m_link)
         return copyRow(row, change);
@@ -1033,9 +1034,9 @@ int ServerFile::addAsStored(qint64 row, qint64 change)
     for (size_t i = 1; i <= values.size(); ++i)
         marks << "$" + QByteArray::number(int(i));
     ServerResult r;
-    if (int err = write("INSERT INTO " + table() + '(' + cols.join(',') + ") VALUES(" +
-                            marks.join(',') + ") RETURNING \"_id\"",
-                        values, &r);
+    if (ErrorCode err = write("INSERT INTO " + table() + '(' + cols.join(',') + ") VALUES(" +
+                                  marks.join(',') + ") RETURNING \"_id\"",
+                              values, &r);
         err != NoError)
         return err;
     m_form.keepSealed(m_file.buffer, sealed);
@@ -1049,7 +1050,7 @@ int ServerFile::addAsStored(qint64 row, qint64 change)
     return fail(NoError);
 }
 
-int ServerFile::put()
+ErrorCode ServerFile::put()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -1064,7 +1065,7 @@ int ServerFile::put()
     for (size_t f = 0; f < d.fields.size(); ++f)
         if (!before || !before->sameField(int(f), buffer))
             fields.push_back(int(f));
-    if (int err = writable(buffer, &fields); err != NoError)
+    if (ErrorCode err = writable(buffer, &fields); err != NoError)
         return err;
     const std::vector<int> keyTexts = keyTextFields(d);
     QByteArrayList sets;
@@ -1099,7 +1100,7 @@ int ServerFile::put()
     if (watched)
         sql += " AND \"_change\"=" + param(QByteArray::number(m_watchedChange));
     ServerResult r;
-    if (int err = write(sql, values, &r); err != NoError)
+    if (ErrorCode err = write(sql, values, &r); err != NoError)
         return err;
     wrote();
     if (r.affected() == 0) {
@@ -1117,7 +1118,7 @@ int ServerFile::put()
     return fail(NoError);
 }
 
-int ServerFile::remove()
+ErrorCode ServerFile::remove()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -1132,7 +1133,7 @@ int ServerFile::remove()
         values.push_back(QByteArray::number(m_watchedChange));
     }
     ServerResult r;
-    if (int err = write(sql, values, &r); err != NoError)
+    if (ErrorCode err = write(sql, values, &r); err != NoError)
         return err;
     wrote();
     m_asRead.reset();
@@ -1144,10 +1145,10 @@ int ServerFile::remove()
     return fail(NoError);
 }
 
-int ServerFile::putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
-                          qint64* changed)
+ErrorCode ServerFile::putWithin(int key, const QVariantList& prefix, int field,
+                                const RecordBuffer& value, qint64* changed)
 {
-    if (int err = writable(value); err != NoError)
+    if (ErrorCode err = writable(value); err != NoError)
         return err;
     const FileDecl& d = decl();
     const QVariant stored = m_form.storedValue(value, field);
@@ -1173,9 +1174,10 @@ int ServerFile::putWithin(int key, const QVariantList& prefix, int field, const 
     const int first = int(values.size()) + 1;
     bindKeyMatch(values, key, prefix, int(prefix.size()));
     ServerResult r;
-    if (int err = write("UPDATE " + table() + " SET " + sets + ",\"_change\"=\"_change\"+1 WHERE " +
-                            keyMatch(key, int(prefix.size()), first),
-                        values, &r);
+    if (ErrorCode err =
+            write("UPDATE " + table() + " SET " + sets + ",\"_change\"=\"_change\"+1 WHERE " +
+                      keyMatch(key, int(prefix.size()), first),
+                  values, &r);
         err != NoError)
         return err;
     if (changed)
@@ -1196,7 +1198,7 @@ bool ServerFile::duplicate(int key)
     ServerResult r = run("SELECT 1 FROM " + table() + " WHERE " + keyMatch(key, count, 1) +
                              " AND \"_id\" <> $" + QByteArray::number(count + 1) + " LIMIT 1",
                          values);
-    return !r.error && r.rows() > 0;
+    return r.error == NoError && r.rows() > 0;
 }
 
 qint64 ServerFile::records()
@@ -1204,7 +1206,7 @@ qint64 ServerFile::records()
     if (!isOpen())
         return 0;
     ServerResult r = run("SELECT count(*) FROM " + table());
-    if (r.error) {
+    if (r.error != NoError) {
         failWith(r);
         return 0;
     }
@@ -1222,11 +1224,11 @@ void ServerFile::watch()
 
 // Ends a batch of the file's own connection: committed when all went well,
 // else rolled back keeping the failure's text.
-int ServerFile::endBatch(int err)
+ErrorCode ServerFile::endBatch(ErrorCode err)
 {
     if (err == NoError) {
         ServerResult c = run("COMMIT", {}, false);
-        if (c.error)
+        if (c.error != NoError)
             err = failWith(c);
     }
     if (err != NoError) {
@@ -1241,43 +1243,43 @@ int ServerFile::endBatch(int err)
 // Makes the search column and its index for a file from before them and
 // fills them from the records, in one transaction, reported as a conversion.
 // Another station that made them meanwhile is found and left alone.
-int ServerFile::addSearch()
+ErrorCode ServerFile::addSearch()
 {
     const FileDecl& d = decl();
     reportConversion({KeyConversionProgress::Started, m_file.name, 0});
-    auto finished = [&](int err) {
+    auto finished = [&](ErrorCode err) {
         reportConversion({KeyConversionProgress::Finished, m_file.name, 100});
         return err;
     };
     ServerResult r = run("BEGIN", {}, false);
-    if (r.error)
+    if (r.error != NoError)
         return finished(failWith(r));
     m_route->inTransaction = true;
-    auto end = [&](int err) { return finished(endBatch(err)); };
+    auto end = [&](ErrorCode err) { return finished(endBatch(err)); };
     // Stations opening the file meanwhile wait for the whole conversion.
     r = run("SET LOCAL lock_timeout = 300000", {}, false);
-    if (!r.error)
+    if (r.error == NoError)
         r = run("LOCK TABLE " + table() + " IN SHARE ROW EXCLUSIVE MODE", {}, false);
-    if (r.error)
+    if (r.error != NoError)
         return end(failWith(r));
     ServerResult has = run("SELECT count(*) FROM pg_attribute WHERE attrelid = $1::regclass AND "
                            "attname = $2 AND NOT attisdropped",
                            {table(), QByteArray(SearchColumn)});
-    if (has.error)
+    if (has.error != NoError)
         return end(failWith(has));
     if (has.number(0, 0) == 0) {
         r = run("ALTER TABLE " + table() + " ADD COLUMN " + q(SearchColumn) +
                     " text NOT NULL DEFAULT ''",
                 {}, false);
-        if (r.error)
+        if (r.error != NoError)
             return end(failWith(r));
         m_searchMissing = false;
-        if (int err = fillRows(false, true, true); err != NoError)
+        if (ErrorCode err = fillRows(false, true, true); err != NoError)
             return end(err);
         r = run("ALTER TABLE " + table() + " ADD COLUMN " + serverWordsColumnSql(), {}, false);
-        if (!r.error)
+        if (r.error == NoError)
             r = run(serverSearchIndexSql(d, q(schema()), q(d.table)), {}, false);
-        if (r.error)
+        if (r.error != NoError)
             return end(failWith(r));
     }
     m_searchMissing = false;
@@ -1286,7 +1288,7 @@ int ServerFile::addSearch()
 
 // Fills the search column of every record from its fields, in steps of rows;
 // with keys, also the key columns.
-int ServerFile::fillRows(bool keys, bool search, bool progress)
+ErrorCode ServerFile::fillRows(bool keys, bool search, bool progress)
 {
     const FileDecl& d = decl();
     const SearchSource* s = search ? searchSourceOf(d) : nullptr;
@@ -1302,7 +1304,7 @@ int ServerFile::fillRows(bool keys, bool search, bool progress)
     qint64 total = 1;
     if (progress) {
         ServerResult n = run("SELECT count(*) FROM " + table());
-        if (n.error)
+        if (n.error != NoError)
             return failWith(n);
         total = std::max<qint64>(1, n.number(0, 0));
     }
@@ -1313,7 +1315,7 @@ int ServerFile::fillRows(bool keys, bool search, bool progress)
             run("SELECT " + cols + " FROM " + table() +
                     " WHERE \"_id\" > $1 ORDER BY \"_id\" LIMIT " + QByteArray::number(CopyStep),
                 {QByteArray::number(last)});
-        if (rows.error)
+        if (rows.error != NoError)
             return failWith(rows);
         if (rows.rows() == 0)
             break;
@@ -1337,7 +1339,7 @@ int ServerFile::fillRows(bool keys, bool search, bool progress)
             ServerResult u = run("UPDATE " + table() + " SET " + sets.join(',') +
                                      " WHERE \"_id\"=$" + QByteArray::number(int(values.size())),
                                  values);
-            if (u.error)
+            if (u.error != NoError)
                 return failWith(u);
         }
         done += rows.rows();
@@ -1348,12 +1350,12 @@ int ServerFile::fillRows(bool keys, bool search, bool progress)
     return NoError;
 }
 
-int ServerFile::rebuildIndexes(bool refill)
+ErrorCode ServerFile::rebuildIndexes(bool refill)
 {
     const FileDecl& d = decl();
     for (const KeyDecl& k : d.keys) {
         ServerResult r = run("DROP INDEX IF EXISTS " + q(schema()) + '.' + q(k.label), {}, false);
-        if (r.error)
+        if (r.error != NoError)
             return failWith(r);
     }
     const bool search = searchSourceOf(d) && !m_searchMissing;
@@ -1362,42 +1364,42 @@ int ServerFile::rebuildIndexes(bool refill)
         // another program changed them without it.
         ServerResult r = run(
             "DROP INDEX IF EXISTS " + q(schema()) + '.' + q(serverSearchIndexName(d)), {}, false);
-        if (r.error)
+        if (r.error != NoError)
             return failWith(r);
     }
-    if (int err = fillRows(refill, search, false); err != NoError)
+    if (ErrorCode err = fillRows(refill, search, false); err != NoError)
         return err;
     if (search) {
         ServerResult r = run(serverSearchIndexSql(d, q(schema()), q(d.table)), {}, false);
-        if (r.error)
+        if (r.error != NoError)
             return failWith(r);
     }
     for (const KeyDecl& k : d.keys) {
         ServerResult r = run(indexSql(d, k, table()), {}, false);
-        if (r.error)
+        if (r.error != NoError)
             return failWith(r);
     }
     int folding = -1;
     bool sealed = true;
     readMark(&folding, &sealed);
     ServerResult r = run(markSql(sealed), {}, false);
-    return r.error ? failWith(r) : NoError;
+    return r.error != NoError ? failWith(r) : NoError;
 }
 
-int ServerFile::build()
+ErrorCode ServerFile::build()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     const bool ownBatch = !m_route->inTransaction;
     if (ownBatch) {
         ServerResult b = run("BEGIN", {}, false);
-        if (b.error)
+        if (b.error != NoError)
             return failWith(b);
         m_route->inTransaction = true;
     }
     int folding = -1;
     bool sealed = false;
-    int err = readMark(&folding, &sealed);
+    ErrorCode err = readMark(&folding, &sealed);
     if (err == NoError)
         err = rebuildIndexes(folding != keyFoldingVersion());
     if (ownBatch)
@@ -1408,16 +1410,16 @@ int ServerFile::build()
     return err == NoError ? fail(NoError) : err;
 }
 
-int ServerFile::refillKeyColumns()
+ErrorCode ServerFile::refillKeyColumns()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
-    const int err = rebuildIndexes(true);
+    const ErrorCode err = rebuildIndexes(true);
     wrote();
     return err == NoError ? fail(NoError) : err;
 }
 
-int ServerFile::send(int recoverSeconds)
+ErrorCode ServerFile::send(int recoverSeconds)
 {
     m_recoverSeconds = recoverSeconds;
     if (isOpen()) {
@@ -1427,14 +1429,14 @@ int ServerFile::send(int recoverSeconds)
     return fail(NoError);
 }
 
-int ServerFile::stream()
+ErrorCode ServerFile::stream()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (m_streaming || m_route != &m_link)
         return fail(NoError);
     ServerResult r = run("BEGIN", {}, false);
-    if (r.error)
+    if (r.error != NoError)
         return failWith(r);
     m_link.inTransaction = true;
     m_streaming = true;
@@ -1457,9 +1459,9 @@ QByteArray ServerFile::copyColumns() const
 // A record of a whole-file copy in a batch is a row of one COPY: the rows go
 // out in chunks with no round trip of their own, and the server takes them
 // as they come. The values are those that a single added record stores.
-int ServerFile::copyRow(qint64 row, qint64 change)
+ErrorCode ServerFile::copyRow(qint64 row, qint64 change)
 {
-    if (m_copyFailure.error) {
+    if (m_copyFailure.error != NoError) {
         fail(m_copyFailure.error, m_copyFailure.text);
         m_file.driverCode = m_copyFailure.driverCode;
         return m_copyFailure.error;
@@ -1517,7 +1519,7 @@ int ServerFile::copyRow(qint64 row, qint64 change)
 // when it refuses a row (or ends): anything to read ends the COPY here, so
 // that a refusal is reported at once and its true text kept. A COPY ended
 // without a refusal is taken up again by the next row.
-int ServerFile::sendCopy(bool end)
+ErrorCode ServerFile::sendCopy(bool end)
 {
     PGconn* c = m_link.conn;
     if (!m_copyData.isEmpty()) {
@@ -1543,20 +1545,20 @@ int ServerFile::sendCopy(bool end)
             PQclear(r);
         }
     }
-    if (!outcome.error && PQstatus(c) != CONNECTION_OK)
+    if (outcome.error == NoError && PQstatus(c) != CONNECTION_OK)
         takeFailure(outcome, c);
-    if (!outcome.error)
+    if (outcome.error == NoError)
         return fail(NoError);
     m_copyFailure = {outcome.error, outcome.text, outcome.driverCode, outcome.state};
     return failWith(outcome);
 }
 
-int ServerFile::endCopy()
+ErrorCode ServerFile::endCopy()
 {
     return m_copyOpen ? sendCopy(true) : m_copyFailure.error;
 }
 
-int ServerFile::flush()
+ErrorCode ServerFile::flush()
 {
     if (!isOpen() || !m_streaming)
         return fail(NoError);
@@ -1579,20 +1581,20 @@ int ServerFile::flush()
         {table()}, false);
     ServerResult r = run("COMMIT", {}, false);
     m_link.inTransaction = false;
-    if (r.error) {
+    if (r.error != NoError) {
         run("ROLLBACK", {}, false);
         return failWith(r);
     }
     return fail(NoError);
 }
 
-int ServerFile::copyTo(const QString& targetPath)
+ErrorCode ServerFile::copyTo(const QString& targetPath)
 {
     // The copy is an ordinary file of the data folder's kind, read from one
     // snapshot of the server's table while other stations write.
     const bool wasOpen = isOpen();
     if (!wasOpen)
-        if (int err = open(SharedReadWrite); err != NoError && err != KeysMustBeRebuilt)
+        if (ErrorCode err = open(SharedReadWrite); err != NoError && err != KeysMustBeRebuilt)
             return err;
     struct CloseAfter
     {
@@ -1604,7 +1606,7 @@ int ServerFile::copyTo(const QString& targetPath)
                 f->close();
         }
     } closeAfter{this, !wasOpen};
-    int error = 0;
+    ErrorCode error = NoError;
     QString text;
     PGconn* c = ServerStore::acquire(&error, &text);
     if (!c)
@@ -1617,16 +1619,16 @@ int ServerFile::copyTo(const QString& targetPath)
     } release{c};
     ServerResult begin =
         runOn(snapshot, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, false);
-    if (begin.error)
+    if (begin.error != NoError)
         return failWith(begin);
     const QString temp = targetPath + QStringLiteral(".copying");
     QFile::remove(temp);
     // The copy is a file of the data folder, made through that store.
     FileState copy(decl(), temp);
     const std::unique_ptr<FileStore> target = makeStore(copy, false);
-    if (int err = target->create(); err != NoError)
+    if (ErrorCode err = target->create(); err != NoError)
         return fail(err, copy.errorText);
-    auto failTarget = [&](int err, const QString& why) {
+    auto failTarget = [&](ErrorCode err, const QString& why) {
         target->close();
         QFile::remove(temp);
         return fail(err, why);
@@ -1636,13 +1638,13 @@ int ServerFile::copyTo(const QString& targetPath)
     ServerLink* saved = m_route;
     m_route = &snapshot;
     qint64 last = 0;
-    int err = NoError;
+    ErrorCode err = NoError;
     for (;;) {
         ServerResult rows =
             run("SELECT " + columnList(-1) + " FROM " + table() +
                     " WHERE \"_id\" > $1 ORDER BY \"_id\" LIMIT " + QByteArray::number(CopyStep),
                 {QByteArray::number(last)});
-        if (rows.error) {
+        if (rows.error != NoError) {
             err = failWith(rows);
             break;
         }
@@ -1673,32 +1675,32 @@ int ServerFile::copyTo(const QString& targetPath)
     return fail(NoError);
 }
 
-int ServerFile::renameTo(const QString& newName)
+ErrorCode ServerFile::renameTo(const QString& newName)
 {
     if (isOpen())
         return fail(FileSystemError, QStringLiteral("cannot rename an open file"));
     const ServerResult r = runAlone("ALTER SCHEMA " + q(schema()) + " RENAME TO " + q(newName));
     if (r.state == "3F000" || (r.error == FileNotFound && r.state.isEmpty()))
         return fail(FileNotFound, QStringLiteral("%1 not found").arg(schema()));
-    if (r.error)
+    if (r.error != NoError)
         return fail(FileSystemError,
                     r.state == "42P06" ? QStringLiteral("%1 exists already").arg(newName) : r.text);
     return fail(NoError);
 }
 
-int ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
+ErrorCode ServerFile::renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why)
 {
     QByteArray sql = "BEGIN;";
     for (const auto& [from, to] : names)
         sql += " ALTER SCHEMA " + q(from) + " RENAME TO " + q(to) + ';';
     sql += " COMMIT;";
     const ServerResult r = runAlone(sql);
-    if (r.error)
+    if (r.error != NoError)
         *why = r.text;
     return r.error;
 }
 
-int ServerFile::copyRowsFrom(FileStore& other, const QStringList& columns)
+ErrorCode ServerFile::copyRowsFrom(FileStore& other, const QStringList& columns)
 {
     auto* from = dynamic_cast<ServerFile*>(&other);
     if (!from)
@@ -1710,7 +1712,7 @@ int ServerFile::copyRowsFrom(FileStore& other, const QStringList& columns)
     ServerResult r = run("INSERT INTO " + table() + '(' + list + ") SELECT " + list + " FROM " +
                              source.table() + " ORDER BY \"_id\"",
                          {}, false);
-    if (r.error)
+    if (r.error != NoError)
         return failWith(r);
     run("SELECT setval(pg_get_serial_sequence($1, '_id'), greatest(1, (SELECT max(\"_id\") FROM " +
             table() + ")))",
@@ -1719,7 +1721,7 @@ int ServerFile::copyRowsFrom(FileStore& other, const QStringList& columns)
     return fail(NoError);
 }
 
-int ServerFile::replace(FileStore& source)
+ErrorCode ServerFile::replace(FileStore& source)
 {
     if (!dynamic_cast<ServerFile*>(&source))
         return fail(FileSystemError, QStringLiteral("only files on the server are replaced so"));
@@ -1729,19 +1731,19 @@ int ServerFile::replace(FileStore& source)
     ServerResult r = run("DROP SCHEMA " + q(oldName) + " CASCADE; ALTER SCHEMA " + q(schema()) +
                              " RENAME TO " + q(oldName),
                          {}, false);
-    if (r.error)
+    if (r.error != NoError)
         return failWith(r);
     return fail(NoError);
 }
 
-int ServerFile::removeFile()
+ErrorCode ServerFile::removeFile()
 {
     if (isOpen())
         return fail(FileSystemError, QStringLiteral("cannot remove an open file"));
     const ServerResult r = runAlone("DROP SCHEMA " + q(schema()) + " CASCADE");
     if (r.error == FileNotFound && r.state.isEmpty())
         return fail(FileNotFound, r.text); // no database yet
-    if (r.error)
+    if (r.error != NoError)
         return fail(r.state == "3F000" ? FileNotFound : FileSystemError, r.text);
     return fail(NoError);
 }
@@ -1784,7 +1786,7 @@ public:
             rollback();
     }
 
-    int begin(int timeoutSeconds, const std::vector<FileStore*>& files) override
+    ErrorCode begin(int timeoutSeconds, const std::vector<FileStore*>& files) override
     {
         std::vector<ServerFile*> ordered;
         for (FileStore* f : files) {
@@ -1794,7 +1796,7 @@ public:
                               QStringLiteral("%1 is not on the server").arg(f->name()));
             ordered.push_back(file);
         }
-        int code = 0;
+        ErrorCode code = NoError;
         QString text;
         pg_conn* conn = ServerStore::acquire(&code, &text);
         if (!conn)
@@ -1808,7 +1810,7 @@ public:
                                QByteArray::number(std::max(1, timeoutSeconds) * 1000) +
                                "; LOCK TABLE " + tables + " IN SHARE ROW EXCLUSIVE MODE";
         ServerResult r = runOn(*link, sql, {}, false);
-        if (r.error) {
+        if (r.error != NoError) {
             failed(r.error, r.text, r.driverCode);
             ServerStore::release(conn);
             return error;
@@ -1821,10 +1823,10 @@ public:
         return NoError;
     }
 
-    int commit() override
+    ErrorCode commit() override
     {
         ServerResult r = runOn(*m_link, "COMMIT", {}, false);
-        if (r.error) {
+        if (r.error != NoError) {
             failed(r.error, r.text, r.driverCode);
             release(false);
             return error;

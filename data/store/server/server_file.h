@@ -26,7 +26,7 @@ struct ServerLink
 struct ServerResult
 {
     pg_result* result = nullptr;
-    int error = 0;
+    ErrorCode error = NoError;
     QString text;
     int driverCode = 0;
     QByteArray state; // the server's SQLSTATE of a failure
@@ -54,23 +54,23 @@ public:
     QString path() const override;
     bool exists() const override;
     bool isOpen() const override { return m_link.conn != nullptr; }
-    int open(int mode) override;
-    int close() override;
-    int create() override;
+    ErrorCode open(int mode) override;
+    ErrorCode close() override;
+    ErrorCode create() override;
 
-    int set(int key, bool fromBuffer) override;
-    int setPhysical() override;
-    int setPrefix(const QVariantList& prefix) override;
-    int step(int direction) override;
-    int get(int key) override;
-    int reset(const Position& position) override;
-    int reget(const Position& position) override;
+    ErrorCode set(int key, bool fromBuffer) override;
+    ErrorCode setPhysical() override;
+    ErrorCode setPrefix(const QVariantList& prefix) override;
+    ErrorCode step(int direction) override;
+    ErrorCode get(int key) override;
+    ErrorCode reset(const Position& position) override;
+    ErrorCode reget(const Position& position) override;
 
-    int add(bool append) override;
-    int put() override;
-    int remove() override;
-    int putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
-                  qint64* changed) override;
+    ErrorCode add(bool append) override;
+    ErrorCode put() override;
+    ErrorCode remove() override;
+    ErrorCode putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
+                        qint64* changed) override;
     bool duplicate(int key) override;
     qint64 records() override;
     void watch() override;
@@ -79,19 +79,19 @@ public:
     {
         return m_asRead && m_asReadRow == m_file.current.row ? m_asRead.get() : nullptr;
     }
-    int addAsStored(qint64 row, qint64 change) override;
+    ErrorCode addAsStored(qint64 row, qint64 change) override;
 
-    int build() override;
-    int refillKeyColumns() override;
-    int send(int recoverSeconds) override;
-    int stream() override;
-    int flush() override;
+    ErrorCode build() override;
+    ErrorCode refillKeyColumns() override;
+    ErrorCode send(int recoverSeconds) override;
+    ErrorCode stream() override;
+    ErrorCode flush() override;
 
-    int copyTo(const QString& targetPath) override;
-    int renameTo(const QString& newName) override;
-    int removeFile() override;
-    int copyRowsFrom(FileStore& source, const QStringList& columns) override;
-    int replace(FileStore& source) override;
+    ErrorCode copyTo(const QString& targetPath) override;
+    ErrorCode renameTo(const QString& newName) override;
+    ErrorCode removeFile() override;
+    ErrorCode copyRowsFrom(FileStore& source, const QStringList& columns) override;
+    ErrorCode replace(FileStore& source) override;
     void discard() override { removeFile(); }
     bool replacesInTransaction() const override { return true; }
     std::unique_ptr<StoreTransaction> transaction() override;
@@ -100,7 +100,8 @@ public:
     void enterTransaction(ServerLink* link);
     void leaveTransaction(bool committed);
     // Gives files on the server their new names, all in one transaction.
-    int renameAll(const std::vector<std::pair<QString, QString>>& names, QString* why) override;
+    ErrorCode renameAll(const std::vector<std::pair<QString, QString>>& names,
+                        QString* why) override;
     // The file's table, qualified by its schema.
     QByteArray table() const;
 
@@ -116,7 +117,7 @@ private:
     // COPY, gathered in m_copyData; a refusal stays for the rest of the batch.
     struct Failure
     {
-        int error = 0;
+        ErrorCode error = NoError;
         QString text;
         int driverCode = 0;
         QByteArray state;
@@ -161,10 +162,11 @@ private:
     QString schema() const;
     ServerResult run(const QByteArray& sql, const std::vector<QByteArray>& values = {},
                      bool prepare = true);
-    int failWith(const ServerResult& r);
-    int write(const QByteArray& sql, const std::vector<QByteArray>& values, ServerResult* out);
-    int checkLayout();
-    int fetch(int direction, int limit, std::vector<Row>& out);
+    ErrorCode failWith(const ServerResult& r);
+    ErrorCode write(const QByteArray& sql, const std::vector<QByteArray>& values,
+                    ServerResult* out);
+    ErrorCode checkLayout();
+    ErrorCode fetch(int direction, int limit, std::vector<Row>& out);
     Row readRow(const ServerResult& r, int row, int key) const;
     void loadRow(const Row& r);
     void dropAhead();
@@ -176,15 +178,15 @@ private:
     void bindKeyMatch(std::vector<QByteArray>& values, int key, const QVariantList& prefix,
                       int count) const;
     QByteArray valueText(const QVariant& v) const;
-    int rebuildIndexes(bool refill);
-    int addSearch();
-    int endBatch(int err);
+    ErrorCode rebuildIndexes(bool refill);
+    ErrorCode addSearch();
+    ErrorCode endBatch(ErrorCode err);
     QByteArray copyColumns() const;
-    int copyRow(qint64 row, qint64 change);
-    int sendCopy(bool end);
-    int endCopy();
-    int fillRows(bool keys, bool search, bool progress);
-    int readMark(int* folding, bool* sealed);
+    ErrorCode copyRow(qint64 row, qint64 change);
+    ErrorCode sendCopy(bool end);
+    ErrorCode endCopy();
+    ErrorCode fillRows(bool keys, bool search, bool progress);
+    ErrorCode readMark(int* folding, bool* sealed);
     QByteArray markSql(bool sealed) const;
 };
 

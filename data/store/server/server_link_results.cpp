@@ -3,8 +3,8 @@
 
 #include "data/error_codes.h"
 #include "data/link_result_store.h"
-#include "data/store/server/server_result.h"
 #include "data/server_store.h"
+#include "data/store/server/server_result.h"
 
 namespace koral {
 
@@ -17,7 +17,7 @@ using Result = ServerRows;
 class LinkResultTable : public LinkResultStore
 {
 public:
-    int save(const std::vector<LinkRecord>& rows) override
+    ErrorCode save(const std::vector<LinkRecord>& rows) override
     {
         pg_conn* conn = connect();
         if (!conn)
@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    int m_error = NoError;
+    ErrorCode m_error = NoError;
 
     pg_conn* connect()
     {

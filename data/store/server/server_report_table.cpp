@@ -7,8 +7,8 @@
 
 #include "data/error_codes.h"
 #include "data/report_store.h"
-#include "data/store/server/server_result.h"
 #include "data/server_store.h"
+#include "data/store/server/server_result.h"
 
 #include <map>
 #include <QCryptographicHash>
@@ -135,18 +135,18 @@ public:
             ServerStore::release(m_conn);
     }
 
-    int sync(const QString& folder, QString* error) override
+    ErrorCode sync(const QString& folder, QString* error) override
     {
-        const int rc = syncFolder(folder);
+        const ErrorCode rc = syncFolder(folder);
         if (rc != NoError && error)
             *error = m_error;
         return rc;
     }
 
-    int exportTo(const QString& folder, QString* error)
+    ErrorCode exportTo(const QString& folder, QString* error)
     {
         Hashes server;
-        int rc = connect() ? serverHashes(server) : m_code;
+        ErrorCode rc = connect() ? serverHashes(server) : m_code;
         for (auto it = server.begin(); rc == NoError && it != server.end(); ++it) {
             QByteArray bytes;
             rc = fetch(it->first, it->second, &bytes);
@@ -158,11 +158,11 @@ public:
         return rc;
     }
 
-    int importFrom(const QString& folder, QString* error)
+    ErrorCode importFrom(const QString& folder, QString* error)
     {
         std::map<QString, QByteArray> contents;
         const Hashes local = localFiles(folder, &contents);
-        int rc = connect() ? NoError : m_code;
+        ErrorCode rc = connect() ? NoError : m_code;
         for (auto it = local.begin(); rc == NoError && it != local.end(); ++it)
             rc = store(it->first, it->second, contents[it->first]);
         if (rc != NoError && error)
@@ -172,15 +172,15 @@ public:
 
 private:
     pg_conn* m_conn = nullptr;
-    int m_code = NoError;
+    ErrorCode m_code = NoError;
     QString m_error;
 
-    int fail(const QString& text)
+    ErrorCode fail(const QString& text)
     {
         m_error = ServerStore::withoutPassword(text);
         return FileSystemError;
     }
-    int failed() { return fail(QString::fromUtf8(PQerrorMessage(m_conn))); }
+    ErrorCode failed() { return fail(QString::fromUtf8(PQerrorMessage(m_conn))); }
 
     bool connect()
     {
@@ -204,7 +204,7 @@ private:
         return false;
     }
 
-    int serverHashes(Hashes& out)
+    ErrorCode serverHashes(Hashes& out)
     {
         const ServerRows rows{
             PQexec(m_conn, (QByteArray("SELECT path, hash FROM ") + Table).constData())};
@@ -220,7 +220,7 @@ private:
 
     // The bytes of a report as the table holds them, when they are still
     // those of hash.
-    int fetch(const QString& path, const QString& hash, QByteArray* bytes)
+    ErrorCode fetch(const QString& path, const QString& hash, QByteArray* bytes)
     {
         const QByteArray p = path.toUtf8();
         const char* values[] = {p.constData()};
@@ -237,7 +237,7 @@ private:
         return NoError;
     }
 
-    int store(const QString& path, const QString& hash, const QByteArray& bytes)
+    ErrorCode store(const QString& path, const QString& hash, const QByteArray& bytes)
     {
         const QByteArray p = path.toUtf8(), h = hash.toUtf8();
         const char* values[] = {p.constData(), h.constData(), bytes.constData()};
@@ -253,7 +253,7 @@ private:
         return rows.ok() ? NoError : failed();
     }
 
-    int drop(const QString& path)
+    ErrorCode drop(const QString& path)
     {
         const QByteArray p = path.toUtf8();
         const char* values[] = {p.constData()};
@@ -263,7 +263,7 @@ private:
         return rows.ok() ? NoError : failed();
     }
 
-    int push(const QString& folder, const QString& path, const QString& hash)
+    ErrorCode push(const QString& folder, const QString& path, const QString& hash)
     {
         QFile f(QDir(folder).filePath(path));
         if (!f.open(QIODevice::ReadOnly))
@@ -274,24 +274,24 @@ private:
         return store(path, hash, bytes);
     }
 
-    int pull(const QString& folder, const QString& path, const QString& hash)
+    ErrorCode pull(const QString& folder, const QString& path, const QString& hash)
     {
         QByteArray bytes;
-        if (const int rc = fetch(path, hash, &bytes))
+        if (const ErrorCode rc = fetch(path, hash, &bytes); rc != NoError)
             return rc;
         return writeFile(folder, path, bytes)
                    ? NoError
                    : fail(QStringLiteral("%1 cannot be written").arg(path));
     }
 
-    int syncFolder(const QString& folder)
+    ErrorCode syncFolder(const QString& folder)
     {
         if (!connect())
             return m_code;
         if (!QDir().mkpath(folder))
             return fail(QStringLiteral("%1 cannot be made").arg(folder));
         Hashes server;
-        if (const int rc = serverHashes(server))
+        if (const ErrorCode rc = serverHashes(server); rc != NoError)
             return rc;
         const Hashes local = localFiles(folder);
         const Hashes before = readInStep(folder);
@@ -304,7 +304,7 @@ private:
             const auto it = h.find(path);
             return it == h.end() ? QString() : it->second;
         };
-        int rc = NoError;
+        ErrorCode rc = NoError;
         for (auto it = paths.begin(); rc == NoError && it != paths.end(); ++it) {
             const QString& path = it->first;
             const QString here = value(local, path), there = value(server, path),
@@ -358,12 +358,12 @@ std::unique_ptr<ReportStore> reportTable()
     return std::make_unique<ReportTable>();
 }
 
-int exportReports(const QString& folder, QString* error)
+ErrorCode exportReports(const QString& folder, QString* error)
 {
     return ReportTable().exportTo(folder, error);
 }
 
-int importReports(const QString& folder, QString* error)
+ErrorCode importReports(const QString& folder, QString* error)
 {
     return ReportTable().importFrom(folder, error);
 }

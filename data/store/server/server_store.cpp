@@ -188,7 +188,7 @@ QString ServerStore::database()
     return QString::fromUtf8(g_settings.database);
 }
 
-PGconn* ServerStore::acquire(int* error, QString* text)
+PGconn* ServerStore::acquire(ErrorCode* error, QString* text)
 {
     Settings s;
     {
@@ -244,7 +244,7 @@ void ServerStore::release(PGconn* conn)
         PQfinish(conn);
 }
 
-int ServerStore::createDatabase(QString* text)
+ErrorCode ServerStore::createDatabase(QString* text)
 {
     Settings s;
     {
@@ -260,7 +260,7 @@ int ServerStore::createDatabase(QString* text)
     char* name = PQescapeIdentifier(c, s.database.constData(), size_t(s.database.size()));
     PGresult* r = PQexec(c, (QByteArray("CREATE DATABASE ") + name).constData());
     PQfreemem(name);
-    int rc = NoError;
+    ErrorCode rc = NoError;
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         // 42P04: made by another station meanwhile.

@@ -1,6 +1,7 @@
 #include "data/store/sqlite/sqlite_key_triggers.h"
 
 #include "data/sql_name.h"
+#include "data/store/sqlite/sqlite_functions.h"
 #include "data/store/stored_form.h"
 
 #include <QStringList>
@@ -101,6 +102,23 @@ std::vector<KeyTrigger> keyTriggers(const FileDecl& decl)
                     changedSets.join(u',') + u',' + change + u'=' + change + QStringLiteral("+1") +
                     where + u';'),
     };
+}
+
+QString keyColumnsRefill(const FileDecl& decl, const QString& table, const QString& verb)
+{
+    QStringList sets;
+    QStringList differs;
+    for (int f : keyTextFields(decl)) {
+        const QString fold =
+            QLatin1String(KeyTextFunctionName) + u'(' + quoted(decl.fields[size_t(f)].name) + u')';
+        const QString key = quoted(keyColumn(decl.fields[size_t(f)].name));
+        sets << key + u'=' + fold;
+        differs << key + QStringLiteral(" IS NOT ") + fold;
+    }
+    if (sets.isEmpty())
+        return {};
+    return verb + u' ' + table + QStringLiteral(" SET ") + sets.join(u',') +
+           QStringLiteral(" WHERE ") + differs.join(QStringLiteral(" OR "));
 }
 
 QString keyTriggerTable(const QString& name)

@@ -22,6 +22,13 @@ struct KeyTrigger
 
 // The triggers of a file: none for a file whose keys hold no text.
 std::vector<KeyTrigger> keyTriggers(const FileDecl& decl);
+// The statement that fills each key column from its field where it differs,
+// as the program folds it (the key text function, registered on the
+// connection), for the file's table as named in table; empty for a file
+// whose keys hold no text. verb is "UPDATE", or "UPDATE OR IGNORE" to leave
+// a row whose text would key it twice as it was.
+QString keyColumnsRefill(const FileDecl& decl, const QString& table,
+                         const QString& verb = QStringLiteral("UPDATE"));
 // The table that a key trigger of this name keeps (the one table it may
 // write); empty for any other name.
 QString keyTriggerTable(const QString& name);

@@ -53,7 +53,7 @@ class LinkResultFile : public LinkResultStore
 public:
     explicit LinkResultFile(QString path) : m_path(std::move(path)) {}
 
-    int save(const std::vector<LinkRecord>& rows) override
+    ErrorCode save(const std::vector<LinkRecord>& rows) override
     {
         Connection c(m_path, true);
         // A file of an earlier version lacks the later columns.
@@ -91,7 +91,7 @@ public:
         }
         sqlite3_finalize(st);
         if (!ok || !c.exec("COMMIT")) {
-            const int rc = fail(c);
+            const ErrorCode rc = fail(c);
             c.exec("ROLLBACK");
             return rc;
         }
@@ -138,7 +138,7 @@ public:
 
 private:
     QString m_path;
-    int fail(const Connection& c)
+    ErrorCode fail(const Connection& c)
     {
         m_errorText = c.error();
         return FileSystemError;

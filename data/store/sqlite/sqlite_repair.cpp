@@ -8,6 +8,7 @@
 #include "data/key_collation.h"
 #include "data/sql_name.h"
 #include "data/store/sqlite/sqlite_functions.h"
+#include "data/store/sqlite/sqlite_key_triggers.h"
 #include "data/store/sqlite/sqlite_search_index.h"
 #include "data/store/sqlite/sqlite_store.h"
 
@@ -367,9 +368,9 @@ ErrorState rebuildByCopy(const QString& path, const FileDecl& decl)
         ErrorState failed(int rc) const
         {
             const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-            const int code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
-                                 ? int(FileLocked)
-                                 : int(FileSystemError);
+            const ErrorCode code = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                                       ? FileLocked
+                                       : FileSystemError;
             return ErrorState(code, text, rc, text);
         }
     };
@@ -408,6 +409,7 @@ ErrorState rebuildByCopy(const QString& path, const FileDecl& decl)
     };
     if (rc == SQLITE_OK) {
         registerKeyCollation(copy.db);
+        registerKeyTextFunction(copy.db);
         sqlite3_busy_timeout(copy.db, 2000);
         sqlite3_stmt* attach = nullptr;
         rc = sqlite3_prepare_v2(copy.db, "ATTACH DATABASE ? AS damaged", -1, &attach, nullptr);
@@ -422,9 +424,21 @@ ErrorState rebuildByCopy(const QString& path, const FileDecl& decl)
     // own columns too), and what SQLite keeps beside them: the last row
     // handed out and the file's version mark.
     // Deferred: the damaged file is only read (the guard holds its write lock).
+    // The key triggers would refuse a row that another tool wrote before the
+    // file had them (a key text beyond ASCII left unkeyed): they wait until
+    // the records are in and keyed as the program keys them.
+    const std::vector<KeyTrigger> triggers = keyTriggers(decl);
     step(QStringLiteral("BEGIN"));
+    for (const KeyTrigger& t : triggers)
+        step(QStringLiteral("DROP TRIGGER main.") + quoted(t.name));
     step(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" SELECT * FROM damaged.") +
          table + QStringLiteral(" NOT INDEXED ORDER BY _id"));
+    if (!triggers.empty()) {
+        step(keyColumnsRefill(decl, QStringLiteral("main.") + table,
+                              QStringLiteral("UPDATE OR IGNORE")));
+        for (const KeyTrigger& t : triggers)
+            step(t.sql);
+    }
     qint64 sequenceTables = 0;
     if (rc == SQLITE_OK)
         sequenceTables = [&] {

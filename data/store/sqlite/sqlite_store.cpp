@@ -46,8 +46,6 @@ constexpr int ExpectedStepsMax = 500;
 
 // The earlier layout's table, renamed while it is converted.
 const char* const ConvertingTable = "_converting";
-// What the layout check says of a file of the earlier layout, which open converts.
-constexpr int EarlierLayout = -1;
 // Rows copied between two progress reports of a conversion.
 constexpr int ConversionStep = 5000;
 // How long a station waits for another one's conversion of a file.
@@ -110,7 +108,7 @@ bool isDamage(int rc)
 
 // Opening reads only the schema: a file whose schema does not read is no data
 // file of ours (36), whatever the cause.
-int mapOpenError(int rc)
+ErrorCode mapOpenError(int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_BUSY:
@@ -128,7 +126,7 @@ int mapOpenError(int rc)
 // A read or write that meets damage reports 46 wherever it happens, so that
 // the caller takes the file to the counted open's repair, which tells damaged
 // keys from a damaged table; a sequence never just ends there.
-int mapWriteError(int rc)
+ErrorCode mapWriteError(int rc)
 {
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
         return DuplicateKey;
@@ -286,25 +284,25 @@ public:
     QString path() const override;
     bool exists() const override;
     bool isOpen() const override { return own != nullptr; }
-    int open(int mode) override;
-    int close() override;
-    int create() override;
-    int set(int key, bool fromBuffer) override;
-    int setPrefix(const QVariantList& prefix) override;
-    int setPhysical() override;
-    int get(int key) override;
-    int reset(const Position& position) override;
+    ErrorCode open(int mode) override;
+    ErrorCode close() override;
+    ErrorCode create() override;
+    ErrorCode set(int key, bool fromBuffer) override;
+    ErrorCode setPrefix(const QVariantList& prefix) override;
+    ErrorCode setPhysical() override;
+    ErrorCode get(int key) override;
+    ErrorCode reset(const Position& position) override;
     void expectSteps(int count) override
     {
         // A whole page in one read, however tall the list.
         aheadBatch = std::clamp(count, 1, ExpectedStepsMax);
     }
-    int reget(const Position& position) override;
-    int add(bool append) override;
-    int put() override;
-    int remove() override;
-    int putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
-                  qint64* changed) override;
+    ErrorCode reget(const Position& position) override;
+    ErrorCode add(bool append) override;
+    ErrorCode put() override;
+    ErrorCode remove() override;
+    ErrorCode putWithin(int key, const QVariantList& prefix, int field, const RecordBuffer& value,
+                        qint64* changed) override;
     bool duplicate(int key) override;
     qint64 records() override;
     void watch() override;
@@ -313,17 +311,17 @@ public:
     {
         return asRead && asReadRow == m_file.current.row ? asRead.get() : nullptr;
     }
-    int addAsStored(qint64 row, qint64 change) override;
-    int build() override;
-    int refillKeyColumns() override;
-    int send(int recoverSeconds) override;
-    int stream() override;
-    int flush() override;
-    int copyTo(const QString& target) override;
-    int renameTo(const QString& newName) override;
-    int removeFile() override;
-    int copyRowsFrom(FileStore& source, const QStringList& columns) override;
-    int replace(FileStore& source) override;
+    ErrorCode addAsStored(qint64 row, qint64 change) override;
+    ErrorCode build() override;
+    ErrorCode refillKeyColumns() override;
+    ErrorCode send(int recoverSeconds) override;
+    ErrorCode stream() override;
+    ErrorCode flush() override;
+    ErrorCode copyTo(const QString& target) override;
+    ErrorCode renameTo(const QString& newName) override;
+    ErrorCode removeFile() override;
+    ErrorCode copyRowsFrom(FileStore& source, const QStringList& columns) override;
+    ErrorCode replace(FileStore& source) override;
     void discard() override;
     qint64 copyAllFrom(FileStore& source, const QStringList& columns, qint64 total,
                        const std::function<void(int)>& progress) override;
@@ -359,7 +357,7 @@ public:
     }
     std::unique_ptr<StoreTransaction> transaction() override;
 
-    int failSql(sqlite3* db, int code); // code, with SQLite's code and text
+    ErrorCode failSql(sqlite3* db, ErrorCode code); // code, with SQLite's code and text
 
     sqlite3* own = nullptr;
     Route ownRoute;
@@ -704,7 +702,8 @@ public:
             rc);
     }
 
-    int fetchPart(Part part, bool forward, int prefixCount, int limit, std::vector<CachedRow>& out)
+    ErrorCode fetchPart(Part part, bool forward, int prefixCount, int limit,
+                        std::vector<CachedRow>& out)
     {
         int rc = SQLITE_OK;
         sqlite3_stmt* stmt = sequenceStatement(part, forward, prefixCount, &rc);
@@ -730,7 +729,7 @@ public:
     }
 
     // Reads up to limit rows of the sequence in a direction (+1 next, -1 previous).
-    int fetch(int direction, int limit, std::vector<CachedRow>& out)
+    ErrorCode fetch(int direction, int limit, std::vector<CachedRow>& out)
     {
         const bool forward = direction > 0;
         const int keyCount = seqKey >= 0 ? int(decl().keys[seqKey].components.size()) : 0;
@@ -742,7 +741,8 @@ public:
         // group holds nothing, though a reset there still reads the record.
         const bool unique = decl().keys[seqKey].unique && prefixCount < keyCount;
         if (!unique || bound.kind == SequenceBound::ResetAt)
-            if (int err = fetchPart(Part::Group, forward, prefixCount, limit, out); err != NoError)
+            if (ErrorCode err = fetchPart(Part::Group, forward, prefixCount, limit, out);
+                err != NoError)
                 return err;
         if (int(out.size()) < limit && prefixCount < keyCount)
             return fetchPart(Part::Beyond, forward, prefixCount, limit - int(out.size()), out);
@@ -755,7 +755,7 @@ public:
                aheadClock.elapsed() <= ReadAheadMillis;
     }
 
-    int step(int direction) override
+    ErrorCode step(int direction) override
     {
         if (!isOpen())
             return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -771,7 +771,7 @@ public:
         const bool readAhead = route == &ownRoute && !watchPending;
         const int limit = readAhead ? aheadBatch : 1;
         std::vector<CachedRow> rows;
-        if (int err = fetch(direction, limit, rows); err != NoError)
+        if (ErrorCode err = fetch(direction, limit, rows); err != NoError)
             return err;
         if (rows.empty()) {
             dropAhead();
@@ -790,7 +790,7 @@ public:
         return fail(NoError);
     }
 
-    int exec(const QString& sql)
+    ErrorCode exec(const QString& sql)
     {
         const int rc = sqlite3_exec(db(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
@@ -851,7 +851,7 @@ public:
         return i;
     }
 
-    int insert()
+    ErrorCode insert()
     {
         int rc = 0;
         sqlite3_stmt* stmt = shaped(
@@ -880,7 +880,7 @@ public:
             &rc);
         if (!stmt)
             return failSql(db(), mapWriteError(rc));
-        if (int err = writable(m_file.buffer); err != NoError)
+        if (ErrorCode err = writable(m_file.buffer); err != NoError)
             return err;
         StatementUse use(stmt);
         std::vector<std::pair<int, QString>> sealed;
@@ -900,17 +900,17 @@ public:
     }
 
     // Drops or creates the indexes of every key.
-    int dropKeys()
+    ErrorCode dropKeys()
     {
         for (const KeyDecl& k : decl().keys)
-            if (int err = exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoted(route->schema) +
-                               u'.' + quoted(k.label));
+            if (ErrorCode err = exec(QStringLiteral("DROP INDEX IF EXISTS ") +
+                                     quoted(route->schema) + u'.' + quoted(k.label));
                 err != NoError)
                 return err;
         return NoError;
     }
 
-    int createKeys()
+    ErrorCode createKeys()
     {
         for (const KeyDecl& k : decl().keys) {
             QStringList cols;
@@ -921,7 +921,7 @@ public:
                                 QStringLiteral("INDEX IF NOT EXISTS ") + quoted(route->schema) +
                                 u'.' + quoted(k.label) + QStringLiteral(" ON ") +
                                 quoted(decl().table) + u'(' + cols.join(u',') + u')';
-            if (int err = exec(sql); err != NoError)
+            if (ErrorCode err = exec(sql); err != NoError)
                 return err;
         }
         return NoError;
@@ -929,47 +929,33 @@ public:
 
     // Fills every key column from its field where it differs, as the current
     // case folding has it, and records that folding in the file.
-    int refreshKeyColumns()
+    ErrorCode refreshKeyColumns()
     {
-        if (int err = fillKeyColumnsWhereStale(); err != NoError)
+        if (ErrorCode err = fillKeyColumnsWhereStale(); err != NoError)
             return err;
         return exec(foldingVersionSql(route->schema));
     }
 
-    int fillKeyColumnsWhereStale()
+    ErrorCode fillKeyColumnsWhereStale()
     {
-        const FileDecl& d = decl();
-        if (!m_form.keyTexts.empty()) {
-            registerKeyTextFunction(db());
-            QStringList sets;
-            QStringList differs;
-            for (int f : m_form.keyTexts) {
-                const QString fold = QLatin1String(KeyTextFunctionName) + u'(' +
-                                     quoted(d.fields[size_t(f)].name) + u')';
-                sets << quoted(keyColumn(d.fields[size_t(f)].name)) + u'=' + fold;
-                differs << quoted(keyColumn(d.fields[size_t(f)].name)) +
-                               QStringLiteral(" IS NOT ") + fold;
-            }
-            if (int err = exec(QStringLiteral("UPDATE ") + table() + QStringLiteral(" SET ") +
-                               sets.join(u',') + QStringLiteral(" WHERE ") +
-                               differs.join(QStringLiteral(" OR ")));
-                err != NoError)
-                return err;
-        }
-        return NoError;
+        const QString refill = keyColumnsRefill(decl(), table());
+        if (refill.isEmpty())
+            return NoError;
+        registerKeyTextFunction(db());
+        return exec(refill);
     }
 
     // A file made before its key triggers gets them on its first read/write
     // open; rows that another tool added before then are keyed at the same
     // time. A row whose text would key it twice stays as it was.
-    int addKeyTriggers()
+    ErrorCode addKeyTriggers()
     {
         const std::vector<KeyTrigger>& triggers = fileKeyTriggers();
         if (keyTriggersSeen == triggers.size())
             return NoError;
-        if (int err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
+        if (ErrorCode err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
             return err;
-        int err = NoError;
+        ErrorCode err = NoError;
         for (const KeyTrigger& t : triggers) {
             sqlite3_stmt* stmt = nullptr;
             bool present = false;
@@ -999,7 +985,7 @@ public:
 
     // A searched file made before the word index gets it on its first
     // read/write open, reported as a conversion.
-    int addSearchIndex()
+    ErrorCode addSearchIndex()
     {
         if (!searchSourceOf(decl()) || hasSearchIndex(own, decl()))
             return NoError;
@@ -1014,7 +1000,7 @@ public:
         reportConversion({KeyConversionProgress::Finished, m_file.name, 100});
         if (rc == SQLITE_OK)
             return NoError;
-        const int err = fail(mapWriteError(rc), text);
+        const ErrorCode err = fail(mapWriteError(rc), text);
         m_file.driverCode = rc;
         return err;
     }
@@ -1036,7 +1022,7 @@ public:
     // that a crash at any point leaves the file as it was (and the next open
     // converts it again): the table moves aside, a table of the current
     // layout is filled from it in steps of rows, and the keys are built.
-    int convertEarlierLayout()
+    ErrorCode convertEarlierLayout()
     {
         auto report = [&](KeyConversionProgress::Stage stage, int percent) {
             reportConversion({stage, m_file.name, percent});
@@ -1045,7 +1031,7 @@ public:
         // Another station may be converting the file: wait for it as long as
         // a conversion takes, then find the file converted.
         sqlite3_busy_timeout(own, ConversionWaitMillis);
-        int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        ErrorCode err = exec(QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_busy_timeout(own, 2000);
         bool convertedElsewhere = false;
         if (err == NoError && !schemaMatches(nullptr, true)) {
@@ -1064,7 +1050,7 @@ public:
         return err;
     }
 
-    template <typename Report> int convertInTransaction(Report& report)
+    template <typename Report> ErrorCode convertInTransaction(Report& report)
     {
         const FileDecl& d = decl();
         const QString converting = quoted(ConvertingTable);
@@ -1083,13 +1069,14 @@ public:
             sqlite3_finalize(stmt);
         }
         for (const QString& ix : indexes)
-            if (int err = exec(QStringLiteral("DROP INDEX main.") + quoted(ix)); err != NoError)
+            if (ErrorCode err = exec(QStringLiteral("DROP INDEX main.") + quoted(ix));
+                err != NoError)
                 return err;
-        if (int err = exec(QStringLiteral("ALTER TABLE main.") + quoted(d.table) +
-                           QStringLiteral(" RENAME TO ") + converting);
+        if (ErrorCode err = exec(QStringLiteral("ALTER TABLE main.") + quoted(d.table) +
+                                 QStringLiteral(" RENAME TO ") + converting);
             err != NoError)
             return err;
-        if (int err = exec(tableSql(d)); err != NoError)
+        if (ErrorCode err = exec(tableSql(d)); err != NoError)
             return err;
         registerKeyTextFunction(own);
         QString cols = quoted(IdColumn) + u',' + quoted(ChangeColumn);
@@ -1142,10 +1129,10 @@ public:
             report(KeyConversionProgress::Copying, int(total > 0 ? copied * 100 / total : 100));
         }
         sqlite3_finalize(copy);
-        if (int err = exec(QStringLiteral("DROP TABLE ") + converting); err != NoError)
+        if (ErrorCode err = exec(QStringLiteral("DROP TABLE ") + converting); err != NoError)
             return err;
         report(KeyConversionProgress::BuildingKeys, 100);
-        if (int err = createKeys(); err != NoError)
+        if (ErrorCode err = createKeys(); err != NoError)
             return err;
         return exec(foldingVersionSql());
     }
@@ -1229,7 +1216,7 @@ public:
     // the next open seals it again. The file's mark says it is done. The
     // upgrade's progress window follows it as a conversion.
     // The level as the open found it is in sealing.level.
-    int sealPlainSecrets()
+    ErrorCode sealPlainSecrets()
     {
         if (m_form.secrets.empty() || applicationId() == RecordSealedMark)
             return NoError;
@@ -1237,7 +1224,7 @@ public:
         if (!FieldCipher::hasKey() || sqlite3_db_readonly(own, "main") == 1)
             return NoError;
         sqlite3_busy_timeout(own, ConversionWaitMillis);
-        int err = exec(QStringLiteral("BEGIN IMMEDIATE"));
+        ErrorCode err = exec(QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_busy_timeout(own, 2000);
         if (err != NoError)
             return err;
@@ -1278,7 +1265,7 @@ public:
         return err;
     }
 
-    template <typename Report> int sealInTransaction(const QString& where, Report progress)
+    template <typename Report> ErrorCode sealInTransaction(const QString& where, Report progress)
     {
         const FileDecl& d = decl();
         auto query = [&](const QString& sql, sqlite3_stmt** stmt) {
@@ -1326,7 +1313,7 @@ public:
         };
         qint64 done = 0;
         qint64 last = 0;
-        int err = NoError;
+        ErrorCode err = NoError;
         while (err == NoError) {
             std::vector<Row> rows;
             sqlite3_bind_int64(select, 1, last);
@@ -1469,7 +1456,9 @@ public:
         return version;
     }
 
-    int checkLayout()
+    // A file of the earlier layout, which open converts, sets *earlierLayout
+    // (without it, the file's layout differs).
+    ErrorCode checkLayout(bool* earlierLayout = nullptr)
     {
         const FileDecl& d = decl();
         QString foreign;
@@ -1479,8 +1468,13 @@ public:
             return fail(
                 LayoutDiffers,
                 QStringLiteral("the file holds the %1, which is not of its layout").arg(foreign));
-        if (schemaMatches(nullptr, true))
-            return EarlierLayout;
+        if (schemaMatches(nullptr, true)) {
+            if (!earlierLayout)
+                return fail(LayoutDiffers,
+                            QStringLiteral("the file's keys are of the earlier layout"));
+            *earlierLayout = true;
+            return NoError;
+        }
         int rc = 0;
         // Reading the schema is the first access to the file: it tells a file
         // that is not a database (36) and a lock (32) apart from a layout.
@@ -1599,7 +1593,7 @@ public:
 
 // ---------------------------------------------------------------------------
 
-int SqliteStore::failSql(sqlite3* db, int code)
+ErrorCode SqliteStore::failSql(sqlite3* db, ErrorCode code)
 {
     const int driverCode = db ? sqlite3_extended_errcode(db) : 0;
     fail(code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
@@ -1617,7 +1611,7 @@ bool SqliteStore::exists() const
     return QFileInfo::exists(path());
 }
 
-int SqliteStore::open(int mode)
+ErrorCode SqliteStore::open(int mode)
 {
     if (isOpen())
         return fail(AlreadyOpen, QStringLiteral("the file is already open"));
@@ -1656,13 +1650,14 @@ int SqliteStore::open(int mode)
         QFileInfo(file).absoluteFilePath() +
         QStringLiteral("|%1|%2").arg(quintptr(&decl())).arg(QLatin1String(decl().table));
     const QString layout = fileEntryState(QFileInfo(file).absoluteFilePath());
-    int err = NoError;
+    bool earlierLayout = false;
+    ErrorCode err = NoError;
     if (const auto checked = checkedLayouts().find(checkedAs);
         !layout.isEmpty() && checked != checkedLayouts().end() && checked->second.state == layout)
         keyTriggersSeen = checked->second.keyTriggersSeen;
-    else if ((err = checkLayout()) == NoError && !layout.isEmpty())
+    else if ((err = checkLayout(&earlierLayout)) == NoError && !earlierLayout && !layout.isEmpty())
         checkedLayouts()[checkedAs] = CheckedLayout{layout, keyTriggersSeen};
-    if (err == EarlierLayout)
+    if (err == NoError && earlierLayout)
         err = (mode & 0x0f) == ReadOnly
                   ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
                   : convertEarlierLayout();
@@ -1700,7 +1695,7 @@ int SqliteStore::open(int mode)
     return fail(NoError);
 }
 
-int SqliteStore::close()
+ErrorCode SqliteStore::close()
 {
     if (!own)
         return NoError;
@@ -1720,7 +1715,7 @@ int SqliteStore::close()
     return fail(NoError);
 }
 
-int SqliteStore::create()
+ErrorCode SqliteStore::create()
 {
     const QString file = path();
     if (QFileInfo::exists(file))
@@ -1773,7 +1768,7 @@ int SqliteStore::create()
     return fail(NoError);
 }
 
-int SqliteStore::set(int key, bool fromBuffer)
+ErrorCode SqliteStore::set(int key, bool fromBuffer)
 {
     seqKey = key;
     seqPrefix.clear();
@@ -1784,13 +1779,13 @@ int SqliteStore::set(int key, bool fromBuffer)
     return fail(NoError);
 }
 
-int SqliteStore::setPrefix(const QVariantList& prefix)
+ErrorCode SqliteStore::setPrefix(const QVariantList& prefix)
 {
     seqPrefix = prefix;
     return NoError;
 }
 
-int SqliteStore::setPhysical()
+ErrorCode SqliteStore::setPhysical()
 {
     seqKey = -1;
     seqPrefix.clear();
@@ -1799,7 +1794,7 @@ int SqliteStore::setPhysical()
     return fail(NoError);
 }
 
-int SqliteStore::get(int k)
+ErrorCode SqliteStore::get(int k)
 {
     int rc = 0;
     sqlite3_stmt* stmt = shaped(
@@ -1834,7 +1829,7 @@ int SqliteStore::get(int k)
     return fail(NoError);
 }
 
-int SqliteStore::reset(const Position& position)
+ErrorCode SqliteStore::reset(const Position& position)
 {
     // A key position without a record starts at the key value itself.
     if (!position.isValid() && (position.key < 0 || position.values.isEmpty()))
@@ -1848,7 +1843,7 @@ int SqliteStore::reset(const Position& position)
     return fail(NoError);
 }
 
-int SqliteStore::reget(const Position& position)
+ErrorCode SqliteStore::reget(const Position& position)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -1873,7 +1868,7 @@ int SqliteStore::reget(const Position& position)
     return fail(NoError);
 }
 
-int SqliteStore::add(bool append)
+ErrorCode SqliteStore::add(bool append)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -1881,14 +1876,14 @@ int SqliteStore::add(bool append)
         // Keys are left until build(): dropping them now makes the batch a
         // plain copy, and a file left without them reports that its keys must
         // be rebuilt.
-        if (int err = dropKeys(); err != NoError)
+        if (ErrorCode err = dropKeys(); err != NoError)
             return err;
         keysPending = true;
     }
     return insert();
 }
 
-int SqliteStore::put()
+ErrorCode SqliteStore::put()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -1939,7 +1934,7 @@ int SqliteStore::put()
         route->putStatements.erase({fieldBits, memoBits});
         return failSql(db(), mapWriteError(rc));
     }
-    if (int err = writable(m_file.buffer, &fields); err != NoError)
+    if (ErrorCode err = writable(m_file.buffer, &fields); err != NoError)
         return err;
     StatementUse use(stmt);
     int i = 1;
@@ -1977,7 +1972,7 @@ int SqliteStore::put()
     return fail(NoError);
 }
 
-int SqliteStore::remove()
+ErrorCode SqliteStore::remove()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
@@ -2010,10 +2005,10 @@ int SqliteStore::remove()
     return fail(NoError);
 }
 
-int SqliteStore::putWithin(int k, const QVariantList& prefix, int f, const RecordBuffer& b,
-                           qint64* changed)
+ErrorCode SqliteStore::putWithin(int k, const QVariantList& prefix, int f, const RecordBuffer& b,
+                                 qint64* changed)
 {
-    if (int err = writable(b); err != NoError)
+    if (ErrorCode err = writable(b); err != NoError)
         return err;
     const QString sql = QStringLiteral("UPDATE ") + table() + QStringLiteral(" INDEXED BY ") +
                         quoted(decl().keys[size_t(k)].label) + QStringLiteral(" SET ") +
@@ -2075,15 +2070,15 @@ void SqliteStore::watch()
     dropAhead();
 }
 
-int SqliteStore::build()
+ErrorCode SqliteStore::build()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     const bool ownBatch = !streaming && route == &ownRoute;
     if (ownBatch)
-        if (int err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
+        if (ErrorCode err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
             return err;
-    int err = dropKeys();
+    ErrorCode err = dropKeys();
     // Key columns of another case folding are refilled; the current one's
     // were filled with every write.
     if (err == NoError && foldingVersion() != keyFoldingVersion())
@@ -2107,16 +2102,16 @@ int SqliteStore::build()
     return err == NoError ? fail(NoError) : err;
 }
 
-int SqliteStore::refillKeyColumns()
+ErrorCode SqliteStore::refillKeyColumns()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
-    const int err = refreshKeyColumns();
+    const ErrorCode err = refreshKeyColumns();
     wrote();
     return err == NoError ? fail(NoError) : err;
 }
 
-int SqliteStore::send(int seconds)
+ErrorCode SqliteStore::send(int seconds)
 {
     // Waits that long for a lock left by another process the next time the
     // file is opened; SQLite rolls back a transaction that a crashed process
@@ -2127,31 +2122,31 @@ int SqliteStore::send(int seconds)
     return fail(NoError);
 }
 
-int SqliteStore::stream()
+ErrorCode SqliteStore::stream()
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
     if (streaming || route != &ownRoute)
         return fail(NoError);
-    if (int err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
+    if (ErrorCode err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
         return err;
     streaming = true;
     return fail(NoError);
 }
 
-int SqliteStore::flush()
+ErrorCode SqliteStore::flush()
 {
     if (!isOpen() || !streaming)
         return fail(NoError);
     streaming = false;
-    if (int err = exec(QStringLiteral("COMMIT")); err != NoError) {
+    if (ErrorCode err = exec(QStringLiteral("COMMIT")); err != NoError) {
         sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
         return err;
     }
     return fail(NoError);
 }
 
-int SqliteStore::copyTo(const QString& target)
+ErrorCode SqliteStore::copyTo(const QString& target)
 {
     if (QFileInfo(target) == QFileInfo(path()))
         return fail(FileSystemError, QStringLiteral("cannot copy a file onto itself"));
@@ -2215,17 +2210,17 @@ static void settleJournal(const QString& file)
     sqlite3_close(db);
 }
 
-int SqliteStore::copyRowsFrom(FileStore&, const QStringList&)
+ErrorCode SqliteStore::copyRowsFrom(FileStore&, const QStringList&)
 {
     return fail(FileSystemError, QStringLiteral("only files on the server copy so"));
 }
 
-int SqliteStore::replace(FileStore&)
+ErrorCode SqliteStore::replace(FileStore&)
 {
     return fail(FileSystemError, QStringLiteral("only files on the server are replaced so"));
 }
 
-int SqliteStore::renameTo(const QString& newName)
+ErrorCode SqliteStore::renameTo(const QString& newName)
 {
     if (isOpen())
         return fail(FileSystemError, QStringLiteral("cannot rename an open file"));
@@ -2243,7 +2238,7 @@ int SqliteStore::renameTo(const QString& newName)
     return fail(NoError);
 }
 
-int SqliteStore::removeFile()
+ErrorCode SqliteStore::removeFile()
 {
     if (isOpen())
         return fail(FileSystemError, QStringLiteral("cannot remove an open file"));
@@ -2273,7 +2268,7 @@ public:
             rollback();
     }
 
-    int begin(int timeoutSeconds, const std::vector<FileStore*>& files) override
+    ErrorCode begin(int timeoutSeconds, const std::vector<FileStore*>& files) override
     {
         std::vector<SqliteStore*> ordered;
         for (FileStore* f : files) {
@@ -2285,7 +2280,7 @@ public:
         }
         int rc = sqlite3_open_v2(ordered[0]->path().toUtf8().constData(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        auto failedSql = [&](int code) {
+        auto failedSql = [&](ErrorCode code) {
             failed(code, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(),
                    m_db ? sqlite3_extended_errcode(m_db) : 0);
             sqlite3_close(m_db);
@@ -2334,7 +2329,7 @@ public:
         return NoError;
     }
 
-    int commit() override
+    ErrorCode commit() override
     {
         const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
@@ -2397,7 +2392,7 @@ std::unique_ptr<StoreTransaction> SqliteStore::transaction()
 
 // ---------------------------------------------------------------------------
 
-int SqliteStore::addAsStored(qint64 row, qint64 change)
+ErrorCode SqliteStore::addAsStored(qint64 row, qint64 change)
 {
     if (!isOpen())
         return fail(FileSystemError, QStringLiteral("file is not open"));
