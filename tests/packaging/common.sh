@@ -31,6 +31,10 @@ check_installation() {
   for f in "${expected_files[@]}"; do
     [ -s "$prefix/$f" ] || fail "missing $f"
   done
+  # The server store's module, found by the program from its own place.
+  compgen -G "$prefix/lib*/koral/koral_server.so" >/dev/null || fail "missing the server module"
+  "$prefix/bin/koral" --version | grep -q '^PostgreSQL client ' ||
+    fail "koral does not find its server module"
   for program in koral krfloppy; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
     local png="$prefix/share/icons/hicolor/48x48/apps/$program.png"
