@@ -1,11 +1,9 @@
 #pragma once
 // The server store's own code, with the database client library and the
 // TLS, Kerberos and directory libraries that come with it, is a module of
-// its own: a program that keeps its files in the data folder never loads
-// it. It is loaded when a server is first named, and only from the
-// program's own library folder (in the build, the build's module folder),
-// never from the data folder, the current folder or a path the
-// environment names.
+// the program's own (data/own_module.h): a program that keeps its files in
+// the data folder never loads it. It is loaded when a server is first
+// named.
 
 #include "data/store/catalogue_index.h"
 
@@ -56,9 +54,8 @@ public:
     virtual int importReports(const QString& folder, QString* error) = 0;
 };
 
-// The module's file name, and the one folder it is loaded from.
+// The module's file name.
 QString serverModuleName();
-QString serverModuleFolder();
 // The server side, the module loaded at the first call; nullptr with the
 // reason in *why when it cannot be loaded.
 ServerSide* serverSide(QString* why = nullptr);

@@ -161,8 +161,9 @@ private slots:
 
     // A start on the data folder loads none of the libraries that only the
     // server store needs (the database client with its TLS, Kerberos and
-    // directory libraries): they come with the first server named.
-    void firstPaintLoadsNoServerLibraries()
+    // directory libraries) nor the network classes of the link check: they
+    // come with the first server named and the first check.
+    void firstPaintLoadsNoServerOrNetworkLibraries()
     {
         for (const char* program : {"koral", "krfloppy"}) {
             QTemporaryDir tmp;
@@ -179,7 +180,8 @@ private slots:
             const QByteArray trace = p.readAllStandardError();
             QVERIFY2(trace.contains("calling init: ") && trace.contains("libQt6Widgets.so"),
                      program);
-            for (const char* library : {"libpq.so", "libssl.so", "libldap", "koral_server.so"})
+            for (const char* library : {"libpq.so", "libssl.so", "libldap", "libgssapi_krb5",
+                                        "libQt6Network.so", "koral_server.so", "koral_links.so"})
                 QVERIFY2(!trace.contains(library),
                          qPrintable(QStringLiteral("%1 loads %2")
                                         .arg(QLatin1String(program), QLatin1String(library))));

@@ -2,6 +2,7 @@
 // (here the build's), never the data folder (the current folder), where a
 // stranger may have left a file of that name; a module that is missing or
 // that others may change gives a message, not a crash.
+#include "data/own_module.h"
 #include "data/server_store.h"
 #include "data/store/server_side.h"
 
@@ -39,7 +40,7 @@ private slots:
         QDir::setCurrent(before);
         QVERIFY2(used, qPrintable(why));
         QVERIFY(loadedServerSide());
-        QCOMPARE(serverModuleFolder(), QStringLiteral(KORAL_BUILD_MODULE_DIR));
+        QCOMPARE(ownModuleFolder(), QStringLiteral(KORAL_BUILD_MODULE_DIR));
         QVERIFY(!QFileInfo::exists(tmp.filePath(Mark)));
         ServerStore::useFiles();
 
@@ -50,7 +51,7 @@ private slots:
         QDir::setCurrent(before);
         QVERIFY(!stranger);
         QVERIFY(QFileInfo::exists(tmp.filePath(Mark)));
-        QVERIFY2(why.contains(QStringLiteral("another version")), qPrintable(why));
+        QVERIFY2(why.contains(QStringLiteral("no module of the program")), qPrintable(why));
     }
 
     void unusableModuleIsRefusedWithAMessage_data()

@@ -31,8 +31,10 @@ check_installation() {
   for f in "${expected_files[@]}"; do
     [ -s "$prefix/$f" ] || fail "missing $f"
   done
-  # The server store's module, found by the program from its own place.
-  compgen -G "$prefix/lib*/koral/koral_server.so" >/dev/null || fail "missing the server module"
+  # The program's modules, found by the program from its own place.
+  for module in koral_server koral_links; do
+    compgen -G "$prefix/lib*/koral/$module.so" >/dev/null || fail "missing the module $module"
+  done
   "$prefix/bin/koral" --version | grep -q '^PostgreSQL client ' ||
     fail "koral does not find its server module"
   for program in koral krfloppy; do
