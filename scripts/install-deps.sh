@@ -40,6 +40,7 @@ PACKAGES=(
   pandoc
   postgresql
   libpq-dev
+  openbox
 )
 
 missing=()
