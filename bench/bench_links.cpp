@@ -6,7 +6,7 @@
 // GET). Each host limit equals the pool, as all URLs name one host. Every
 // round's results are checked against what the server answers.
 #include "../tests/catalog/local_http_server.h"
-#include "catalog/link_checker.h"
+#include "catalog/link_check/http_link_checker.h"
 #include "command_line.h"
 
 #include <cstdio>
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         o.poolSize = pool;
         o.perHost = pool;
         o.timeoutMs = 30000;
-        LinkChecker checker(o);
+        HttpLinkChecker checker(o);
         QEventLoop loop;
         QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
         QElapsedTimer t;

@@ -69,7 +69,7 @@ LinkCheckOptions& CheckLinksWindow::defaultOptions()
 
 CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& opener)
     : ProcedureWindow(start), m_opener(opener),
-      m_checker(std::make_unique<LinkChecker>(defaultOptions()))
+      m_checker(LinkChecker::make(defaultOptions()))
 {
     setWindowTitle(QStringLiteral("Check Links"));
     m_scope = new QComboBox(this);

@@ -10,18 +10,14 @@
 // address is checked, and may be sent on within that network).
 // The checker runs on the caller's event loop; windows stay usable.
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <vector>
 
 class QHostAddress;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+class QUrl;
 
 namespace koral {
 
@@ -36,11 +32,6 @@ struct LinkCheckOptions
     // standard rule when empty.
     std::function<bool(const QHostAddress&)> isPrivate;
 };
-
-// Loopback, link-local, private and shared ranges, unspecified, multicast
-// and broadcast addresses, in IPv4 and IPv6 (an IPv4-mapped address as its
-// IPv4 one).
-bool isPrivateAddress(const QHostAddress& address);
 
 // How the checker reads a URL as typed: a web address is checked as it is;
 // one without a scheme that starts with a host name or address
@@ -77,56 +68,46 @@ struct LinkResult
     static bool isPermanentMove(int status) { return status == 301 || status == 308; }
 };
 
+// A web address the checker asks for: http or https, with a host.
+bool isWebUrl(const QUrl& url);
+
+// The checker as its windows see it. The checker itself, with the network
+// classes, is a module of the program's own (data/own_module.h), loaded
+// when the first checker is made.
 class LinkChecker : public QObject
 {
     Q_OBJECT
 public:
-    explicit LinkChecker(LinkCheckOptions options = {}, QObject* parent = nullptr);
     ~LinkChecker() override;
 
-    const LinkCheckOptions& options() const { return m_options; }
+    // The checker, from its module; where the module cannot be loaded, one
+    // that leaves every URL unchecked, for the reason given.
+    static std::unique_ptr<LinkChecker> make(const LinkCheckOptions& options = {},
+                                             QObject* parent = nullptr);
+    // The same with the module from folder.
+    static std::unique_ptr<LinkChecker>
+    makeFrom(const QString& folder, const LinkCheckOptions& options, QObject* parent = nullptr);
+
+    virtual const LinkCheckOptions& options() const = 0;
     // Starts checking urls; results() has one entry per URL, in their order.
-    void start(const QStringList& urls);
+    virtual void start(const QStringList& urls) = 0;
     // Aborts every request under way and starts no further one; the
     // unchecked URLs stay Unchecked. finished() follows at once.
-    void cancel();
-    bool isRunning() const { return m_running; }
-    bool wasCancelled() const { return m_cancelled; }
-    int activeRequests() const { return int(m_active.size()); }
-    int done() const { return m_done; }
+    virtual void cancel() = 0;
+    virtual bool isRunning() const = 0;
+    virtual bool wasCancelled() const = 0;
+    virtual int activeRequests() const = 0;
+    virtual int done() const = 0;
     // Of the URLs given, those not asked for because they are no web address.
-    int skipped() const { return m_skipped; }
-    const std::vector<LinkResult>& results() const { return m_results; }
+    virtual int skipped() const = 0;
+    virtual const std::vector<LinkResult>& results() const = 0;
 
 signals:
     void progress(int done, int total);
     void finished();
 
-private:
-    struct Job;
-    void pump();
-    void send(const std::shared_ptr<Job>& job);
-    void answered(QNetworkReply* reply);
-    void redirect(const std::shared_ptr<Job>& job, const QUrl& target);
-    void follow(const std::shared_ptr<Job>& job, const QUrl& target, bool fromPrivate,
-                bool toPrivate);
-    // Calls then with whether host is a private address (or resolves to one).
-    void classify(const QString& host, std::function<void(bool)> then);
-    void ended(Job& job);
-
-    LinkCheckOptions m_options;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::vector<LinkResult> m_results;
-    QHash<QString, std::deque<int>> m_waiting; // URL indexes by host
-    std::deque<QString> m_readyHosts;          // hosts that may take a request
-    QHash<QString, int> m_perHost;             // requests under way by host
-    QHash<QNetworkReply*, std::shared_ptr<Job>> m_active;
-    int m_done = 0;
-    int m_skipped = 0;
-    int m_resolving = 0; // jobs waiting for a host's addresses
-    quint64 m_round = 0; // counts start() and cancel(): late lookups see it changed
-    bool m_running = false;
-    bool m_cancelled = false;
+protected:
+    using QObject::QObject;
 };
 
 } // namespace koral

@@ -2,6 +2,7 @@
 
 #include "data/keyed_file.h"
 #include "data/server_store.h"
+#include "data/store/server_side.h"
 
 namespace koral {
 
@@ -9,7 +10,7 @@ namespace koral {
 std::unique_ptr<LinkResultStore> LinkResultStore::forCatalogue()
 {
     if (ServerStore::active())
-        return linkResultTable();
+        return loadedServerSide()->linkResults();
     return linkResultFile(KeyedFile::pathFor(QStringLiteral("LINKCHK")));
 }
 

@@ -18,6 +18,7 @@ namespace koral {
 namespace {
 
 ProgramRunner* g_runner = nullptr;
+thread_local Launcher::SameFinds* g_sameFinds = nullptr;
 Launcher::NotStartedListener g_notStarted;
 
 bool hasFolderPart(const QString& program)
@@ -237,10 +238,31 @@ QString Launcher::companionFolder()
            QStringLiteral("/koral/programs");
 }
 
+Launcher::SameFinds::SameFinds() : m_outer(g_sameFinds)
+{
+    g_sameFinds = this;
+}
+
+Launcher::SameFinds::~SameFinds()
+{
+    g_sameFinds = m_outer;
+}
+
 QString Launcher::find(const QString& program)
 {
     if (program.isEmpty() || hasFolderPart(program))
         return {};
+    if (g_sameFinds) {
+        if (const auto it = g_sameFinds->m_found.constFind(program);
+            it != g_sameFinds->m_found.constEnd())
+            return *it;
+        SameFinds* const batch = g_sameFinds;
+        g_sameFinds = nullptr;
+        const QString found = find(program);
+        g_sameFinds = batch;
+        batch->m_found.insert(program, found);
+        return found;
+    }
     // Beside this program, in the user's companion-programs folder, then on
     // the search path; never in the current (data) folder.
     QString found = QStandardPaths::findExecutable(

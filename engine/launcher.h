@@ -15,6 +15,7 @@
 // the user has agreed to it on this machine.
 
 #include <functional>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -122,6 +123,22 @@ public:
     // The full name under which a bare program name is found; empty when it is
     // found nowhere or is not a bare name.
     static QString find(const QString& program);
+    // While one lives, find() looks for each name once on this thread and
+    // gives the same answer again: for the many menu entries a frame builds
+    // at once, which ask for the same desktop programs.
+    class SameFinds
+    {
+    public:
+        SameFinds();
+        ~SameFinds();
+        SameFinds(const SameFinds&) = delete;
+        SameFinds& operator=(const SameFinds&) = delete;
+
+    private:
+        friend class Launcher;
+        QHash<QString, QString> m_found;
+        SameFinds* m_outer;
+    };
     // The folder a program runs in when started "in its folder": the folder of the
     // program file, or of the program found for a bare name; empty when there is none.
     static QString folderOf(const QString& program);

@@ -7,6 +7,7 @@
 #include "data/server_store.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
+#include "data/store/server_side.h"
 #include "engine/secrets_key.h"
 #include "engine/single_start.h"
 #include "engine/widgets/frame_base.h"
@@ -14,6 +15,7 @@
 #include "engine/widgets/upgrade_progress_window.h"
 #include "engine/widgets/widget_asker.h"
 #include "engine/widgets/window_services.h"
+#include "startup/instance_socket.h"
 
 #include <cstdio>
 #include <QApplication>
@@ -22,8 +24,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -78,24 +78,6 @@ QString instanceName(Edition edition, const QString& folder)
                      .arg(programName(edition))
                      .arg(QString::fromLatin1(
                          QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16)));
-}
-
-// Asks a program already running on the folder to come forward. True when one
-// of the same user answered; whatever else listens there is no program of
-// the user's.
-bool bringRunningForward(const QString& name)
-{
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(1000))
-        return false;
-    if (!SingleStart::peerIsUser(socket.socketDescriptor()))
-        return false;
-    socket.write("forward\n");
-    socket.flush();
-    socket.waitForBytesWritten(1000);
-    socket.waitForReadyRead(1000);
-    return true;
 }
 
 void refuseStart(Edition edition, const QString& message)
@@ -201,6 +183,15 @@ CommandLine readCommandLine(int argc, char** argv, Edition edition)
     if (parser.isSet(versionOption)) {
         std::printf("%s %s\nSQLite %s\nQt %s\n", qPrintable(name), KORAL_VERSION,
                     qPrintable(Startup::sqliteVersion()), qVersion());
+        // The server store's module, which a start on the data folder leaves
+        // unloaded.
+        if (edition == Edition::Full) {
+            QString why;
+            if (ServerSide* side = serverSide(&why))
+                std::printf("PostgreSQL client %s\n", qPrintable(side->clientVersion()));
+            else
+                std::printf("%s\n", qPrintable(why));
+        }
         return {0, {}};
     }
     const QStringList positional = parser.positionalArguments();
@@ -286,7 +277,7 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     // Two starts at the same moment take turns, so that one listens and the
     // other finds it.
     const QString name = instanceName(edition, QDir::currentPath());
-    QLocalServer instance;
+    InstanceSocket instance;
     if (name.isEmpty()) {
         QString why;
         SingleStart::folder(&why);
@@ -295,13 +286,12 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     } else {
         QLockFile turn(name + QStringLiteral(".lock"));
         turn.lock();
-        if (bringRunningForward(name)) {
+        // Whatever else listens there is no program of the user's.
+        if (InstanceSocket::bringForward(name)) {
             std::printf("%s already runs on %s: brought it forward.\n",
                         qPrintable(programName(edition)), qPrintable(QDir::currentPath()));
             return 0;
         }
-        QLocalServer::removeServer(name);
-        instance.setSocketOptions(QLocalServer::UserAccessOption);
         instance.listen(name);
     }
     // Questions go to real dialogs; tests answer them in advance instead.
@@ -325,20 +315,11 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     FrameBase& frame = *owned;
     frame.useWindowServices(services);
     frame.restorePlacement();
-    QObject::connect(&instance, &QLocalServer::newConnection, &frame, [&instance, &frame] {
-        while (QLocalSocket* socket = instance.nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!SingleStart::peerIsUser(socket->socketDescriptor())) {
-                socket->abort();
-                continue;
-            }
-            if (frame.isMinimized())
-                frame.showNormal();
-            frame.raise();
-            frame.activateWindow();
-            socket->write("ok\n");
-            socket->flush();
-        }
+    QObject::connect(&instance, &InstanceSocket::forwardAsked, &frame, [&frame] {
+        if (frame.isMinimized())
+            frame.showNormal();
+        frame.raise();
+        frame.activateWindow();
     });
     watchFirstPaint(&frame, started);
     frame.show();

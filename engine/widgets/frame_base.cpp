@@ -596,6 +596,7 @@ void FrameBase::setUp(const QString& title, const QString& icon,
     setObjectName(QStringLiteral("MAIN"));
     setWindowTitle(title);
     setWindowIcon(QIcon(icon));
+    const Launcher::SameFinds sameFinds;
     buildMenus(menus);
     buildToolBar(tools, 36);
     setOpeningSize(379, 226);

@@ -159,6 +159,35 @@ private slots:
         QVERIFY(taken);
     }
 
+    // A start on the data folder loads none of the libraries that only the
+    // server store needs (the database client with its TLS, Kerberos and
+    // directory libraries) nor the network classes of the link check: they
+    // come with the first server named and the first check.
+    void firstPaintLoadsNoServerOrNetworkLibraries()
+    {
+        for (const char* program : {"koral", "krfloppy"}) {
+            QTemporaryDir tmp;
+            QProcessEnvironment env = offscreen(tmp);
+            env.insert(QStringLiteral("KORAL_MEASURE_STARTUP"), QStringLiteral("1"));
+            env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(programPath(QString::fromLatin1(program)),
+                    {tmp.filePath(QStringLiteral("data"))});
+            QVERIFY2(p.waitForFinished(20000), program);
+            QVERIFY2(p.readAllStandardOutput().contains("startup-to-first-paint-ms"), program);
+            // The loader's trace of every library it started, to the end.
+            const QByteArray trace = p.readAllStandardError();
+            QVERIFY2(trace.contains("calling init: ") && trace.contains("libQt6Widgets.so"),
+                     program);
+            for (const char* library : {"libpq.so", "libssl.so", "libldap", "libgssapi_krb5",
+                                        "libQt6Network.so", "koral_server.so", "koral_links.so"})
+                QVERIFY2(!trace.contains(library),
+                         qPrintable(QStringLiteral("%1 loads %2")
+                                        .arg(QLatin1String(program), QLatin1String(library))));
+        }
+    }
+
     void versionNamesTheRuntime_data()
     {
         QTest::addColumn<QString>("program");
@@ -182,6 +211,9 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("\nSQLite 3.")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("\nQt ") + QString::fromLatin1(qVersion())),
                  qPrintable(out));
+        // The full program names the client its server store's module brings.
+        if (program == QLatin1String("koral"))
+            QVERIFY2(out.contains(QStringLiteral("\nPostgreSQL client ")), qPrintable(out));
 
         p.start(programPath(program), {QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(10000));

@@ -2,7 +2,7 @@
 // of its own. Commands:
 //   check URL...   checks the URLs and keeps the results with the catalogue
 //   list           prints each stored result as "URL|result|first status|status"
-#include "catalog/link_checker.h"
+#include "catalog/link_check/http_link_checker.h"
 #include "catalog/link_results.h"
 #include "data/server_store.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     if (const QString server = qEnvironmentVariable("KORAL_TEST_SERVER"); !server.isEmpty())
         ServerStore::useServer(server);
     if (args[2] == u"check") {
-        LinkChecker checker;
+        HttpLinkChecker checker;
         QEventLoop loop;
         QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
         checker.start(args.mid(3));

@@ -4,6 +4,7 @@
 
 #include "catalog/check_links_window.h"
 #include "catalog/duplicate_urls_window.h"
+#include "catalog/link_check/http_link_checker.h"
 #include "data/catalog_fixture.h"
 #include "data/storage_fixture.h"
 #include "local_http_server.h"
@@ -173,7 +174,7 @@ private slots:
         QFETCH(int, redirects);
         QFETCH(QString, error);
 
-        LinkChecker checker(quick());
+        HttpLinkChecker checker(quick());
         QSignalSpy finished(&checker, &LinkChecker::finished);
         checker.start({url});
         QTRY_COMPARE(finished.count(), 1);
@@ -233,7 +234,7 @@ private slots:
         url = url.arg(hostPort);
         line = line.arg(hostPort);
 
-        LinkChecker checker(quick());
+        HttpLinkChecker checker(quick());
         QSignalSpy finished(&checker, &LinkChecker::finished);
         checker.start({url, server->url("/ok")});
         QTRY_COMPARE(finished.count(), 1);
@@ -300,7 +301,7 @@ private slots:
             o.isPrivate = [](const QHostAddress& a) {
                 return a != QHostAddress(QStringLiteral("127.0.0.1")) && isPrivateAddress(a);
             };
-        LinkChecker checker(o);
+        HttpLinkChecker checker(o);
         QSignalSpy finished(&checker, &LinkChecker::finished);
         const QString url =
             server->url("/to?") + QString::fromLatin1(QUrl::toPercentEncoding(target));
@@ -327,7 +328,7 @@ private slots:
         o.totalMs = 1200;
         o.maxRedirects = 1000;
         server->dripMs = 150;
-        LinkChecker checker(o);
+        HttpLinkChecker checker(o);
         QSignalSpy finished(&checker, &LinkChecker::finished);
         QElapsedTimer clock;
         clock.start();
@@ -358,7 +359,7 @@ private slots:
         QFETCH(int, atOnce);
         LinkCheckOptions o = quick(pool, perHost);
         o.timeoutMs = 300;
-        LinkChecker checker(o);
+        HttpLinkChecker checker(o);
         QStringList urls;
         for (int i = 0; i < 6; ++i)
             urls << server->url("/slow") + QStringLiteral("?%1").arg(i);
@@ -382,7 +383,7 @@ private slots:
     {
         LinkCheckOptions o = quick(4, 4);
         o.timeoutMs = 30000;
-        LinkChecker checker(o);
+        HttpLinkChecker checker(o);
         QStringList urls;
         for (int i = 0; i < 12; ++i)
             urls << server->url("/slow") + QStringLiteral("?%1").arg(i);
@@ -401,6 +402,35 @@ private slots:
         for (const LinkResult& r : checker.results())
             QCOMPARE(r.state, LinkResult::Unchecked);
         QCOMPARE(finished.count(), 1);
+    }
+
+    // The checker comes from the program's module; without it a check asks
+    // nothing and leaves every link unchecked, saying why.
+    void checkWithoutItsModule()
+    {
+        const std::unique_ptr<LinkChecker> loaded = LinkChecker::make(quick());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(maps.readAll().contains("/modules/koral_links.so"));
+        QSignalSpy loadedFinished(loaded.get(), &LinkChecker::finished);
+        loaded->start({server->url("/ok")});
+        QTRY_COMPARE(loadedFinished.count(), 1);
+        QCOMPARE(loaded->results().front().state, LinkResult::Ok);
+
+        QTemporaryDir empty;
+        const std::unique_ptr<LinkChecker> none = LinkChecker::makeFrom(empty.path(), quick());
+        QSignalSpy finished(none.get(), &LinkChecker::finished);
+        none->start({server->url("/ok"), QStringLiteral("www.example.com")});
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!none->isRunning());
+        QCOMPARE(int(none->results().size()), 2);
+        for (const LinkResult& r : none->results()) {
+            QCOMPARE(r.state, LinkResult::Unchecked);
+            QVERIFY2(r.error.contains(QStringLiteral("link check module")) &&
+                         r.error.contains(QStringLiteral("not installed")),
+                     qPrintable(r.error));
+        }
+        QCOMPARE(server->requests.size(), 1); // the loaded checker's only
     }
 
     // The window checks one category's links, keeps the results in a file

@@ -179,7 +179,9 @@ void watchFiles()
 extern "C" PGresult* PQexec(PGconn* conn, const char* query)
 {
     using Exec = PGresult* (*)(PGconn*, const char*);
-    static const auto exec = reinterpret_cast<Exec>(::dlsym(RTLD_NEXT, "PQexec"));
+    // The client library came with the server module.
+    static const auto exec =
+        reinterpret_cast<Exec>(::dlsym(::dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), "PQexec"));
     PGresult* result = exec(conn, query);
     if (g_moment == "gate" && std::strstr(query, "LOCK TABLE"))
         holdAtGate();

@@ -34,6 +34,12 @@ check_installation() {
     [ -s "$prefix/$f" ] || fail "missing $f"
   done
   check_browser_host "$prefix" "${2:-$prefix/etc}" "${3:-$prefix}"
+  # The program's modules, found by the program from its own place.
+  for module in koral_server koral_links; do
+    compgen -G "$prefix/lib*/koral/$module.so" >/dev/null || fail "missing the module $module"
+  done
+  "$prefix/bin/koral" --version | grep -q '^PostgreSQL client ' ||
+    fail "koral does not find its server module"
   for program in koral krfloppy; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
     local png="$prefix/share/icons/hicolor/48x48/apps/$program.png"

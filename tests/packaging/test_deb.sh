@@ -26,7 +26,7 @@ for d in "${deps[@]}"; do
     apt-cache show "$name" >/dev/null 2>&1 ||
     fail "dependency $name is not a Debian package"
 done
-for lib in libqt6widgets6 libqt6core6 libsqlite3-0 libsodium23; do
+for lib in libqt6widgets6 libqt6core6 libsqlite3-0 libsodium23 libpq5; do
   echo "$depends" | grep -qE "(^|, )$lib( |,|$)" || fail "dependency on $lib is missing"
 done
 # Debian's package checker finds no errors.

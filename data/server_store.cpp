@@ -1,13 +1,11 @@
 #include "data/server_store.h"
 
 #include "data/error_codes.h"
+#include "data/store/server_side.h"
 
-#include <libpq-fe.h>
 #include <mutex>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QThread>
-#include <vector>
 
 namespace koral {
 
@@ -16,7 +14,7 @@ namespace {
 struct Settings
 {
     bool active = false;
-    std::vector<std::pair<QByteArray, QByteArray>> params; // keyword, value; no dbname
+    ConnectionParams params; // keyword, value; no dbname
     QByteArray database;
     QString password;
     QString tlsSource; // which setting gave the TLS mode in force
@@ -24,22 +22,11 @@ struct Settings
 
 std::mutex g_mutex;
 Settings g_settings;
-std::vector<PGconn*> g_idle;
-constexpr size_t IdleMax = 16;
-
-PGconn* connectTo(const Settings& s, const QByteArray& database)
+// The settings when the server is in use.
+Settings inUse()
 {
-    std::vector<const char*> keys;
-    std::vector<const char*> values;
-    for (const auto& [k, v] : s.params) {
-        keys.push_back(k.constData());
-        values.push_back(v.constData());
-    }
-    keys.push_back("dbname");
-    values.push_back(database.constData());
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    return PQconnectdbParams(keys.data(), values.data(), 0);
+    std::lock_guard lock(g_mutex);
+    return g_settings;
 }
 
 } // namespace
@@ -53,11 +40,12 @@ void ServerStore::useFiles()
 
 bool ServerStore::useServer(const QString& connection, Tls tls, QString* why)
 {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connection.toUtf8().constData(), &error);
-    if (!options) {
+    ServerSide* side = serverSide(why);
+    if (!side)
+        return false;
+    ConnectionParams options;
+    if (!side->parse(connection, &options)) {
         // The parser's message quotes the text, which may hold a password.
-        PQfreemem(error);
         if (why)
             *why = QStringLiteral("The text given for the server is no connection string (it is "
                                   "not shown here, as it may hold a password). Give key=value "
@@ -70,27 +58,23 @@ bool ServerStore::useServer(const QString& connection, Tls tls, QString* why)
     std::optional<Tls> own;
     QString ownText;
     bool timeoutGiven = false;
-    for (PQconninfoOption* o = options; o->keyword; ++o) {
-        if (!o->val)
-            continue;
-        const QByteArray key(o->keyword);
+    for (const auto& [key, value] : options) {
         if (key == "dbname") {
-            s.database = o->val;
+            s.database = value;
             continue;
         }
         if (key == "sslmode") {
-            ownText = QString::fromUtf8(o->val);
+            ownText = QString::fromUtf8(value);
             own = tlsFromText(ownText);
             if (!own)
                 break;
             continue;
         }
         if (key == "password")
-            s.password = QString::fromUtf8(o->val);
+            s.password = QString::fromUtf8(value);
         timeoutGiven = timeoutGiven || key == "connect_timeout";
-        s.params.emplace_back(key, QByteArray(o->val));
+        s.params.emplace_back(key, value);
     }
-    PQconninfoFree(options);
     if (!ownText.isEmpty() && !own) {
         if (why)
             *why = unknownTls(QStringLiteral("The connection string's sslmode"), ownText);
@@ -123,13 +107,15 @@ bool ServerStore::useServer(const QString& connection, Tls tls, QString* why)
 
 bool ServerStore::holdsPassword(const QString& connection)
 {
-    PQconninfoOption* options = PQconninfoParse(connection.toUtf8().constData(), nullptr);
-    bool found = false;
-    for (PQconninfoOption* o = options; o && o->keyword; ++o)
-        found = found || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
-    PQconninfoFree(options);
-    if (options)
-        return found;
+    // Without the server module the text counts as one that does not parse.
+    ServerSide* side = serverSide();
+    ConnectionParams options;
+    if (side && side->parse(connection, &options)) {
+        for (const auto& [key, value] : options)
+            if (key == "password" && !value.isEmpty())
+                return true;
+        return false;
+    }
     // A text that does not parse may still hold one: a password keyword
     // anywhere, or an address with a password before its host.
     static const QRegularExpression keyword(QStringLiteral("password\\s*="),
@@ -188,139 +174,52 @@ QString ServerStore::database()
     return QString::fromUtf8(g_settings.database);
 }
 
-PGconn* ServerStore::acquire(ErrorCode* error, QString* text)
+pg_conn* ServerStore::acquire(ErrorCode* error, QString* text)
 {
-    Settings s;
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_idle.empty()) {
-            PGconn* c = g_idle.back();
-            g_idle.pop_back();
-            return c;
-        }
-        s = g_settings;
-    }
-    if (!s.active) {
+    const Settings s = inUse();
+    ServerSide* side = loadedServerSide();
+    if (!s.active || !side) {
         *error = FileSystemError;
         *text = QStringLiteral("no server is set");
         return nullptr;
     }
-    PGconn* c = connectTo(s, s.database);
-    if (PQstatus(c) == CONNECTION_OK)
-        return c;
-    const QString why = withoutPassword(QString::fromUtf8(PQerrorMessage(c)).trimmed());
-    PQfinish(c);
-    // The server says which of its refusals it is only in its text.
-    if (why.contains(QLatin1String("database \"")) &&
-        why.contains(QLatin1String("does not exist"))) {
-        *error = FileNotFound;
-        *text = QStringLiteral("the database %1 does not exist").arg(QString::fromUtf8(s.database));
-    } else if (why.contains(QLatin1String("authentication failed")) ||
-               why.contains(QLatin1String("no password supplied")) ||
-               why.contains(QLatin1String("no pg_hba.conf entry"))) {
-        *error = FileSystemError;
-        *text = QStringLiteral("the server refused the login: ") + why;
-    } else {
-        *error = FileSystemError;
-        *text = QStringLiteral("the server cannot be reached: ") + why;
-    }
-    return nullptr;
+    return side->acquire(s.params, s.database, error, text);
 }
 
-void ServerStore::release(PGconn* conn)
+void ServerStore::release(pg_conn* conn)
 {
-    if (!conn)
-        return;
-    if (PQstatus(conn) != CONNECTION_OK) {
-        PQfinish(conn);
-        return;
-    }
-    if (PQtransactionStatus(conn) != PQTRANS_IDLE)
-        PQclear(PQexec(conn, "ROLLBACK"));
-    std::lock_guard lock(g_mutex);
-    if (g_idle.size() < IdleMax && g_settings.active)
-        g_idle.push_back(conn);
-    else
-        PQfinish(conn);
+    if (ServerSide* side = loadedServerSide(); side && conn)
+        side->release(conn, active());
 }
 
 ErrorCode ServerStore::createDatabase(QString* text)
 {
-    Settings s;
-    {
-        std::lock_guard lock(g_mutex);
-        s = g_settings;
-    }
-    PGconn* c = connectTo(s, "postgres");
-    if (PQstatus(c) != CONNECTION_OK) {
-        *text = withoutPassword(QString::fromUtf8(PQerrorMessage(c)).trimmed());
-        PQfinish(c);
+    const Settings s = inUse();
+    ServerSide* side = loadedServerSide();
+    if (!s.active || !side) {
+        *text = QStringLiteral("no server is set");
         return FileSystemError;
     }
-    char* name = PQescapeIdentifier(c, s.database.constData(), size_t(s.database.size()));
-    PGresult* r = PQexec(c, (QByteArray("CREATE DATABASE ") + name).constData());
-    PQfreemem(name);
-    ErrorCode rc = NoError;
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        // 42P04: made by another station meanwhile.
-        if (!state || qstrcmp(state, "42P04") != 0) {
-            *text = withoutPassword(QString::fromUtf8(PQresultErrorMessage(r)).trimmed());
-            rc = FileSystemError;
-        }
-    }
-    PQclear(r);
-    PQfinish(c);
-    return rc;
+    return side->createDatabase(s.params, s.database, text);
 }
 
-namespace {
-// The key of the upgrade lock among the database's advisory locks.
-constexpr const char* UpgradeLockSql = "SELECT pg_try_advisory_lock(4242, 1)";
-} // namespace
-
-PGconn* ServerStore::lockUpgrades(const std::function<void()>& waiting)
+pg_conn* ServerStore::lockUpgrades(const std::function<void()>& waiting)
 {
-    Settings s;
-    {
-        std::lock_guard lock(g_mutex);
-        s = g_settings;
-    }
-    PGconn* c = connectTo(s, s.database);
-    if (PQstatus(c) != CONNECTION_OK) {
-        PQfinish(c);
-        return nullptr;
-    }
-    bool waited = false;
-    for (;;) {
-        PGresult* r = PQexec(c, UpgradeLockSql);
-        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-        const bool got = ok && qstrcmp(PQgetvalue(r, 0, 0), "t") == 0;
-        PQclear(r);
-        if (got || !ok)
-            break;
-        if (!waited && waiting)
-            waiting();
-        waited = true;
-        QThread::msleep(50);
-    }
-    return c;
+    const Settings s = inUse();
+    ServerSide* side = loadedServerSide();
+    return s.active && side ? side->lockUpgrades(s.params, s.database, waiting) : nullptr;
 }
 
-void ServerStore::unlockUpgrades(PGconn* conn)
+void ServerStore::unlockUpgrades(pg_conn* conn)
 {
-    PQfinish(conn); // ends the session, and its lock with it
+    if (ServerSide* side = loadedServerSide(); side && conn)
+        side->unlockUpgrades(conn);
 }
 
 void ServerStore::drain()
 {
-    std::vector<PGconn*> idle;
-    {
-        std::lock_guard lock(g_mutex);
-        idle.swap(g_idle);
-    }
-    for (PGconn* c : idle)
-        PQfinish(c);
+    if (ServerSide* side = loadedServerSide())
+        side->drain();
 }
 
 namespace {
