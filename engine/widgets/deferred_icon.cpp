@@ -1,14 +1,27 @@
 #include "engine/widgets/deferred_icon.h"
 
+#include <QApplication>
 #include <QIconEngine>
+#include <QImage>
+#include <QMap>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
 
-#include <optional>
+#include <memory>
+#include <tuple>
 
 namespace koral {
 
 namespace {
 
+// The drawing is read once, when first needed, and each size and mode is
+// drawn once: as the toolkit's own engine for such files draws them (the
+// drawing scaled into the size keeping its shape; other modes than Normal
+// made by the style from the Normal one), without reading the file again for
+// every size and mode.
 class DeferredIconEngine final : public QIconEngine
 {
 public:
@@ -16,43 +29,61 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        QSize size = rect.size();
+        if (painter->device())
+            size *= painter->device()->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(size, mode, state));
     }
-    // Sizes here are in device pixels already: the icon that holds this
-    // engine has applied the screen's ratio.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        return icon().pixmap(size, 1.0, mode, state);
+        const auto key = std::make_tuple(size.width(), size.height(), int(mode));
+        if (const auto drawn = m_drawn.constFind(key); drawn != m_drawn.constEnd())
+            return *drawn;
+        QPixmap made;
+        const QSize fitted = actualSize(size, mode, QIcon::Off);
+        if (!fitted.isEmpty()) {
+            if (mode == QIcon::Normal) {
+                QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+                image.fill(0x00000000);
+                QPainter painter(&image);
+                renderer()->render(&painter);
+                painter.end();
+                made = QPixmap::fromImage(image);
+            } else {
+                made = pixmap(size, QIcon::Normal, QIcon::Off);
+                QStyleOption option(0);
+                option.palette = QGuiApplication::palette();
+                made = QApplication::style()->generatedIconPixmap(mode, made, &option);
+            }
+        }
+        m_drawn.insert(key, made);
+        return made;
     }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        QPixmap drawn = icon().pixmap(size, 1.0, mode, state);
-        drawn.setDevicePixelRatio(scale);
-        return drawn;
+        if (!renderer()->isValid())
+            return {};
+        QSize fitted = renderer()->defaultSize();
+        if (!fitted.isNull())
+            fitted.scale(size, Qt::KeepAspectRatio);
+        return fitted.isEmpty() ? QSize() : fitted;
     }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().actualSize(size, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return icon().availableSizes(mode, state);
-    }
-    bool isNull() override { return icon().isNull(); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+    bool isNull() override { return !renderer()->isValid(); }
     QString key() const override { return QStringLiteral("deferred"); }
-    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(m_fileName); }
 
 private:
-    QIcon& icon()
+    QSvgRenderer* renderer()
     {
-        if (!m_icon)
-            m_icon.emplace(m_fileName);
-        return *m_icon;
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(m_fileName);
+        return m_renderer.get();
     }
 
     QString m_fileName;
-    std::optional<QIcon> m_icon;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QMap<std::tuple<int, int, int>, QPixmap> m_drawn;
 };
 
 } // namespace

@@ -45,14 +45,21 @@ private slots:
         QCOMPARE(deferred.actualSize(QSize(size, size), m),
                  direct.actualSize(QSize(size, size), m));
 
-        auto painted = [&](const QIcon& icon) {
-            QImage image(size + 8, size + 4, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            icon.paint(&painter, QRect(2, 1, size + 4, size + 2), Qt::AlignCenter, m);
-            return image;
-        };
-        QCOMPARE(painted(deferred), painted(direct));
+        // On a screen of twice the pixels, too.
+        QCOMPARE(deferred.pixmap(QSize(size, size), 2.0, m).toImage(),
+                 direct.pixmap(QSize(size, size), 2.0, m).toImage());
+        for (const qreal ratio : {1.0, 2.0}) {
+            auto painted = [&](const QIcon& icon) {
+                QImage image(QSize(size + 8, size + 4) * ratio,
+                             QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                icon.paint(&painter, QRect(2, 1, size + 4, size + 2), Qt::AlignCenter, m);
+                return image;
+            };
+            QCOMPARE(painted(deferred), painted(direct));
+        }
     }
 
     // A file that is not there makes an empty icon, as the file's own would.
