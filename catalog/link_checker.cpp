@@ -344,7 +344,13 @@ void LinkChecker::follow(const std::shared_ptr<Job>& job, const QUrl& target, bo
 
 void LinkChecker::classify(const QString& host, std::function<void(bool)> then)
 {
-    const auto rule = m_options.isPrivate ? m_options.isPrivate : isPrivateAddress;
+    classifyHost(host, m_options.isPrivate, this, std::move(then));
+}
+
+void classifyHost(const QString& host, const std::function<bool(const QHostAddress&)>& isPrivate,
+                  QObject* context, std::function<void(bool)> then)
+{
+    const auto rule = isPrivate ? isPrivate : isPrivateAddress;
     QString bare = host;
     if (bare.startsWith(u'[') && bare.endsWith(u']'))
         bare = bare.mid(1, bare.size() - 2);
@@ -358,7 +364,7 @@ void LinkChecker::classify(const QString& host, std::function<void(bool)> then)
         then(rule(literal));
         return;
     }
-    QHostInfo::lookupHost(host, this, [rule, then = std::move(then)](const QHostInfo& info) {
+    QHostInfo::lookupHost(host, context, [rule, then = std::move(then)](const QHostInfo& info) {
         bool anyPrivate = false;
         for (const QHostAddress& a : info.addresses())
             anyPrivate = anyPrivate || rule(a);

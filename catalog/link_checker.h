@@ -42,6 +42,13 @@ struct LinkCheckOptions
 // IPv4 one).
 bool isPrivateAddress(const QHostAddress& address);
 
+// Calls then with whether host counts as private under rule (the standard
+// one when empty): "localhost" and its names always, an address by the rule,
+// a name when any of its addresses does (looked up for context, whose event
+// loop calls then; a name that does not resolve is not private).
+void classifyHost(const QString& host, const std::function<bool(const QHostAddress&)>& rule,
+                  QObject* context, std::function<void(bool)> then);
+
 // How the checker reads a URL as typed: a web address is checked as it is;
 // one without a scheme that starts with a host name or address
 // ("www.example.com", "127.0.0.1:8080/a") is checked as http://; anything

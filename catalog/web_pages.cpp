@@ -2,6 +2,7 @@
 
 #include "catalog/colour_rules.h"
 #include "catalog/launch_buttons.h"
+#include "catalog/page_copies.h"
 #include "catalog/reference_decl.h"
 #include "catalog/url_duplicates.h"
 #include "data/record_buffer.h"
@@ -79,6 +80,7 @@ const FormDecl& updateWebPages()
                           "Adding a  Web Page Record", "Changing a Web Page Record", "WEB1:URL");
         f.primeToday = {"WEB1:DATE_ENTERED", "WEB1:DATE_UPDATED"};
         f.checkBeforeWrite = duplicateUrlWarning;
+        f.afterWrite = keepCopyAfterWrite;
 
         FormFieldDecl file = formEntry("&File Name / Path :", "WEB1:FILENAME", "@s200");
         file.fileButton = true;

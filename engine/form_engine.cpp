@@ -670,6 +670,8 @@ bool FormEngine::addRecord()
     const int rc = Integrity(m_context, m_opener).addRecord(m_decl.file);
     if (rc == NoError) {
         RecordWrites::instance().tell(m_decl.file);
+        if (m_decl.afterWrite)
+            m_decl.afterWrite(*this, true);
         return true;
     }
     if (rc == Integrity::Failed) { // shown already
@@ -762,6 +764,8 @@ void FormEngine::saveChange()
         if (rc == Integrity::Done) {
             if (changed)
                 RecordWrites::instance().tell(m_decl.file);
+            if (changed && m_decl.afterWrite)
+                m_decl.afterWrite(*this, false);
             // A move without a change writes nothing and leaves "cancelled".
             if (changed || m_navigation == 0)
                 m_localResponse = GlobalCodes::RequestCompleted;

@@ -36,6 +36,7 @@ PACKAGES=(
   pandoc
   postgresql
   libpq-dev
+  libgumbo-dev
 )
 
 missing=()

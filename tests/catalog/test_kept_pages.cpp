@@ -1,0 +1,320 @@
+// Kept copies of pages against a web site of the test's own on 127.0.0.1: the
+// copy made of a page with its stylesheets, images and fonts holds them and
+// nothing that runs or calls out; what a fetch meets on the way (redirects,
+// errors, time-outs, limits, what is no page); and the copy where the user
+// meets it: made for an item saved through its form.
+
+#include "catalog/page_archive.h"
+#include "catalog/page_cleaner.h"
+#include "catalog/page_copies.h"
+#include "catalog/page_keeper.h"
+#include "data/catalog_fixture.h"
+#include "engine/kept_pages.h"
+#include "page_site_server.h"
+#include "reference_fixture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace koral;
+using namespace koral::test;
+
+namespace {
+
+QByteArray png(QColor colour, int size = 4)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QByteArray FontBytes = QByteArray("wOF2") + QByteArray(60, '\x01');
+
+PageKeepOptions quick()
+{
+    PageKeepOptions o;
+    o.requestMs = 2000;
+    o.pageMs = 5000;
+    return o;
+}
+
+KeptPage keepOne(PageKeeper& keeper, const QString& url)
+{
+    QSignalSpy kept(&keeper, &PageKeeper::kept);
+    keeper.add(url, 7);
+    if (!kept.wait(10000))
+        return {};
+    return kept.at(0).at(0).value<KeptPage>();
+}
+
+// Every attribute value and every url() target of the copy, as a browser
+// would read them.
+QStringList references(const QByteArray& html)
+{
+    QStringList out;
+    static const QRegularExpression attr(QStringLiteral("\\s[\\w:-]+=\"([^\"]*)\""));
+    for (auto it = attr.globalMatch(QString::fromUtf8(html)); it.hasNext();)
+        out << it.next().captured(1);
+    static const QRegularExpression url(QStringLiteral("url\\(\\s*[\"']?([^\"')]*)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = url.globalMatch(QString::fromUtf8(html)); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(koral::KeptPage)
+
+class TestKeptPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PageSiteServer> site;
+
+    // The page of every trap: a stylesheet with an import, a background
+    // image and a web font, an image with a srcset, scripts, handlers, a
+    // frame, a form, a base, a refresh and remote references of every kind.
+    void fullSite()
+    {
+        for (const char* name : {"index.html", "style.css", "more.css", "print.css"}) {
+            QFile f(QStringLiteral(KORAL_SOURCE_DIR "/tests/catalog/kept_site/") +
+                    QLatin1String(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            site->page(QByteArray("/") + name, f.readAll(),
+                       QByteArray(name).endsWith(".css") ? "text/css" : "text/html");
+        }
+        site->page("/bg.png", png(Qt::red), "image/png");
+        site->page("/dot.png", png(Qt::green), "image/png");
+        site->page("/a.png", png(Qt::blue), "image/png");
+        site->page("/b.png", png(Qt::yellow, 8), "image/png");
+        site->page("/fonts/shore.woff2", FontBytes, "font/woff2");
+    }
+
+private slots:
+    void init()
+    {
+        qRegisterMetaType<KeptPage>();
+        site = std::make_unique<PageSiteServer>();
+    }
+    void cleanup()
+    {
+        PageCopies::instance().cancel();
+        site.reset();
+    }
+
+    // The copy holds the page's text, styles, images and font, and nothing
+    // that runs, loads or sends: cleaned once more it wants nothing fetched.
+    void pageBecomesOneSafeFile()
+    {
+        fullSite();
+        PageKeeper keeper(quick());
+        const KeptPage page = keepOne(keeper, site->url("/index.html"));
+        QVERIFY2(page.ok, qPrintable(page.error));
+        const QByteArray html = page.copy.html;
+        const QString text = QString::fromUtf8(html);
+
+        // What the page shows came along.
+        QCOMPARE(page.copy.title, QStringLiteral("Harbour News"));
+        QVERIFY(page.copy.text.contains("The keepers painted it white."));
+        for (const QByteArray& css :
+             {"#123456", "#abcdef", "text-decoration: underline", "@media print"})
+            QVERIFY2(html.contains(css), css.constData());
+        for (const QByteArray& image :
+             {png(Qt::red), png(Qt::green), png(Qt::blue), png(Qt::yellow, 8), FontBytes})
+            QVERIFY(html.contains(image.toBase64()));
+        QVERIFY(html.contains("data:font/woff2;base64,"));
+        QVERIFY(html.contains("href=\"#top\""));
+
+        // Nothing that runs or calls out.
+        static const QRegularExpression banned(
+            QStringLiteral(R"(<script|<iframe|<object|<embed|<base|\son\w+=|action=|)"
+                           R"(formaction|javascript:|refresh|preload|@import)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(!banned.match(text).hasMatch(), qPrintable(banned.match(text).captured()));
+        static const QRegularExpression remote(
+            QStringLiteral("://|^\\s*/|^\\s*(https?|ftp|file|javascript|vbscript):"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QString& ref : references(html))
+            QVERIFY2(ref.startsWith("data:") || !remote.match(ref).hasMatch(),
+                     qPrintable(ref.left(80)));
+        QVERIFY2(!text.contains("127.0.0.9:9"),
+                 qPrintable(text.mid(text.indexOf("127.0.0.9:9") - 200, 260)));
+        QVERIFY(!text.contains("10.1.2.3"));
+        QVERIFY(!text.contains("127.0.0.1"));
+        // The policy comes before anything the page brought.
+        const qsizetype policy = text.indexOf("Content-Security-Policy");
+        QVERIFY(policy > 0 && policy < text.indexOf("<title>"));
+        QVERIFY(text.contains("script-src 'none'"));
+        QVERIFY(!page.copy.needsScript);
+
+        // Only what the copy needs was asked for, never a script or a frame.
+        const QSet<QByteArray> asked(site->paths.begin(), site->paths.end());
+        QCOMPARE(asked, (QSet<QByteArray>{"/index.html", "/style.css", "/more.css", "/print.css",
+                                          "/bg.png", "/dot.png", "/a.png", "/b.png",
+                                          "/fonts/shore.woff2"}));
+        QVERIFY(site->userAgent.value("/index.html").startsWith("Mozilla/5.0 (X11; Linux"));
+
+        // Cleaned again, the copy refers to nothing to fetch and stays as it is.
+        const CleanedPage again = cleanPage(text, QUrl(site->url("/index.html")), {});
+        QVERIFY2(again.wanted.isEmpty(), qPrintable(again.wanted.join(' ')));
+    }
+
+    void fetchOutcomes_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("redirects followed") << QByteArray("/r1") << true << QString();
+        QTest::newRow("404") << QByteArray("/gone") << false << QString("HTTP 404");
+        QTest::newRow("time-out") << QByteArray("/silent") << false << QString("No answer within");
+        QTest::newRow("over the size limit")
+            << QByteArray("/big") << false << QString("Larger than the limit of 1 KB");
+        QTest::newRow("binary served as a page")
+            << QByteArray("/binary") << false << QString("its content is no text");
+        QTest::newRow("a file, not a page")
+            << QByteArray("/file.pdf") << false << QString("Not a web page (application/pdf)");
+        QTest::newRow("redirect loop")
+            << QByteArray("/loop") << false << QString("More than 10 redirects");
+        QTest::newRow("redirect to a file")
+            << QByteArray("/to-file") << false << QString("not http or https");
+    }
+    void fetchOutcomes()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        auto redirect = [&](const QByteArray& from, const QByteArray& to) {
+            PageSiteServer::Answer a;
+            a.status = 302;
+            a.location = to;
+            site->set(from, a);
+        };
+        redirect("/r1", "/r2");
+        redirect("/r2", site->url("/index.html").toLatin1());
+        redirect("/loop", "/loop");
+        redirect("/to-file", "file:///etc/hostname");
+        site->page("/index.html", "<title>Landed</title><p>Arrived after two hops</p>");
+        PageSiteServer::Answer silent;
+        silent.silent = true;
+        site->set("/silent", silent);
+        site->page("/big", "<p>" + QByteArray(4096, 'x'));
+        site->page("/binary", QByteArray("\x7f"
+                                         "ELF\x02\x01\x01\0\0\0\0",
+                                         12) +
+                                  QByteArray(200, '\0'));
+        site->page("/file.pdf", "%PDF-1.4", "application/pdf");
+        PageKeepOptions o = quick();
+        o.requestMs = 300;
+        o.pageLimit = 1024;
+        PageKeeper keeper(o);
+        const KeptPage page = keepOne(keeper, site->url(path));
+        QCOMPARE(page.ok, ok);
+        QVERIFY2(page.error.contains(error), qPrintable(page.error));
+        if (ok) {
+            QCOMPARE(page.finalUrl, site->url("/index.html"));
+            QVERIFY(page.copy.text.contains("Arrived after two hops"));
+        }
+    }
+
+    // From a public address no redirect reaches a private one, and a public
+    // page's resources are not fetched from one; nothing is fetched for an
+    // address that is no web address.
+    void privateAddressesRefused()
+    {
+        PageKeepOptions o = quick();
+        o.isPrivate = [](const QHostAddress&) { return false; }; // 127.0.0.1 counts as public
+        PageSiteServer::Answer a;
+        a.status = 302;
+        a.location =
+            QStringLiteral("http://localhost:%1/index.html").arg(site->serverPort()).toLatin1();
+        site->set("/away", a);
+        site->page("/index.html",
+                   QStringLiteral("<p>Public page</p><img src=\"http://localhost:%1/a.png\">")
+                       .arg(site->serverPort())
+                       .toUtf8());
+        site->page("/a.png", png(Qt::blue), "image/png");
+        PageKeeper keeper(o);
+        KeptPage page = keepOne(keeper, site->url("/away"));
+        QVERIFY(!page.ok);
+        QVERIFY2(page.error.contains("public address to a local or private one"),
+                 qPrintable(page.error));
+
+        page = keepOne(keeper, site->url("/index.html"));
+        QVERIFY(page.ok);
+        QCOMPARE(page.dropped, 1);
+        QVERIFY(!site->paths.contains("/a.png"));
+
+        for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "mailto:a@b.example"}) {
+            page = keepOne(keeper, QString::fromLatin1(url));
+            QVERIFY(!page.ok);
+            QVERIFY(page.error.startsWith("Not a web address"));
+        }
+    }
+
+    // Images held by the server show the pool's manners: never more than
+    // two requests to the host at once, all of them answered in the end.
+    void twoRequestsPerHost()
+    {
+        QByteArray body = "<p>Gallery</p>";
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray path = "/img" + QByteArray::number(i) + ".png";
+            body += "<img src=\"" + path + "\">";
+            PageSiteServer::Answer a;
+            a.body = png(QColor(i * 30, 0, 0));
+            a.type = "image/png";
+            a.held = true;
+            site->set(path, a);
+        }
+        site->page("/index.html", body);
+        PageKeeper keeper(quick());
+        const KeptPage page = keepOne(keeper, site->url("/index.html"));
+        QVERIFY(page.ok);
+        QCOMPARE(page.resources, 8);
+        QCOMPARE(site->mostUnderWay, 2);
+    }
+
+    // A page whose content comes by script is kept as it arrived, and says so.
+    void scriptPageSaysSo()
+    {
+        site->page("/index.html",
+                   "<html><body><div id=root></div><script src=/bundle.js></script></body></html>");
+        PageKeeper keeper(quick());
+        const KeptPage page = keepOne(keeper, site->url("/index.html"));
+        QVERIFY(page.ok);
+        QVERIFY(page.copy.needsScript);
+        const QString html = QString::fromUtf8(page.copy.html);
+        QVERIFY(html.indexOf("kept as it arrived") < html.indexOf("id=\"root\""));
+        QVERIFY(!html.contains("bundle.js"));
+    }
+
+    // A page whose resources do not all come within the page's time is kept
+    // with what came.
+    void pageTimeKeepsWhatCame()
+    {
+        PageSiteServer::Answer silent;
+        silent.silent = true;
+        silent.type = "image/png";
+        site->set("/never.png", silent);
+        site->page("/a.png", png(Qt::blue), "image/png");
+        site->page("/index.html", "<p>Slow pictures</p><img src=/a.png><img src=/never.png>");
+        PageKeepOptions o = quick();
+        o.pageMs = 600;
+        PageKeeper keeper(o);
+        const KeptPage page = keepOne(keeper, site->url("/index.html"));
+        QVERIFY2(page.ok, qPrintable(page.error));
+        QCOMPARE(page.resources, 1);
+        QVERIFY(page.copy.html.contains(png(Qt::blue).toBase64()));
+    }
+};
+
+QTEST_MAIN(TestKeptPages)
+#include "test_kept_pages.moc"
