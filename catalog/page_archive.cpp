@@ -3,11 +3,13 @@
 #include "data/keyed_file.h"
 #include "engine/clock.h"
 #include "engine/kept_pages.h"
+#include "engine/launcher.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace koral {
 
@@ -61,6 +63,28 @@ bool isKeptCopyName(const QString& fileName)
            QFileInfo(KeptPages::pathOf(name)).absolutePath() == KeptPages::folder();
 }
 
+namespace {
+
+KeptCopy copyOf(const KeyedFile& f, const QString& file, const QString& id)
+{
+    KeptCopy c;
+    c.file = file;
+    c.id = id;
+    c.fileName = value(f.buffer(), "NET1:FILE_NAME");
+    c.path = KeptPages::pathOf(c.fileName);
+    c.date = f.buffer().value(QStringLiteral("NET1:DATE_UPDATED")).toInt();
+    c.size = QFileInfo(c.path).size();
+    c.row = f.currentRow();
+    return c;
+}
+
+bool openFiles(KeyedFile& f)
+{
+    return f.exists() && f.open(ReadOnly | DenyNone) == NoError;
+}
+
+} // namespace
+
 QHash<QString, KeptCopy> keptCopies(Edition edition)
 {
     QHash<QString, KeptCopy> out;
@@ -68,23 +92,13 @@ QHash<QString, KeptCopy> keptCopies(Edition edition)
     if (!decl)
         return out;
     KeyedFile f(*decl);
-    if (!f.exists() || f.open(ReadOnly | DenyNone) != NoError)
+    if (!openFiles(f))
         return out;
     f.setPhysical();
     while (f.next() == NoError) {
-        const RecordBuffer& b = f.buffer();
-        const auto [file, id] = ownerOf(b);
-        if (file.isEmpty() || id.isEmpty())
-            continue;
-        KeptCopy c;
-        c.file = file;
-        c.id = id;
-        c.fileName = value(b, "NET1:FILE_NAME");
-        c.path = KeptPages::pathOf(c.fileName);
-        c.date = b.value(QStringLiteral("NET1:DATE_UPDATED")).toInt();
-        c.size = QFileInfo(c.path).size();
-        c.row = f.currentRow();
-        out.insert(keptCopyKey(file, id), c);
+        const auto [file, id] = ownerOf(f.buffer());
+        if (!file.isEmpty() && !id.isEmpty())
+            out.insert(keptCopyKey(file, id), copyOf(f, file, id));
     }
     f.close();
     return out;
@@ -92,11 +106,32 @@ QHash<QString, KeptCopy> keptCopies(Edition edition)
 
 std::optional<KeptCopy> keptCopyOf(const QString& file, const QString& id, Edition edition)
 {
-    const QHash<QString, KeptCopy> all = keptCopies(edition);
-    const auto it = all.constFind(keptCopyKey(file, id));
-    if (it == all.constEnd())
+    const FileDecl* decl = Dictionary::file(QStringLiteral("NETFILES"), edition);
+    if (!decl || id.trimmed().isEmpty())
         return std::nullopt;
-    return *it;
+    KeyedFile f(*decl);
+    if (!openFiles(f))
+        return std::nullopt;
+    // The files of the record, by the key of its ID.
+    const QString key = file == u"WEBPAGES" ? QStringLiteral("NET1:WEBPAGEIDKEY")
+                                            : QStringLiteral("NET1:NETADDRKEY");
+    std::optional<KeptCopy> found;
+    if (f.setWithin(key, {id.trimmed()}) == NoError)
+        while (!found && f.next() == NoError) {
+            const auto [owner, ownerId] = ownerOf(f.buffer());
+            if (owner == file && ownerId.compare(id.trimmed(), Qt::CaseInsensitive) == 0)
+                found = copyOf(f, owner, ownerId);
+        }
+    f.close();
+    return found;
+}
+
+bool openKeptCopy(const KeptCopy& copy)
+{
+    const QString browser = Launcher::find(QStringLiteral("xdg-open"));
+    return !browser.isEmpty() && copy.exists() &&
+           Launcher::runner().startDetached(
+               browser, {QUrl::fromLocalFile(copy.path).toString(QUrl::FullyEncoded)}, {});
 }
 
 int storeKeptCopy(const UrlRecord& record, const KeptPage& page, QString* why)

@@ -38,6 +38,9 @@ std::optional<KeptCopy> keptCopyOf(const QString& file, const QString& id,
 // Whether a NETFILES file name names a kept copy of the archive folder.
 bool isKeptCopyName(const QString& fileName);
 
+// Opens the copy in the desktop's browser as a file: URL; whether it started.
+bool openKeptCopy(const KeptCopy& copy);
+
 // Writes the copy of record to the archive folder, then adds or updates its
 // NETFILES record; 0 or an error code, with *why.
 int storeKeptCopy(const UrlRecord& record, const KeptPage& page, QString* why = nullptr);

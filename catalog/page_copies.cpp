@@ -4,6 +4,7 @@
 #include "catalog/page_archive.h"
 #include "data/keyed_file.h"
 #include "data/standard_messages.h"
+#include "engine/clock.h"
 #include "engine/form_engine.h"
 #include "engine/kept_pages.h"
 #include "engine/record_writes.h"
@@ -88,6 +89,39 @@ void PageCopies::keptOne(const KeptPage& page)
         RecordWrites::instance().tell(QStringLiteral("NETFILES"));
     }
     emit stored(record, error);
+}
+
+namespace {
+
+std::optional<KeptCopy> copyShown(FormEngine& form)
+{
+    UrlRecord r;
+    r.file = form.decl().file;
+    const QString id = form.value(r.idField()).toString().trimmed();
+    std::optional<KeptCopy> copy = keptCopyOf(r.file, id, form.context().edition());
+    return copy && copy->exists() ? copy : std::nullopt;
+}
+
+} // namespace
+
+FormButtonDecl keptCopyButton()
+{
+    FormButtonDecl b;
+    b.text = QStringLiteral("No kept copy of this page yet");
+    b.tip = QStringLiteral("Open the copy of the page kept when it was catalogued");
+    b.action = [](FormEngine& form) {
+        if (const std::optional<KeptCopy> copy = copyShown(form))
+            openKeptCopy(*copy);
+    };
+    b.shownAs = [](FormEngine& form) {
+        const std::optional<KeptCopy> copy = copyShown(form);
+        if (!copy)
+            return QString();
+        return QStringLiteral("&Kept copy %1 (%2 KB)")
+            .arg(clock::toQDate(copy->date).toString(Qt::ISODate))
+            .arg((copy->size + 1023) / 1024);
+    };
+    return b;
 }
 
 void keepCopyAfterWrite(FormEngine& form, bool inserted)

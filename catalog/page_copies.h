@@ -7,6 +7,7 @@
 
 #include "catalog/page_keeper.h"
 #include "catalog/url_duplicates.h"
+#include "engine/form_decl.h"
 
 #include <QObject>
 #include <vector>
@@ -47,6 +48,10 @@ private:
     QHash<int, UrlRecord> m_queued;
     int m_next = 0;
 };
+
+// The item and page forms' button that opens the record's kept copy, its
+// text naming the day it was kept and its size; disabled where there is none.
+FormButtonDecl keptCopyButton();
 
 // The item and page forms' step after a write: the record's URL, when it is
 // new or changed and the setting keeps copies, goes to the keeper.

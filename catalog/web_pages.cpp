@@ -158,7 +158,8 @@ const FormDecl& updateWebPages()
             onTab(formRunButton("View File", "View File", "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
                   "&Files allocated to this page"),
             onTab(formStartButton("&Browse / Update allocated files ...", "BROWSENETFILES"),
-                  "&Files allocated to this page")};
+                  "&Files allocated to this page"),
+            keptCopyButton()};
         f.width = 420;
         f.height = 330;
         return f;

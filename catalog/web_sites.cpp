@@ -194,7 +194,8 @@ const FormDecl& updateNetAddr()
                      onTab(formStartButton(
                                "&Browse/update Files (additional documents, downloaded files ...)",
                                "BROWSENETFILES"),
-                           "&Files")};
+                           "&Files"),
+                     keptCopyButton()};
         f.width = 420;
         f.height = 340;
         return f;

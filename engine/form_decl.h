@@ -203,6 +203,9 @@ struct FormButtonDecl
     // The text of the tab the button belongs to (below the list there);
     // empty, below the sheet.
     QString tab = {};
+    // The button's text for the record shown; where it gives none, the
+    // button keeps its own text and is disabled.
+    std::function<QString(FormEngine& form)> shownAs = {};
 };
 
 // A button that belongs to the tab of that text.

@@ -47,6 +47,7 @@ const std::vector<HelpSection>& helpSections()
         // Search, checks and bookmarks.
         {"SEARCHCATALOGUE", "search"},
         {"CHECKLINKS", "link-check"},
+        {"KEEPPAGECOPIES", "link-check"},
         {"FINDDUPLICATEURLS", "duplicate-addresses"},
         {"IMPORTBOOKMARKS", "bookmarks-in"},
         {"EXPORTBOOKMARKS", "bookmarks-out"},

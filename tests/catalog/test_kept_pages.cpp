@@ -4,14 +4,17 @@
 // errors, time-outs, limits, what is no page); and the copy where the user
 // meets it: made for an item saved through its form.
 
+#include "catalog/check_links_window.h"
 #include "catalog/page_archive.h"
 #include "catalog/page_cleaner.h"
 #include "catalog/page_copies.h"
 #include "catalog/page_keeper.h"
 #include "data/catalog_fixture.h"
 #include "engine/kept_pages.h"
+#include "engine/launcher.h"
 #include "page_site_server.h"
 #include "reference_fixture.h"
+#include "tools/catalogue_copy.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableWidget>
 
 using namespace koral;
 using namespace koral::test;
@@ -70,6 +74,26 @@ QStringList references(const QByteArray& html)
     return out;
 }
 
+class RecordingRunner final : public ProgramRunner
+{
+public:
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       const QString&) override
+    {
+        started << (QStringList{program} + arguments);
+        return true;
+    }
+    QList<QStringList> started;
+};
+
+int fieldIndex(FormWindow* form, const QString& name)
+{
+    for (int i = 0; i < form->engine().fieldCount(); ++i)
+        if (form->engine().field(i).field == name)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(koral::KeptPage)
@@ -79,6 +103,7 @@ class TestKeptPages : public QObject
     Q_OBJECT
 
     std::unique_ptr<PageSiteServer> site;
+    ReferenceFiles files;
 
     // The page of every trap: a stylesheet with an import, a background
     // image and a web font, an image with a srcset, scripts, handlers, a
@@ -104,10 +129,13 @@ private slots:
     {
         qRegisterMetaType<KeptPage>();
         site = std::make_unique<PageSiteServer>();
+        files.setUp();
     }
     void cleanup()
     {
         PageCopies::instance().cancel();
+        Launcher::setRunner(nullptr);
+        files.tearDown();
         site.reset();
     }
 
@@ -313,6 +341,119 @@ private slots:
         QVERIFY2(page.ok, qPrintable(page.error));
         QCOMPARE(page.resources, 1);
         QVERIFY(page.copy.html.contains(png(Qt::blue).toBase64()));
+    }
+    // An item saved through its form gets its copy in the background: a
+    // file of the archive folder and a downloaded file of the item. Its form
+    // and the link check (once the page is gone) offer to open it, in the
+    // desktop's browser as a file: URL; a backup takes it along.
+    void copyOfAnItemSavedThroughItsForm()
+    {
+        fullSite();
+        QVERIFY(Profile::application().setValue("Kept Pages", "KeepCopies", "1"));
+        PageCopies::instance().setOptions(quick());
+        QSignalSpy stored(&PageCopies::instance(), &PageCopies::stored);
+
+        BrowseWindow* browse = files.startList("BROWSENETADDR", 0);
+        QVERIFY(browse);
+        browse->button("Insert")->click();
+        FormWindow* form = files.openForm("UPDATENETADDR");
+        QVERIFY(form);
+        typeInto(form->control(fieldIndex(form, "NET:NETADDR_ID")), "A1");
+        auto* url = qobject_cast<QPlainTextEdit*>(form->control(fieldIndex(form, "NET:URL")));
+        QVERIFY(url);
+        url->setPlainText(site->url("/index.html"));
+        files.presenter.setNextAnswer(ButtonNo); // no further record
+        form->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QTRY_COMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).at(1).toString(), QString());
+
+        const std::optional<KeptCopy> copy = keptCopyOf("NETADDR", "A1");
+        QVERIFY(copy && copy->exists());
+        QCOMPARE(copy->fileName, QStringLiteral("Kept Pages/NETADDR-1.html"));
+        QCOMPARE(copy->date, clock::today());
+        QFile kept(copy->path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().contains(png(Qt::blue).toBase64()));
+        QCOMPARE(countWhere(*files.data, "NETFILES", "NET1:NETADDR_ID", "A1"), 1);
+
+        // The form shows the copy.
+        browse->button("Change")->click();
+        form = files.openForm("UPDATENETADDR");
+        QVERIFY(form);
+        QPushButton* open = nullptr;
+        for (int b = 0; form->button(b); ++b)
+            if (form->button(b)->text().contains("ept copy"))
+                open = form->button(b);
+        QVERIFY(open);
+        QTRY_COMPARE(
+            open->text(),
+            QStringLiteral("&Kept copy 2026-12-24 (%1 KB)").arg((copy->size + 1023) / 1024));
+        QVERIFY(open->isEnabled());
+        form->cancelButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+
+        // The page is gone: the link check lists it dead, with its copy to open.
+        site->set("/index.html", PageSiteServer::Answer{404, "text/plain", "gone", {}});
+        RecordingRunner runner;
+        Launcher::setRunner(&runner);
+        files.services->start(QStringLiteral("CHECKLINKS"));
+        auto* w = files.window<CheckLinksWindow>("CHECKLINKS");
+        QVERIFY(w);
+        w->checkButton()->click();
+        QTRY_VERIFY(!w->checker().isRunning());
+        QCOMPARE(w->table()->rowCount(), 1);
+        QCOMPARE(w->table()->item(0, 0)->text(), QStringLiteral("Dead"));
+        QCOMPARE(w->table()->item(0, 5)->text(), QStringLiteral("2026-12-24"));
+        QVERIFY(w->openCopyButton()->isEnabled());
+        w->openCopyButton()->click();
+        QCOMPARE(runner.started.size(), 1);
+        QCOMPARE(runner.started.at(0).value(1),
+                 QUrl::fromLocalFile(copy->path).toString(QUrl::FullyEncoded));
+
+        // A backup of the catalogue carries the copy.
+        const QString backup = files.dir.filePath("backup");
+        QCOMPARE(CatalogueCopy::copyInto(backup).size(), 0);
+        QVERIFY(QFileInfo(backup + "/Kept Pages/NETADDR-1.html").size() == copy->size);
+    }
+
+    // The link check's window keeps copies of the records without one, and
+    // says which could not be made.
+    void keepCopiesOfAllWithoutOne()
+    {
+        site->page("/index.html", "<p>First page</p>");
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"}, {"NET:URL", site->url("/index.html")}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A2"}, {"NET:URL", site->url("/gone")}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "WEBPAGES",
+                           {{"WEB1:WEBPAGE_ID", "P1"},
+                            {"WEB1:NETADDR_ID", "A1"},
+                            {"WEB1:URL", site->url("/index.html")}}),
+                 0);
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "F1"}, {"NET:URL", "file:///etc/passwd"}}),
+                 0);
+        PageCopies::instance().setOptions(quick());
+        QSignalSpy finished(&PageCopies::instance(), &PageCopies::finished);
+        files.services->start(QStringLiteral("KEEPPAGECOPIES"));
+        auto* w = files.window<CheckLinksWindow>("KEEPPAGECOPIES");
+        QVERIFY(w);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(w->copiesSummary(), QStringLiteral("Copies kept; 1 could not be made"));
+        QVERIFY(keptCopyOf("NETADDR", "A1"));
+        QVERIFY(keptCopyOf("WEBPAGES", "P1"));
+        QVERIFY(!keptCopyOf("NETADDR", "A2"));
+        QVERIFY(!keptCopyOf("NETADDR", "F1"));
+        QVERIFY(!site->paths.contains("/etc/passwd"));
+        QCOMPARE(countWhere(*files.data, "NETFILES"), 2);
+
+        // Kept again, a record keeps its one downloaded file.
+        w->keepAllButton()->click();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(countWhere(*files.data, "NETFILES"), 2);
     }
 };
 
