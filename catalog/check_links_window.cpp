@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -326,8 +325,7 @@ void CheckLinksWindow::showCopies()
                                  ? clock::toQDate(it->date).toString(Qt::ISODate)
                                  : QString();
         auto* item = new QTableWidgetItem(text);
-        item->setToolTip(text.isEmpty() ? QStringLiteral("No copy of the page is kept")
-                                        : QDir::toNativeSeparators(it->path));
+        item->setToolTip(text);
         m_table->setItem(row, CopyColumn, item);
     }
     const int row = m_table->currentRow();
