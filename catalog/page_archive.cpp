@@ -1,10 +1,13 @@
 #include "catalog/page_archive.h"
 
+#include "catalog/file_words_indexer.h"
+#include "data/file_words.h"
 #include "data/keyed_file.h"
 #include "engine/clock.h"
 #include "engine/kept_pages.h"
 #include "engine/launcher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -196,6 +199,16 @@ int storeKeptCopy(const UrlRecord& record, const KeptPage& page, QString* why)
     if (rc != NoError && why)
         *why = f.errorText();
     f.close();
+    if (rc == NoError) {
+        // The page's words go into the search at once, stamped as the
+        // indexer stamps the copy, so that it need not read the copy again.
+        const QFileInfo info(path);
+        FileWords(FileWordsIndexer::wordsPath())
+            .put(record.file, record.row, QStringLiteral("Kept copy"), page.copy.text,
+                 QStringLiteral("%1:%2")
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch()));
+    }
     return rc;
 }
 

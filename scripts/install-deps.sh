@@ -37,6 +37,7 @@ PACKAGES=(
   postgresql
   libpq-dev
   libgumbo-dev
+  qt6-pdf-dev
 )
 
 missing=()

@@ -5,10 +5,12 @@
 // meets it: made for an item saved through its form.
 
 #include "catalog/check_links_window.h"
+#include "catalog/file_words_indexer.h"
 #include "catalog/page_archive.h"
 #include "catalog/page_cleaner.h"
 #include "catalog/page_copies.h"
 #include "catalog/page_keeper.h"
+#include "catalog/search_window.h"
 #include "data/catalog_fixture.h"
 #include "engine/kept_pages.h"
 #include "engine/launcher.h"
@@ -19,6 +21,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -454,6 +460,91 @@ private slots:
         w->keepAllButton()->click();
         QVERIFY(finished.wait(10000));
         QCOMPARE(countWhere(*files.data, "NETFILES"), 2);
+    }
+    // The search finds a record by the words of its kept copy, and a
+    // downloaded PDF by its words, each hit saying where; a file that cannot
+    // be read is named, and keeps nothing else from being read.
+    void searchFindsWordsOfCopiesAndFiles()
+    {
+        site->page("/index.html",
+                   "<title>Tide tables</title><p>The sandpiper colony nests on the spit.</p>"
+                   "<script>var hidden = 'cormorant';</script>");
+        QCOMPARE(addRecord(*files.data, "NETADDR",
+                           {{"NET:NETADDR_ID", "A1"},
+                            {"NET:TITLE", "Tides"},
+                            {"NET:URL", site->url("/index.html")}}),
+                 0);
+        PageCopies::instance().setOptions(quick());
+        QSignalSpy stored(&PageCopies::instance(), &PageCopies::stored);
+        UrlRecord item = urlRecords().at(0);
+        PageCopies::instance().keep({item});
+        QVERIFY(stored.wait(10000));
+        QCOMPARE(stored.at(0).at(1).toString(), QString());
+
+        // A PDF the catalogue downloaded, and one that is no PDF at all.
+        {
+            QPdfWriter writer(QStringLiteral("census.pdf"));
+            QPainter painter(&writer);
+            painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+            painter.drawText(QRect(200, 200, 6000, 400),
+                             QStringLiteral("Quarterly oystercatcher census"));
+            writer.newPage();
+            painter.drawText(QRect(200, 200, 6000, 400),
+                             QStringLiteral("Second page: turnstone counts"));
+        }
+        QFile broken(QStringLiteral("broken.pdf"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("%PDF-1.4 this is not a document");
+        broken.close();
+        for (const auto& [id, name] :
+             {std::pair{"N1", "census.pdf"}, std::pair{"N2", "broken.pdf"}})
+            QCOMPARE(addRecord(*files.data, "NETFILES",
+                               {{"NET1:NETFILE_ID", id},
+                                {"NET1:NETADDR_ID", "A1"},
+                                {"NET1:TITLE", "Survey"},
+                                {"NET1:FILE_NAME", name}}),
+                     0);
+
+        QSignalSpy indexed(&FileWordsIndexer::instance(), &FileWordsIndexer::finished);
+        files.services->start(QStringLiteral("SEARCHCATALOGUE"));
+        SearchWindow* w = nullptr;
+        QTRY_VERIFY((w = files.window<SearchWindow>("SEARCHCATALOGUE")));
+        QVERIFY(indexed.wait(10000));
+        QTRY_VERIFY(w->filesNote()->isVisible());
+        QCOMPARE(w->filesNote()->text(), QStringLiteral("The words of 1 file could not be read."));
+        QVERIFY(w->filesNote()->toolTip().startsWith("broken.pdf: "));
+
+        struct Case
+        {
+            const char* words;
+            QString kind;
+            QString id;
+            QString where;
+        };
+        const Case cases[] = {
+            {"sandpiper", "Item", "A1", "Kept copy: "},
+            {"turnstone", "File", "N1", "File census.pdf: "},
+            {"oystercatcher census", "File", "N1", "File census.pdf: "},
+            // The item's own title and its copy: one hit, the record's own.
+            {"tides", "Item", "A1", ""},
+        };
+        for (const Case& c : cases) {
+            w->entry()->clear();
+            QTest::keyClicks(w->entry(), QLatin1String(c.words));
+            w->searchNow();
+            QTRY_COMPARE(int(w->hits().size()), 1);
+            const SearchHit& hit = w->hits().at(0);
+            QCOMPARE(hit.kind(), c.kind);
+            QCOMPARE(hit.id.trimmed(), c.id);
+            QVERIFY2(hit.snippet.startsWith(c.where), qPrintable(hit.snippet));
+            if (!c.where.isEmpty())
+                QVERIFY2(hit.snippet.contains(QChar(HitStart)), qPrintable(hit.snippet));
+        }
+        // What a script holds is no word of the page.
+        w->entry()->clear();
+        QTest::keyClicks(w->entry(), QStringLiteral("cormorant"));
+        w->searchNow();
+        QTRY_VERIFY(w->hits().empty());
     }
 };
 
