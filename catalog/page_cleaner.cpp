@@ -213,8 +213,16 @@ bool looksLikeAddress(const QString& value)
 // "u\\72l(" is the url() it spells and is cleaned as one); one for any
 // other character is dropped, so that it cannot make a string, a bracket or
 // a rule the cleaner would not see.
-QString unescapedCss(const QString& in)
+QString unescapedCss(const QString& source)
 {
+    // Read as browsers read a stylesheet: its line ends and form feeds as
+    // line feeds, a NUL as the replacement character. Else a string that
+    // ends at one of them for the browser would go on for the cleaner.
+    QString in = source;
+    in.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    in.replace(u'\r', u'\n');
+    in.replace(u'\f', u'\n');
+    in.replace(QChar(0), QChar(0xFFFD));
     QString out;
     out.reserve(in.size());
     const qsizetype n = in.size();
@@ -469,11 +477,16 @@ QString Cleaner::css(const QString& source, const QUrl& base, int depth, bool sh
         if (c == u'"' || c == u'\'') {
             const qsizetype from = i;
             const QString s = readString(i);
-            // An address in a string (image-set() takes them) is dropped.
+            // An address in a string (image-set() takes them) is dropped;
+            // a "<" is written as its escape, so that no string can end the
+            // style element it stands in ("</style>").
             if (looksLikeAddress(s))
                 out += QStringLiteral("\"\"");
             else
-                out += QStringView(in).mid(from, i - from);
+                out += QStringView(in)
+                           .mid(from, i - from)
+                           .toString()
+                           .replace(u'<', QStringLiteral("\\3c "));
             continue;
         }
         if (c == u'@' && identAt(i + 1, QLatin1String("import"))) {
@@ -485,8 +498,12 @@ QString Cleaner::css(const QString& source, const QUrl& base, int depth, bool sh
             else if (identAt(i, QLatin1String("url(")))
                 i += 4, target = readUrl(i);
             QString media;
-            while (i < n && in[i] != u';' && in[i] != u'{' && in[i] != u'}')
-                media += in[i++];
+            while (i < n && in[i] != u';' && in[i] != u'{' && in[i] != u'}') {
+                if (in[i] == u'"' || in[i] == u'\'')
+                    media += u'"' + readString(i) + u'"'; // its ";" ends nothing
+                else
+                    media += in[i++];
+            }
             if (i < n && in[i] == u';')
                 ++i;
             media = media.simplified();
@@ -508,6 +525,12 @@ QString Cleaner::css(const QString& source, const QUrl& base, int depth, bool sh
                        QStringLiteral("\n}\n");
             else
                 out += inner + u'\n';
+            continue;
+        }
+        if (c == u'\\') {
+            // Every escape outside a string was undone above; one found here
+            // stands where the two readings part, and goes.
+            ++i;
             continue;
         }
         if ((c == u'u' || c == u'U') && identAt(i, QLatin1String("url("))) {

@@ -38,6 +38,7 @@ PACKAGES=(
   libpq-dev
   libgumbo-dev
   qt6-pdf-dev
+  chromium
 )
 
 missing=()

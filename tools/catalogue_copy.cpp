@@ -95,7 +95,8 @@ QList<CopyProblem> CatalogueCopy::copyKeptPages(const QString& folder)
     }
     // Each copy is written whole and renamed into place, so a plain file copy
     // reads one whole version; one already there as it is here is left.
-    for (const QFileInfo& f : source.entryInfoList(QDir::Files)) {
+    // The copies and their texts; the words' index is made again from them.
+    for (const QFileInfo& f : source.entryInfoList({"*.html", "*.txt"}, QDir::Files)) {
         const QString target = destination.absoluteFilePath(f.fileName());
         const QFileInfo there(target);
         if (there.exists() && there.size() == f.size() && there.lastModified() >= f.lastModified())

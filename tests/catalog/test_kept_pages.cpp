@@ -202,6 +202,43 @@ private slots:
         QVERIFY2(again.wanted.isEmpty(), qPrintable(again.wanted.join(' ')));
     }
 
+    // Stylesheets that a browser reads otherwise than a plain scan would:
+    // whatever the reading, the copy keeps no address and no element that
+    // a string could close, and cleaned again it wants nothing.
+    void stylesheetsReadAsBrowsersRead_data()
+    {
+        QTest::addColumn<QString>("css");
+        QTest::newRow("a string ended by a carriage return")
+            << QString("a { content: \"x\r} p { background: u\\72l(r.png) } \" }");
+        QTest::newRow("a form feed") << QString("a { content: 'x\f} p { background: "
+                                                "u\\72l(f.png) } ' }");
+        QTest::newRow("a quoted semicolon after an import")
+            << QString("@import x\"; p { background: u\\72l(i.png) }\";");
+        QTest::newRow("a string that closes the style")
+            << QString("a::before { content: \"</style><script>alert(1)</script>\" }");
+        QTest::newRow("an escaped function name")
+            << QString("p { background: \\75 rl(http://127.0.0.9:9/e.png) }");
+    }
+    void stylesheetsReadAsBrowsersRead()
+    {
+        QFETCH(QString, css);
+        const QUrl base(QStringLiteral("http://127.0.0.9:9/page.html"));
+        for (const QString& page : {"<style>" + css + "</style><p>text</p>",
+                                    QString("<link rel=stylesheet href=s.css><p>text</p>")}) {
+            QHash<QString, PageResource> resources;
+            resources.insert(
+                base.resolved(QUrl("s.css")).toString(),
+                {true, css.toUtf8(), "text/css", base.resolved(QUrl("s.css")).toString()});
+            CleanedPage copy = cleanPage(page, base, resources);
+            for (const QString& url : copy.wanted)
+                resources.insert(url, {false, {}, {}, url});
+            copy = cleanPage(page, base, resources);
+            const QString html = QString::fromUtf8(copy.html);
+            QVERIFY2(!html.contains("127.0.0.9") && !html.contains("<script"), qPrintable(html));
+            QVERIFY(cleanPage(html, base, {}).wanted.isEmpty());
+        }
+    }
+
     void fetchOutcomes_data()
     {
         QTest::addColumn<QByteArray>("path");
