@@ -52,9 +52,17 @@ std::vector<MenuEntry> MainFrame::fileMenu()
         menuItem("&Import Browser Bookmarks...",
                  "Import the links and folders of a bookmark file that a browser exported",
                  C::start("IMPORTBOOKMARKS")),
+        menuItem("Import from a Bro&wser...",
+                 "Import the bookmarks of a Firefox or Chromium profile on this computer, and "
+                 "later only what is new there",
+                 C::start("IMPORTBROWSER")),
         menuItem("Expor&t Browser Bookmarks...",
                  "Write the catalogue as a bookmark file that browsers import",
                  C::start("EXPORTBOOKMARKS")),
+        menuItem(
+            "Export into a &new Firefox profile...",
+            "Make a new Firefox profile that takes in the catalogue's links at its first start",
+            C::start("EXPORTFIREFOX")),
         menuSeparator(),
         menuItem("&Database Scanner (view/edit/export) your database files",
                  "Topscan Utility - view, edit and export your database files ( topscan.exe )",

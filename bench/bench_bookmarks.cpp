@@ -5,6 +5,7 @@
 // starts from empty files and checks that both sides hold 100,000 items.
 //   bench_bookmarks [ROUNDS] [FOLDER]   (defaults 3, /tmp/koral-bench-bookmarks)
 
+#include "bookmark_bench_file.h"
 #include "catalog/bookmark_exchange.h"
 #include "command_line.h"
 #include "data/dictionary.h"
@@ -18,44 +19,10 @@
 #include <vector>
 
 using namespace koral;
+using koral::bench::bookmarkFile;
+using koral::bench::Links;
 
 namespace {
-
-constexpr int Links = 100'000;
-
-QByteArray bookmarkFile()
-{
-    QByteArray out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" "
-                     "CONTENT=\"text/html; charset=UTF-8\">\n<TITLE>Bookmarks</TITLE>\n<DL><p>\n";
-    for (int f = 0; f < Links / 100; ++f) {
-        out +=
-            "<DT><H3 ADD_DATE=\"1600000000\">Folder " + QByteArray::number(f) + "</H3>\n<DL><p>\n";
-        for (int i = 0; i < 100; ++i) {
-            const QByteArray n = QByteArray::number(f * 100 + i);
-            out += "<DT><A HREF=\"https://site" + n + ".example.com/page?x=1&amp;y=" + n +
-                   "\" ADD_DATE=\"1650000000\" LAST_MODIFIED=\"1660000000\" TAGS=\"term" +
-                   QByteArray::number(i % 50) + ",second,third\">Title of link " + n +
-                   "</A>\n<DD>Description of link " + n + "\n";
-        }
-        out += "</DL><p>\n";
-    }
-    return out + "</DL><p>\n";
-}
-
-struct Files
-{
-    KeyedFile items{*Dictionary::file(QStringLiteral("NETADDR"))};
-    KeyedFile categories{*Dictionary::file(QStringLiteral("WEBTYPES"))};
-    KeyedFile keyTerms{*Dictionary::file(QStringLiteral("KEYTERMS"))};
-    Files()
-    {
-        for (KeyedFile* f : {&items, &categories, &keyTerms}) {
-            f->removeFile();
-            if (f->create() || f->open())
-                qFatal("cannot make %s", qPrintable(f->name()));
-        }
-    }
-};
 
 double median(std::vector<double> v)
 {
@@ -87,7 +54,7 @@ int main(int argc, char** argv)
     std::vector<double> parseMs, importMs, floorMs;
     for (int r = 0; r < rounds; ++r) {
         {
-            Files f;
+            bench::BookmarkFiles f;
             QElapsedTimer t;
             t.start();
             bookmarks::BookmarkList list;
@@ -108,7 +75,7 @@ int main(int argc, char** argv)
                 qFatal("import holds the wrong records");
         }
         {
-            Files f;
+            bench::BookmarkFiles f;
             QElapsedTimer t;
             t.start();
             Transaction tr;

@@ -266,6 +266,7 @@ int BookmarkImport::importOne(const Bookmark& bm)
     const QString category = categoryOf(bm.folders);
     const QString keyTerm = fitText(clean(bm.tags.value(0)), 200);
     const QString further = fitText(clean(bm.tags.mid(1).join(u',')), 100);
+    const QString keyword = fitText(clean(bm.shortcut).trimmed(), 100);
     const qint32 today = clock::today();
     const qint32 entered = dayFromSeconds(bm.added);
     const qint32 updated = dayFromSeconds(bm.modified);
@@ -298,6 +299,8 @@ int BookmarkImport::importOne(const Bookmark& bm)
             r.setValue(QStringLiteral("NET:KEYTERM"), keyTerm);
         if (!further.isEmpty())
             r.setValue(QStringLiteral("NET:USERDEF01"), further);
+        if (!keyword.isEmpty())
+            r.setValue(QStringLiteral("NET:USERDEF02"), keyword);
         if (!description.isEmpty())
             r.setValue(QStringLiteral("NET:SHORT_DESCRIPTION"), description);
         r.setValue(QStringLiteral("NET:DATE_UPDATED"), updated ? updated : today);
@@ -318,6 +321,7 @@ int BookmarkImport::importOne(const Bookmark& bm)
     r.setValue(QStringLiteral("NET:TYPE"), category);
     r.setValue(QStringLiteral("NET:KEYTERM"), keyTerm);
     r.setValue(QStringLiteral("NET:USERDEF01"), further);
+    r.setValue(QStringLiteral("NET:USERDEF02"), keyword);
     r.setValue(QStringLiteral("NET:SHORT_DESCRIPTION"), description);
     r.setValue(QStringLiteral("NET:DATE_ENTERED"), entered ? entered : today);
     r.setValue(QStringLiteral("NET:DATE_UPDATED"), updated ? updated : (entered ? entered : today));

@@ -1,11 +1,10 @@
 #pragma once
 // Bookmark files in and out of the catalogue. An import maps each link to an
 // item (folder path to category, first tag to key term, further tags to the
-// first user-defined text) in one transaction over the items, categories and
-// key terms; it runs in steps so that a window can show its progress and
-// cancel it, and leaves nothing behind when cancelled or failed. An export
-// writes categories as folders, items as links and an item's web pages in a
-// sub-folder named after it.
+// first user-defined text, a keyword to the second) in one transaction over the items, categories
+// and key terms; it runs in steps so that a window can show its progress and cancel it, and leaves
+// nothing behind when cancelled or failed. An export writes categories as folders, items as links
+// and an item's web pages in a sub-folder named after it.
 
 #include "catalog/bookmark_file.h"
 #include "data/keyed_file.h"

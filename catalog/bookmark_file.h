@@ -69,7 +69,8 @@ struct Bookmark
     QStringList tags;
     qint64 added = 0;     // seconds since 1970, 0 when not given
     qint64 modified = 0;  // likewise
-    QString shortcut;     // SHORTCUTURL
+    QString shortcut;     // SHORTCUTURL, a browser's keyword for the link
+    QString guid;         // the browser's own identifier, where its store has one
     QString iconUri;      // ICON_URI
     bool hasIcon = false; // an ICON (inline image data) was given
 };

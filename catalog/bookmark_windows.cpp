@@ -1,8 +1,12 @@
 #include "catalog/bookmark_windows.h"
 
+#include "catalog/browser_import_window.h"
+#include "catalog/browser_profiles.h"
+
 #include "engine/ask.h"
 #include "engine/window_context.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -22,6 +26,7 @@ namespace {
 
 const QString importCaption = QStringLiteral("Import Browser Bookmarks");
 const QString exportCaption = QStringLiteral("Export Browser Bookmarks");
+const QString firefoxCaption = QStringLiteral("Export into a New Firefox Profile");
 const QString bookmarkFilter = QStringLiteral("Bookmark Files (*.html)|*.html;*.htm|All Files|*.*");
 
 QString fileError(int code, const QString& text)
@@ -79,7 +84,7 @@ BookmarkImportWindow::BookmarkImportWindow(const ProcedureStart& start, CountedO
     connect(m_stepper, &QTimer::timeout, this, &BookmarkImportWindow::runStep);
     connect(m_import, &QPushButton::clicked, this, &BookmarkImportWindow::startImport);
     connect(m_cancel, &QPushButton::clicked, this, &BookmarkImportWindow::cancelPressed);
-    QTimer::singleShot(0, this, &BookmarkImportWindow::readFile);
+    QTimer::singleShot(0, this, [this] { chooseSource(); });
 }
 
 BookmarkImportWindow::~BookmarkImportWindow()
@@ -97,11 +102,11 @@ void BookmarkImportWindow::endWith(const QString& text, MessageIcon icon)
     m_stepper->stop();
     if (m_work)
         m_work->cancel();
-    ask::message(importCaption, text, icon);
+    ask::message(windowTitle(), text, icon);
     closeWindow();
 }
 
-void BookmarkImportWindow::readFile()
+void BookmarkImportWindow::chooseSource()
 {
     const std::optional<QString> chosen = ask::chooseFile(importCaption, {}, bookmarkFilter);
     if (!chosen) {
@@ -141,15 +146,24 @@ void BookmarkImportWindow::readFile()
                            .arg(shown),
                        MessageIcon::Warning);
 
+    showList(list, shown);
+}
+
+bool BookmarkImportWindow::showList(const bookmarks::BookmarkList& list, const QString& shown,
+                                    const QString& extra)
+{
     DataContext& data = context().data();
     KeyedFile* items = data.file(QStringLiteral("NETADDR"));
     KeyedFile* categories = data.file(QStringLiteral("WEBTYPES"));
     KeyedFile* keyTerms = data.file(QStringLiteral("KEYTERMS"));
-    for (KeyedFile* f : {items, categories, keyTerms})
-        m_uses.push_back(std::make_unique<CountedUse>(m_opener, *f));
+    if (m_uses.empty())
+        for (KeyedFile* f : {items, categories, keyTerms})
+            m_uses.push_back(std::make_unique<CountedUse>(m_opener, *f));
     m_work = std::make_unique<BookmarkImport>(*items, *categories, *keyTerms);
-    if (const int rc = m_work->load(list))
-        return endWith(fileError(rc, m_work->errorText()), MessageIcon::Warning);
+    if (const int rc = m_work->load(list)) {
+        endWith(fileError(rc, m_work->errorText()), MessageIcon::Warning);
+        return false;
+    }
     const BookmarkSurvey& s = m_work->survey();
     m_survey->setText(QStringLiteral("%1\n\nFolders: %2\nLinks: %3\nAlready in the catalogue: "
                                      "%4\nRepeated in the file: %5\nWithout a usable address: %6")
@@ -158,8 +172,10 @@ void BookmarkImportWindow::readFile()
                           .arg(s.links)
                           .arg(s.inCatalogue)
                           .arg(s.repeated)
-                          .arg(s.unusable));
+                          .arg(s.unusable) +
+                      (extra.isEmpty() ? QString() : QStringLiteral("\n") + extra));
     m_progress->setRange(0, qMax(1, s.links));
+    m_progress->setValue(0);
     m_import->setEnabled(s.links > 0);
     // The counts make the window taller: it grows to show them.
     this->layout()->activate();
@@ -167,6 +183,15 @@ void BookmarkImportWindow::readFile()
         sub->resize(sub->size().expandedTo(sub->sizeHint()));
     else
         resize(size().expandedTo(sizeHint()));
+    return true;
+}
+
+void BookmarkImportWindow::clearList(const QString& shown)
+{
+    m_work.reset();
+    m_survey->setText(shown);
+    m_import->setEnabled(false);
+    m_progress->setValue(0);
 }
 
 void BookmarkImportWindow::startImport()
@@ -174,7 +199,7 @@ void BookmarkImportWindow::startImport()
     if (!m_work || isImporting())
         return;
     if (!m_work->setPrefix(m_prefix->text())) {
-        ask::message(importCaption,
+        ask::message(windowTitle(),
                      QStringLiteral("The prefix of the identifiers may have at most %1 "
                                     "characters and no blanks.")
                          .arg(BookmarkImport::MaximumPrefix),
@@ -185,7 +210,7 @@ void BookmarkImportWindow::startImport()
                           : m_add->isChecked()  ? BookmarkDuplicates::Add
                                                 : BookmarkDuplicates::Skip);
     if (const int rc = m_work->begin()) {
-        ask::message(importCaption, fileError(rc, m_work->errorText()), MessageIcon::Warning);
+        ask::message(windowTitle(), fileError(rc, m_work->errorText()), MessageIcon::Warning);
         return;
     }
     for (QWidget* w : std::initializer_list<QWidget*>{m_import, m_skip, m_update, m_add, m_prefix})
@@ -205,16 +230,18 @@ void BookmarkImportWindow::runStep()
                            fileError(m_work->error(), m_work->errorText()),
                        MessageIcon::Warning);
     const BookmarkSummary& s = m_work->summary();
-    ask::message(importCaption,
+    const QString tail = imported();
+    ask::message(windowTitle(),
                  QStringLiteral("Import finished.|Items added: %1|Items updated: %2|Duplicates "
                                 "skipped: %3|Links without a usable address: %4|Categories "
                                 "created: %5|Key terms created: %6")
-                     .arg(s.added)
-                     .arg(s.updated)
-                     .arg(s.skipped)
-                     .arg(s.unusable)
-                     .arg(s.categoriesCreated)
-                     .arg(s.keyTermsCreated));
+                         .arg(s.added)
+                         .arg(s.updated)
+                         .arg(s.skipped)
+                         .arg(s.unusable)
+                         .arg(s.categoriesCreated)
+                         .arg(s.keyTermsCreated) +
+                     (tail.isEmpty() ? QString() : u'|' + tail));
     m_work.reset();
     closeWindow();
 }
@@ -226,16 +253,20 @@ void BookmarkImportWindow::cancelPressed()
     closeWindow();
 }
 
-BookmarkExportWindow::BookmarkExportWindow(const ProcedureStart& start, CountedOpen& opener)
-    : ProcedureWindow(start), m_opener(opener)
+BookmarkExportWindow::BookmarkExportWindow(const ProcedureStart& start, CountedOpen& opener,
+                                           bool intoFirefox)
+    : ProcedureWindow(start), m_opener(opener), m_intoFirefox(intoFirefox)
 {
     QTimer::singleShot(0, this, &BookmarkExportWindow::run);
 }
 
 void BookmarkExportWindow::run()
 {
+    const QString caption = m_intoFirefox ? firefoxCaption : exportCaption;
     const std::optional<QString> chosen =
-        ask::chooseSaveFile(exportCaption, QStringLiteral("bookmarks.html"), bookmarkFilter);
+        m_intoFirefox
+            ? ask::chooseFolder(caption, QDir::home().filePath(QStringLiteral("koral-bookmarks")))
+            : ask::chooseSaveFile(caption, QStringLiteral("bookmarks.html"), bookmarkFilter);
     if (!chosen) {
         closeWindow();
         return;
@@ -251,9 +282,25 @@ void BookmarkExportWindow::run()
         CountedUse a(m_opener, *items), b(m_opener, *categories), c(m_opener, *pages);
         rc = exportCatalogue(*items, *categories, *pages, root, &scripts);
         if (rc)
-            ask::message(exportCaption, fileError(rc, items->errorText()), MessageIcon::Warning);
+            ask::message(caption, fileError(rc, items->errorText()), MessageIcon::Warning);
     }
-    if (!rc) {
+    const QString skipped = QStringLiteral("|Links left out because they would run a script in "
+                                           "the browser (javascript:, data:, vbscript:): %1")
+                                .arg(scripts);
+    if (!rc && m_intoFirefox) {
+        QString error;
+        const QString shown = QDir::toNativeSeparators(*chosen);
+        if (bookmarks::seedFirefoxProfile(*chosen, bookmarks::write(root), error))
+            ask::message(caption,
+                         QStringLiteral("The bookmarks are in the new Firefox profile \"%1\".|"
+                                        "Start Firefox on it once (firefox --profile \"%1\") "
+                                        "and it takes them in.")
+                                 .arg(shown) +
+                             (scripts > 0 ? skipped : QString()));
+        else
+            ask::message(caption, QStringLiteral("No profile was made: %1.").arg(error),
+                         MessageIcon::Warning);
+    } else if (!rc) {
         QSaveFile out(*chosen);
         const bool written = out.open(QIODevice::WriteOnly) &&
                              out.write(bookmarks::write(root)) >= 0 && out.commit();
@@ -261,23 +308,26 @@ void BookmarkExportWindow::run()
         QString text = written ? QStringLiteral("The bookmarks were written to \"%1\".").arg(name)
                                : QStringLiteral("The file \"%1\" could not be written.").arg(name);
         if (written && scripts > 0)
-            text += QStringLiteral("|Links left out because they would run a script in the "
-                                   "browser (javascript:, data:, vbscript:): %1")
-                        .arg(scripts);
-        ask::message(exportCaption, text,
-                     written ? MessageIcon::Information : MessageIcon::Warning);
+            text += skipped;
+        ask::message(caption, text, written ? MessageIcon::Information : MessageIcon::Warning);
     }
     closeWindow();
 }
 
 void registerBookmarkProcedures(WindowServices& services, CountedOpen& opener)
 {
+    services.registerProcedure(QStringLiteral("IMPORTBROWSER"), [&opener](const ProcedureStart& s) {
+        return new BrowserImportWindow(s, opener);
+    });
     services.registerProcedure(
         QStringLiteral("IMPORTBOOKMARKS"),
         [&opener](const ProcedureStart& s) { return new BookmarkImportWindow(s, opener); });
     services.registerProcedure(
         QStringLiteral("EXPORTBOOKMARKS"),
         [&opener](const ProcedureStart& s) { return new BookmarkExportWindow(s, opener); });
+    services.registerProcedure(QStringLiteral("EXPORTFIREFOX"), [&opener](const ProcedureStart& s) {
+        return new BookmarkExportWindow(s, opener, true);
+    });
 }
 
 } // namespace koral

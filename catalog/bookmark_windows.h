@@ -42,6 +42,19 @@ public:
     QProgressBar* progressBar() const { return m_progress; }
     bool isImporting() const;
 
+protected:
+    // Where the links come from; the file's window asks for a file.
+    virtual void chooseSource();
+    // Reads what the catalogue holds and shows the survey of list; false
+    // (with the window closing) when the catalogue's files cannot be read.
+    bool showList(const bookmarks::BookmarkList& list, const QString& shown,
+                  const QString& extra = {});
+    // After a committed import: a line for its summary (empty for none).
+    virtual QString imported() { return {}; }
+    // Nothing to import: the survey shows text instead.
+    void clearList(const QString& text);
+    void endWith(const QString& text, MessageIcon icon = MessageIcon::Information);
+
 private:
     CountedOpen& m_opener;
     std::vector<std::unique_ptr<CountedUse>> m_uses;
@@ -57,11 +70,9 @@ private:
     QProgressBar* m_progress;
     QTimer* m_stepper;
 
-    void readFile();
     void startImport();
     void runStep();
     void cancelPressed();
-    void endWith(const QString& text, MessageIcon icon = MessageIcon::Information);
 };
 
 class BookmarkExportWindow : public ProcedureWindow
@@ -69,15 +80,18 @@ class BookmarkExportWindow : public ProcedureWindow
     Q_OBJECT
 
 public:
-    BookmarkExportWindow(const ProcedureStart& start, CountedOpen& opener);
+    // intoFirefox: into a new Firefox profile's folder instead of a file.
+    BookmarkExportWindow(const ProcedureStart& start, CountedOpen& opener,
+                         bool intoFirefox = false);
     bool showsWindow() const override { return false; }
 
 private:
     CountedOpen& m_opener;
+    bool m_intoFirefox;
     void run();
 };
 
-// Registers IMPORTBOOKMARKS and EXPORTBOOKMARKS.
+// Registers IMPORTBOOKMARKS, IMPORTBROWSER, EXPORTBOOKMARKS and EXPORTFIREFOX.
 void registerBookmarkProcedures(WindowServices& services, CountedOpen& opener);
 
 } // namespace koral

@@ -214,7 +214,7 @@ void CountedOpen::openAndCheck(KeyedFile& file, bool withUpgrade)
         return;
     }
     if (rc == FileLocked) {
-        file.send(QStringLiteral("Recover=10"));
+        file.send(QStringLiteral("Recover=%1").arg(m_lockedWaitSeconds));
         rc = openHandle(file);
     }
     // Still locked: another station is in the middle of a write, and may stay

@@ -50,6 +50,11 @@ public:
     // Closes every handle the counted open holds (when the program ends).
     void closeAll();
 
+    // How long an open waits once more for a file that another station keeps
+    // locked past the usual wait, before message 34 (10 seconds; a test of
+    // that message waits less).
+    void setLockedWaitSeconds(int seconds) { m_lockedWaitSeconds = seconds; }
+
     // The repair path of a file in which a read or write met damage (46): a
     // table whose records do not all read is left untouched (message 30, the
     // program ends with "Disk Error"); damaged keys are rebuilt once the user
@@ -81,6 +86,7 @@ private:
     std::map<KeyedFile*, int> m_handleUsers;  // by handle
     std::map<QString, QString> m_keysChecked; // path: the file's state when found intact
     ErrorState* m_lockedGivesUp = nullptr;    // the open under way gives up when locked
+    int m_lockedWaitSeconds = 10;
 };
 
 // Opens a file through the counted open for as long as it lives.

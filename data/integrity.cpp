@@ -457,11 +457,18 @@ int Integrity::updateRecord(const QString& parentLabel, bool fromForm)
     if (!rule || !parent)
         return Failed;
     const ProgressEnd progressEnd{*this};
+    // A parent the save names anew is locked and read again in the save's
+    // transaction, as an add's is; a link the save leaves as it was costs
+    // nothing.
+    const std::vector<Link> links = pickedLinks(parentLabel, true);
     Operation op;
-    if (!op.start(m_context, m_opener, *parent, labelsOf(rule->updateFiles),
+    if (!op.start(m_context, m_opener, *parent, withParents(labelsOf(rule->updateFiles), links),
                   QStringLiteral("Update"), m_transaction))
         return Failed;
     Transaction& tx = op.tx;
+    if (const int found = findParents(links, tx, QStringLiteral("Record Update Error"), 35);
+        found != Done)
+        return found;
 
     const Position saved = parent->position();
     if (parent->put() != NoError) {
@@ -514,6 +521,8 @@ QString kindOf(const char* parent)
     for (const SearchSource& s : searchSources())
         if (qstrcmp(s.label, parent) == 0)
             return QString::fromLatin1(s.kind).toLower();
+    if (qstrcmp(parent, "EMCATEG") == 0)
+        return QStringLiteral("e-mail category");
     return QString::fromLatin1(parent);
 }
 
@@ -528,67 +537,96 @@ const KeyDecl* linkingKey(const FileDecl& parent, const char* parentField)
 
 } // namespace
 
+std::vector<Integrity::Link> Integrity::pickedLinks(const QString& label, bool changedOnly) const
+{
+    std::vector<Link> links;
+    const KeyedFile* file = m_context.file(label);
+    if (!file)
+        return links;
+    // A link that a delete blanks may name what it likes. An add reads only
+    // the categories again: a category is never made from the record that
+    // names it, where a key term, an item or a page is, by an add from its
+    // own form before that is saved. A save changes a link only by a pick
+    // from what is there, so every parent it names anew is read again.
+    static const QStringList onAdd{QStringLiteral("WEBTYPES"), QStringLiteral("EMCATEG")};
+    for (const Relation& r : Relations::all()) {
+        if (label.compare(QLatin1String(r.child), Qt::CaseInsensitive) != 0 ||
+            r.onDelete == DeleteRule::ClearLinks ||
+            (!changedOnly && !onAdd.contains(QLatin1String(r.parent))) ||
+            !m_context.file(QLatin1String(r.parent)))
+            continue;
+        const QString value = textOf(file->buffer(), r.childField);
+        if (value.trimmed().isEmpty())
+            continue;
+        if (changedOnly &&
+            !file->changedSinceRead(file->decl().fieldIndex(fieldPart(r.childField))))
+            continue;
+        links.push_back({&r, value});
+    }
+    return links;
+}
+
+int Integrity::findParents(const std::vector<Link>& links, Transaction& tx, const QString& caption,
+                           int readMessage)
+{
+    for (const Link& link : links) {
+        const Relation& r = *link.relation;
+        KeyedFile& shared = *m_context.file(QLatin1String(r.parent));
+        const KeyDecl* key = linkingKey(shared.decl(), r.parentField);
+        if (!key)
+            continue;
+        // Read on a handle of its own, so that no window's record changes;
+        // the transaction's lock keeps the parent as it is read until the
+        // operation commits.
+        KeyedFile parent(shared.decl(), shared.name());
+        int found = parent.open(ReadOnly | DenyNone);
+        if (found == NoError) {
+            parent.buffer().setValue(QString::fromLatin1(r.parentField), link.value);
+            found = parent.get(QLatin1String(key->label));
+        }
+        if (found == NoError)
+            continue;
+        tx.rollback();
+        if (found != RecordNotAvailable) {
+            m_messages.takeSnapshot(ErrorState(found, parent.errorText()));
+            m_messages.show(readMessage, shared.name());
+            return Failed;
+        }
+        m_messages.presenter().present(
+            {caption,
+             QStringLiteral("The %1 \"%2\" no longer exists: pick another.")
+                 .arg(kindOf(r.parent), link.value.trimmed()),
+             MessageIcon::Information, ButtonOk, ButtonOk});
+        return ParentGone;
+    }
+    return Done;
+}
+
+QStringList Integrity::withParents(QStringList labels, const std::vector<Link>& links)
+{
+    for (const Link& link : links)
+        if (!labels.contains(QLatin1String(link.relation->parent)))
+            labels << QLatin1String(link.relation->parent);
+    return labels;
+}
+
 int Integrity::addRecord(const QString& label)
 {
     KeyedFile* file = m_context.file(label);
     if (!file)
         return Failed;
-    // The parents the record names, each with the value it holds.
-    std::vector<std::pair<const Relation*, QString>> links;
-    QStringList parents;
-    // Only the links to the parents a record is given by picking one of
-    // theirs: a category is never made from the record that names it (a key
-    // term is, from the key term's own form before it is saved; a link that
-    // a delete blanks may name what it likes).
-    static const QStringList picked{QStringLiteral("WEBTYPES")};
-    for (const Relation& r : Relations::all()) {
-        if (label.compare(QLatin1String(r.child), Qt::CaseInsensitive) != 0 ||
-            !picked.contains(QLatin1String(r.parent)) || !m_context.file(QLatin1String(r.parent)))
-            continue;
-        const QString value = textOf(file->buffer(), r.childField);
-        if (value.trimmed().isEmpty())
-            continue;
-        links.emplace_back(&r, value);
-        if (!parents.contains(QLatin1String(r.parent)))
-            parents << QLatin1String(r.parent);
-    }
+    const std::vector<Link> links = pickedLinks(label, false);
     if (links.empty())
         return file->add();
     // The parents are locked with the file, so that a rename or delete of
     // one either commits before the check below or waits for the add.
     const RecordBuffer record = file->buffer();
     Operation op;
-    if (!op.start(m_context, m_opener, *file, parents, QStringLiteral("Add"), m_transaction))
+    if (!op.start(m_context, m_opener, *file, withParents({}, links), QStringLiteral("Add"),
+                  m_transaction))
         return Failed;
-    for (const auto& [r, value] : links) {
-        KeyedFile& shared = *m_context.file(QLatin1String(r->parent));
-        const KeyDecl* key = linkingKey(shared.decl(), r->parentField);
-        if (!key)
-            continue;
-        // Read on a handle of its own, so that no window's record changes;
-        // the transaction's lock keeps the parent as it is read until the add
-        // commits.
-        KeyedFile parent(shared.decl(), shared.name());
-        int found = parent.open(ReadOnly | DenyNone);
-        if (found == NoError) {
-            parent.buffer().setValue(QString::fromLatin1(r->parentField), value);
-            found = parent.get(QLatin1String(key->label));
-        }
-        if (found == NoError)
-            continue;
-        op.tx.rollback();
-        if (found != RecordNotAvailable) {
-            m_messages.takeSnapshot(ErrorState(found, parent.errorText()));
-            m_messages.show(14);
-            return Failed;
-        }
-        m_messages.presenter().present(
-            {QStringLiteral("Record Insert Error"),
-             QStringLiteral("The %1 \"%2\" no longer exists: pick another.")
-                 .arg(kindOf(r->parent), value.trimmed()),
-             MessageIcon::Information, ButtonOk, ButtonOk});
+    if (findParents(links, op.tx, QStringLiteral("Record Insert Error"), 14) != Done)
         return Failed;
-    }
     file->buffer() = record;
     if (const int rc = file->add(); rc != NoError) {
         op.tx.rollback();

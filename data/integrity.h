@@ -34,7 +34,8 @@ public:
         Done = 0,
         Failed = 1,
         ChangedElsewhere = 2,
-        RemovedElsewhere = 3
+        RemovedElsewhere = 3,
+        ParentGone = 4
     };
 
     Integrity(DataContext& context, CountedOpen& opener);
@@ -51,10 +52,14 @@ public:
     // every child. Done, Failed, ChangedElsewhere (the buffer then holds
     // the other station's version, watched again), or RemovedElsewhere (the
     // record is gone; nothing was shown and the buffer keeps what was to be
-    // written).
+    // written). A parent the save names anew (a category, a key term, the
+    // item of a page) is read in the save's own transaction: ParentGone when
+    // another station removed or renamed it meanwhile (a message names it;
+    // nothing is written).
     int updateRecord(const QString& parent, bool fromForm = true);
     // Adds the record in the file's buffer, in one transaction with the
-    // categories its linking values name, once each is found there:
+    // categories (of items, of e-mail addresses) its linking values name,
+    // once each is found there:
     // a record another station removed or renamed meanwhile (a category
     // renamed while the add waited for its lock) is named in a message, and
     // nothing is written. Done, Failed (a message was shown), or the file's
@@ -72,6 +77,23 @@ public:
     static QStringList filesReached(const QString& parent, bool forDelete);
 
 private:
+    // A link of a record to a parent it names, with the value it holds.
+    struct Link
+    {
+        const Relation* relation;
+        QString value;
+    };
+    // The links of the record in the file's buffer that name a parent which
+    // must be there: for an add the categories, for a save (changedOnly)
+    // every one that a put would write.
+    std::vector<Link> pickedLinks(const QString& label, bool changedOnly) const;
+    static QStringList withParents(QStringList labels, const std::vector<Link>& links);
+    // Reads each linked parent in the operation's transaction: Done when
+    // every one is there; otherwise the transaction is rolled back, a message
+    // (with caption, or readMessage when the parent cannot be read) is shown,
+    // and the result is ParentGone or Failed.
+    int findParents(const std::vector<Link>& links, Transaction& tx, const QString& caption,
+                    int readMessage);
     bool deleteActions(const QString& parent, const QString& value);
     bool updateActions(const QString& parent, const QString& oldValue, const QString& newValue);
     bool restrictCheck(const Relation& r, const QString& value);

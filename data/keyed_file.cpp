@@ -234,6 +234,12 @@ qint64 KeyedFile::currentChange() const
     return m_store->currentChange();
 }
 
+bool KeyedFile::changedSinceRead(int field) const
+{
+    const RecordBuffer* asRead = m_store->recordAsRead();
+    return !asRead || !asRead->sameField(field, m_state.buffer);
+}
+
 int KeyedFile::build()
 {
     return m_store->build();

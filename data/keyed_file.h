@@ -98,6 +98,9 @@ public:
     // the watched record was changed since it was read.
     int put();
     int remove(); // deletes the current record; fails as put() does
+    // Whether put() would write the field (by index): it differs from the
+    // record as read, or that record is not known.
+    bool changedSinceRead(int field) const;
     // One change of many records: sets field to value in every record whose
     // first components of key equal prefix (matched as setWithin() matches)
     // and raises the change counter of each, so that a watched put of any of

@@ -785,6 +785,13 @@ void FormEngine::saveChange()
             removedElsewhere();
             return;
         }
+        if (rc == Integrity::ParentGone) {
+            // Shown already: the lists offer what is there now to pick from.
+            fillDropLists();
+            if (!m_closed)
+                stayOpen();
+            return;
+        }
         if (rc == Integrity::ChangedElsewhere) {
             // The record as read is now the other station's version: a
             // rename from here on is a rename of that.

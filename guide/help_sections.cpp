@@ -50,7 +50,9 @@ const std::vector<HelpSection>& helpSections()
         {"KEEPPAGECOPIES", "link-check"},
         {"FINDDUPLICATEURLS", "duplicate-addresses"},
         {"IMPORTBOOKMARKS", "bookmarks-in"},
+        {"IMPORTBROWSER", "bookmarks-from-browsers"},
         {"EXPORTBOOKMARKS", "bookmarks-out"},
+        {"EXPORTFIREFOX", "bookmarks-out"},
         // Reports.
         {"REPORTWRITER", "report-writer"},
         {"REPORTTASK", "report-writer"},

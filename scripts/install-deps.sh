@@ -33,6 +33,10 @@ PACKAGES=(
   appstream
   desktop-file-utils
   poppler-utils
+  firefox-esr
+  chromium
+  chromium-driver
+  python3-selenium
   pandoc
   postgresql
   libpq-dev

@@ -109,6 +109,9 @@ public:
     virtual qint64 records() = 0;
     virtual void watch() = 0;
     virtual qint64 currentChange() const = 0;
+    // The current record as it was read or last written, which a put compares
+    // the buffer with; null when not known (a put then writes every field).
+    virtual const RecordBuffer* recordAsRead() const = 0;
     // A record of a whole-file copy: with its source's row and change counter.
     virtual int addAsStored(qint64 row, qint64 change) = 0;
 

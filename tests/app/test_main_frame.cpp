@@ -102,8 +102,15 @@ std::vector<Row> expectedMenus()
     item("&Import Browser Bookmarks...",
          "Import the links and folders of a bookmark file that a browser exported",
          start("IMPORTBOOKMARKS"));
+    item("Import from a Bro&wser...",
+         "Import the bookmarks of a Firefox or Chromium profile on this computer, and later only "
+         "what is new there",
+         start("IMPORTBROWSER"));
     item("Expor&t Browser Bookmarks...",
          "Write the catalogue as a bookmark file that browsers import", start("EXPORTBOOKMARKS"));
+    item("Export into a &new Firefox profile...",
+         "Make a new Firefox profile that takes in the catalogue's links at its first start",
+         start("EXPORTFIREFOX"));
     sep();
     item("&Database Scanner (view/edit/export) your database files",
          "Topscan Utility - view, edit and export your database files ( topscan.exe )",

@@ -2,6 +2,7 @@
 // the dialects of the common exporters and on hostile input, the import into
 // the catalogue (mapping, duplicates, one transaction), the export and a
 // round trip, and both windows through the window services.
+#include "bookmark_catalogue.h"
 #include "catalog/bookmark_exchange.h"
 #include "catalog/bookmark_file.h"
 #include "catalog/bookmark_windows.h"
@@ -17,6 +18,8 @@
 
 using namespace koral;
 using namespace koral::bookmarks;
+using koral::test::BookmarkCatalogue;
+using koral::test::iso;
 using koral::test::ReferenceFiles;
 
 namespace {
@@ -33,92 +36,6 @@ QByteArray readFixture(const QString& name)
         qFatal("missing fixture %s", qPrintable(name));
     return f.readAll();
 }
-
-QString iso(qint32 day)
-{
-    return day ? clock::toQDate(day).toString(Qt::ISODate) : QString();
-}
-
-// The files of the catalogue that the exchange touches, open for the test.
-struct Catalogue
-{
-    ReferenceFiles& env;
-    KeyedFile* items;
-    KeyedFile* categories;
-    KeyedFile* keyTerms;
-    KeyedFile* pages;
-    explicit Catalogue(ReferenceFiles& e)
-        : env(e), items(e.data->file(QStringLiteral("NETADDR"))),
-          categories(e.data->file(QStringLiteral("WEBTYPES"))),
-          keyTerms(e.data->file(QStringLiteral("KEYTERMS"))),
-          pages(e.data->file(QStringLiteral("WEBPAGES")))
-    {
-        for (KeyedFile* f : {items, categories, keyTerms, pages})
-            env.opener->open(*f);
-    }
-    ~Catalogue()
-    {
-        for (KeyedFile* f : {items, categories, keyTerms, pages})
-            env.opener->close(*f);
-    }
-
-    // Every item as "id|title|url|category|key term|UD1|description|entered|updated".
-    QStringList itemRows() const
-    {
-        QStringList out;
-        int rc = items->set(QStringLiteral("NET:NetAddrIDKey"));
-        while (rc == NoError && (rc = items->next()) == NoError) {
-            const RecordBuffer& b = items->buffer();
-            QStringList r;
-            for (const char* f : {"NET:NETADDR_ID", "NET:TITLE", "NET:URL", "NET:TYPE",
-                                  "NET:KEYTERM", "NET:USERDEF01", "NET:SHORT_DESCRIPTION"})
-                r << b.value(QString::fromLatin1(f)).toString();
-            r << iso(b.value(QStringLiteral("NET:DATE_ENTERED")).toInt())
-              << iso(b.value(QStringLiteral("NET:DATE_UPDATED")).toInt());
-            out << r.join(u'|');
-        }
-        return out;
-    }
-    static QStringList names(KeyedFile* file, const char* key, const char* field)
-    {
-        QStringList out;
-        int rc = file->set(QString::fromLatin1(key));
-        while (rc == NoError && (rc = file->next()) == NoError)
-            out << file->buffer().value(QString::fromLatin1(field)).toString();
-        return out;
-    }
-    QStringList categoryNames() const { return names(categories, "WEB:TypeKEY", "WEB:TYPE"); }
-    QStringList keyTermNames() const { return names(keyTerms, "KEY:KeytermKEY", "KEY:KEYTERM"); }
-
-    void addItem(const QString& id, const QString& title, const QString& url,
-                 const QString& type = {})
-    {
-        RecordBuffer& b = items->buffer();
-        b.clear();
-        b.setValue(QStringLiteral("NET:NETADDR_ID"), id);
-        b.setValue(QStringLiteral("NET:TITLE"), title);
-        b.setValue(QStringLiteral("NET:URL"), url);
-        b.setValue(QStringLiteral("NET:TYPE"), type);
-        b.setValue(QStringLiteral("NET:DATE_ENTERED"), clock::today()); // as the form does
-        b.setValue(QStringLiteral("NET:DATE_UPDATED"), clock::today());
-        QCOMPARE(items->add(), int(NoError));
-    }
-
-    // Imports the whole list at once; the summary, or nothing on an error.
-    std::optional<BookmarkSummary> import(const BookmarkList& list,
-                                          BookmarkDuplicates d = BookmarkDuplicates::Skip)
-    {
-        BookmarkImport work(*items, *categories, *keyTerms);
-        if (work.load(list) || work.begin())
-            return std::nullopt;
-        work.setDuplicates(d);
-        while (work.step(100)) {
-        }
-        if (work.error() || work.commit())
-            return std::nullopt;
-        return work.summary();
-    }
-};
 
 BookmarkList parsed(const QByteArray& bytes)
 {
@@ -267,7 +184,7 @@ private slots:
         QFETCH(QStringList, categories);
         QFETCH(QStringList, keyTerms);
         QFETCH(int, unusable);
-        Catalogue c(env);
+        BookmarkCatalogue c(env);
         const auto summary = c.import(parsed(readFixture(file)));
         QVERIFY(summary);
         QCOMPARE(summary->added, int(items.size()));
@@ -346,7 +263,7 @@ private slots:
         QFETCH(int, added);
         QFETCH(int, updated);
         QFETCH(int, skipped);
-        Catalogue c(env);
+        BookmarkCatalogue c(env);
         c.addItem(QStringLiteral("OLD1"), QStringLiteral("Old title"),
                   QStringLiteral("https://a.example/"), QStringLiteral("Kept"));
         const QByteArray file =
@@ -371,7 +288,7 @@ private slots:
 
     void identifiersSkipThoseInUse()
     {
-        Catalogue c(env);
+        BookmarkCatalogue c(env);
         c.addItem(QStringLiteral("WEB0000002"), QStringLiteral("taken"),
                   QStringLiteral("https://taken.example/"));
         BookmarkImport work(*c.items, *c.categories, *c.keyTerms);
@@ -395,7 +312,7 @@ private slots:
 
     void cancelledImportLeavesNothing()
     {
-        Catalogue c(env);
+        BookmarkCatalogue c(env);
         c.addItem(QStringLiteral("OLD1"), QStringLiteral("Old"), QStringLiteral("https://a/x"));
         const QStringList before = c.itemRows();
         QString html = QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL>");
@@ -579,7 +496,7 @@ private slots:
     void importWindowShowsEveryCountAndChoice()
     {
         {
-            Catalogue c(env);
+            BookmarkCatalogue c(env);
             c.addItem(QStringLiteral("OLD1"), QStringLiteral("Old"),
                       QStringLiteral("https://kept.example/"));
         }
@@ -634,7 +551,7 @@ private slots:
 
     void exportWritesFoldersLinksAndPages()
     {
-        Catalogue c(env);
+        BookmarkCatalogue c(env);
         c.addItem(QStringLiteral("I1"), QStringLiteral("Tom & \"Jerry\" <3>"),
                   QStringLiteral("https://t.example/?a=1&b=\"2\""), QStringLiteral("Cartoons"));
         c.addItem(QStringLiteral("I2"), QStringLiteral("Loose"), QStringLiteral("https://l/"));
@@ -671,7 +588,7 @@ private slots:
         QStringList items, categories, keyTerms;
         QByteArray exported;
         {
-            Catalogue c(env);
+            BookmarkCatalogue c(env);
             QVERIFY(c.import(parsed(readFixture(QStringLiteral("firefox.html")))));
             QVERIFY(c.import(parsed(readFixture(QStringLiteral("linkding.html")))));
             // A category without items travels as an empty folder.
@@ -688,7 +605,7 @@ private slots:
         }
         for (const char* f : {"NETADDR", "WEBTYPES", "KEYTERMS", "WEBPAGES"})
             QCOMPARE(env.data->file(QString::fromLatin1(f))->removeFile(), int(NoError));
-        Catalogue empty(env);
+        BookmarkCatalogue empty(env);
         QCOMPARE(empty.itemRows(), QStringList{});
         const auto s = empty.import(parsed(exported));
         QVERIFY(s);
@@ -709,7 +626,7 @@ private slots:
     void importWindowShowsTheFileAndImportsIt()
     {
         {
-            Catalogue c(env);
+            BookmarkCatalogue c(env);
             c.addItem(QStringLiteral("OLD1"), QStringLiteral("Old"),
                       QStringLiteral("https://tools.example.com/"));
         }
@@ -731,7 +648,7 @@ private slots:
         const auto& asked = env.asker->asked();
         QCOMPARE(asked.size(), 2);
         QVERIFY(asked[1].message.text.contains(QStringLiteral("Items added: 3|Items updated: 1")));
-        Catalogue c(env);
+        BookmarkCatalogue c(env);
         const QStringList rows = c.itemRows();
         QCOMPARE(rows.size(), 4);
         QVERIFY(rows[0].startsWith(QStringLiteral("FX00000001|Essays & Notes|")));
@@ -759,7 +676,7 @@ private slots:
         w->cancelButton()->click();
         QTRY_VERIFY(!env.window<BookmarkImportWindow>("IMPORTBOOKMARKS"));
         QVERIFY(env.asker->asked().last().message.text.contains(QStringLiteral("cancelled")));
-        Catalogue c(env);
+        BookmarkCatalogue c(env);
         QCOMPARE(c.itemRows(), QStringList{});
         QCOMPARE(c.categoryNames(), QStringList{});
     }
@@ -797,7 +714,7 @@ private slots:
     void exportWindowWritesTheChosenFile()
     {
         {
-            Catalogue c(env);
+            BookmarkCatalogue c(env);
             c.addItem(QStringLiteral("I1"), QStringLiteral("One"), QStringLiteral("https://1/"),
                       QStringLiteral("Cat"));
             int n = 2;

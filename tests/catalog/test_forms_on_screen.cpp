@@ -71,6 +71,15 @@ QPlainTextEdit* memo(FormWindow* form, int field)
     return qobject_cast<QPlainTextEdit*>(form->control(field));
 }
 
+// The index of the form's field that shows field ("NET:TITLE"), -1 if none.
+int fieldIndex(FormWindow* form, const QString& field)
+{
+    for (int i = 0; i < form->engine().fieldCount(); ++i)
+        if (form->engine().field(i).field == field)
+            return i;
+    return -1;
+}
+
 bool active(QWidget* w)
 {
     w->window()->activateWindow();
@@ -120,6 +129,16 @@ class TestFormsOnScreen : public QObject
             return nullptr;
         list->button(QString::fromLatin1(button))->click();
         return files.openForm("UPDATEWEBTYPES");
+    }
+
+    // The item form open on a change of the one item listed.
+    FormWindow* changeTheItem()
+    {
+        BrowseWindow* list = files.startList("BROWSENETADDR", 1);
+        if (!list)
+            return nullptr;
+        list->button("Change")->click();
+        return files.openForm("UPDATENETADDR");
     }
 
 private slots:
@@ -306,16 +325,9 @@ private slots:
                             {"NET:TITLE", "Title"},
                             {"NET:SHORT_DESCRIPTION", "Short"}}),
                  0);
-        BrowseWindow* list = files.startList("BROWSENETADDR", 1);
-        QVERIFY(list);
-        list->button("Change")->click();
-        FormWindow* form = files.openForm("UPDATENETADDR");
+        FormWindow* form = changeTheItem();
         QVERIFY(form);
-        int index = -1;
-        for (int i = 0; i < form->engine().fieldCount(); ++i)
-            if (form->engine().field(i).field == field)
-                index = i;
-        QWidget* control = form->control(index);
+        QWidget* control = form->control(fieldIndex(form, field));
         QVERIFY(control);
         auto text = [&] {
             if (auto* e = qobject_cast<QLineEdit*>(control))
@@ -373,6 +385,49 @@ private slots:
         QCOMPARE(countWhere(*files.data, "WEBTYPES", "WEB:TYPE", "Media"), 1);
         QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "Media"), 1);
         QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "Press"), 0);
+    }
+
+    // A category picked in the item's form that another station renames
+    // before the save: the save names it and writes nothing, the form stays
+    // open with the categories as they now are, and the one picked from
+    // those saves.
+    void pickedCategoryRenamedBeforeTheSave()
+    {
+        for (const char* type : {"News", "Sport"})
+            QCOMPARE(addRecord(*files.data, "WEBTYPES", {{"WEB:TYPE", type}}), 0);
+        QCOMPARE(
+            addRecord(*files.data, "NETADDR", {{"NET:NETADDR_ID", "A1"}, {"NET:TYPE", "News"}}), 0);
+        FormWindow* form = changeTheItem();
+        QVERIFY(form);
+        const int field = fieldIndex(form, QStringLiteral("NET:TYPE"));
+        auto* categories = qobject_cast<QComboBox*>(form->control(field));
+        QVERIFY(categories);
+        const auto shown = [&] {
+            QStringList out;
+            for (int i = 0; i < categories->count(); ++i)
+                out << categories->itemText(i).trimmed();
+            return out;
+        };
+        const auto pick = [&](const QString& type) {
+            const int i = int(shown().indexOf(type));
+            categories->setCurrentIndex(i);
+            form->engine().dropChosen(field, i);
+        };
+        pick(QStringLiteral("Sport"));
+        QCOMPARE(otherStation({"rename", "Sport", "Games"}), 0);
+
+        form->okButton()->click();
+        QTRY_COMPARE(files.captions(), QStringList{"Record Update Error"});
+        QCOMPARE(files.presenter.shown()[0].text,
+                 QStringLiteral("The category \"Sport\" no longer exists: pick another."));
+        QVERIFY(form->engine().isOpen());
+        QCOMPARE(shown(), (QStringList{"Games", "News"}));
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "News"), 1);
+        pick(QStringLiteral("Games"));
+        form->okButton()->click();
+        QTRY_VERIFY(!files.form("UPDATENETADDR"));
+        QCOMPARE(files.captions(), QStringList{"Record Update Error"});
+        QCOMPARE(countWhere(*files.data, "NETADDR", "NET:TYPE", "Games"), 1);
     }
 
     // Another station deletes the record while the user edits it: one

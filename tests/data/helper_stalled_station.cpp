@@ -1,17 +1,28 @@
-// A second process for the tests of a station that stops in the middle of an
-// integrity operation. Arguments: the data folder, the moment, the operation:
+// A second process for the tests of a station that stops or waits in the
+// middle of an integrity operation. Arguments: the data folder, the moment,
+// the operation:
 //   delete ID            the integrity delete of the item ID
 //   rename OLD NEW       the integrity update of the category OLD to NEW
-// The moments (on files in the folder; on the server the operation runs
-// without stopping):
-//   before   stops as the transaction writes its first journal: every file it
+//   add ID CATEGORY      the add of an item ID in CATEGORY, as its form adds
+//   move ID CATEGORY     the save of the item ID with its category changed
+// The moments at which it stops itself (SIGSTOP), on files in the folder (on
+// the server the operation runs without stopping):
+//   before   as the transaction writes its first journal: every file it
 //            joins is locked for writing, nothing is written yet
-//   during   stops as the third file's journal is made
-//   commit   stops as the transaction's commit writes NETADDR itself: its
-//            journal and the others' exist, NETADDR is locked even for readers
-// It prints "stopping" and stops itself (SIGSTOP) at that moment; once
-// continued it finishes, prints the captions of the messages it showed and
-// ends with the operation's result as exit code.
+//   during   as the third file's journal is made
+//   commit   as the transaction's commit writes NETADDR itself: its journal
+//            and the others' exist, NETADDR is locked even for readers
+// It prints "stopping" at that moment; once continued it finishes.
+// The moments at which it holds or waits, on both stores:
+//   gate     holds its transaction once it has every lock, before it writes
+//            (on the server as its tables are locked): prints "holding",
+//            waits for a line on its input, prints "going" and goes on
+//   waits    prints "starting" as the operation starts, then "waiting" when
+//            its transaction first finds a file that another station holds
+//            (on files; on the server the test sees the wait in the server's
+//            own view of its locks)
+// At its end it prints each message it showed ("caption: text"), one a line,
+// and ends with the operation's result as exit code.
 #include "catalog_fixture.h"
 #include "server_fixture.h"
 
@@ -22,6 +33,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <iostream>
 #include <QCoreApplication>
 #include <QDir>
 #include <sqlite3.h>
@@ -48,9 +61,12 @@ sqlite3_file* real(sqlite3_file* f)
     return reinterpret_cast<WatchedFile*>(f)->real;
 }
 
-void ready()
+bool g_armed = false; // the operation runs: the gate and the wait are told
+bool g_toldWaiting = false;
+
+void say(const char* line)
 {
-    std::printf("stopping\n");
+    std::printf("%s\n", line);
     std::fflush(stdout);
 }
 
@@ -59,8 +75,19 @@ void stopHere()
     if (g_stopped)
         return;
     g_stopped = true;
-    ready();
+    say("stopping");
     std::raise(SIGSTOP);
+}
+
+void holdAtGate()
+{
+    if (g_stopped || !g_armed)
+        return;
+    g_stopped = true;
+    say("holding");
+    std::string line;
+    std::getline(std::cin, line);
+    say("going");
 }
 
 int watchedWrite(sqlite3_file* f, const void* data, int n, sqlite3_int64 at)
@@ -100,7 +127,12 @@ int watchedOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int*
             return real(file)->pMethods->xFileSize(real(file), size);
         };
         g_methods.xLock = [](sqlite3_file* file, int level) {
-            return real(file)->pMethods->xLock(real(file), level);
+            const int rc = real(file)->pMethods->xLock(real(file), level);
+            if (rc == SQLITE_BUSY && g_moment == "waits" && g_armed && !g_toldWaiting) {
+                g_toldWaiting = true;
+                say("waiting");
+            }
+            return rc;
         };
         g_methods.xUnlock = [](sqlite3_file* file, int level) {
             return real(file)->pMethods->xUnlock(real(file), level);
@@ -123,6 +155,8 @@ int watchedOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int*
         ++g_journals;
         if ((g_moment == "before" && g_journals == 1) || (g_moment == "during" && g_journals == 3))
             stopHere();
+        if (g_moment == "gate" && g_journals == 1)
+            holdAtGate();
     }
     return rc;
 }
@@ -140,6 +174,18 @@ void watchFiles()
 
 } // namespace
 
+// On the server every plain statement passes through here on its way to the
+// client library: the gate holds the transaction once its tables are locked.
+extern "C" PGresult* PQexec(PGconn* conn, const char* query)
+{
+    using Exec = PGresult* (*)(PGconn*, const char*);
+    static const auto exec = reinterpret_cast<Exec>(::dlsym(RTLD_NEXT, "PQexec"));
+    PGresult* result = exec(conn, query);
+    if (g_moment == "gate" && std::strstr(query, "LOCK TABLE"))
+        holdAtGate();
+    return result;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -155,31 +201,46 @@ int main(int argc, char** argv)
     StandardMessages messages(presenter);
     CountedOpen opener(messages);
     Integrity integrity(ctx, opener);
-    const bool deleting = args[3] == u"delete";
-    const QString label = deleting ? QStringLiteral("NETADDR") : QStringLiteral("WEBTYPES");
-    const QString field = deleting ? QStringLiteral("NET:NETADDR_ID") : QStringLiteral("WEB:TYPE");
+    const QString operation = args[3];
+    const bool onItem = operation != u"rename";
+    const QString label = onItem ? QStringLiteral("NETADDR") : QStringLiteral("WEBTYPES");
+    const QString field = onItem ? QStringLiteral("NET:NETADDR_ID") : QStringLiteral("WEB:TYPE");
     KeyedFile& f = *ctx.file(label);
+    // The files the item's form holds open while it is shown.
+    KeyedFile& categories = *ctx.file(QStringLiteral("WEBTYPES"));
+    opener.open(categories);
     opener.open(f);
-    f.watch();
     f.buffer().clear();
     f.buffer().setValue(field, args.value(4));
-    if (f.get(QLatin1String(f.decl().keys[0].label)) != 0)
-        return 3;
-    integrity.saveKey(label);
-    if (koral::ServerStore::active())
-        ready();
-    else
+    if (operation != u"add") {
+        f.watch();
+        if (f.get(QLatin1String(f.decl().keys[0].label)) != 0)
+            return 3;
+        integrity.saveKey(label);
+    }
+    const bool stops = g_moment == "before" || g_moment == "during" || g_moment == "commit";
+    if (!ServerStore::active())
         watchFiles();
+    else if (stops)
+        say("stopping");
+    if (g_moment == "waits")
+        say("starting");
+    g_armed = true;
     int rc = 0;
-    if (deleting) {
+    if (operation == u"delete") {
         rc = integrity.deleteRecord(label);
-    } else {
+    } else if (operation == u"rename") {
         f.buffer().setValue(field, args.value(5));
         rc = integrity.updateRecord(label);
+    } else {
+        f.buffer().setValue(QStringLiteral("NET:TYPE"), args.value(5));
+        rc = operation == u"add" ? integrity.addRecord(label) : integrity.updateRecord(label);
     }
+    g_armed = false;
     for (const MessageRequest& m : presenter.shown())
-        std::printf("%s\n", m.caption.toUtf8().constData());
+        std::printf("%s: %s\n", m.caption.toUtf8().constData(), m.text.toUtf8().constData());
     std::fflush(stdout);
     opener.close(f);
+    opener.close(categories);
     return rc;
 }

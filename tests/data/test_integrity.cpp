@@ -143,6 +143,38 @@ QStringList helperCaptions(QProcess& p)
     return out;
 }
 
+// A station of helper_stalled_station on the current folder, started at a
+// moment with an operation (see there).
+bool startStation(QProcess& p, const QString& moment, const QStringList& operation)
+{
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_stalled_station"),
+            QStringList{QDir::currentPath(), moment} + operation);
+    return p.waitForStarted(5000);
+}
+
+// On the server: a station waits for a lock held by another station that
+// holds the categories' table, as a transaction over the categories does.
+bool waitsForTheCategoriesHolder()
+{
+    return serverValue(QStringLiteral("WEBTYPES"), QStringLiteral(R"(
+        SELECT count(*) FROM pg_locks w
+        JOIN pg_locks h ON h.locktype = 'relation' AND h.database = w.database
+            AND h.relation = w.relation AND h.granted AND h.pid = ANY (pg_blocking_pids(w.pid))
+        JOIN pg_locks c ON c.pid = h.pid AND c.granted AND c.locktype = 'relation'
+            AND c.mode = 'ShareRowExclusiveLock'
+        JOIN pg_class t ON t.oid = c.relation
+        JOIN pg_namespace n ON n.oid = t.relnamespace AND n.nspname = 'WEBTYPES'
+        WHERE w.locktype = 'relation' AND NOT w.granted
+            AND w.database = (SELECT oid FROM pg_database WHERE datname = current_database())
+            AND c.database = w.database)")) > 0;
+}
+
+QString textOf(const RecordBuffer& b, const char* field)
+{
+    return b.value(QString::fromLatin1(field)).toString();
+}
+
 // A third station that holds the file label until it is let go.
 bool hold(QProcess& holder, const char* label)
 {
@@ -877,6 +909,7 @@ private slots:
             ScriptedPresenter presenter;
             StandardMessages messages(presenter);
             CountedOpen opener(messages);
+            opener.setLockedWaitSeconds(1);
             presenter.onShow = [&](const MessageRequest&) { resume(); };
             DataContext ctx(Edition::Full);
             KeyedFile& f = *ctx.file(QStringLiteral("NETADDR"));
@@ -909,67 +942,219 @@ private slots:
         m_opener->close(item);
     }
 
-    // An add of an item to a category that another station renames while
-    // the add waits for the rename's lock (stopped as the rename commits, and
-    // on the server with the rename done first): the add names the category
-    // that is gone and writes nothing; no item is left in a category that
-    // does not exist.
-    void addDuringACategoryRename()
+    // A save names a parent it links to (a category, a key term, the item of
+    // a page, the category of an address) again only when it changes the
+    // link: an ordinary save does not wait for another station that holds
+    // the parent's file, a save that picks another parent does (and is
+    // cancelled with message 34 past the time-out), and a parent deleted
+    // since it was picked is named in a message, with nothing written.
+    void saveChecksTheParentItNames_data()
     {
+        // The record (its file, ID field and ID), its linking field, the
+        // parent's file and key field, what the message calls the parent, and
+        // a field of the record that names nothing.
+        struct Row
+        {
+            const char *name, *file, *idField, *id, *link, *parent, *parentField, *kind, *plain;
+        };
+        for (const char* column :
+             {"file", "idField", "id", "link", "parent", "parentField", "kind", "plain"})
+            QTest::addColumn<QByteArray>(column);
+        for (const Row& r : {
+                 Row{"an item's category", "NETADDR", "NET:NETADDR_ID", "A1", "NET:TYPE",
+                     "WEBTYPES", "WEB:TYPE", "category", "NET:TITLE"},
+                 Row{"an item's key term", "NETADDR", "NET:NETADDR_ID", "A1", "NET:KEYTERM",
+                     "KEYTERMS", "KEY:KEYTERM", "key term", "NET:TITLE"},
+                 Row{"a page's key term", "WEBPAGES", "WEB1:WEBPAGE_ID", "P1", "WEB1:KEYTERM",
+                     "KEYTERMS", "KEY:KEYTERM", "key term", "WEB1:TITLE"},
+                 Row{"a page's item", "WEBPAGES", "WEB1:WEBPAGE_ID", "P1", "WEB1:NETADDR_ID",
+                     "NETADDR", "NET:NETADDR_ID", "item", "WEB1:TITLE"},
+                 Row{"an address's category", "EMAIL", "EMA:EMAIL_ID", "E1", "EMA:EMAIL_CATEGORY",
+                     "EMCATEG", "EMC:EMAIL_CATEGORY", "e-mail category", "EMA:CONTACT"},
+             })
+            QTest::newRow(r.name) << QByteArray(r.file) << QByteArray(r.idField) << QByteArray(r.id)
+                                  << QByteArray(r.link) << QByteArray(r.parent)
+                                  << QByteArray(r.parentField) << QByteArray(r.kind)
+                                  << QByteArray(r.plain);
+    }
+    void saveChecksTheParentItNames()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, idField);
+        QFETCH(QByteArray, id);
+        QFETCH(QByteArray, link);
+        QFETCH(QByteArray, parent);
+        QFETCH(QByteArray, parentField);
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, plain);
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, "Sport"}}), 0);
+        KeyedFile& record = openAt(file, idField, id);
+        const auto save = [&](const char* field, const QString& value) {
+            m_presenter->clear();
+            record.buffer().setValue(QString::fromLatin1(field), value);
+            return m_integrity->updateRecord(QString::fromLatin1(file));
+        };
+        const QString before = textOf(record.buffer(), link);
+        {
+            QProcess holder;
+            QVERIFY(hold(holder, parent));
+            QCOMPARE(save(plain, QStringLiteral("Plain save")), int(Integrity::Done));
+            QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::Failed));
+            QCOMPARE(captions(), QStringList{"Transaction Framing Error"});
+            QVERIFY(letGo(holder));
+        }
+        // Picked while it was there, deleted before the save.
+        QCOMPARE(getByPrimary(record, idField, id), 0);
+        KeyedFile& parents = openAt(parent, parentField, QStringLiteral("Sport"));
+        QCOMPARE(m_integrity->deleteRecord(QString::fromLatin1(parent)), int(Integrity::Done));
+        QCOMPARE(save(link, QStringLiteral("Sport")), int(Integrity::ParentGone));
+        QCOMPARE(captions(), QStringList{"Record Update Error"});
+        QCOMPARE(m_presenter->shown()[0].text,
+                 QStringLiteral("The %1 \"Sport\" no longer exists: pick another.")
+                     .arg(QLatin1String(kind)));
+        QCOMPARE(getByPrimary(record, idField, id), 0);
+        QCOMPARE(textOf(record.buffer(), link), before);
+        QCOMPARE(textOf(record.buffer(), plain), QStringLiteral("Plain save"));
+        m_opener->close(parents);
+        m_opener->close(record);
+    }
+
+    // An add reads the category it names again: one deleted since it was
+    // picked is named in a message, and nothing is written.
+    void addReadsItsCategoryAgain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("idField");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("parentField");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("an item's category") << "NETADDR"
+                                            << "NET:NETADDR_ID"
+                                            << "NET:TYPE"
+                                            << "WEBTYPES"
+                                            << "WEB:TYPE"
+                                            << "category";
+        QTest::newRow("an address's category") << "EMAIL"
+                                               << "EMA:EMAIL_ID"
+                                               << "EMA:EMAIL_CATEGORY"
+                                               << "EMCATEG"
+                                               << "EMC:EMAIL_CATEGORY"
+                                               << "e-mail category";
+    }
+    void addReadsItsCategoryAgain()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, idField);
+        QFETCH(QString, link);
+        QFETCH(QString, parent);
+        QFETCH(QString, parentField);
+        QFETCH(QString, kind);
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), 0);
+        KeyedFile& records = *m_ctx->file(file);
+        m_opener->open(records);
+        const auto add = [&] {
+            m_presenter->clear();
+            records.buffer().clear();
+            records.buffer().setValue(idField, QStringLiteral("Z1"));
+            records.buffer().setValue(link, QStringLiteral("Sport"));
+            return m_integrity->addRecord(file);
+        };
+        {
+            DataContext other(Edition::Full);
+            KeyedFile& parents = *other.file(parent);
+            QCOMPARE(parents.open(), 0);
+            parents.buffer().setValue(parentField, QStringLiteral("Sport"));
+            QCOMPARE(parents.get(QLatin1String(parents.decl().keys[0].label)), 0);
+            QCOMPARE(parents.remove(), 0);
+        }
+        QCOMPARE(add(), int(Integrity::Failed));
+        QCOMPARE(captions(), QStringList{"Record Insert Error"});
+        QCOMPARE(m_presenter->shown()[0].text,
+                 QStringLiteral("The %1 \"Sport\" no longer exists: pick another.").arg(kind));
+        QCOMPARE(addRecord(*m_ctx, parent, {{parentField, QStringLiteral("Sport")}}), 0);
+        QCOMPARE(add(), int(Integrity::Done));
+        m_opener->close(records);
+        QCOMPARE(countWhere(*m_ctx, qPrintable(file), qPrintable(link), "Sport"), 1);
+    }
+
+    // An item added, or saved with its category changed, while another
+    // station renames that category, the one waiting for the other's lock
+    // (on the server the rename is seen holding what the item's station
+    // waits for, or the reverse): an item written first is renamed with its
+    // category; one that waited for the rename names the category that is
+    // gone and writes nothing. No item is left in a category that does not
+    // exist.
+    void itemAndCategoryRenameWaitForEachOther_data()
+    {
+        QTest::addColumn<QString>("operation"); // of the item Z1, naming "News"
+        QTest::addColumn<bool>("renameFirst");
+        QTest::newRow("add waits for the rename") << "add" << true;
+        QTest::newRow("rename waits for the add") << "add" << false;
+        QTest::newRow("save waits for the rename") << "move" << true;
+        QTest::newRow("rename waits for the save") << "move" << false;
+    }
+    void itemAndCategoryRenameWaitForEachOther()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, renameFirst);
+        const bool adding = operation == u"add";
+        QCOMPARE(addRecord(*m_ctx, "WEBTYPES", {{"WEB:TYPE", "Tools"}}), 0);
+        if (!adding)
+            QCOMPARE(
+                addRecord(*m_ctx, "NETADDR", {{"NET:NETADDR_ID", "Z1"}, {"NET:TYPE", "Tools"}}), 0);
         QCOMPARE(
             addMany(*m_ctx, "NETADDR", 50, "NET:NETADDR_ID", "NET:TYPE", QStringLiteral("News")),
             0);
-        // The form that adds holds its file open.
+
+        const QStringList rename{QStringLiteral("rename"), QStringLiteral("News"),
+                                 QStringLiteral("Press")};
+        const QStringList onItem{operation, QStringLiteral("Z1"), QStringLiteral("News")};
+        QProcess first;
+        QProcess second;
+        const auto guard = qScopeGuard([&] {
+            for (QProcess* p : {&first, &second})
+                killHelper(*p);
+        });
+        QVERIFY(startStation(first, QStringLiteral("gate"), renameFirst ? rename : onItem));
+        QVERIFY(nextLineIs(first, "holding"));
+        QVERIFY(startStation(second, QStringLiteral("waits"), renameFirst ? onItem : rename));
+        QVERIFY(nextLineIs(second, "starting", 20000));
+        if (testsOnServer())
+            QTRY_VERIFY_WITH_TIMEOUT(waitsForTheCategoriesHolder(), 1500);
+        else
+            QVERIFY(nextLineIs(second, "waiting"));
+        QVERIFY(release(first));
+        QVERIFY(ended(first, 20000));
+        QVERIFY(ended(second, 20000));
+
+        QProcess& renamer = renameFirst ? first : second;
+        QProcess& item = renameFirst ? second : first;
+        QCOMPARE(helperCaptions(renamer), QStringList());
+        QCOMPARE(renamer.exitCode(), 0);
+        if (renameFirst) {
+            QCOMPARE(helperCaptions(item),
+                     QStringList{(adding ? QStringLiteral("Record Insert Error")
+                                         : QStringLiteral("Record Update Error")) +
+                                 QStringLiteral(": The category \"News\" no longer exists: "
+                                                "pick another.")});
+            QCOMPARE(item.exitCode(), adding ? int(Integrity::Failed) : int(Integrity::ParentGone));
+        } else {
+            QCOMPARE(helperCaptions(item), QStringList());
+            QCOMPARE(item.exitCode(), 0);
+        }
+        // The item as it ended.
         KeyedFile& items = *m_ctx->file(QStringLiteral("NETADDR"));
         m_opener->open(items);
-        QProcess other;
-        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        other.start(QStringLiteral(KORAL_TEST_HELPER_DIR "/helper_stalled_station"),
-                    {QDir::currentPath(), QStringLiteral("commit"), QStringLiteral("rename"),
-                     QStringLiteral("News"), QStringLiteral("Press")});
-        QVERIFY(other.waitForStarted(5000));
-        while (!other.canReadLine())
-            QVERIFY(other.waitForReadyRead(20000));
-        QCOMPARE(other.readLine().trimmed(), QByteArray("stopping"));
-        const auto resume = [&] { continueHelper(other); };
-        const auto finished = [&] {
-            return other.state() == QProcess::NotRunning || other.waitForFinished(20000);
-        };
-        const auto guard = qScopeGuard([&] {
-            resume();
-            finished();
-        });
-        if (testsOnServer())
-            QVERIFY(finished());
-        else
-            QTRY_VERIFY(stoppedBySignal(other.processId()));
-
-        // The form checked the category when it was chosen; the add then
-        // waits for the rename, which goes on as the add starts.
-        items.buffer().clear();
-        items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("Z1"));
-        items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("News"));
-        if (!testsOnServer())
-            resume();
-        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Failed));
-        QCOMPARE(captions(), QStringList{"Record Insert Error"});
-        QCOMPARE(m_presenter->shown()[0].text,
-                 QStringLiteral("The category \"News\" no longer exists: pick another."));
-
-        QVERIFY(finished());
-        QCOMPARE(other.exitCode(), 0);
-        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "Z1"), 0);
+        const int read = getByPrimary(items, "NET:NETADDR_ID", QStringLiteral("Z1"));
+        const QString category = read == 0 ? textOf(items.buffer(), "NET:TYPE") : QString();
+        m_opener->close(items);
+        QCOMPARE(category, renameFirst ? (adding ? QString() : QStringLiteral("Tools"))
+                                       : QStringLiteral("Press"));
         for (const char* gone : {"News", "NEWS"})
             QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", QLatin1String(gone)), 0);
-        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Press"), 52);
-        // The category that is there takes the item.
-        items.clearCurrent();
-        items.buffer().clear();
-        items.buffer().setValue(QStringLiteral("NET:NETADDR_ID"), QStringLiteral("Z1"));
-        items.buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Press"));
-        QCOMPARE(m_integrity->addRecord(QStringLiteral("NETADDR")), int(Integrity::Done));
-        m_opener->close(items);
-        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:NETADDR_ID", "Z1"), 1);
+        QCOMPARE(countWhere(*m_ctx, "NETADDR", "NET:TYPE", "Press"), renameFirst ? 52 : 53);
+        QCOMPARE(failingCheck(), QStringList());
     }
 
     // kill -9 of a process in the middle of a large cascade delete, at

@@ -771,6 +771,8 @@ private slots:
         form.gainFocus();
         QCOMPARE(m_types->buffer().value(QStringLiteral("WEB:TYPE")).toString(), QString());
         QCOMPARE(form.dropSelection(0), -1);
+        // (A save names a category that is there.)
+        items->buffer().setValue(QStringLiteral("NET:TYPE"), QStringLiteral("Arts"));
 
         // The list follows the form's key field and owns the toolbar.
         m_view->typed[0] = QStringLiteral("I2");

@@ -180,9 +180,10 @@ private slots:
         // copy, a format, a repair, an export that first asks for its file),
         // never started here; and those that show no window
         // of their own without the report that runs them.
-        const QSet<QString> actAtOnce{"STANDARDBACKUP",  "FORMATFLOPPY",      "KORALFLOPPY",
-                                      "COPYTOSERVER",    "COPYTOFOLDER",      "EXPORTBOOKMARKS",
-                                      "REPORTSTOFOLDER", "REPORTSFROMFOLDER", "FILEREPAIR"};
+        const QSet<QString> actAtOnce{"STANDARDBACKUP", "FORMATFLOPPY",    "KORALFLOPPY",
+                                      "COPYTOSERVER",   "COPYTOFOLDER",    "EXPORTBOOKMARKS",
+                                      "EXPORTFIREFOX",  "REPORTSTOFOLDER", "REPORTSFROMFOLDER",
+                                      "FILEREPAIR"};
         const QStringList needAReport{"EDITPAGE", "REPORTTASK"};
         std::vector<QCoro::Task<int>> calls; // the host's calls, alive until they end
         QStringList wrong, withoutWindow;

@@ -1006,7 +1006,7 @@ int ServerFile::put()
     const FileDecl& d = decl();
     RecordBuffer& buffer = m_file.buffer;
     const bool watched = m_watchedRow == current.row && m_watchedRow != 0;
-    const RecordBuffer* before = m_asRead && m_asReadRow == current.row ? m_asRead.get() : nullptr;
+    const RecordBuffer* before = recordAsRead();
     std::vector<int> fields;
     for (size_t f = 0; f < d.fields.size(); ++f)
         if (!before || !before->sameField(int(f), buffer))

@@ -75,6 +75,10 @@ public:
     qint64 records() override;
     void watch() override;
     qint64 currentChange() const override { return m_currentChange; }
+    const RecordBuffer* recordAsRead() const override
+    {
+        return m_asRead && m_asReadRow == m_file.current.row ? m_asRead.get() : nullptr;
+    }
     int addAsStored(qint64 row, qint64 change) override;
 
     int build() override;

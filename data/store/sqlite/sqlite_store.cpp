@@ -267,6 +267,10 @@ public:
     qint64 records() override;
     void watch() override;
     qint64 currentChange() const override { return changeRead; }
+    const RecordBuffer* recordAsRead() const override
+    {
+        return asRead && asReadRow == m_file.current.row ? asRead.get() : nullptr;
+    }
     int addAsStored(qint64 row, qint64 change) override;
     int build() override;
     int refillKeyColumns() override;
@@ -1762,7 +1766,7 @@ int SqliteStore::put()
     // Only the columns that differ from the record as read are written, so
     // that a change of one field touches only the keys that hold it; the
     // change counter is raised in every case.
-    const RecordBuffer* before = asRead && asReadRow == m_file.current.row ? asRead.get() : nullptr;
+    const RecordBuffer* before = recordAsRead();
     std::vector<int> fields;
     std::vector<int> memos;
     quint64 fieldBits = 0;
