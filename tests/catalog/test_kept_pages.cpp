@@ -12,6 +12,7 @@
 #include "catalog/page_keeper.h"
 #include "catalog/search_window.h"
 #include "data/catalog_fixture.h"
+#include "engine/image_loader.h"
 #include "engine/kept_pages.h"
 #include "engine/launcher.h"
 #include "page_site_server.h"
@@ -419,6 +420,14 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QVERIFY(kept.readAll().contains(png(Qt::blue).toBase64()));
         QCOMPARE(countWhere(*files.data, "NETFILES", "NET1:NETADDR_ID", "A1"), 1);
+        // The files' picture boxes show the copy as a preview: its text drawn.
+        const QImage preview = ImageLoader::load(copy->fileName);
+        QVERIFY(!preview.isNull());
+        int dark = 0;
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x)
+                dark += qGray(preview.pixel(x, y)) < 128;
+        QVERIFY(dark > 200);
 
         // The form shows the copy.
         browse->button("Change")->click();
