@@ -13,6 +13,7 @@
 //    words: the first page and the next one of the same queries, with the
 //    words beside the records and without, in alternating rounds; each page
 //    is checked (20 hits, each marked).
+#include "command_line.h"
 #include "data_generator.h"
 
 #include "catalog/page_archive.h"
@@ -305,6 +306,14 @@ Q_DECLARE_METATYPE(koral::KeptPage)
 
 int main(int argc, char** argv)
 {
+    koral::tool::checkCommandLine(argc, argv,
+                                  {"bench_kept_pages",
+                                   "[PAGES] [ROUNDS] [FOLDER] [ITEMS]",
+                                   "Pages kept per second, the catalogue's size with copies and "
+                                   "the words' cost to the search.",
+                                   {},
+                                   {},
+                                   4});
     QApplication app(argc, argv);
     qRegisterMetaType<KeptPage>();
     const int pages = argc > 1 ? atoi(argv[1]) : 200;

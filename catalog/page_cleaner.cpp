@@ -205,6 +205,10 @@ bool looksLikeAddress(const QString& value)
                           "data:application", "blob:", "filesystem:", "file:"})
         if (lower.contains(QLatin1String(s)))
             return true;
+    // "https:host" is read as "https://host/" by browsers.
+    for (const char* s : {"http:", "https:", "ftp:", "ws:", "wss:"})
+        if (lower.startsWith(QLatin1String(s)))
+            return true;
     return lower.contains(QLatin1String("://")) || scheme.match(v).hasMatch();
 }
 

@@ -171,6 +171,7 @@ const FormDecl& updateWebPagesViewer()
 {
     static const FormDecl d = [] {
         FormDecl f = updateWebPages();
+        f.afterWrite = {}; // the viewer edition shows the copies it was given
         dropTabs(f, {"&Access Details"});
         f.outside[0].prompt = "Flag (impor&tant)";
         return f;

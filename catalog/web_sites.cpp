@@ -207,6 +207,7 @@ const FormDecl& updateNetAddrViewer()
 {
     static const FormDecl d = [] {
         FormDecl f = updateNetAddr();
+        f.afterWrite = {}; // the viewer edition shows the copies it was given
         f.addingText = "Adding a Web Site";
         f.changingText = "Changing a Web Site";
         f.titledByAction = true;
