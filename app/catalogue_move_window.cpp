@@ -28,7 +28,10 @@ CatalogueMoveWindow::CatalogueMoveWindow(const QString& title, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     m_file->setAccessibleName(tr("File"));
-    m_file->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+    // Wide enough for its title beside the title bar's buttons.
+    m_file->setMinimumWidth(
+        qMax(fontMetrics().averageCharWidth() * 40,
+             fontMetrics().horizontalAdvance(title) + fontMetrics().height() * 8));
     layout->addWidget(m_file);
     m_bar->setRange(0, 100);
     m_bar->setAccessibleName(tr("Progress"));

@@ -246,9 +246,10 @@ int main(int argc, char** argv)
                            &db) == SQLITE_OK,
               "open direct");
         sqlite3_busy_timeout(db, 2000);
-        auto itemsOf = [&](const QString& type) {
+        // The items of a category, counted over a connection.
+        auto itemsIn = [](sqlite3* over, const QString& type) {
             sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, "SELECT count(*) FROM NETADDR WHERE TYPE = ?", -1, &stmt,
+            sqlite3_prepare_v2(over, "SELECT count(*) FROM NETADDR WHERE TYPE = ?", -1, &stmt,
                                nullptr);
             const QByteArray t = type.toUtf8();
             sqlite3_bind_text(stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
@@ -256,6 +257,7 @@ int main(int argc, char** argv)
             sqlite3_finalize(stmt);
             return n;
         };
+        auto itemsOf = [&](const QString& type) { return itemsIn(db, type); };
         // The keyed side: the category's form has read it; the integrity
         // update writes it and carries the new name into its items.
         auto keyed = [&](const QString& from, const QString& to) {
@@ -273,10 +275,14 @@ int main(int argc, char** argv)
         // (the category record itself is renamed outside the timing). The
         // column's key column is written with it and matched, as the file's
         // key over the category needs: without it the file would no longer
-        // find its items by category.
+        // find its items by category. The change counter is raised as the
+        // program raises it: an UPDATE that leaves it is another tool's,
+        // whose every row the key triggers key again.
         auto direct = [&](const QString& from, const QString& to) {
             sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, "UPDATE NETADDR SET TYPE = ?, _key_TYPE = ? WHERE _key_TYPE = ?",
+            sqlite3_prepare_v2(db,
+                               "UPDATE NETADDR SET TYPE = ?, _key_TYPE = ?, _change = _change + 1 "
+                               "WHERE _key_TYPE = ?",
                                -1, &stmt, nullptr);
             const QByteArray f = keyText(from).toUtf8();
             const QByteArray n = to.toUtf8();
@@ -298,8 +304,58 @@ int main(int argc, char** argv)
             check(types.put() == 0, "category renamed for the direct side");
             return s;
         };
+        // The floor: the same rows in a copy of the file without its word
+        // index and key triggers, one UPDATE of the category column alone
+        // (its key column and so its key left as they were, which the file
+        // itself could not do).
+        const QString plainPath = QStringLiteral("plain.sqlite");
+        QFile::remove(plainPath);
+        check(QFile::copy(KeyedFile::pathFor(QStringLiteral("NETADDR")), plainPath), "copy");
+        sqlite3* plain = nullptr;
+        check(sqlite3_open(plainPath.toUtf8().constData(), &plain) == SQLITE_OK, "open plain");
+        {
+            QStringList drops;
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(plain, "SELECT name FROM sqlite_schema WHERE type = 'trigger'", -1,
+                               &stmt, nullptr);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                drops << QStringLiteral("DROP TRIGGER \"%1\"")
+                             .arg(QString::fromUtf8(
+                                 reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+            sqlite3_finalize(stmt);
+            drops << QStringLiteral("DROP TABLE NETADDR_search");
+            check(sqlite3_exec(plain, drops.join(u';').toUtf8().constData(), nullptr, nullptr,
+                               nullptr) == SQLITE_OK,
+                  "plain copy without word index and triggers");
+        }
+        const QByteArray plainKey = keyText(QStringLiteral("Name A")).toUtf8();
+        auto plainItemsOf = [&](const QString& type) { return itemsIn(plain, type); };
+        QString plainName = QStringLiteral("Name A");
+        auto plainTurn = [&](std::vector<double>& runs) {
+            const QString from = plainName;
+            plainName =
+                plainName == u"Name A" ? QStringLiteral("Name B") : QStringLiteral("Name A");
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(plain,
+                               "UPDATE NETADDR INDEXED BY TYPEKEY SET TYPE = ? WHERE _key_TYPE = ?",
+                               -1, &stmt, nullptr);
+            const QByteArray n = plainName.toUtf8();
+            sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, plainKey.constData(), -1, SQLITE_TRANSIENT);
+            t.restart();
+            check(sqlite3_exec(plain, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                      sqlite3_step(stmt) == SQLITE_DONE &&
+                      sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK,
+                  "one-column update");
+            runs.push_back(seconds(t));
+            sqlite3_finalize(stmt);
+            check(plainItemsOf(plainName) == renameItems && plainItemsOf(from) == 0 &&
+                      plainItemsOf(QStringLiteral("Other")) == renameItems,
+                  "every row of the category changed in the copy, no other");
+        };
         std::vector<double> keyedRuns;
         std::vector<double> directRuns;
+        std::vector<double> plainRuns;
         QString name = QStringLiteral("Name A");
         auto flipped = [](const QString& n) {
             return n == u"Name A" ? QStringLiteral("Name B") : QStringLiteral("Name A");
@@ -314,26 +370,36 @@ int main(int argc, char** argv)
                       itemsOf(QStringLiteral("Other")) == renameItems,
                   "every item of the category renamed, no other");
         };
-        const int rounds = 7;
+        // The three sides take turns at going first.
+        const int rounds = 21;
         for (int r = 0; r < rounds; ++r) {
-            if (r % 2 == 0) {
-                turn(keyedRuns, keyed);
-                turn(directRuns, direct);
-            } else {
-                turn(directRuns, direct);
-                turn(keyedRuns, keyed);
-            }
+            for (int side = 0; side < 3; ++side)
+                switch ((r + side) % 3) {
+                case 0:
+                    turn(keyedRuns, keyed);
+                    break;
+                case 1:
+                    turn(directRuns, direct);
+                    break;
+                default:
+                    plainTurn(plainRuns);
+                }
         }
         sqlite3_close(db);
-        std::sort(keyedRuns.begin(), keyedRuns.end());
-        std::sort(directRuns.begin(), directRuns.end());
+        sqlite3_close(plain);
+        QFile::remove(plainPath);
+        for (auto* runs : {&keyedRuns, &directRuns, &plainRuns})
+            std::sort(runs->begin(), runs->end());
         const double k = keyedRuns[keyedRuns.size() / 2];
         const double d = directRuns[directRuns.size() / 2];
+        const double p = plainRuns[plainRuns.size() / 2];
         std::printf("renaming a category that %d items use (median of %d): integrity update "
-                    "%.3f s (%.3f-%.3f); direct UPDATE of the column %.3f s (%.3f-%.3f); "
-                    "ratio %.2f\n",
+                    "%.3f s (%.3f-%.3f); direct UPDATE of the column and its key column %.3f s "
+                    "(%.3f-%.3f), ratio %.2f; one-column UPDATE without word index and key "
+                    "triggers %.3f s (%.3f-%.3f), ratio %.2f\n",
                     renameItems, rounds, k, keyedRuns.front(), keyedRuns.back(), d,
-                    directRuns.front(), directRuns.back(), k / d);
+                    directRuns.front(), directRuns.back(), k / d, p, plainRuns.front(),
+                    plainRuns.back(), k / p);
         opener.close(types);
     }
     return 0;

@@ -7,6 +7,7 @@
 // and an item's web pages in a sub-folder named after it.
 
 #include "catalog/bookmark_file.h"
+#include "catalog/web_address.h"
 #include "data/keyed_file.h"
 
 #include <memory>
@@ -41,11 +42,6 @@ struct BookmarkSummary
     int categoriesCreated = 0;
     int keyTermsCreated = 0;
 };
-
-// An address the catalogue takes: a scheme ("https:", "ftp:", "file:"...),
-// at most as long as the item's address holds, no control characters, and
-// none of the schemes that run code or name a browser's own queries.
-bool usableAddress(const QString& url);
 
 // An address that runs code when a browser opens it (javascript:, data:,
 // vbscript:, in any case), as a browser reads it.

@@ -6,9 +6,13 @@
 #include "data/server_store.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <thread>
 #include <vector>
 
 namespace koral {
@@ -42,6 +46,91 @@ bool stopped(const std::atomic<bool>* stop, QString* why)
     return true;
 }
 
+// The records of a file read ahead of their copy on a thread of their own,
+// so that reading the folder's file and writing to the target overlap. The
+// reader stays at most a few batches ahead; stopping it leaves the rest unread.
+class ReadAhead
+{
+public:
+    struct Record
+    {
+        RecordBuffer buffer;
+        qint64 row;
+        qint64 change;
+    };
+
+    explicit ReadAhead(KeyedFile& source) : m_source(source)
+    {
+        m_thread = std::thread([this] { read(); });
+    }
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next batch (empty at the end); *rc is the reading's outcome once
+    // every record is taken: RecordNotAvailable when all were read.
+    std::vector<Record> take(int* rc)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_batches.empty() || m_finished; });
+        if (m_batches.empty()) {
+            *rc = m_rc;
+            return {};
+        }
+        std::vector<Record> batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return batch;
+    }
+
+private:
+    static constexpr size_t BatchSize = 500;
+    static constexpr size_t BatchesAhead = 4;
+
+    KeyedFile& m_source;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<Record>> m_batches;
+    bool m_cancelled = false;
+    bool m_finished = false;
+    int m_rc = NoError;
+
+    void read()
+    {
+        m_source.setPhysical();
+        int rc = NoError;
+        std::vector<Record> batch;
+        auto hand = [&] {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_batches.size() < BatchesAhead || m_cancelled; });
+            if (m_cancelled)
+                return false;
+            m_batches.push_back(std::move(batch));
+            batch.clear();
+            m_changed.notify_all();
+            return true;
+        };
+        while ((rc = m_source.next()) == NoError) {
+            batch.push_back({m_source.buffer(), m_source.currentRow(), m_source.currentChange()});
+            if (batch.size() == BatchSize && !hand())
+                return;
+        }
+        if (!batch.empty() && !hand())
+            return;
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_rc = rc;
+        m_changed.notify_all();
+    }
+};
+
 // Copies every record of source into the empty target, as stored; copied is
 // told every so many records how many are done.
 int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::atomic<bool>* stop,
@@ -53,17 +142,21 @@ int copyRecords(KeyedFile& source, KeyedFile& target, QString* why, const std::a
     };
     if (target.stream() != NoError)
         return failed(target);
-    source.setPhysical();
-    int rc;
+    int rc = NoError;
     qint64 count = 0;
-    while ((rc = source.next()) == NoError) {
-        if (stopped(stop, why))
-            return CatalogueMove::Stopped;
-        if (++count % 1000 == 0)
-            copied(count);
-        target.buffer() = source.buffer();
-        if (target.addCopy(source.currentRow(), source.currentChange()) != NoError)
-            return failed(target);
+    {
+        ReadAhead ahead(source);
+        for (std::vector<ReadAhead::Record> batch = ahead.take(&rc); !batch.empty();
+             batch = ahead.take(&rc))
+            for (ReadAhead::Record& r : batch) {
+                if (stopped(stop, why))
+                    return CatalogueMove::Stopped;
+                if (++count % 1000 == 0)
+                    copied(count);
+                target.buffer() = std::move(r.buffer);
+                if (target.addCopy(r.row, r.change) != NoError)
+                    return failed(target);
+            }
     }
     if (rc != RecordNotAvailable)
         return failed(source);

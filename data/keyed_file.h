@@ -117,6 +117,9 @@ public:
 
     // Copies the buffer in as a record of a whole-file copy: with the row and
     // change counter of its source, and its secret fields as stored there.
+    // Within a batch a store may send such records together (the server as
+    // one bulk copy): a record it refuses then fails a later addCopy() or
+    // the flush(), which takes the whole batch back.
     int addCopy(qint64 row, qint64 change);
 
     // Rebuilds every key, with the key columns refilled under the current case

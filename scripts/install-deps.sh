@@ -43,6 +43,7 @@ PACKAGES=(
   libgumbo-dev
   qt6-pdf-dev
   chromium
+  openbox
 )
 
 missing=()

@@ -168,8 +168,19 @@ CommandLine readCommandLine(int argc, char** argv, Edition edition)
                        "in the user's password file than on the command line).")
             .arg(QLatin1String(ServerStore::ProfileKey)),
         QStringLiteral("connection"));
-    if (edition == Edition::Full)
+    const QCommandLineOption nativeHostOption(
+        QStringLiteral("native-host"),
+        QStringLiteral("Answers the browser extension on the user's catalogue folder (started "
+                       "by the browser, which passes its own arguments)."));
+    const QCommandLineOption installHostOption(
+        QStringLiteral("install-browser-host"),
+        QStringLiteral("Lets Firefox and Chromium of this user reach this program from the "
+                       "browser extension."));
+    if (edition == Edition::Full) {
         parser.addOption(serverOption);
+        parser.addOption(nativeHostOption);
+        parser.addOption(installHostOption);
+    }
     parser.addPositionalArgument(
         QStringLiteral("folder"),
         QStringLiteral("The data folder, made when missing. Without it, the current folder."),
@@ -193,6 +204,17 @@ CommandLine readCommandLine(int argc, char** argv, Edition edition)
         return {0, {}};
     }
     const QStringList positional = parser.positionalArguments();
+    if (edition == Edition::Full && parser.isSet(nativeHostOption)) {
+        CommandLine host{std::nullopt, userCatalogueFolder(edition), parser.value(serverOption)};
+        host.browserHost = CommandLine::BrowserHost::Serve;
+        host.callerArguments = positional;
+        return host;
+    }
+    if (edition == Edition::Full && parser.isSet(installHostOption)) {
+        CommandLine install;
+        install.browserHost = CommandLine::BrowserHost::Install;
+        return install;
+    }
     if (positional.size() > 1) {
         std::fprintf(stderr, "%s: only one data folder can be given.\n", qPrintable(name));
         return {2, {}};
@@ -243,6 +265,8 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     const CommandLine commandLine = readCommandLine(argc, argv, edition);
     if (commandLine.exitCode)
         return *commandLine.exitCode;
+    if (commandLine.browserHost != CommandLine::BrowserHost::None)
+        return runBrowserHost(argc, argv, edition, commandLine);
     QApplication app(argc, argv);
     QApplication::setApplicationName(programName(edition));
     QApplication::setApplicationVersion(QStringLiteral(KORAL_VERSION));

@@ -33,6 +33,15 @@ struct CommandLine
     std::optional<int> exitCode;
     QString folder;
     QString server; // the catalogue's server, when given
+    // Started by a browser for its extension (the arguments the browser
+    // passed), or asked to install the host for the user's browsers.
+    enum class BrowserHost
+    {
+        None,
+        Serve,
+        Install
+    } browserHost = BrowserHost::None;
+    QStringList callerArguments = {};
 };
 
 // Reads the command line before any window system is needed, so that --help
@@ -49,6 +58,10 @@ QString chooseStore(Edition edition, const CommandLine& commandLine);
 
 // Runs a program: the command line, the data folder, the store, the single
 // start, then the frame until it closes. The exit code.
+// The browser extension's host (browser_host_start.cpp): no window, no
+// single start, nothing on standard output but the answers.
+int runBrowserHost(int argc, char** argv, Edition edition, const CommandLine& commandLine);
+
 int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePicker,
                const ProcedureRegistration& registerProcedures, const FrameMaker& makeFrame);
 

@@ -87,6 +87,7 @@ private slots:
         // folder; the server keeps its tables and keys whole itself.
         static const QStringList damageOfFiles{"damagedKeys",
                                                "damageAfterACleanOpenIsFound",
+                                               "damageAfterAnotherProcessCleanOpenIsFound",
                                                "unrepairable",
                                                "damageMetAnywhere",
                                                "damageMetByAWrite",
@@ -227,6 +228,71 @@ private slots:
         QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
         QCOMPARE(countThroughKeys(f), (QList<int>{3000, 3000}));
         opener.close(f);
+    }
+
+    // A clean open leaves its verdict with the file for later processes (a
+    // counted open of its own stands for one), carried through that process's
+    // own writes: the file unchanged, nothing is probed or shown. Damaged
+    // since, replaced by a copy of itself that was damaged meanwhile, or
+    // damaged beside another station's write that came before this process's
+    // own, the next process probes and finds it.
+    void damageAfterAnotherProcessCleanOpenIsFound_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("damaged in place") << "in place";
+        QTest::newRow("a damaged copy in its place") << "copy";
+        QTest::newRow("damaged with another's write, then written here") << "written";
+    }
+    void damageAfterAnotherProcessCleanOpenIsFound()
+    {
+        QFETCH(QString, how);
+        fillTerms(3000);
+        const QString path = KeyedFile::pathFor(QStringLiteral("TERMS"));
+        auto openIn = [&](ScriptedPresenter& presenter) {
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            KeyedFile f(termsFile());
+            presenter.setNextAnswer(ButtonYes);
+            opener.open(f);
+            const QList<int> counts = countThroughKeys(f);
+            opener.close(f);
+            return counts;
+        };
+        for (int process = 0; process < 2; ++process) {
+            ScriptedPresenter presenter;
+            QCOMPARE(openIn(presenter), (QList<int>{3000, 3000}));
+            QVERIFY(presenter.shown().isEmpty());
+        }
+        QTest::qWait(5); // a time of change the file system can tell apart
+        if (how == u"copy") {
+            const QString copy = path + QStringLiteral(".copy");
+            QVERIFY(QFile::copy(path, copy));
+            QVERIFY(damageIndex(copy, QStringLiteral("WEIGHTKEY")));
+            QVERIFY(QFile::remove(path) && QFile::rename(copy, path));
+        } else if (how == u"written") {
+            ScriptedPresenter presenter;
+            StandardMessages messages(presenter);
+            CountedOpen opener(messages);
+            KeyedFile f(termsFile());
+            opener.open(f);
+            QVERIFY(presenter.shown().isEmpty());
+            QVERIFY(sqliteExec(path, QStringLiteral("UPDATE TERMS SET _change = _change + 1 "
+                                                    "WHERE _id = 1")));
+            QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
+            // A change of the note alone, which reads and writes no weight.
+            f.buffer().clear();
+            f.buffer().setText(0, QStringLiteral("term 000002"));
+            QCOMPARE(f.get(QStringLiteral("TermKey")), 0);
+            f.buffer().setMemo(0, QStringLiteral("changed here"));
+            QCOMPARE(f.put(), 0);
+            opener.close(f);
+        } else {
+            QVERIFY(damageIndex(path, QStringLiteral("WEIGHTKEY")));
+        }
+        ScriptedPresenter presenter;
+        QCOMPARE(openIn(presenter), (QList<int>{3000, 3000}));
+        QCOMPARE(presenter.shown().size(), 1);
+        QCOMPARE(presenter.shown()[0].caption, QStringLiteral("Invalid Key"));
     }
 
     // Another layout: the upgrade cannot help, message 1 and "Invalid File!".

@@ -11,7 +11,9 @@ fail() {
 }
 
 expected_files=(bin/koral bin/krfloppy share/doc/koral/copyright share/doc/koral/changelog.gz
-  share/koral/guide/koral.html share/koral/guide/krfloppy.html)
+  share/koral/guide/koral.html share/koral/guide/krfloppy.html
+  lib/koral/koral-browser-host share/koral/browser/koral-firefox.xpi
+  share/koral/browser/koral-chromium.zip share/koral/browser/chromium/manifest.json)
 for program in koral krfloppy; do
   expected_files+=(
     share/applications/org.koral.$program.desktop
@@ -31,6 +33,7 @@ check_installation() {
   for f in "${expected_files[@]}"; do
     [ -s "$prefix/$f" ] || fail "missing $f"
   done
+  check_browser_host "$prefix" "${2:-$prefix/etc}" "${3:-$prefix}"
   for program in koral krfloppy; do
     [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
     local png="$prefix/share/icons/hicolor/48x48/apps/$program.png"
@@ -51,6 +54,37 @@ check_installation() {
       done
     fi
   done
+}
+
+# The browsers' manifests of the host (Firefox's under the prefix, Chromium's
+# and Chrome's under ETC) name the installed starter (as it lies under
+# INSTALLED, the prefix once installed) and the extension's own id alone.
+check_browser_host() {
+  local prefix="$1" etc="$2" installed="$3"
+  local host="$installed/lib/koral/koral-browser-host"
+  [ -x "$prefix/lib/koral/koral-browser-host" ] || fail "the host's starter is not executable"
+  local id
+  id="$(python3 -c 'import base64, hashlib, json, sys
+key = base64.b64decode(json.load(open(sys.argv[1]))["key"])
+print("".join(chr(97 + int(c, 16)) for c in hashlib.sha256(key).hexdigest()[:32]))' \
+    "$prefix/share/koral/browser/chromium/manifest.json")"
+  local manifests=("$prefix/lib/mozilla/native-messaging-hosts/org.koral.koral.json"
+    "$etc/chromium/native-messaging-hosts/org.koral.koral.json")
+  # Chrome's folder under /etc/opt, where a Debian package does not write.
+  [ "$installed" = /usr ] || manifests+=("$etc/opt/chrome/native-messaging-hosts/org.koral.koral.json")
+  for manifest in "${manifests[@]}"; do
+    [ -s "$manifest" ] || { fail "missing $manifest"; continue; }
+    python3 - "$manifest" "$host" "$id" <<'PY' || fail "$manifest"
+import json, sys
+m = json.load(open(sys.argv[1]))
+assert m["name"] == "org.koral.koral" and m["type"] == "stdio", m
+assert m["path"] == sys.argv[2], m["path"]
+allowed = m.get("allowed_origins") or m.get("allowed_extensions")
+assert allowed in (["chrome-extension://%s/" % sys.argv[3]], ["save@koral.invalid"]), allowed
+PY
+  done
+  python3 -c 'import sys, zipfile; sys.exit("manifest.json" not in zipfile.ZipFile(sys.argv[1]).namelist())' \
+    "$prefix/share/koral/browser/koral-firefox.xpi" || fail "the Firefox extension holds no manifest"
 }
 
 validate_entries() {

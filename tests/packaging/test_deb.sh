@@ -9,7 +9,7 @@ deb="$(ls "$work"/out/koral_*.deb)"
 info="$(dpkg-deb --info "$deb")"
 echo "$info"
 dpkg -x "$deb" "$work/root"
-check_installation "$work/root/usr"
+check_installation "$work/root/usr" "$work/root/etc" /usr
 validate_entries "$work/root/usr"
 
 field() { dpkg-deb --field "$deb" "$1"; }

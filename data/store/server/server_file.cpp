@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ namespace {
 constexpr qint64 ReadAheadMillis = 50;
 constexpr int ReadAheadMax = 32;
 constexpr int CopyStep = 2000;
+// How much of a whole-file copy's rows is gathered before it goes out.
+constexpr qsizetype CopyChunk = 256 * 1024;
 
 // What the comment of a file's table says: that the program made it, the
 // case folding of its key columns and whether its secret fields are sealed.
@@ -56,6 +59,38 @@ QByteArray searchValue(const SearchSource& s, const FileDecl& d, const RecordBuf
         values << (f >= 0 ? b.text(f) : b.memo(d.memoIndex(QLatin1String(c))));
     }
     return searchColumnText(values).toUtf8();
+}
+
+// Appends a value to a row of COPY's text format: the escape character, the
+// column and row separators and a carriage return as escapes, every other
+// byte as it is (a row of text can hold nothing else that is special).
+void appendCopyText(QByteArray& line, const QByteArray& value)
+{
+    const char* from = value.constData();
+    const char* const end = from + value.size();
+    for (const char* p = from; p != end; ++p) {
+        const char* escape = nullptr;
+        switch (*p) {
+        case '\\':
+            escape = "\\\\";
+            break;
+        case '\t':
+            escape = "\\t";
+            break;
+        case '\n':
+            escape = "\\n";
+            break;
+        case '\r':
+            escape = "\\r";
+            break;
+        default:
+            continue;
+        }
+        line.append(from, p - from);
+        line.append(escape, 2);
+        from = p + 1;
+    }
+    line.append(from, end - from);
 }
 
 // Whether the field or memo of this name is one that the search reads.
@@ -136,6 +171,19 @@ QString ServerResult::text8(int row, int column) const
     return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
+// The code, text and state of a statement that failed (r.result, or the
+// connection's own message when there is no result).
+static void takeFailure(ServerResult& r, PGconn* conn)
+{
+    const char* state = r.result ? PQresultErrorField(r.result, PG_DIAG_SQLSTATE) : nullptr;
+    r.error = PQstatus(conn) != CONNECTION_OK ? FileSystemError : codeOf(state);
+    r.text = ServerStore::withoutPassword(
+        QString::fromUtf8(r.result ? PQresultErrorMessage(r.result) : PQerrorMessage(conn))
+            .trimmed());
+    r.state = state ? QByteArray(state) : QByteArray();
+    r.driverCode = r.state.toInt();
+}
+
 ServerResult runOn(ServerLink& link, const QByteArray& sql, const std::vector<QByteArray>& values,
                    bool prepare)
 {
@@ -172,15 +220,8 @@ ServerResult runOn(ServerLink& link, const QByteArray& sql, const std::vector<QB
                                 params.data(), nullptr, nullptr, 0);
     }
     const ExecStatusType status = r.result ? PQresultStatus(r.result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const char* state = r.result ? PQresultErrorField(r.result, PG_DIAG_SQLSTATE) : nullptr;
-        r.error = PQstatus(link.conn) != CONNECTION_OK ? FileSystemError : codeOf(state);
-        r.text = ServerStore::withoutPassword(
-            QString::fromUtf8(r.result ? PQresultErrorMessage(r.result) : PQerrorMessage(link.conn))
-                .trimmed());
-        r.state = state ? QByteArray(state) : QByteArray();
-        r.driverCode = r.state.toInt();
-    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        takeFailure(r, link.conn);
     return r;
 }
 
@@ -220,6 +261,16 @@ QByteArray ServerFile::table() const
 ServerResult ServerFile::run(const QByteArray& sql, const std::vector<QByteArray>& values,
                              bool prepare)
 {
+    // The rows of a copy that is under way come first: the connection takes
+    // no other statement until they are in.
+    if (m_copyOpen && m_route == &m_link && endCopy() != NoError) {
+        ServerResult r;
+        r.error = m_copyFailure.error;
+        r.text = m_copyFailure.text;
+        r.driverCode = m_copyFailure.driverCode;
+        r.state = m_copyFailure.state;
+        return r;
+    }
     return runOn(*m_route, sql, values, prepare);
 }
 
@@ -948,6 +999,8 @@ int ServerFile::addAsStored(qint64 row, qint64 change)
     const FileDecl& d = decl();
     if (int err = writable(m_file.buffer); err != NoError)
         return err;
+    if (row > 0 && m_streaming && m_route == &m_link)
+        return copyRow(row, change);
     QByteArrayList cols;
     std::vector<QByteArray> values;
     std::vector<std::pair<int, QString>> sealed;
@@ -1385,13 +1438,140 @@ int ServerFile::stream()
         return failWith(r);
     m_link.inTransaction = true;
     m_streaming = true;
+    m_copyFailure = {};
     return fail(NoError);
+}
+
+// The columns of a row of a whole-file copy, in the order its values come.
+QByteArray ServerFile::copyColumns() const
+{
+    const FileDecl& d = decl();
+    QByteArray cols = columnList(-1);
+    for (int f : keyTextFields(d))
+        cols += ',' + q(keyColumn(d.fields[size_t(f)].name));
+    if (searchSourceOf(d) && !m_searchMissing)
+        cols += ',' + q(SearchColumn);
+    return cols;
+}
+
+// A record of a whole-file copy in a batch is a row of one COPY: the rows go
+// out in chunks with no round trip of their own, and the server takes them
+// as they come. The values are those that a single added record stores.
+int ServerFile::copyRow(qint64 row, qint64 change)
+{
+    if (m_copyFailure.error) {
+        fail(m_copyFailure.error, m_copyFailure.text);
+        m_file.driverCode = m_copyFailure.driverCode;
+        return m_copyFailure.error;
+    }
+    if (!m_copyOpen) {
+        ServerResult r;
+        r.result = PQexec(m_link.conn,
+                          ("COPY " + table() + '(' + copyColumns() + ") FROM STDIN").constData());
+        if (PQresultStatus(r.result) != PGRES_COPY_IN) {
+            takeFailure(r, m_link.conn);
+            return failWith(r);
+        }
+        m_copyOpen = true;
+    }
+    const FileDecl& d = decl();
+    RecordBuffer& buffer = m_file.buffer;
+    QByteArray& line = m_copyData;
+    line += QByteArray::number(row);
+    line += '\t';
+    line += QByteArray::number(change);
+    std::vector<std::pair<int, QString>> sealed;
+    for (size_t f = 0; f < d.fields.size(); ++f) {
+        const QVariant v = m_form.storedValue(buffer, int(f));
+        if (d.fields[f].secret)
+            sealed.emplace_back(int(f), v.toString());
+        line += '\t';
+        appendCopyText(line, valueText(v));
+    }
+    for (size_t m = 0; m < d.memos.size(); ++m) {
+        line += '\t';
+        appendCopyText(line, buffer.memo(int(m)).toUtf8());
+    }
+    for (int f : keyTextFields(d)) {
+        line += '\t';
+        appendCopyText(line, keyText(buffer.text(f)).toUtf8());
+    }
+    if (const SearchSource* s = searchSourceOf(d); s && !m_searchMissing) {
+        line += '\t';
+        appendCopyText(line, searchValue(*s, d, buffer));
+    }
+    line += '\n';
+    m_form.keepSealed(buffer, sealed);
+    wrote();
+    m_asRead.reset();
+    m_file.current.row = row;
+    m_file.current.key = m_seqKey >= 0 ? m_seqKey : -1;
+    m_file.current.values = m_seqKey >= 0 ? m_form.keyValuesOf(buffer, m_seqKey) : QVariantList{};
+    m_currentChange = change;
+    if (m_copyData.size() >= CopyChunk)
+        return sendCopy(false);
+    return fail(NoError);
+}
+
+// Hands the gathered rows to the connection. The server answers a COPY only
+// when it refuses a row (or ends): anything to read ends the COPY here, so
+// that a refusal is reported at once and its true text kept. A COPY ended
+// without a refusal is taken up again by the next row.
+int ServerFile::sendCopy(bool end)
+{
+    PGconn* c = m_link.conn;
+    if (!m_copyData.isEmpty()) {
+        if (PQputCopyData(c, m_copyData.constData(), int(m_copyData.size())) != 1)
+            end = true;
+        m_copyData.clear();
+    }
+    if (!end) {
+        pollfd p{PQsocket(c), POLLIN, 0};
+        end = ::poll(&p, 1, 0) != 0;
+    }
+    if (!end)
+        return fail(NoError);
+    m_copyOpen = false;
+    if (PQputCopyEnd(c, nullptr) == 1)
+        PQflush(c);
+    ServerResult outcome;
+    while (PGresult* r = PQgetResult(c)) {
+        if (!outcome.result && PQresultStatus(r) != PGRES_COMMAND_OK) {
+            outcome.result = r;
+            takeFailure(outcome, c);
+        } else {
+            PQclear(r);
+        }
+    }
+    if (!outcome.error && PQstatus(c) != CONNECTION_OK)
+        takeFailure(outcome, c);
+    if (!outcome.error)
+        return fail(NoError);
+    m_copyFailure = {outcome.error, outcome.text, outcome.driverCode, outcome.state};
+    return failWith(outcome);
+}
+
+int ServerFile::endCopy()
+{
+    return m_copyOpen ? sendCopy(true) : m_copyFailure.error;
 }
 
 int ServerFile::flush()
 {
     if (!isOpen() || !m_streaming)
         return fail(NoError);
+    // A copy the server refused takes the whole batch back, with its reason.
+    if (endCopy() != NoError) {
+        const Failure why = m_copyFailure;
+        m_streaming = false;
+        m_copyFailure = {};
+        m_copyData.clear();
+        runOn(m_link, "ROLLBACK", {}, false);
+        m_link.inTransaction = false;
+        fail(why.error, why.text);
+        m_file.driverCode = why.driverCode;
+        return why.error;
+    }
     m_streaming = false;
     // Rows copied with their own numbers: the row sequence continues after them.
     run("SELECT setval(pg_get_serial_sequence($1, '_id'), greatest(1, (SELECT max(\"_id\") FROM " +

@@ -112,6 +112,18 @@ private:
     int m_recoverSeconds = 0;
     bool m_timeoutRaised = false; // the connection waits longer for locks (send())
     bool m_streaming = false;
+    // A whole-file copy within the batch: its rows go to the server as one
+    // COPY, gathered in m_copyData; a refusal stays for the rest of the batch.
+    struct Failure
+    {
+        int error = 0;
+        QString text;
+        int driverCode = 0;
+        QByteArray state;
+    };
+    bool m_copyOpen = false;
+    QByteArray m_copyData;
+    Failure m_copyFailure;
     bool m_keysPending = false;
     bool m_searchMissing = false; // a file from before the search, opened for reading
 
@@ -167,6 +179,10 @@ private:
     int rebuildIndexes(bool refill);
     int addSearch();
     int endBatch(int err);
+    QByteArray copyColumns() const;
+    int copyRow(qint64 row, qint64 change);
+    int sendCopy(bool end);
+    int endCopy();
     int fillRows(bool keys, bool search, bool progress);
     int readMark(int* folding, bool* sealed);
     QByteArray markSql(bool sealed) const;

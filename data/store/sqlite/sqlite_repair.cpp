@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace koral::sqlite_repair {
@@ -108,6 +110,67 @@ QString fileState(const QString& path)
     const QFileInfo info(path);
     return QString::fromLatin1(header.mid(24, 4).toHex()) + u'/' + QString::number(info.size()) +
            u'/' + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+namespace {
+
+constexpr const char* CheckedMark = "user.koral.keys-checked";
+
+// The state of the file and where it lies: a copy, or another file moved to
+// its name, is another file.
+QByteArray checkedMark(const QString& path, const QString& state)
+{
+    struct stat st
+    {
+    };
+    if (state.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return state.toLatin1() + '/' + QByteArray::number(quint64(st.st_dev)) + ':' +
+           QByteArray::number(quint64(st.st_ino));
+}
+
+} // namespace
+
+bool keysCheckedBefore(const QString& path, int* secretsLevel)
+{
+    const QByteArray want = checkedMark(path, fileState(path));
+    if (want.isEmpty())
+        return false;
+    char kept[160];
+    const ssize_t n =
+        ::getxattr(QFile::encodeName(path).constData(), CheckedMark, kept, sizeof kept);
+    const QByteArray mark = n > 0 ? QByteArray(kept, int(n)) : QByteArray();
+    const qsizetype level = mark.lastIndexOf('/');
+    if (level < 0 || mark.left(level) != want)
+        return false;
+    bool ok = false;
+    const int found = mark.mid(level + 1).toInt(&ok);
+    if (!ok)
+        return false;
+    if (secretsLevel)
+        *secretsLevel = found;
+    return true;
+}
+
+bool isNextState(const QString& before, const QString& after)
+{
+    bool ok = false;
+    bool afterOk = false;
+    const quint32 counter = before.left(8).toUInt(&ok, 16);
+    const quint32 next = after.left(8).toUInt(&afterOk, 16);
+    return ok && afterOk && before.size() > 8 && after.size() > 8 && next == counter + 1;
+}
+
+void noteKeysChecked(const QString& path, const QString& state, int secretsLevel)
+{
+    const QByteArray mark = checkedMark(path, state);
+    // The state the probe began with must still be the file's: a write
+    // meanwhile leaves no mark.
+    if (mark.isEmpty() || state != fileState(path))
+        return;
+    const QByteArray value = mark + '/' + QByteArray::number(secretsLevel);
+    ::setxattr(QFile::encodeName(path).constData(), CheckedMark, value.constData(),
+               size_t(value.size()), 0);
 }
 
 bool keysIntact(const QString& path, const FileDecl& decl, QString* why)

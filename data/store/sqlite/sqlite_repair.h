@@ -16,6 +16,21 @@ namespace koral::sqlite_repair {
 // and its time of change. Empty when the header cannot be read.
 QString fileState(const QString& path);
 
+// A probe that found the keys intact leaves a mark on the file (an extended
+// attribute, outside its contents): the state it found (fileState()), the
+// file's identity on its disk and what the open found of its secret fields
+// (a number the store gives). A later process that finds the file in that
+// same state, the same file, need not probe again nor look through its
+// records for sealed values; any write, a copy or a file put in its place
+// tells otherwise. Where the file system keeps no such marks, every first
+// open probes.
+bool keysCheckedBefore(const QString& path, int* secretsLevel = nullptr);
+// Whether a state of the file (fileState()) is the one that follows another
+// after a single committed write: another station's commit in between would
+// have raised the change counter once more.
+bool isNextState(const QString& before, const QString& after);
+void noteKeysChecked(const QString& path, const QString& state, int secretsLevel);
+
 // Damage to the keys that SQLite cannot see from the schema: every key's
 // index is read from its root to its first and last entries, and at evenly
 // spread records of the table the index is sought for the record's entry. A

@@ -289,8 +289,22 @@ public:
     QString stateMark() const override { return sqlite_repair::fileState(path()); }
     bool keysIntact(bool fresh, QString* why, bool* locked) override
     {
-        return fresh || !own ? sqlite_repair::keysIntact(path(), decl(), why)
-                             : sqlite_repair::keysIntact(own, decl(), why, locked);
+        const QString file = path();
+        const QString state = sqlite_repair::fileState(file);
+        if (!fresh && !state.isEmpty() &&
+            (state == verifiedState || sqlite_repair::keysCheckedBefore(file))) {
+            if (locked)
+                *locked = false;
+            verifiedState = state;
+            keepVerdictMark();
+            return true;
+        }
+        const bool intact = fresh || !own ? sqlite_repair::keysIntact(file, decl(), why)
+                                          : sqlite_repair::keysIntact(own, decl(), why, locked);
+        verifiedState = intact ? state : QString();
+        if (intact)
+            keepVerdictMark();
+        return intact;
     }
     bool tableReadable(QString* why) override
     {
@@ -313,6 +327,22 @@ public:
     bool streaming = false;
     bool keysPending = false;   // appends have left the keys to build()
     size_t keyTriggersSeen = 0; // by the last layout check
+    // The state of the file whose keys a probe found intact, here or (by its
+    // mark) in an earlier process, carried on through this process's own
+    // committed writes; empty when not known. Kept while the file is closed.
+    QString verifiedState;
+    qint64 changesSeen = 0; // the connection's total changes at the last write
+    bool wroteInTransaction = false;
+    std::optional<std::vector<KeyTrigger>> keyTriggerList;
+
+    // The file's key triggers, made once: the layout check and the open's
+    // upgrade both compare them with the schema.
+    const std::vector<KeyTrigger>& fileKeyTriggers()
+    {
+        if (!keyTriggerList)
+            keyTriggerList = keyTriggers(decl());
+        return *keyTriggerList;
+    }
 
     // Sequence state.
     int seqKey = -2;        // -2 none, -1 physical, else key index
@@ -730,6 +760,34 @@ public:
     {
         noteWrite();
         dropAhead();
+        if (route != &ownRoute) {
+            wroteInTransaction = true;
+            return;
+        }
+        const qint64 changes = sqlite3_total_changes64(own);
+        if (changes != changesSeen && sqlite3_get_autocommit(own) && !streaming)
+            followOwnCommit();
+        changesSeen = changes;
+    }
+
+    // After a commit of this process's own writes: the keys it found intact
+    // before are still so, when nothing but that commit came between. A
+    // change counter raised more than once means another station wrote as
+    // well, and its next open probes again.
+    void followOwnCommit()
+    {
+        if (verifiedState.isEmpty())
+            return;
+        const QString now = sqlite_repair::fileState(path());
+        if (now != verifiedState)
+            verifiedState = sqlite_repair::isNextState(verifiedState, now) ? now : QString();
+    }
+
+    // The verdict left with the file for later processes.
+    void keepVerdictMark()
+    {
+        if (!verifiedState.isEmpty())
+            sqlite_repair::noteKeysChecked(path(), verifiedState, int(m_form.sealing.level));
     }
 
     int bindRecord(sqlite3_stmt* stmt, int first,
@@ -864,7 +922,7 @@ public:
     // time. A row whose text would key it twice stays as it was.
     int addKeyTriggers()
     {
-        const std::vector<KeyTrigger> triggers = keyTriggers(decl());
+        const std::vector<KeyTrigger>& triggers = fileKeyTriggers();
         if (keyTriggersSeen == triggers.size())
             return NoError;
         if (int err = exec(QStringLiteral("BEGIN IMMEDIATE")); err != NoError)
@@ -1076,20 +1134,38 @@ public:
     // How the file holds its secret values: the current mark says it at
     // once; otherwise what the file holds says it, so that a mark taken away
     // never lets a value as typed in where sealed values are.
+    // A file that holds no sealed value at all (no key was ever set up) is
+    // read through once, not once for each kind of sealing.
     SecretFields::Level secretsLevel()
     {
         if (m_form.secrets.empty())
             return SecretFields::Level::Plain;
         const int mark = applicationId();
-        if (mark == RecordSealedMark || anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
-            }))
+        if (mark == RecordSealedMark)
             return SecretFields::Level::Record;
-        if (mark == SecretsSealedMark || anySecret([](const QString& c) {
-                return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+        const auto record = [](const QString& c) {
+            return SecretFields::looksSealedSql(c, FieldCipher::Prefix);
+        };
+        const auto fieldOnly = [](const QString& c) {
+            return SecretFields::looksSealedSql(c, FieldCipher::FieldOnlyPrefix);
+        };
+        if (!anySecret([&](const QString& c) {
+                return record(c) + QStringLiteral(" OR ") + fieldOnly(c);
             }))
-            return SecretFields::Level::FieldOnly;
-        return SecretFields::Level::Plain;
+            return mark == SecretsSealedMark ? SecretFields::Level::FieldOnly
+                                             : SecretFields::Level::Plain;
+        return anySecret(record) ? SecretFields::Level::Record : SecretFields::Level::FieldOnly;
+    }
+
+    // The level found by an open of the file in its present state, when one
+    // left its mark.
+    std::optional<SecretFields::Level> keptSecretsLevel() const
+    {
+        int level = -1;
+        if (m_form.secrets.empty() || !sqlite_repair::keysCheckedBefore(path(), &level) ||
+            level < int(SecretFields::Level::Plain) || level > int(SecretFields::Level::Record))
+            return std::nullopt;
+        return SecretFields::Level(level);
     }
 
     qint64 sqliteCount(const QString& sql)
@@ -1287,7 +1363,7 @@ public:
         const FileDecl& d = decl();
         const QString table = QString::fromLatin1(d.table);
         SearchIndexLayout searchIndex(d);
-        const std::vector<KeyTrigger> triggers = keyTriggers(d);
+        const std::vector<KeyTrigger>& triggers = fileKeyTriggers();
         keyTriggersSeen = 0;
         std::map<QString, QString> want{
             {QStringLiteral("table:") + table.toUpper(), tableSql(d, earlierLayout)}};
@@ -1532,6 +1608,7 @@ int SqliteStore::open(int mode)
     own = db;
     ownRoute.db = db;
     route = &ownRoute;
+    changesSeen = 0;
     int err = checkLayout();
     if (err == EarlierLayout)
         err = (mode & 0x0f) == ReadOnly
@@ -1544,8 +1621,10 @@ int SqliteStore::open(int mode)
     if (err == NoError && foldingVersion() != keyFoldingVersion())
         err = fail(KeysMustBeRebuilt,
                    QStringLiteral("the keys were built under another case folding"));
-    if (err == NoError || err == KeysMustBeRebuilt)
-        m_form.sealing.level = secretsLevel();
+    if (err == NoError || err == KeysMustBeRebuilt) {
+        const std::optional<SecretFields::Level> kept = keptSecretsLevel();
+        m_form.sealing.level = kept ? *kept : secretsLevel();
+    }
     if (err == NoError && (mode & 0x0f) != ReadOnly)
         err = sealPlainSecrets();
     if (err != NoError && err != KeysMustBeRebuilt) {
@@ -1575,6 +1654,7 @@ int SqliteStore::close()
         return NoError;
     if (streaming)
         flush();
+    keepVerdictMark();
     txRoute.finalize();
     ownRoute.finalize();
     sqlite3_close_v2(own);
@@ -2197,6 +2277,7 @@ public:
             file.dropAhead();
             file.inTransaction = true;
             file.txWatchUsed = false;
+            file.wroteInTransaction = false;
         }
         return NoError;
     }
@@ -2244,6 +2325,9 @@ private:
             file.txRoute.db = nullptr;
             file.route = &file.ownRoute;
             file.dropAhead();
+            if (committed && file.wroteInTransaction)
+                file.followOwnCommit();
+            file.wroteInTransaction = false;
         }
         noteWrite();
         m_files.clear();
