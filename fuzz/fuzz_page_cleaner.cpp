@@ -76,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gumbo_parse_with_options(&options, copy.html.constData(), size_t(copy.html.size()));
     check(out->root, 0);
     gumbo_destroy_output(&options, out);
-    // A url() as a stylesheet reads it: its address ends at a quote, a
-    // bracket or a line end (a string ends there too).
-    static const QRegularExpression styleUrl(QStringLiteral(R"(url\(\s*["']?([^"')\n]*))"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    // A url() as a stylesheet reads it (not the end of a longer name such
+    // as "bmurl("): its address ends at a quote, a bracket or a line end (a
+    // string ends there too).
+    static const QRegularExpression styleUrl(
+        QStringLiteral(R"((?<![\w\\-])url\(\s*["']?([^"')\n]*))"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString html = QString::fromUtf8(copy.html);
     for (auto it = styleUrl.globalMatch(html); it.hasNext();) {
         const QString target = it.next().captured(1).trimmed();
