@@ -22,6 +22,22 @@ bool remote(const QString& value)
     return address.match(value).hasMatch();
 }
 
+// Every url() of a stylesheet or a style attribute names a data: URL.
+void checkStyle(const QString& css)
+{
+    // A url() as a stylesheet reads it (not the end of a longer name such as
+    // "bmurl("): its address ends at a quote, a bracket or a line end (a
+    // string ends there too).
+    static const QRegularExpression styleUrl(
+        QStringLiteral(R"((?<![\w\\-])url\(\s*["']?([^"')\n]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = styleUrl.globalMatch(css); it.hasNext();) {
+        const QString target = it.next().captured(1).trimmed();
+        FUZZ_CHECK(target.isEmpty() || target.startsWith(QLatin1String("data:")) || !remote(target),
+                   QStringLiteral("url(") + target.left(200));
+    }
+}
+
 void check(GumboNode* node, int depth)
 {
     if (node->type != GUMBO_NODE_ELEMENT || depth > 300)
@@ -43,12 +59,17 @@ void check(GumboNode* node, int depth)
             FUZZ_CHECK(
                 value.compare(QLatin1String("Content-Security-Policy"), Qt::CaseInsensitive) == 0,
                 QStringLiteral("http-equiv ") + value);
-        if (!value.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive) &&
-            name != u"style")
+        if (name == u"style")
+            checkStyle(value);
+        else if (!value.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
             FUZZ_CHECK(!remote(value), name + QStringLiteral(" = ") + value.left(200));
     }
-    for (unsigned i = 0; i < e.children.length; ++i)
-        check(static_cast<GumboNode*>(e.children.data[i]), depth + 1);
+    for (unsigned i = 0; i < e.children.length; ++i) {
+        auto* child = static_cast<GumboNode*>(e.children.data[i]);
+        if (e.tag == GUMBO_TAG_STYLE && child->type == GUMBO_NODE_TEXT)
+            checkStyle(QString::fromUtf8(child->v.text.text));
+        check(child, depth + 1);
+    }
 }
 
 } // namespace
@@ -76,18 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gumbo_parse_with_options(&options, copy.html.constData(), size_t(copy.html.size()));
     check(out->root, 0);
     gumbo_destroy_output(&options, out);
-    // A url() as a stylesheet reads it (not the end of a longer name such
-    // as "bmurl("): its address ends at a quote, a bracket or a line end (a
-    // string ends there too).
-    static const QRegularExpression styleUrl(
-        QStringLiteral(R"((?<![\w\\-])url\(\s*["']?([^"')\n]*))"),
-        QRegularExpression::CaseInsensitiveOption);
     const QString html = QString::fromUtf8(copy.html);
-    for (auto it = styleUrl.globalMatch(html); it.hasNext();) {
-        const QString target = it.next().captured(1).trimmed();
-        FUZZ_CHECK(target.isEmpty() || target.startsWith(QLatin1String("data:")) || !remote(target),
-                   QStringLiteral("url(") + target.left(200));
-    }
     FUZZ_CHECK(html.contains(QLatin1String("Content-Security-Policy")),
                QStringLiteral("no policy"));
     const QStringList more = cleanPage(html, base, {}).wanted;
