@@ -22,19 +22,50 @@ bool remote(const QString& value)
     return address.match(value).hasMatch();
 }
 
-// Every url() of a stylesheet or a style attribute names a data: URL.
+// Every url() of a stylesheet or a style attribute names a data: URL. The
+// text is read as a stylesheet reads it: strings skipped (they end at their
+// quote or a line end), a url() only where a name does not go on before it.
 void checkStyle(const QString& css)
 {
-    // A url() as a stylesheet reads it (not the end of a longer name such as
-    // "bmurl("): its address ends at a quote, a bracket or a line end (a
-    // string ends there too).
-    static const QRegularExpression styleUrl(
-        QStringLiteral(R"((?<![\w\\-])url\(\s*["']?([^"')\n]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (auto it = styleUrl.globalMatch(css); it.hasNext();) {
-        const QString target = it.next().captured(1).trimmed();
-        FUZZ_CHECK(target.isEmpty() || target.startsWith(QLatin1String("data:")) || !remote(target),
-                   QStringLiteral("url(") + target.left(200));
+    const qsizetype n = css.size();
+    auto skipString = [&](qsizetype& i) {
+        const QChar quote = css[i++];
+        QString text;
+        while (i < n && css[i] != quote && css[i] != u'\n') {
+            if (css[i] == u'\\' && i + 1 < n)
+                text += css[i++];
+            text += css[i++];
+        }
+        if (i < n && css[i] == quote)
+            ++i;
+        return text;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = css[i];
+        if (c == u'"' || c == u'\'') {
+            skipString(i);
+            continue;
+        }
+        const bool named = i > 0 && (css[i - 1].isLetterOrNumber() || css[i - 1] == u'-' ||
+                                     css[i - 1] == u'_' || css[i - 1] == u'\\');
+        if (!named &&
+            QStringView(css).mid(i, 4).compare(QLatin1String("url("), Qt::CaseInsensitive) == 0) {
+            i += 4;
+            while (i < n && css[i].isSpace())
+                ++i;
+            QString target;
+            if (i < n && (css[i] == u'"' || css[i] == u'\''))
+                target = skipString(i);
+            else
+                while (i < n && css[i] != u')' && !css[i].isSpace())
+                    target += css[i++];
+            target = target.trimmed();
+            FUZZ_CHECK(target.isEmpty() || target.startsWith(QLatin1String("data:")) ||
+                           !remote(target),
+                       QStringLiteral("url(") + target.left(200));
+            continue;
+        }
+        ++i;
     }
 }
 
