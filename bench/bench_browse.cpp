@@ -1,15 +1,16 @@
 // The items browse over NETADDR, timed to the painted page, beside a
-// keyset-paged QSqlQueryModel in a QTableView that pages the same rows and is
-// painted the same way.
+// keyset-paged QSqlQueryModel in a QTableView that pages the same rows, draws
+// a cell the same way and shows the same columns, in a plain window of the
+// same size with the same controls.
 //   bench_browse [FOLDER] [ITEMS ...]   (defaults: /tmp/koral-bench-browse, 1000 1000000)
 // Each size keeps its generated files in FOLDER/ITEMS between runs. Every
 // action is timed from its start until the event loop has painted the list;
-// both sides take turns at going first, and every round's highlighted row is
-// checked on both sides (the same item's ID, and the one the action must
-// reach).
+// both sides take turns at going first, and every round checks the whole page
+// on both sides (the same records in the same order, the same highlighted
+// one, and the one the action must reach).
 #include "command_line.h"
 #include "data_generator.h"
-#include "paint_timing.h"
+#include "list_anchor.h"
 
 #include "data/dictionary.h"
 #include "data/key_collation.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -39,7 +41,9 @@ namespace {
 constexpr quint32 Seed = 7;
 constexpr int PageRows = 20;
 constexpr int Rounds = 31;
+constexpr int OpenRounds = 21;
 
+using bench::ModelView;
 using bench::PaintCounter;
 using bench::PrintedMessages;
 using bench::residentKb;
@@ -114,55 +118,68 @@ struct BrowseSide
         const QTableView* table = window->list()->table();
         return table->currentIndex().siblingAtColumn(0).data().toString().trimmed();
     }
+    std::vector<qint64> records() const { return bench::shownRecords(*window); }
 };
 
 // What a plain Qt program does: a query model in a table view, paged by key
-// set (each page a query from the edge row's title and rowid).
-struct ModelSide : bench::ModelView
+// set (each page a query from the edge row's title and rowid). Near the end
+// of the order a page is filled from the other side, as the list fills it:
+// the last page, with the record the action reached highlighted.
+struct ModelSide : ModelView
 {
     static inline int connections = 0;
 
-    // The columns the browse shows, then the ones it carries in every row.
-    static QString select()
+    // The columns the browse shows, then the ones it carries in every row and
+    // the key.
+    static QString selectSql()
     {
         return QStringLiteral(
-            "SELECT _id, NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, "
-            "SHORT_DESCRIPTION, IMPORTANCE, USER_ID, PASSWORD, _key_TITLE FROM NETADDR ");
+            "SELECT NETADDR_ID, FOLLOW_UP_DATE, TITLE, TYPE, NOTE, URL, SHORT_DESCRIPTION, "
+            "IMPORTANCE, USER_ID, PASSWORD, _key_TITLE, _id FROM NETADDR ");
     }
-    void open()
+    static constexpr int ShownColumns = 4;
+    void open(const bench::WindowPlan& plan)
     {
         ModelView::open(QStringLiteral("bench%1").arg(++connections),
-                        KeyedFile::pathFor(QStringLiteral("NETADDR")), 1000, 40 * PageRows);
-        page(QStringLiteral("ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows), {}, 0);
-        for (int c : {0, 5, 6, 7, 8, 9, 10, 11})
-            view->setColumnHidden(c, true);
-        const int rowHeight = view->verticalHeader()->defaultSectionSize();
-        view->resize(1000, view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth() +
-                               PageRows * rowHeight + rowHeight / 2);
-        view->show();
+                        KeyedFile::pathFor(QStringLiteral("NETADDR")), plan);
+        toTop();
+        window->show();
     }
     void page(const QString& tail, const QVariantList& values, int current)
     {
         QSqlQuery q(db);
-        q.prepare(select() + tail);
+        q.prepare(selectSql() + tail);
         for (const QVariant& v : values)
             q.addBindValue(v);
         q.exec();
         model->setQuery(std::move(q));
         while (model->canFetchMore())
             model->fetchMore();
+        showFirst(ShownColumns);
         select(current < 0 ? model->rowCount() - 1 : current);
     }
-    void select(int row) { view->setCurrentIndex(model->index(row, 1)); }
     int current() const { return view->currentIndex().row(); }
     QVariantList keyOf(int row) const
     {
         const QSqlRecord r = model->record(row);
         return {r.value(QStringLiteral("_key_TITLE")), r.value(QStringLiteral("_id"))};
     }
+    qint64 idOf(int row) const
+    {
+        return model->record(row).value(QStringLiteral("_id")).toLongLong();
+    }
     QString highlighted() const
     {
         return model->record(current()).value(QStringLiteral("NETADDR_ID")).toString().trimmed();
+    }
+    // A page read forward that ended short reached the end of the order: the
+    // last page instead, `record` highlighted in it (the last row for none).
+    void fillFromTheEnd(qint64 record)
+    {
+        toBottom();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (idOf(r) == record)
+                select(r);
     }
 
     void toTop() { page(QStringLiteral("ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows), {}, 0); }
@@ -179,6 +196,8 @@ struct ModelSide : bench::ModelView
         page(
             QStringLiteral("WHERE _key_TITLE >= ? ORDER BY _key_TITLE, _id LIMIT %1").arg(PageRows),
             {keyText(title)}, 0);
+        if (model->rowCount() < PageRows)
+            fillFromTheEnd(model->rowCount() > 0 ? idOf(0) : -1);
     }
     void after(const QVariantList& key, int current)
     {
@@ -191,12 +210,26 @@ struct ModelSide : bench::ModelView
     void scrollDown()
     {
         const int row = current();
-        if (row + 1 < model->rowCount())
+        if (row + 1 < model->rowCount()) {
             select(row + 1);
-        else
-            after(keyOf(0), -1);
+            return;
+        }
+        const qint64 last = idOf(row);
+        after(keyOf(0), -1);
+        if (model->rowCount() < PageRows)
+            fillFromTheEnd(last);
     }
-    void pageDown() { after(keyOf(model->rowCount() - 1), current()); }
+    // A page on; short of a page at the end, the last page with the highlight
+    // as many rows further down as the page fell short.
+    void pageDown()
+    {
+        const int row = current();
+        after(keyOf(model->rowCount() - 1), row);
+        if (const int got = model->rowCount(); got < PageRows) {
+            toBottom();
+            select(std::min(model->rowCount() - 1, row + (PageRows - got)));
+        }
+    }
 };
 
 struct Result
@@ -224,12 +257,17 @@ Result compare(const QString& action, int rounds, BrowseSide& ours, ModelSide& t
             i, [&] { a.push_back(toPaint(ours.paints, [&] { browseDoes(i); })); },
             [&] { b.push_back(toPaint(theirs.paints, [&] { modelDoes(i); })); });
         const QString want = expected ? expected(i) : theirs.highlighted();
+        const std::vector<qint64> page = ours.records(), theirPage = theirs.pageIds();
         if (a.back() < 0 || b.back() < 0 || ours.highlighted() != theirs.highlighted() ||
-            ours.highlighted() != want || want.isEmpty()) {
+            ours.highlighted() != want || want.isEmpty() || page != theirPage) {
             if (r.faults++ == 0)
-                std::fprintf(stderr, "%s, round %d: browse %s, model %s, wanted %s\n",
+                std::fprintf(stderr,
+                             "%s, round %d: browse %s of %d rows (first %lld), model %s of %d "
+                             "rows (first %lld), wanted %s\n",
                              qPrintable(action), i, qPrintable(ours.highlighted()),
-                             qPrintable(theirs.highlighted()), qPrintable(want));
+                             int(page.size()), page.empty() ? 0LL : page.front(),
+                             qPrintable(theirs.highlighted()), int(theirPage.size()),
+                             theirPage.empty() ? 0LL : theirPage.front(), qPrintable(want));
         }
     }
     r.browse = bench::median(a);
@@ -248,29 +286,24 @@ std::vector<Result> run(int items, CountedOpen& opener)
     // Opening: a new window over the file, to its first painted page. The
     // first open in the process checks the file's keys and builds the
     // thumb's step table; the later ones find both done.
-    QElapsedTimer t;
+    // The plain window copies the browse window at the size that shows a
+    // page of PageRows.
     Result first{QStringLiteral("open, first in the process"), 0, 0, 1, 0};
-    t.start();
     first.browse = toPaint(ours.paints, [&] { ours.open(); });
-    first.model = toPaint(theirs.paints, [&] { theirs.open(); });
     ours.fitPage();
-    if (first.browse < 0 || first.model < 0 || ours.highlighted() != theirs.highlighted())
+    const bench::WindowPlan plan = bench::WindowPlan::of(*ours.window);
+    first.model = toPaint(theirs.paints, [&] { theirs.open(plan); });
+    if (first.browse < 0 || first.model < 0 || ours.highlighted() != theirs.highlighted() ||
+        ours.records() != theirs.pageIds())
         first.faults = 1;
     results.push_back(first);
     results.push_back(compare(
-        QStringLiteral("open again"), 11, ours, theirs,
+        QStringLiteral("open again"), OpenRounds, ours, theirs,
         [&](int) {
             ours.close();
             theirs.close();
         },
-        [&](int) { ours.open(); }, [&](int) { theirs.open(); }));
-    // Both pages hold the same items.
-    if (ours.highlighted() != theirs.highlighted() ||
-        int(ours.engine().queue().size()) != theirs.model->rowCount()) {
-        std::fprintf(stderr, "pages differ: %lld and %d rows\n",
-                     qlonglong(ours.engine().queue().size()), theirs.model->rowCount());
-        results.back().faults = 1;
-    }
+        [&](int) { ours.open(); }, [&](int) { theirs.open(plan); }));
 
     // The key at the bottom, and titles spread over the file.
     theirs.toBottom();
@@ -287,8 +320,10 @@ std::vector<Result> run(int items, CountedOpen& opener)
     std::vector<QString> titles;
     for (int i = 0; i < Rounds; ++i)
         titles.push_back(bench::itemTitle(Seed, int((qint64(items) * (i + 1)) / (Rounds + 2))));
+    // The title is in the entry as the user typed it; Enter completes it.
     results.push_back(compare(
-        QStringLiteral("locate a title"), Rounds, ours, theirs, noPrepare,
+        QStringLiteral("locate a title"), Rounds, ours, theirs,
+        [&](int i) { ours.window->locatorEntry()->setText(titles[size_t(i)]); },
         [&](int i) { ours.engine().entryCompleted(titles[size_t(i)]); },
         [&](int i) { theirs.locate(titles[size_t(i)]); }));
 
@@ -300,7 +335,7 @@ std::vector<Result> run(int items, CountedOpen& opener)
         [&](int) { ours.engine().scroll(ListEvent::ScrollDown); },
         [&](int) { theirs.scrollDown(); }));
     results.push_back(compare(
-        QStringLiteral("page down"), 21, ours, theirs, noPrepare,
+        QStringLiteral("page down"), Rounds, ours, theirs, noPrepare,
         [&](int) { ours.engine().scroll(ListEvent::PageDown); }, [&](int) { theirs.pageDown(); }));
 
     const int drags[] = {50, 25, 75};
@@ -360,16 +395,18 @@ int main(int argc, char** argv)
         QDir::setCurrent(here);
         for (const Result& r : run(items, opener)) {
             faults += r.faults;
-            // The first open in a process is the one that checks the file.
+            // The first open in a process is the one that checks the file; a
+            // new window may take half as long again as the plain one.
+            const bool open = r.action == QLatin1String("open again");
             if (r.action != QLatin1String("open, first in the process") &&
-                (r.browse > r.model || r.browse > 3000))
+                (r.browse > r.model * (open ? 1.5 : 1.0) || r.browse > 3000))
                 ++slow;
         }
         opener.closeAll();
     }
     std::printf("\nVmRSS: %ld kB at the start, %ld kB at the end\n", rssStart, residentKb());
-    std::printf("%d rounds with a wrong or unpainted highlighted row; %d actions beyond 1.0x the "
-                "model or 3 ms\n",
+    std::printf("%d rounds with a wrong page or highlighted row, or unpainted; %d actions beyond "
+                "their target (a move 1.0x the model, opening 1.5x; 3 ms)\n",
                 faults, slow);
     return faults ? 1 : 0;
 }

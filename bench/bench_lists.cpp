@@ -1,15 +1,17 @@
 // The catalogue's lists as the program starts them (through the window
 // services, declared as the program declares them), timed to the painted
 // page in each of their orders, beside a keyset-paged QSqlQueryModel in a
-// QTableView that pages the same rows of the same file in the same order.
+// QTableView that pages the same rows of the same file in the same order,
+// draws a cell the same way and shows the list's own columns only, in a
+// plain window with the same controls.
 //   bench_lists [FOLDER] [LIST ...]
 // FOLDER holds a catalogue made by generate_data (default
 // /tmp/koral-bench-lists/1000000, made with --items 1000000 --pages 1
 // --files 1 when it is missing); LIST names the procedures to time (default:
 // all below). Each action is timed from its start until the event loop has
 // painted the list; both sides take turns at going first, and every round
-// checks that both highlight the same record and show the same number of
-// rows. An order with a range shows the records of the value that holds the
+// checks that both show the same records in the same order and highlight the
+// same one. An order with a range shows the records of the value that holds the
 // most. Then the item form is opened from the items list on an item of 50
 // pages and 500 files (added to the catalogue once) and on an item as
 // generated, and its pages and files tabs are shown, each to its painted
@@ -17,7 +19,7 @@
 // round differs or does not paint.
 #include "command_line.h"
 #include "data_generator.h"
-#include "paint_timing.h"
+#include "list_anchor.h"
 
 #include "catalog/catalog_procedures.h"
 #include "data/dictionary.h"
@@ -34,6 +36,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -52,6 +55,7 @@ namespace {
 
 constexpr int PageRows = 20;
 constexpr int Rounds = 21;
+constexpr int OpenRounds = 21;
 
 // The list in its real window, started by name as the frame starts it.
 struct ListSide
@@ -92,25 +96,30 @@ struct ListSide
                    : 0;
     }
     int rows() { return int(engine().queue().size()); }
+    std::vector<qint64> records() { return bench::shownRecords(*window); }
 };
 
 // A plain Qt program: a query model in a table view over the same file,
-// paged by key set in the order's index columns and the rowid.
+// paged by key set in the order's index columns and the rowid. Near the end
+// of the order a page is filled from the other side, as the list fills it.
 struct ModelSide : bench::ModelView
 {
     QString table, columns, where;
+    int shown = 0;            // the list's own columns, first in the query
     QVariantList whereValues; // bound to the ?s of where
     int pageRows = PageRows;  // as many as the list window shows
     QStringList order;        // index columns, then _id
     static inline int connections = 0;
 
-    void open(const QString& file, const QStringList& shown)
+    void open(const QString& file, const QStringList& carried, int columnCount,
+              const bench::WindowPlan& plan)
     {
         table = file;
-        columns = QStringLiteral("_id, ") + shown.join(QStringLiteral(", "));
+        columns = carried.join(QStringLiteral(", ")) + QStringLiteral(", _id");
+        shown = columnCount;
         ModelView::open(QStringLiteral("benchlists%1").arg(++connections), KeyedFile::pathFor(file),
-                        1100, 40 * PageRows);
-        view->show();
+                        plan);
+        window->show();
     }
     void setOrder(const QStringList& indexColumns, const QString& condition = {},
                   const QVariantList& values = {})
@@ -120,7 +129,7 @@ struct ModelSide : bench::ModelView
         where = condition;
         whereValues = values;
     }
-    QString select() const
+    QString selectSql() const
     {
         QStringList all{columns};
         for (const QString& c : order)
@@ -157,7 +166,8 @@ struct ModelSide : bench::ModelView
         model->setQuery(std::move(q));
         while (model->canFetchMore())
             model->fetchMore();
-        view->setCurrentIndex(model->index(current < 0 ? model->rowCount() - 1 : current, 1));
+        showFirst(shown);
+        select(current < 0 ? model->rowCount() - 1 : current);
     }
     QVariantList keyOf(int row) const
     {
@@ -169,27 +179,33 @@ struct ModelSide : bench::ModelView
     }
     void toTop()
     {
-        page(select() + filtered() + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows), {}, 0);
+        page(selectSql() + filtered() + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows), {}, 0);
     }
     void toBottom()
     {
         // The condition's values are bound once, in the inner query.
-        page(QStringLiteral("SELECT * FROM (") + select() + filtered() + orderBy(true) +
+        page(QStringLiteral("SELECT * FROM (") + selectSql() + filtered() + orderBy(true) +
                  QStringLiteral(" LIMIT %1)").arg(pageRows) + orderBy(),
              {}, -1);
     }
+    // A page on; short of a page at the end, the last page with the
+    // highlight as many rows further down as the page fell short.
     void pageDown()
     {
         const int current = view->currentIndex().row();
         const QString tuple = QLatin1Char('(') + order.join(QStringLiteral(", ")) +
                               QStringLiteral(") > (") +
                               QStringList(order.size(), QStringLiteral("?")).join(u',') + u')';
-        page(select() + filtered(tuple) + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows),
+        page(selectSql() + filtered(tuple) + orderBy() + QStringLiteral(" LIMIT %1").arg(pageRows),
              keyOf(model->rowCount() - 1), current);
+        if (const int got = model->rowCount(); got < pageRows) {
+            toBottom();
+            select(std::min(model->rowCount() - 1, current + (pageRows - got)));
+        }
     }
     qint64 highlighted() const
     {
-        return model->record(view->currentIndex().row()).value(0).toLongLong();
+        return model->record(view->currentIndex().row()).value(QStringLiteral("_id")).toLongLong();
     }
     int rows() const { return model->rowCount(); }
 };
@@ -215,7 +231,7 @@ Result compare(const QString& list, const QString& action, int rounds, ListSide&
             i, [&] { a.push_back(toPaint(ours.paints, oursDoes)); },
             [&] { b.push_back(toPaint(theirs.paints, theirsDo)); });
         if (a.back() < 0 || b.back() < 0 || ours.highlighted() != theirs.highlighted() ||
-            ours.rows() != theirs.rows() || ours.highlighted() == 0) {
+            ours.records() != theirs.pageIds() || ours.highlighted() == 0) {
             if (r.faults++ == 0)
                 std::fprintf(stderr, "%s %s, round %d: list row %lld of %d, model row %lld of %d\n",
                              qPrintable(list), qPrintable(action), i, ours.highlighted(),
@@ -251,25 +267,34 @@ std::vector<Result> timeList(WindowServices& services, const QString& procedure)
     }
     const BrowseDecl decl = ours.engine().decl();
     const FileDecl* file = Dictionary::file(decl.file);
-    theirs.open(decl.file, carried(decl));
+    const int shownColumns =
+        int(QSet<QString>(decl.columnFields.begin(), decl.columnFields.end()).size());
     QCoreApplication::processEvents();
-    // Opening: a new window at its opening size to its first painted page.
+    // Opening: a new window at its opening size to its first painted page,
+    // beside a plain window made after it.
+    bench::WindowPlan plan = bench::WindowPlan::of(*ours.window);
+    theirs.open(decl.file, carried(decl), shownColumns, plan);
     theirs.pageRows = ours.window->list()->visibleRows();
     theirs.setOrder(keyIndexColumns(*file, *file->key(decl.sorts.front().key)));
+    theirs.toTop();
     results.push_back(compare(
-        procedure, QStringLiteral("open"), 11, ours, theirs,
+        procedure, QStringLiteral("open"), OpenRounds, ours, theirs,
         [&] {
             ours.close();
             theirs.close();
         },
         [&] { ours.open(); },
         [&] {
-            theirs.open(decl.file, carried(decl));
+            theirs.open(decl.file, carried(decl), shownColumns, plan);
             theirs.toTop();
         }));
     // Then a page of 20 rows, or as many as the window shows at the screen's
-    // height (boxes and texts below the list take their room).
+    // height (boxes and texts below the list take their room), the plain
+    // window made again after it.
     ours.fitPage();
+    theirs.close();
+    plan = bench::WindowPlan::of(*ours.window);
+    theirs.open(decl.file, carried(decl), shownColumns, plan);
     theirs.pageRows = ours.window->list()->visibleRows();
 
     for (int order = 0; order < int(decl.sorts.size()); ++order) {

@@ -1,23 +1,17 @@
 #pragma once
 // What the benchmarks of windows share: the resident memory, messages on the
 // standard error output, timing an action to the paint of a view, taking
-// turns and medians, and the plain query model in a table view that the
-// lists are compared with.
+// turns and medians.
 
 #include "data/message_presenter.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QHeaderView>
-#include <QSqlDatabase>
-#include <QSqlQueryModel>
-#include <QTableView>
 #include <vector>
 
 namespace koral::bench {
@@ -96,41 +90,5 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
-
-// A query model over one SQLite file in a table view that selects whole rows,
-// shows no row header or vertical scroll bar, and counts its paints.
-struct ModelView
-{
-    QSqlDatabase db;
-    QSqlQueryModel* model = nullptr;
-    std::unique_ptr<QTableView> view;
-    PaintCounter paints;
-
-    // Opens the file on a connection of its own named `connection`; the view
-    // is `width` by `height` pixels and not shown yet.
-    void open(const QString& connection, const QString& path, int width, int height)
-    {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.open();
-        view = std::make_unique<QTableView>();
-        model = new QSqlQueryModel(view.get());
-        view->setModel(model);
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->verticalHeader()->hide();
-        view->viewport()->installEventFilter(&paints);
-        view->resize(width, height);
-    }
-    void close()
-    {
-        view.reset();
-        model = nullptr;
-        const QString name = db.connectionName();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-};
 
 } // namespace koral::bench

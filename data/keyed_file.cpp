@@ -158,6 +158,11 @@ int KeyedFile::reset(const Position& position)
     return m_store->reset(position);
 }
 
+void KeyedFile::expectSteps(int count)
+{
+    m_store->expectSteps(count);
+}
+
 int KeyedFile::reget(const Position& position)
 {
     return m_store->reget(position);

@@ -88,6 +88,8 @@ public:
     // Forgets the current record: a following put or remove has nothing to act on.
     void clearCurrent() { m_state.current = {}; }
     int reset(const Position& position); // next() reads that record, previous() the one before
+    // The next steps read about count records (a page): they may be read at once.
+    void expectSteps(int count);
     int reget(const Position& position); // rereads that record into the buffer
 
     int add();    // checks every key; 40 on a unique clash

@@ -41,6 +41,15 @@ public:
     int previous();      // 33 at the start, the buffer unchanged
     Position position() const { return m_file.position(); }
     int reset(const Position& position); // next reads that record, previous the one before
+    // The next steps read about count records (a page): they may be read at once.
+    void expectSteps(int count) { m_file.expectSteps(count); }
+    // Whether the sequence stands at this record, the last one it read: next
+    // reads the record after it, previous the one before, as after a reset
+    // there and a first read.
+    bool standsAt(const Position& position) const
+    {
+        return m_at.isValid() && m_at.row == position.row && m_at.key == position.key;
+    }
 
 private:
     int start(bool fromBuffer);

@@ -4,9 +4,8 @@
 #include "engine/picture.h"
 
 #include <algorithm>
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
-#include <QtEndian>
 
 namespace koral {
 
@@ -15,13 +14,14 @@ namespace {
 // Step tables of the process, by file, key and field width, for orders
 // without a filter or range: a browse that shows an order again (another
 // window, a focus change, a resize) takes the table instead of reading the
-// first and last records. Each entry holds the database's change counter as
-// it was before the table was read; any committed write to the file, from
-// this process or another station, changes it and the table is read again.
-// Memory is bounded by the number of keys, not by the size of the files.
+// first and last records. Each entry holds the state of the file's entry as
+// it was before the table was read (its size and times of change); any write
+// to the file, from this process or another station, changes it and the
+// table is read again. Memory is bounded by the number of keys, not by the
+// size of the files.
 struct CachedSteps
 {
-    quint32 changeCounter = 0;
+    QString fileState;
     QStringList steps;
 };
 
@@ -31,18 +31,18 @@ std::map<QString, CachedSteps>& stepCache()
     return cache;
 }
 
-// The database header's file change counter (bytes 24 to 27, big-endian),
-// raised by every committed write transaction in rollback-journal mode;
-// nothing when the header cannot be read.
-std::optional<quint32> fileChangeCounter(const QString& path)
+// The state of the file's entry, read without opening the file (closing a
+// descriptor of it would give up the locks this process holds on it);
+// nothing when there is no such file.
+std::optional<QString> fileEntryState(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.exists())
         return std::nullopt;
-    const QByteArray header = f.read(28);
-    if (header.size() < 28 || !header.startsWith("SQLite format 3"))
-        return std::nullopt;
-    return qFromBigEndian<quint32>(header.constData() + 24);
+    return QStringLiteral("%1/%2/%3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
 bool isNumericType(FieldType type)
@@ -434,10 +434,17 @@ void BrowseEngine::fill(Direction direction, int count)
     Position edge;
     if (!m_queue.empty() && m_view) {
         edge = direction == Forward ? m_queue.back().position : m_queue.front().position;
-        m_view->reset(edge);
-        m_skipFirst = true;
+        // A view that stands at the edge reads on from it as it is.
+        if (!m_view->standsAt(edge)) {
+            m_view->reset(edge);
+            m_skipFirst = true;
+        }
     }
     const int visible = std::max(1, m_list.visibleRows());
+    // The records wanted (the edge read again after a reset) in one read of
+    // the file; a probe that a page refresh follows reads that page.
+    if (m_view)
+        m_view->expectSteps(m_addRows ? count + (m_skipFirst ? 1 : 0) : visible);
     bool repaired = false;
     while (m_itemsToFill > 0 && m_view && !m_failed) {
         const int err = direction == Forward ? m_view->next() : m_view->previous();
@@ -510,10 +517,14 @@ void BrowseEngine::refreshPage()
     if (!m_view)
         openView();
     const int visible = std::max(1, m_list.visibleRows());
-    // 1. The starting point.
+    // 1. The starting point. A locate's view stands at the record it found
+    // (in the buffer): the page starts with it and reads on from there.
+    bool found = false;
     if (m_refreshMode == 1) {
         m_highlighted = m_view->position();
-        m_view->reset(m_highlighted);
+        found = m_view->standsAt(m_highlighted);
+        if (!found)
+            m_view->reset(m_highlighted);
     } else if (!m_queue.empty()) {
         const int r = (m_currentRow >= 1 && m_currentRow <= int(m_queue.size()))
                           ? m_currentRow
@@ -527,7 +538,12 @@ void BrowseEngine::refreshPage()
     // 2. A whole page.
     const Direction direction = m_refreshMode == 4 ? Backward : Forward;
     m_queue.clear();
-    fill(direction, visible);
+    if (found) {
+        m_queue.push_back(buildRow());
+        fill(direction, visible - 1);
+    } else {
+        fill(direction, visible);
+    }
     // 3. Near an end of the order the page is filled from the other side.
     if (m_highlighted.isValid() && m_itemsToFill > 0 && !m_failed) {
         if (m_queue.empty())
@@ -696,11 +712,10 @@ void BrowseEngine::buildStepTable(bool mayReuse)
     const bool shared = sort.filter.isEmpty() && !sort.range;
     const QString path = QFileInfo(m_file->path()).absoluteFilePath();
     const QString cacheKey = path + u'|' + sort.key.toUpper() + u'|' + QString::number(width);
-    const std::optional<quint32> counter =
-        shared ? fileChangeCounter(path) : std::optional<quint32>();
+    const std::optional<QString> counter = shared ? fileEntryState(path) : std::optional<QString>();
     if (counter && mayReuse) {
         const auto it = stepCache().find(cacheKey);
-        if (it != stepCache().end() && it->second.changeCounter == *counter) {
+        if (it != stepCache().end() && it->second.fileState == *counter) {
             m_steps[k] = it->second.steps;
             return;
         }

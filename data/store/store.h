@@ -99,6 +99,9 @@ public:
     virtual int get(int key) = 0;
     virtual int reset(const Position& position) = 0;
     virtual int reget(const Position& position) = 0;
+    // The next steps of the sequence read about count records: a store that
+    // reads ahead may read them at once.
+    virtual void expectSteps(int count) { (void)count; }
 
     virtual int add(bool append) = 0;
     virtual int put() = 0;

@@ -1,16 +1,19 @@
 #include "engine/widgets/browse_list_control.h"
 
 #include "engine/widgets/dialog_units.h"
-#include "engine/widgets/readable_colour.h"
+#include "engine/widgets/one_line_delegate.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QWheelEvent>
 
@@ -40,67 +43,75 @@ Qt::Alignment alignmentOf(ColumnAlignment a)
 
 namespace {
 
-// The highlighted row of a coloured column in the row's selected colours.
-// A cell is its background and one line of text: drawn directly rather than
-// through the style's general item drawing (which lays every cell's text out
-// for wrapping, icons and check boxes that a list row never has), so that a
-// page paints in a fraction of the time.
-class SelectedColoursDelegate : public QStyledItemDelegate
+// The list's scroll bar, painted from two layers the style draws once for
+// each look they take: the bar without its thumb (the groove and the arrow
+// buttons) and the thumb alone. A move of the thumb is then two copies of
+// pixels instead of the style's whole drawing of the bar, which costs about
+// half what a page of rows costs to paint.
+class ListScrollBar : public QScrollBar
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active)
-                                               ? QPalette::Active
-                                               : QPalette::Inactive;
-        QColor behind = opt.palette.color(group, QPalette::Base);
-        if (selected) {
-            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-            behind = opt.palette.color(group, QPalette::Highlight);
-        } else if (opt.backgroundBrush.style() != Qt::NoBrush) {
-            painter->fillRect(opt.rect, opt.backgroundBrush);
-            behind = opt.backgroundBrush.color();
-        } else if (opt.features & QStyleOptionViewItem::Alternate) {
-            behind = opt.palette.color(group, QPalette::AlternateBase);
-        }
-        const int margin = opt.widget ? opt.widget->style()->pixelMetric(
-                                            QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) +
-                                            1
-                                      : 3;
-        const QRect text = opt.rect.adjusted(margin, 0, -margin, 0);
-        const QString shown =
-            opt.fontMetrics.horizontalAdvance(opt.text) > text.width()
-                ? opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, text.width())
-                : opt.text;
-        // A rule's colour keeps its hue but always reads on what is behind it.
-        painter->setPen(readableOn(
-            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text),
-            behind));
-        painter->drawText(text, int(opt.displayAlignment) | Qt::TextSingleLine, shown);
-    }
+    using QScrollBar::QScrollBar;
 
 protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    void paintEvent(QPaintEvent*) override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!(option->state & QStyle::State_Selected))
-            return;
-        const QVariant text = index.data(BrowseListControl::SelectedTextRole);
-        const QVariant background = index.data(BrowseListControl::SelectedBackgroundRole);
-        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-            if (text.isValid())
-                option->palette.setColor(g, QPalette::HighlightedText, text.value<QColor>());
-            if (background.isValid())
-                option->palette.setColor(g, QPalette::Highlight, background.value<QColor>());
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QRect thumb =
+            style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+        // What a layer looks like besides its size: the state, the part under
+        // the mouse or pressed, the palette and the style. Each layer is kept
+        // in the process's pixmap cache by its look and size, so that the
+        // lists of every window share them.
+        const QString look = QStringLiteral("koral-list-bar/%1/%2/%3/%4/%5")
+                                 .arg(int(opt.state))
+                                 .arg(int(opt.activeSubControls))
+                                 .arg(opt.palette.cacheKey())
+                                 .arg(quintptr(style()))
+                                 .arg(devicePixelRatioF());
+        const auto layer = [&](const QSize& size, QStyle::SubControls parts, const QPoint& origin) {
+            const QString key =
+                look +
+                QStringLiteral("/%1/%2x%3").arg(int(parts)).arg(size.width()).arg(size.height());
+            QPixmap pixmap;
+            if (QPixmapCache::find(key, &pixmap))
+                return pixmap;
+            const qreal ratio = devicePixelRatioF();
+            pixmap = QPixmap(size * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.translate(-origin);
+            QStyleOptionSlider part = opt;
+            part.subControls = parts;
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &part, &p, this);
+            p.end();
+            QPixmapCache::insert(key, pixmap);
+            return pixmap;
+        };
+        QPainter painter(this);
+        painter.drawPixmap(0, 0,
+                           layer(size(),
+                                 QStyle::SubControls(QStyle::SC_All) &
+                                     ~QStyle::SubControls(QStyle::SC_ScrollBarSlider),
+                                 QPoint()));
+        // The thumb with what the style draws around it (an outline), under
+        // the arrow buttons as the style draws them after it.
+        const QRect around = thumb.adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
+        if (thumb.isValid() && !thumb.isEmpty()) {
+            QRegion uncovered(rect());
+            for (QStyle::SubControl button :
+                 {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
+                uncovered -= style()->subControlRect(QStyle::CC_ScrollBar, &opt, button, this);
+            painter.setClipRegion(uncovered);
+            painter.drawPixmap(around.topLeft(),
+                               layer(around.size(), QStyle::SC_ScrollBarSlider, around.topLeft()));
         }
     }
+
+private:
+    static constexpr int ThumbMargin = 3;
 };
 
 } // namespace
@@ -247,11 +258,11 @@ private:
 };
 
 BrowseListControl::BrowseListControl(QWidget* parent)
-    : QWidget(parent), m_table(new QTableView(this)), m_bar(new QScrollBar(Qt::Vertical, this)),
+    : QWidget(parent), m_table(new QTableView(this)), m_bar(new ListScrollBar(Qt::Vertical, this)),
       m_model(new BrowseRowModel(this))
 {
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new SelectedColoursDelegate(m_table));
+    m_table->setItemDelegate(new OneLineDelegate(m_table));
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -265,12 +276,21 @@ BrowseListControl::BrowseListControl(QWidget* parent)
     m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // A whole row is highlighted, so every heading would be highlighted
+    // always: the headings neither show the highlight nor follow it, and are
+    // not repainted with each of its moves.
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setSelectionModel(
+        new QItemSelectionModel(m_model, m_table->horizontalHeader()));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->installEventFilter(this);
     m_table->viewport()->installEventFilter(this);
     m_bar->setRange(0, 100);
     m_bar->setPageStep(10);
     m_bar->setAccessibleName(tr("Scroll"));
+    // The bar paints its whole area: a thumb move repaints the bar alone,
+    // not the window behind it and the controls that window holds.
+    m_bar->setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

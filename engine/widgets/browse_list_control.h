@@ -7,6 +7,7 @@
 // and the highlighted row in its selected text and selected background.
 
 #include "engine/browse_engine.h"
+#include "engine/widgets/one_line_delegate.h"
 
 #include <QWidget>
 
@@ -30,8 +31,8 @@ public:
     // Model roles of a row's selected colours (a QColor, or none for the default).
     enum Role
     {
-        SelectedTextRole = Qt::UserRole + 1,
-        SelectedBackgroundRole,
+        SelectedTextRole = OneLineDelegate::SelectedTextRole,
+        SelectedBackgroundRole = OneLineDelegate::SelectedBackgroundRole,
     };
 
     explicit BrowseListControl(QWidget* parent = nullptr);

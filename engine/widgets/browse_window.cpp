@@ -282,6 +282,7 @@ QPushButton* BrowseWindow::button(const QString& text) const
 void BrowseWindow::engineOpened()
 {
     m_engine.windowOpened();
+    m_firstRefresh.start();
     m_list->table()->setFocus();
 }
 
@@ -411,8 +412,14 @@ void BrowseWindow::resizeEvent(QResizeEvent* event)
 void BrowseWindow::changeEvent(QEvent* event)
 {
     EngineWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_opened &&
-        m_engine.isOpen())
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_opened ||
+        !m_engine.isOpen())
+        return;
+    // The window's activation as it opens finds the page of the first
+    // refresh just read: it is not read again.
+    const bool justOpened = m_firstRefresh.isValid() && m_firstRefresh.elapsed() < FreshMillis;
+    m_firstRefresh.invalidate();
+    if (!justOpened)
         m_engine.gainFocus();
 }
 
@@ -449,7 +456,9 @@ void BrowseWindow::stateChanged()
         if (m_engine.sortOrder() > 0) {
             const QString prompt =
                 m_engine.decl().sorts[size_t(m_engine.sortOrder() - 1)].entryPrompt;
-            m_entryLabel->setText(prompt.isEmpty() ? tr("&Locate:") : prompt);
+            const QString label = prompt.isEmpty() ? tr("&Locate:") : prompt;
+            if (m_entryLabel->text() != label)
+                m_entryLabel->setText(label);
         }
         const bool entryOrder =
             m_engine.sortOrder() > 0 &&

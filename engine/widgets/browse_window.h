@@ -13,6 +13,8 @@
 #include "engine/widgets/browse_list_control.h"
 #include "engine/widgets/engine_window.h"
 
+#include <QElapsedTimer>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -117,6 +119,10 @@ private:
     QList<QLabel*> m_detailPrompts; // beside each detail box, or nullptr
     int m_heightUnits = HeightUnits;
     bool m_resizePending = false;
+    // Since the first refresh, until the window's first activation; a page
+    // read less than FreshMillis before is the one the activation shows.
+    QElapsedTimer m_firstRefresh;
+    static constexpr qint64 FreshMillis = 50;
 };
 
 } // namespace koral

@@ -7,11 +7,13 @@
 #include "engine/widgets/browse_window.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <functional>
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -85,6 +87,21 @@ QString cat(int n)
     return QStringLiteral("C%1").arg(n, 4, 10, QLatin1Char('0'));
 }
 
+// Which widgets were painted, in order.
+class PaintLog : public QObject
+{
+public:
+    QList<QObject*> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            painted << watched;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestBrowseListControl : public QObject
@@ -93,7 +110,14 @@ class TestBrowseListControl : public QObject
     QTemporaryDir m_dir;
     QString m_previous;
 
-    void makeFile(int records)
+    // Two letters apiece ("Aa", "Ab", ... "Ba"), in their order: a key of
+    // letters spreads a proportional thumb's steps over the file.
+    static QString lettered(int n)
+    {
+        --n;
+        return QString(QChar(u'A' + n / 26 % 26)) + QChar(u'a' + n % 26);
+    }
+    void makeFile(int records, QString (*name)(int) = cat)
     {
         KeyedFile f(*Dictionary::file(QStringLiteral("WEBTYPES")));
         f.removeFile();
@@ -102,7 +126,7 @@ class TestBrowseListControl : public QObject
         f.stream();
         for (int i = 1; i <= records; ++i) {
             f.buffer().clear();
-            f.buffer().setValue(QStringLiteral("WEB:TYPE"), cat(i));
+            f.buffer().setValue(QStringLiteral("WEB:TYPE"), name(i));
             QCOMPARE(f.add(), 0);
         }
         f.flush();
@@ -429,6 +453,129 @@ private slots:
             QCOMPARE(model->index(r, 0).data().toString(),
                      w.engine().queue()[size_t(r)].texts.value(0));
         QCOMPARE(model->rowCount(), int(w.engine().queue().size()));
+    }
+
+    // A move repaints what changed and nothing else: the list's rows and,
+    // where it moves, the scroll bar's thumb; never the window behind them,
+    // the headings, the tabs, the locator, the buttons or the status bar.
+    void movesRepaintOnlyTheRowsAndTheThumb()
+    {
+        makeFile(500, lettered);
+        BrowseDecl d = decl();
+        d.sorts.front().locator = LocatorKind::Entry;
+        d.sorts.front().thumb = ThumbMode::Proportional;
+        Standalone s(d);
+        BrowseWindow& w = s.w;
+        QVERIFY(s.showPage());
+        QTRY_VERIFY(!w.engine().stepTable(1).isEmpty());
+        QTableView* table = w.list()->table();
+        QWidget* rows = table->viewport();
+        QScrollBar* bar = w.list()->scrollBar();
+        PaintLog paints;
+        qApp->installEventFilter(&paints);
+        // What opening left to paint goes with a first move.
+        QTest::keyClick(table, Qt::Key_Down);
+        QTRY_VERIFY(paints.painted.contains(rows));
+        const struct
+        {
+            const char* move;
+            std::function<void()> act;
+            bool thumbMoves;
+        } moves[] = {
+            {"down a row", [&] { QTest::keyClick(table, Qt::Key_Down); }, false},
+            {"page down", [&] { QTest::keyClick(table, Qt::Key_PageDown); }, true},
+            {"to the end", [&] { QTest::keyClick(table, Qt::Key_End); }, true},
+            {"up a row", [&] { QTest::keyClick(table, Qt::Key_Up); }, false},
+            {"thumb drag", [&] { w.engine().thumbDragged(50); }, true},
+            {"to the top", [&] { QTest::keyClick(table, Qt::Key_Home); }, true},
+        };
+        for (const auto& m : moves) {
+            QCoreApplication::processEvents();
+            paints.painted.clear();
+            const int thumb = bar->value();
+            m.act();
+            QTRY_VERIFY2(paints.painted.contains(rows), m.move);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value() != thumb, m.thumbMoves);
+            QSet<QObject*> expected{rows};
+            if (m.thumbMoves)
+                expected << bar;
+            QCOMPARE(QSet<QObject*>(paints.painted.begin(), paints.painted.end()), expected);
+        }
+        qApp->removeEventFilter(&paints);
+    }
+
+    // The scroll bar paints as the style paints a scroll bar, wherever its
+    // thumb stands and whatever its size.
+    void scrollBarLooksAsTheStyleDrawsIt()
+    {
+        makeFile(50);
+        Standalone s(decl());
+        QVERIFY(s.showPage());
+        QScrollBar* bar = s.w.list()->scrollBar();
+        QScrollBar plain(Qt::Vertical, s.w.list());
+        plain.setRange(0, 100);
+        plain.setPageStep(bar->pageStep());
+        plain.setAutoFillBackground(true);
+        for (const int height : {120, 254}) {
+            bar->setFixedHeight(height);
+            plain.setGeometry(bar->geometry());
+            for (const int value : {0, 1, 37, 50, 99, 100}) {
+                bar->setSliderPosition(value);
+                plain.setSliderPosition(value);
+                const QImage ours = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const QImage style = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                QCOMPARE(ours.size(), style.size());
+                // The same pixels but where the thumb's corner meets the
+                // groove's edge, which the two layers blend a shade apart.
+                int differing = 0;
+                for (int y = 0; y < ours.height(); ++y)
+                    for (int x = 0; x < ours.width(); ++x) {
+                        const QRgb a = ours.pixel(x, y), b = style.pixel(x, y);
+                        differing +=
+                            std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))}) > 2;
+                    }
+                QVERIFY2(differing <= 2, qPrintable(QStringLiteral("height %1, thumb %2: %3 pixels")
+                                                        .arg(height)
+                                                        .arg(value)
+                                                        .arg(differing)));
+            }
+        }
+    }
+
+    // Near the end of the file a located record's page is filled upward: the
+    // page is full, ends with the last record and highlights the one found.
+    void locatedPageNearTheEndIsFull_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("found"); // 0: beyond the last record
+        QTest::newRow("a few before the end") << cat(196) << 196;
+        QTest::newRow("the last record") << cat(200) << 200;
+        QTest::newRow("beyond the last") << QStringLiteral("Z") << 0;
+        QTest::newRow("a page before the end") << cat(150) << 150;
+    }
+    void locatedPageNearTheEndIsFull()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, found);
+        makeFile(200);
+        BrowseDecl d = decl();
+        d.sorts.front().locator = LocatorKind::Entry;
+        Standalone s(d);
+        BrowseWindow& w = s.w;
+        QVERIFY(s.showPage());
+        const int visible = w.list()->visibleRows();
+        QVERIFY(visible > 5 && visible < 50);
+        w.locatorEntry()->setText(typed);
+        w.locatorEntry()->setFocus();
+        QTest::keyClick(w.locatorEntry(), Qt::Key_Return);
+        const int first = std::min(found > 0 ? found : 200, 200 - visible + 1);
+        QTRY_COMPARE(shownAt(w, 1), cat(first));
+        QCOMPARE(w.list()->rowCount(), visible);
+        for (int r = 1; r <= visible; ++r)
+            QCOMPARE(shownAt(w, r), cat(first + r - 1));
+        QCOMPARE(highlighted(w), cat(found > 0 ? found : 200));
     }
 
     // A page refresh shows the wait cursor while it reads, and gives the

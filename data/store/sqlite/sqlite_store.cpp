@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace koral {
@@ -40,6 +41,8 @@ namespace {
 // process shows at the next read after that.
 constexpr qint64 ReadAheadMillis = 50;
 constexpr int ReadAheadMax = 32;
+// The most records one read takes for steps the reader expects.
+constexpr int ExpectedStepsMax = 500;
 
 // The earlier layout's table, renamed while it is converted.
 const char* const ConvertingTable = "_converting";
@@ -57,6 +60,40 @@ constexpr int SecretsSealedMark = 0x6b730001;
 constexpr int RecordSealedMark = 0x6b730002;
 // Records sealed between two progress reports.
 constexpr int SealingStep = 5000;
+
+// Which file a path names and in which state: its device and inode (another
+// file put in its place is another file), size and time of last change (any
+// write to it, a change of its layout included, tells another state). Read
+// from the file's entry, never by opening it: closing a descriptor of the file
+// would give up the locks this process holds on it. Empty when there is no
+// such file.
+QString fileEntryState(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1/%2/%3/%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec);
+}
+
+// The files whose layout this process found right, each with the state of
+// its layout then and what the check saw of it (the key triggers in place): a
+// later open of a file in the same state needs no new reading and comparing
+// of its schema.
+struct CheckedLayout
+{
+    QString state;
+    size_t keyTriggersSeen = 0;
+};
+std::map<QString, CheckedLayout>& checkedLayouts()
+{
+    static std::map<QString, CheckedLayout> checked;
+    return checked;
+}
 
 QString foldingVersionSql(const QString& schema = QStringLiteral("main"))
 {
@@ -257,6 +294,11 @@ public:
     int setPhysical() override;
     int get(int key) override;
     int reset(const Position& position) override;
+    void expectSteps(int count) override
+    {
+        // A whole page in one read, however tall the list.
+        aheadBatch = std::clamp(count, 1, ExpectedStepsMax);
+    }
     int reget(const Position& position) override;
     int add(bool append) override;
     int put() override;
@@ -1609,7 +1651,17 @@ int SqliteStore::open(int mode)
     ownRoute.db = db;
     route = &ownRoute;
     changesSeen = 0;
-    int err = checkLayout();
+    // The same file may be opened under another declaration (another layout).
+    const QString checkedAs =
+        QFileInfo(file).absoluteFilePath() +
+        QStringLiteral("|%1|%2").arg(quintptr(&decl())).arg(QLatin1String(decl().table));
+    const QString layout = fileEntryState(QFileInfo(file).absoluteFilePath());
+    int err = NoError;
+    if (const auto checked = checkedLayouts().find(checkedAs);
+        !layout.isEmpty() && checked != checkedLayouts().end() && checked->second.state == layout)
+        keyTriggersSeen = checked->second.keyTriggersSeen;
+    else if ((err = checkLayout()) == NoError && !layout.isEmpty())
+        checkedLayouts()[checkedAs] = CheckedLayout{layout, keyTriggersSeen};
     if (err == EarlierLayout)
         err = (mode & 0x0f) == ReadOnly
                   ? fail(LayoutDiffers, QStringLiteral("the file's keys are of the earlier layout"))
