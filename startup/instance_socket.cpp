@@ -2,6 +2,7 @@
 
 #include "engine/single_start.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,16 +80,71 @@ void InstanceSocket::accept()
             return;
         // Whatever else reached the socket is no program of the user's.
         const bool own = SingleStart::peerIsUser(c);
-        if (own)
+        QByteArray line;
+        if (own) {
+            // The peer sends its line at once: a short wait, then what came.
+            char data[MaximumRequest + 1];
+            while (!line.contains('\n') && line.size() <= MaximumRequest &&
+                   waitFor(c, POLLIN, 1000)) {
+                const ssize_t n = ::recv(c, data, sizeof data, 0);
+                if (n <= 0)
+                    break;
+                line.append(data, n);
+            }
             ::send(c, "ok\n", 3, MSG_NOSIGNAL);
+        }
         ::close(c);
         if (own)
-            emit forwardAsked();
+            take(line);
     }
+}
+
+void InstanceSocket::take(const QByteArray& line)
+{
+    const qsizetype end = line.indexOf('\n');
+    if (end < 0 || end > MaximumRequest)
+        return;
+    const QByteArray request = line.left(end);
+    if (request == "forward") {
+        emit forwardAsked();
+        return;
+    }
+    const qsizetype blank = request.indexOf(' ');
+    const QByteArray verb = request.left(blank);
+    const QByteArray rest = blank < 0 ? QByteArray() : request.mid(blank + 1);
+    // Text of no control character, as UTF-8 writes it.
+    const QString text = QString::fromUtf8(rest);
+    if (rest.isEmpty() || text.toUtf8() != rest ||
+        std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+        }))
+        return;
+    if (verb == "open")
+        emit openItemAsked(text);
+    else if (verb == "written")
+        emit writtenElsewhere(text);
 }
 
 bool InstanceSocket::bringForward(const QString& path, int timeoutMs)
 {
+    return ask(path, "forward\n", timeoutMs);
+}
+
+bool InstanceSocket::openItem(const QString& path, const QString& id, int timeoutMs)
+{
+    return ask(path, "open " + id.toUtf8() + '\n', timeoutMs);
+}
+
+bool InstanceSocket::tellWritten(const QString& path, const QString& file, int timeoutMs)
+{
+    return ask(path, "written " + file.toUtf8() + '\n', timeoutMs);
+}
+
+bool InstanceSocket::ask(const QString& path, const QByteArray& line, int timeoutMs)
+{
+    // One line, whole: a request cannot carry a second one.
+    if (line.size() > MaximumRequest + 1 || line.indexOf('\n') != line.size() - 1)
+        return false;
     sockaddr_un address;
     if (!addressOf(path, &address))
         return false;
@@ -105,7 +161,7 @@ bool InstanceSocket::bringForward(const QString& path, int timeoutMs)
     }
     const bool own = connected && SingleStart::peerIsUser(fd);
     if (own) {
-        ::send(fd, "forward\n", 8, MSG_NOSIGNAL);
+        ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
         // The answer, or the end of the connection, shows the request taken.
         if (waitFor(fd, POLLIN, timeoutMs)) {
             char answer[8];
