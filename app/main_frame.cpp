@@ -243,6 +243,9 @@ std::vector<MenuEntry> MainFrame::toolsMenu()
         menuItem("Chec&k Links...",
                  "Check the URLs of the items and web pages; find duplicate URLs",
                  C::start("CHECKLINKS")),
+        menuItem("Keep Copies of P&ages...",
+                 "Keep a copy of the page of every item and web page that has none",
+                 C::start("KEEPPAGECOPIES")),
     };
 }
 

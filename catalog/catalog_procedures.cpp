@@ -73,6 +73,9 @@ void registerCatalogProcedures(WindowServices& services, CountedOpen& opener)
         return new CheckLinksWindow(s, opener);
     });
     services.registerProcedure(
+        QStringLiteral("KEEPPAGECOPIES"),
+        [&opener](const ProcedureStart& s) { return CheckLinksWindow::keepingCopies(s, opener); });
+    services.registerProcedure(
         QStringLiteral("FINDDUPLICATEURLS"),
         [&opener](const ProcedureStart& s) { return new DuplicateUrlsWindow(s, opener); });
     services.registerProcedure(
@@ -120,8 +123,8 @@ void registerCatalogProcedures(WindowServices& services)
 QStringList catalogProcedureNames()
 {
     return declaredProcedureNames(browses(), forms(), trees(Edition::Full))
-           << QStringLiteral("CHECKLINKS") << QStringLiteral("FINDDUPLICATEURLS")
-           << QStringLiteral("SEARCHCATALOGUE");
+           << QStringLiteral("CHECKLINKS") << QStringLiteral("KEEPPAGECOPIES")
+           << QStringLiteral("FINDDUPLICATEURLS") << QStringLiteral("SEARCHCATALOGUE");
 }
 
 QStringList declaredProcedureNames(const std::vector<BrowseOf>& browses,

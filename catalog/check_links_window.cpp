@@ -1,11 +1,14 @@
 #include "catalog/check_links_window.h"
 
+#include "catalog/page_archive.h"
+#include "catalog/page_copies.h"
 #include "catalog/url_record_form.h"
 #include "data/counted_open.h"
 #include "data/data_context.h"
 #include "data/keyed_file.h"
 #include "data/standard_messages.h"
 #include "engine/clock.h"
+#include "engine/kept_pages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +41,7 @@ enum Column
     RecordColumn,
     UrlColumn,
     FinalColumn,
+    CopyColumn,
     Columns
 };
 
@@ -87,13 +91,26 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     m_cancel->setEnabled(false);
     m_open = resultButton(QStringLiteral("&Open Record"), this);
     auto* duplicates = resultButton(QStringLiteral("Find &Duplicate URLs"), this);
+    m_openCopy = resultButton(QStringLiteral("Open the &Kept Copy"), this);
+    m_openCopy->setEnabled(false);
+    m_keepSelected = resultButton(QStringLiteral("Keep a Cop&y"), this);
+    m_keepSelected->setToolTip(QStringLiteral("Keep a copy of the page of the chosen record"));
+    m_keepAll = resultButton(QStringLiteral("Keep Copies of All &Without One"), this);
+    m_keepAll->setToolTip(QStringLiteral(
+        "Keep a copy of the page of every record in the list's scope that has none"));
+    m_keepSetting = new QCheckBox(QStringLiteral("Keep a copy of each &page"), this);
+    m_keepSetting->setToolTip(QStringLiteral(
+        "Fetch and keep a copy of the page when an item's or web page's URL is new or changed"));
+    m_keepSetting->setChecked(KeptPages::keepCopies());
+    m_copies = new QLabel(this);
+    m_copies->setAccessibleName(QStringLiteral("Kept copies"));
     auto* close = resultButton(QStringLiteral("C&lose"), this);
     m_progress = new QProgressBar(this);
     m_summary = new QLabel(this);
     m_table = new QTableWidget(0, Columns, this);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Result"), QStringLiteral("Status"),
-                                        QStringLiteral("Record"), QStringLiteral("URL"),
-                                        QStringLiteral("Final URL / Reason")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Result"), QStringLiteral("Status"), QStringLiteral("Record"),
+         QStringLiteral("URL"), QStringLiteral("Final URL / Reason"), QStringLiteral("Kept Copy")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -103,6 +120,7 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(ResultColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(StatusColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(CopyColumn, QHeaderView::ResizeToContents);
     m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->setWordWrap(false); // one line a link; a text cut short shows whole as the tip
     m_table->verticalHeader()->hide();
@@ -117,12 +135,19 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     top->addWidget(m_cancel);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_open);
+    bottom->addWidget(m_openCopy);
+    bottom->addWidget(m_keepSelected);
+    bottom->addWidget(m_keepAll);
     bottom->addWidget(duplicates);
     bottom->addStretch(1);
     bottom->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    auto* copies = new QHBoxLayout;
+    copies->addWidget(m_keepSetting);
+    copies->addWidget(m_copies, 1);
     layout->addWidget(m_followUp);
+    layout->addLayout(copies);
     layout->addWidget(m_progress);
     layout->addWidget(m_summary);
     layout->addWidget(m_table, 1);
@@ -135,6 +160,44 @@ CheckLinksWindow::CheckLinksWindow(const ProcedureStart& start, CountedOpen& ope
     connect(duplicates, &QPushButton::clicked, this,
             [this] { ProcedureWindow::start(QStringLiteral("FINDDUPLICATEURLS")); });
     connect(close, &QPushButton::clicked, this, [this] { closeWindow(); });
+    connect(m_openCopy, &QPushButton::clicked, this, [this] {
+        const int row = m_table->currentRow();
+        if (row < 0 || row >= int(m_listed.size()))
+            return;
+        const UrlRecord& r = m_listed[size_t(row)];
+        if (const std::optional<KeptCopy> copy = keptCopyOf(r.file, r.id, context().edition()))
+            openKeptCopy(*copy);
+    });
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) {
+        const QTableWidgetItem* copy = row >= 0 ? m_table->item(row, CopyColumn) : nullptr;
+        m_openCopy->setEnabled(copy && !copy->text().isEmpty());
+    });
+    connect(m_keepSelected, &QPushButton::clicked, this, [this] {
+        const int row = m_table->currentRow();
+        if (row >= 0 && row < int(m_listed.size()))
+            keep({m_listed[size_t(row)]});
+    });
+    connect(m_keepAll, &QPushButton::clicked, this, [this] { keepAllWithout(); });
+    connect(m_keepSetting, &QCheckBox::toggled, this,
+            [](bool on) { KeptPages::setKeepCopies(on); });
+    PageCopies& copier = PageCopies::instance();
+    connect(&copier, &PageCopies::progress, this, [this](int done, int total) {
+        if (total > 0)
+            m_copies->setText(QStringLiteral("Keeping copies: %1 of %2").arg(done).arg(total));
+    });
+    connect(&copier, &PageCopies::stored, this, [this](const UrlRecord& r, const QString& error) {
+        if (!error.isEmpty()) {
+            ++m_copiesFailed;
+            m_copies->setToolTip(QStringLiteral("%1: %2").arg(r.describe(), error));
+        }
+        showCopies();
+    });
+    connect(&copier, &PageCopies::finished, this, [this] {
+        m_copies->setText(
+            m_copiesFailed ? QStringLiteral("Copies kept; %1 could not be made").arg(m_copiesFailed)
+                           : QStringLiteral("Copies kept"));
+        showCopies();
+    });
     connect(m_checker.get(), &LinkChecker::progress, this, [this](int done, int total) {
         m_progress->setMaximum(std::max(total, 1));
         m_progress->setValue(done);
@@ -247,8 +310,81 @@ void CheckLinksWindow::showResults(const QHash<QString, StoredLinkResult>& resul
         }
         m_listed.push_back(r);
     }
+    showCopies();
     if (!m_listed.empty())
         m_table->selectRow(0);
+}
+
+void CheckLinksWindow::showCopies()
+{
+    const QHash<QString, KeptCopy> copies = keptCopies(context().edition());
+    for (int row = 0; row < int(m_listed.size()); ++row) {
+        const UrlRecord& r = m_listed[size_t(row)];
+        const auto it = copies.constFind(keptCopyKey(r.file, r.id));
+        const QString text = it != copies.constEnd() && it->exists()
+                                 ? clock::toQDate(it->date).toString(Qt::ISODate)
+                                 : QString();
+        auto* item = new QTableWidgetItem(text);
+        item->setToolTip(text);
+        m_table->setItem(row, CopyColumn, item);
+    }
+    const int row = m_table->currentRow();
+    const QTableWidgetItem* copy = row >= 0 ? m_table->item(row, CopyColumn) : nullptr;
+    m_openCopy->setEnabled(copy && !copy->text().isEmpty());
+}
+
+QString CheckLinksWindow::copiesSummary() const
+{
+    return m_copies->text();
+}
+
+std::vector<UrlRecord> CheckLinksWindow::inScope() const
+{
+    const QString category = m_scope->currentIndex() > 0 ? m_scope->currentText() : QString();
+    std::vector<UrlRecord> out;
+    for (UrlRecord& r : urlRecords(const_cast<CheckLinksWindow*>(this)->context().edition()))
+        if (category.isEmpty() || r.category.compare(category, Qt::CaseInsensitive) == 0)
+            out.push_back(std::move(r));
+    return out;
+}
+
+void CheckLinksWindow::keepAllWithout()
+{
+    const QHash<QString, KeptCopy> copies = keptCopies(context().edition());
+    std::vector<UrlRecord> without;
+    for (const UrlRecord& r : inScope()) {
+        const auto it = copies.constFind(keptCopyKey(r.file, r.id));
+        if (it == copies.constEnd() || !it->exists())
+            without.push_back(r);
+    }
+    keep(without);
+}
+
+void CheckLinksWindow::keep(const std::vector<UrlRecord>& records)
+{
+    // Only web addresses are fetched; one without a scheme as the check reads it.
+    std::vector<UrlRecord> web;
+    for (UrlRecord r : records) {
+        const LinkTarget target = linkTarget(r.url);
+        if (target.url.isEmpty())
+            continue;
+        r.url = target.url;
+        web.push_back(std::move(r));
+    }
+    m_copiesFailed = 0;
+    m_copies->setToolTip({});
+    if (web.empty()) {
+        m_copies->setText(QStringLiteral("No page to keep a copy of"));
+        return;
+    }
+    PageCopies::instance().keep(web);
+}
+
+CheckLinksWindow* CheckLinksWindow::keepingCopies(const ProcedureStart& start, CountedOpen& opener)
+{
+    auto* w = new CheckLinksWindow(start, opener);
+    w->keepAllWithout();
+    return w;
 }
 
 void CheckLinksWindow::markDeadForFollowUp()

@@ -4,7 +4,9 @@
 // lists the dead and moved links (from the last check when it opens), opens a
 // listed record's form, and can set the follow-up date of dead records to
 // today so that the lists show them in blue. The duplicate URL list starts
-// from it.
+// from it. It shows which listed record has a kept copy of its page and
+// opens it, keeps copies of the chosen record or of all that have none, and
+// holds the setting that keeps a copy of each page as it is catalogued.
 
 #include "catalog/link_checker.h"
 #include "catalog/link_results.h"
@@ -29,6 +31,9 @@ class CheckLinksWindow : public ProcedureWindow
     Q_OBJECT
 public:
     CheckLinksWindow(const ProcedureStart& start, CountedOpen& opener);
+    // The window as the menu's "Keep Copies of Pages" opens it: keeping a
+    // copy of every page in its scope that has none.
+    static CheckLinksWindow* keepingCopies(const ProcedureStart& start, CountedOpen& opener);
     ~CheckLinksWindow() override;
     // Room for the five columns, the addresses the widest.
     QSize sizeHint() const override { return {900, 420}; }
@@ -42,6 +47,13 @@ public:
     QPushButton* checkButton() const { return m_check; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* openButton() const { return m_open; }
+    QPushButton* openCopyButton() const { return m_openCopy; }
+    QPushButton* keepSelectedButton() const { return m_keepSelected; }
+    QPushButton* keepAllButton() const { return m_keepAll; }
+    QCheckBox* keepCopiesSetting() const { return m_keepSetting; }
+    QString copiesSummary() const;
+    // Keeps a copy of every record in the scope that has none.
+    void keepAllWithout();
     QProgressBar* progressBar() const { return m_progress; }
     QTableWidget* table() const { return m_table; }
     QString summary() const;
@@ -54,6 +66,9 @@ private:
     void showResults(const QHash<QString, StoredLinkResult>& results);
     void markDeadForFollowUp();
     QCoro::Task<> openSelected();
+    void showCopies();
+    void keep(const std::vector<UrlRecord>& records);
+    std::vector<UrlRecord> inScope() const;
 
     CountedOpen& m_opener;
     std::unique_ptr<LinkChecker> m_checker;
@@ -67,6 +82,12 @@ private:
     QProgressBar* m_progress;
     QLabel* m_summary;
     QTableWidget* m_table;
+    QPushButton* m_openCopy;
+    QPushButton* m_keepSelected;
+    QPushButton* m_keepAll;
+    QCheckBox* m_keepSetting;
+    QLabel* m_copies;
+    int m_copiesFailed = 0;
 };
 
 } // namespace koral

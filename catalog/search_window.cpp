@@ -2,6 +2,7 @@
 
 #include "data/search_index.h"
 
+#include "catalog/file_words_indexer.h"
 #include "catalog/url_record_form.h"
 #include "data/counted_open.h"
 #include "data/data_context.h"
@@ -169,6 +170,9 @@ SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
         QStringLiteral("words, word* , \"a phrase\", AND, OR, NOT, (groups)"));
     prompt->setBuddy(m_entry);
     m_message = new QLabel(this);
+    m_filesNote = new QLabel(this);
+    m_filesNote->setAccessibleName(QStringLiteral("Files not read"));
+    m_filesNote->hide();
     m_message->setWordWrap(true);
     m_model = new SearchResultModel(this);
     m_results = new QTableView(this);
@@ -200,6 +204,7 @@ SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
     layout->addLayout(line);
     layout->addWidget(m_message);
     layout->addWidget(m_results, 1);
+    layout->addWidget(m_filesNote);
     layout->addLayout(buttons);
 
     m_typing = new QTimer(this);
@@ -223,7 +228,32 @@ SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
             m_opener.open(*f);
             m_held.push_back(f);
         }
-    m_search = std::make_unique<CatalogueSearch>();
+    openSearch();
+    showHits({});
+    m_entry->setFocus();
+    // The words of the catalogue's files are brought up to date meanwhile;
+    // the search reads them anew once they are.
+    FileWordsIndexer& words = FileWordsIndexer::instance();
+    connect(&words, &FileWordsIndexer::finished, this, [this] {
+        const QStringList& notes = FileWordsIndexer::instance().notes();
+        m_filesNote->setText(notes.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("The words of %1 could not be read.")
+                                       .arg(notes.size() == 1
+                                                ? QStringLiteral("1 file")
+                                                : QStringLiteral("%1 files").arg(notes.size())));
+        m_filesNote->setToolTip(notes.join(u'\n'));
+        m_filesNote->setVisible(!notes.isEmpty());
+        openSearch();
+        if (!m_entry->text().trimmed().isEmpty())
+            searchNow();
+    });
+    words.refresh();
+}
+
+void SearchWindow::openSearch()
+{
+    m_search = std::make_unique<CatalogueSearch>(Edition::Full, FileWordsIndexer::wordsPath());
     // An index the search meets damaged is rebuilt as any damaged key is.
     m_search->setRepair([this](const QString& label) {
         KeyedFile* f = contextPtr()->data().file(label);
@@ -231,8 +261,6 @@ SearchWindow::SearchWindow(const ProcedureStart& start, CountedOpen& opener)
             m_opener.repair(*f);
         return f != nullptr;
     });
-    showHits({});
-    m_entry->setFocus();
 }
 
 SearchWindow::~SearchWindow()

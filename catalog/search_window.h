@@ -3,6 +3,8 @@
 // user types, a page at a time: kind, ID, title and the text around the
 // match with the words found marked. Enter or a double-click opens the
 // record's own update form; the page is read anew when the form closes.
+// Records are found by the words of their kept copies and downloaded files
+// too, the hit saying where the words are.
 
 #include "data/catalogue_search.h"
 #include "engine/widgets/readable_colour.h"
@@ -41,6 +43,8 @@ public:
     QLineEdit* entry() const { return m_entry; }
     QTableView* results() const { return m_results; }
     QLabel* messageLine() const { return m_message; }
+    // Names the files whose words could not be read.
+    QLabel* filesNote() const { return m_filesNote; }
     QPushButton* previousButton() const { return m_previous; }
     // The hits of the page shown.
     const std::vector<SearchHit>& hits() const;
@@ -59,6 +63,7 @@ private:
     QCoro::Task<> openHighlighted();
     void showHits(std::vector<SearchHit> hits);
     int pageRows() const;
+    void openSearch();
     void readPage(const SearchPlace& place, bool backward);
 
     CountedOpen& m_opener;
@@ -68,6 +73,7 @@ private:
     QLineEdit* m_entry;
     QTableView* m_results;
     QLabel* m_message;
+    QLabel* m_filesNote;
     QPushButton* m_previous;
     QPushButton* m_next;
     QTimer* m_typing;

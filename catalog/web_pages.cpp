@@ -2,6 +2,7 @@
 
 #include "catalog/colour_rules.h"
 #include "catalog/launch_buttons.h"
+#include "catalog/page_copies.h"
 #include "catalog/reference_decl.h"
 #include "catalog/url_duplicates.h"
 #include "data/record_buffer.h"
@@ -79,6 +80,7 @@ const FormDecl& updateWebPages()
                           "Adding a  Web Page Record", "Changing a Web Page Record", "WEB1:URL");
         f.primeToday = {"WEB1:DATE_ENTERED", "WEB1:DATE_UPDATED"};
         f.checkBeforeWrite = duplicateUrlWarning;
+        f.afterWrite = keepCopyAfterWrite;
 
         FormFieldDecl file = formEntry("&File Name / Path :", "WEB1:FILENAME", "@s200");
         file.fileButton = true;
@@ -156,7 +158,8 @@ const FormDecl& updateWebPages()
             onTab(formRunButton("View File", "View File", "NET1:VIEWER_PATH", "NET1:FILE_NAME"),
                   "&Files allocated to this page"),
             onTab(formStartButton("&Browse / Update allocated files ...", "BROWSENETFILES"),
-                  "&Files allocated to this page")};
+                  "&Files allocated to this page"),
+            keptCopyButton()};
         f.width = 420;
         f.height = 330;
         return f;
@@ -168,6 +171,7 @@ const FormDecl& updateWebPagesViewer()
 {
     static const FormDecl d = [] {
         FormDecl f = updateWebPages();
+        f.afterWrite = {}; // the viewer edition shows the copies it was given
         dropTabs(f, {"&Access Details"});
         f.outside[0].prompt = "Flag (impor&tant)";
         return f;

@@ -2,6 +2,7 @@
 
 #include "catalog/colour_rules.h"
 #include "catalog/launch_buttons.h"
+#include "catalog/page_copies.h"
 #include "catalog/reference_decl.h"
 #include "catalog/url_duplicates.h"
 #include "catalog/web_pages.h"
@@ -80,6 +81,7 @@ const FormDecl& updateNetAddr()
                           "Adding an item", "Changing an item", "NET:URL");
         f.primeToday = {"NET:DATE_ENTERED", "NET:DATE_UPDATED"};
         f.checkBeforeWrite = duplicateUrlWarning;
+        f.afterWrite = keepCopyAfterWrite;
 
         FormFieldDecl file = withTip(formEntry("&File name/path :", "NET:FILENAME", "@s200"),
                                      "File Name of a stored document / graphic / web page");
@@ -192,7 +194,8 @@ const FormDecl& updateNetAddr()
                      onTab(formStartButton(
                                "&Browse/update Files (additional documents, downloaded files ...)",
                                "BROWSENETFILES"),
-                           "&Files")};
+                           "&Files"),
+                     keptCopyButton()};
         f.width = 420;
         f.height = 340;
         return f;
@@ -204,6 +207,7 @@ const FormDecl& updateNetAddrViewer()
 {
     static const FormDecl d = [] {
         FormDecl f = updateNetAddr();
+        f.afterWrite = {}; // the viewer edition shows the copies it was given
         f.addingText = "Adding a Web Site";
         f.changingText = "Changing a Web Site";
         f.titledByAction = true;

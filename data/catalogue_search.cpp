@@ -1,5 +1,6 @@
 #include "data/catalogue_search.h"
 
+#include "data/file_words.h"
 #include "data/key_collation.h"
 #include "data/search_index.h"
 #include "data/store/store_choice.h"
@@ -27,8 +28,10 @@ std::vector<SearchHit> idHits(int source, std::vector<SearchHit> rows)
 
 } // namespace
 
-CatalogueSearch::CatalogueSearch(Edition edition)
-    : m_index(openCatalogueIndex(edition)), m_edition(edition)
+CatalogueSearch::CatalogueSearch(Edition edition, const QString& wordsPath)
+    : m_index(wordsPath.isEmpty() ? openCatalogueIndex(edition)
+                                  : withFileWords(openCatalogueIndex(edition), wordsPath, edition)),
+      m_edition(edition)
 {
     m_errorText = m_index->errorText();
 }

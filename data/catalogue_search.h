@@ -24,7 +24,9 @@ struct SearchPlace
 class CatalogueSearch
 {
 public:
-    explicit CatalogueSearch(Edition edition = Edition::Full);
+    // With wordsPath, the words of the catalogue's files (see file_words.h)
+    // are searched beside the records.
+    explicit CatalogueSearch(Edition edition = Edition::Full, const QString& wordsPath = {});
     ~CatalogueSearch();
     CatalogueSearch(const CatalogueSearch&) = delete;
     CatalogueSearch& operator=(const CatalogueSearch&) = delete;

@@ -203,6 +203,9 @@ struct FormButtonDecl
     // The text of the tab the button belongs to (below the list there);
     // empty, below the sheet.
     QString tab = {};
+    // The button's text for the record shown; where it gives none, the
+    // button keeps its own text and is disabled.
+    std::function<QString(FormEngine& form)> shownAs = {};
 };
 
 // A button that belongs to the tab of that text.
@@ -234,6 +237,9 @@ struct FormDecl
     // lines) that the user answers with Yes to save all the same or No to go
     // back to the form; empty when there is nothing to warn of.
     std::function<QString(FormEngine& form)> checkBeforeWrite;
+    // Run once an insert (inserted) or a change has been written; the form's
+    // saved record is still the one read before the change.
+    std::function<void(FormEngine& form, bool inserted)> afterWrite;
     bool singleInstance = true;
     bool hasHelp = true;
     // The title shows titleField in its full width, trailing blanks and all.

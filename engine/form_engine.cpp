@@ -672,6 +672,8 @@ bool FormEngine::addRecord()
     const Integrity::AddResult added = Integrity(m_context, m_opener).addRecord(m_decl.file);
     if (added.result == Integrity::Result::Done) {
         RecordWrites::instance().tell(m_decl.file);
+        if (m_decl.afterWrite)
+            m_decl.afterWrite(*this, true);
         return true;
     }
     if (added.result == Integrity::Result::Failed) { // shown already
@@ -766,6 +768,8 @@ void FormEngine::saveChange()
         if (rc == Integrity::Result::Done) {
             if (changed)
                 RecordWrites::instance().tell(m_decl.file);
+            if (changed && m_decl.afterWrite)
+                m_decl.afterWrite(*this, false);
             // A move without a change writes nothing and leaves "cancelled".
             if (changed || m_navigation == 0)
                 m_localResponse = GlobalCodes::RequestCompleted;

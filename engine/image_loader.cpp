@@ -1,12 +1,16 @@
 #include "engine/image_loader.h"
 
 #include "engine/dib_reader.h"
+#include "engine/kept_pages.h"
 #include "engine/pcx_reader.h"
 #include "engine/wmf_reader.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
+#include <QTextDocument>
 
 namespace koral {
 
@@ -51,10 +55,37 @@ int nearestIcon(QImageReader& reader, const QSize& box)
 
 } // namespace
 
+namespace {
+
+// A kept copy of a page (see kept_pages.h) drawn as a preview: its text and
+// layout as a rich text document shows it, on the width of a small window.
+// The copy was cleaned when it was kept: nothing in it runs or loads.
+QImage keptCopyPreview(const QString& path, const ImageLimits& limits)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxFileBytes)
+        return {};
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(file.read(limits.maxFileBytes)));
+    document.setTextWidth(640);
+    const QSize size(640, std::clamp(int(document.size().height()), 1, 800));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    document.drawContents(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+} // namespace
+
 QImage ImageLoader::load(const QString& path, const ImageLimits& limits)
 {
     if (path.trimmed().isEmpty())
         return {};
+    const QFileInfo info(KeptPages::pathOf(path.trimmed()));
+    if (info.suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0 &&
+        info.absolutePath() == KeptPages::folder())
+        return keptCopyPreview(info.absoluteFilePath(), limits);
     QFile file(path.trimmed());
     if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxFileBytes)
         return {};

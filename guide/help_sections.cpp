@@ -47,6 +47,7 @@ const std::vector<HelpSection>& helpSections()
         // Search, checks and bookmarks.
         {"SEARCHCATALOGUE", "search"},
         {"CHECKLINKS", "link-check"},
+        {"KEEPPAGECOPIES", "kept-copies"},
         {"FINDDUPLICATEURLS", "duplicate-addresses"},
         {"IMPORTBOOKMARKS", "bookmarks-in"},
         {"IMPORTBROWSER", "bookmarks-from-browsers"},

@@ -40,6 +40,9 @@ PACKAGES=(
   pandoc
   postgresql
   libpq-dev
+  libgumbo-dev
+  qt6-pdf-dev
+  chromium
   openbox
 )
 

@@ -4,6 +4,7 @@
 #include "data/keyed_file.h"
 #include "data/leftovers.h"
 #include "data/standard_messages.h"
+#include "engine/kept_pages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +72,38 @@ QList<CopyProblem> CatalogueCopy::copyInto(const QString& folder, const QStringL
         } else if (copied) {
             *copied << label;
         }
+    }
+    if (labels == files())
+        problems += copyKeptPages(folder);
+    return problems;
+}
+
+QList<CopyProblem> CatalogueCopy::copyKeptPages(const QString& folder)
+{
+    QList<CopyProblem> problems;
+    const QString setting = KeptPages::folderSetting();
+    const QDir source(KeptPages::folder());
+    // Copies kept outside the data folder are the user's own place, not the catalogue's.
+    if (QDir::isAbsolutePath(setting) || setting.startsWith(QLatin1String("..")) ||
+        !source.exists())
+        return problems;
+    const QDir destination(QDir(QDir::fromNativeSeparators(folder)).absoluteFilePath(setting));
+    if (!QDir().mkpath(destination.absolutePath())) {
+        problems.append({QLatin1String(KeptPages::DefaultFolder), folder,
+                         QStringLiteral("the folder cannot be made")});
+        return problems;
+    }
+    // Each copy is written whole and renamed into place, so a plain file copy
+    // reads one whole version; one already there as it is here is left.
+    // The copies and their texts; the words' index is made again from them.
+    for (const QFileInfo& f : source.entryInfoList({"*.html", "*.txt"}, QDir::Files)) {
+        const QString target = destination.absoluteFilePath(f.fileName());
+        const QFileInfo there(target);
+        if (there.exists() && there.size() == f.size() && there.lastModified() >= f.lastModified())
+            continue;
+        QFile::remove(target);
+        if (!QFile::copy(f.absoluteFilePath(), target))
+            problems.append({f.fileName(), folder, QStringLiteral("the file could not be copied")});
     }
     return problems;
 }

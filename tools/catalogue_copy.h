@@ -5,7 +5,8 @@
 // consistent snapshot made by the keyed files' copy, also while other windows
 // or stations write the file; never a byte copy of a live file. A missing
 // destination folder is made; what could not be copied is kept, with the
-// reason, for one message after the job. A file the data folder does not
+// reason, for one message after the job. A copy of the whole catalogue takes
+// the archive folder of the kept copies of pages along. A file the data folder does not
 // hold yet (one never used) has nothing to copy.
 
 #include <QList>
@@ -32,6 +33,11 @@ public:
     // copied, when given, gets the labels of the files copied.
     static QList<CopyProblem> copyInto(const QString& folder, const QStringList& labels = files(),
                                        QStringList* copied = nullptr);
+
+    // The kept copies of pages of the archive folder, where it lies within the
+    // data folder, into the same folder below folder (the whole catalogue's
+    // copy makes this after its files).
+    static QList<CopyProblem> copyKeptPages(const QString& folder);
 
     // One message text naming every file that was not copied, where to and
     // why; "|" separates its lines.

@@ -287,7 +287,13 @@ void HttpLinkChecker::follow(const std::shared_ptr<Job>& job, const QUrl& target
 
 void HttpLinkChecker::classify(const QString& host, std::function<void(bool)> then)
 {
-    const auto rule = m_options.isPrivate ? m_options.isPrivate : isPrivateAddress;
+    classifyHost(host, m_options.isPrivate, this, std::move(then));
+}
+
+void classifyHost(const QString& host, const std::function<bool(const QHostAddress&)>& isPrivate,
+                  QObject* context, std::function<void(bool)> then)
+{
+    const auto rule = isPrivate ? isPrivate : isPrivateAddress;
     QString bare = host;
     if (bare.startsWith(u'[') && bare.endsWith(u']'))
         bare = bare.mid(1, bare.size() - 2);
@@ -301,7 +307,7 @@ void HttpLinkChecker::classify(const QString& host, std::function<void(bool)> th
         then(rule(literal));
         return;
     }
-    QHostInfo::lookupHost(host, this, [rule, then = std::move(then)](const QHostInfo& info) {
+    QHostInfo::lookupHost(host, context, [rule, then = std::move(then)](const QHostInfo& info) {
         bool anyPrivate = false;
         for (const QHostAddress& a : info.addresses())
             anyPrivate = anyPrivate || rule(a);

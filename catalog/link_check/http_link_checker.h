@@ -19,6 +19,13 @@ namespace koral {
 // IPv4 one).
 bool isPrivateAddress(const QHostAddress& address);
 
+// Calls then with whether host counts as private under rule (the standard
+// one when empty): "localhost" and its names always, an address by the rule,
+// a name when any of its addresses does (looked up for context, whose event
+// loop calls then; a name that does not resolve is not private).
+void classifyHost(const QString& host, const std::function<bool(const QHostAddress&)>& rule,
+                  QObject* context, std::function<void(bool)> then);
+
 class HttpLinkChecker final : public LinkChecker
 {
 public:

@@ -623,6 +623,13 @@ void FormWindow::recordShown()
     for (QAction* a : m_revealActions)
         a->setChecked(false);
     showImages();
+    const std::vector<FormButtonDecl>& buttons = m_engine.decl().buttons;
+    for (size_t b = 0; b < buttons.size() && int(b) < m_buttons.size(); ++b)
+        if (buttons[b].shownAs) {
+            const QString text = buttons[b].shownAs(m_engine);
+            m_buttons[int(b)]->setText(text.isEmpty() ? buttons[b].text : text);
+            m_buttons[int(b)]->setEnabled(!text.isEmpty());
+        }
 }
 
 void FormWindow::startTask(QCoro::Task<> task)

@@ -237,6 +237,9 @@ public:
     {
         m_previousProfile = Profile::application().path();
         Profile::setApplicationPath(m_home.filePath(QStringLiteral("profile.ini")));
+        // Saving an item fetches its page only where a test asks for copies.
+        Profile::application().setValue(QStringLiteral("Kept Pages"), QStringLiteral("KeepCopies"),
+                                        QStringLiteral("0"));
         const QString folder = m_home.filePath(QStringLiteral("programs"));
         Profile::application().setValue(QStringLiteral("Folders"),
                                         QLatin1String(Launcher::CompanionKey), folder);

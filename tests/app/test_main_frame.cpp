@@ -297,6 +297,9 @@ std::vector<Row> expectedMenus()
     sep();
     item("Chec&k Links...", "Check the URLs of the items and web pages; find duplicate URLs",
          start("CHECKLINKS"));
+    item("Keep Copies of P&ages...",
+         "Keep a copy of the page of every item and web page that has none",
+         start("KEEPPAGECOPIES"));
 
     title("&Window", "Create and Arrange windows");
     item("T&ile", "Make all open windows visible", "standard tile");

@@ -180,8 +180,9 @@ private slots:
             const QByteArray trace = p.readAllStandardError();
             QVERIFY2(trace.contains("calling init: ") && trace.contains("libQt6Widgets.so"),
                      program);
-            for (const char* library : {"libpq.so", "libssl.so", "libldap", "libgssapi_krb5",
-                                        "libQt6Network.so", "koral_server.so", "koral_links.so"})
+            for (const char* library :
+                 {"libpq.so", "libssl.so", "libldap", "libgssapi_krb5", "libQt6Network.so",
+                  "libQt6Pdf.so", "libgumbo.so", "koral_server.so", "koral_links.so"})
                 QVERIFY2(!trace.contains(library),
                          qPrintable(QStringLiteral("%1 loads %2")
                                         .arg(QLatin1String(program), QLatin1String(library))));

@@ -68,6 +68,9 @@ struct ReferenceFiles
         // The user's profile, beside the data folder (programs agreed to are kept there).
         savedProfile = Profile::application().path();
         Profile::setApplicationPath(dir.filePath(QStringLiteral("profile.ini")));
+        // Saving an item fetches its page only where a test asks for copies.
+        Profile::application().setValue(QStringLiteral("Kept Pages"), QStringLiteral("KeepCopies"),
+                                        QStringLiteral("0"));
         const QString sub = dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
                                          QString::fromLatin1(QTest::currentDataTag()));
         QDir().mkpath(sub);
