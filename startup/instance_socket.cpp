@@ -2,7 +2,6 @@
 
 #include "engine/single_start.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -83,8 +82,8 @@ void InstanceSocket::accept()
         QByteArray line;
         if (own) {
             // The peer sends its line at once: a short wait, then what came.
-            char data[MaximumRequest + 1];
-            while (!line.contains('\n') && line.size() <= MaximumRequest &&
+            char data[InstanceRequest::MaximumLine];
+            while (!line.contains('\n') && line.size() < InstanceRequest::MaximumLine &&
                    waitFor(c, POLLIN, 1000)) {
                 const ssize_t n = ::recv(c, data, sizeof data, 0);
                 if (n <= 0)
@@ -94,56 +93,38 @@ void InstanceSocket::accept()
             ::send(c, "ok\n", 3, MSG_NOSIGNAL);
         }
         ::close(c);
-        if (own)
-            take(line);
+        if (!own)
+            continue;
+        const InstanceRequest request = InstanceRequest::read(line);
+        if (request.kind == InstanceRequest::Forward)
+            emit forwardAsked();
+        else if (request.kind == InstanceRequest::OpenItem)
+            emit openItemAsked(request.name);
+        else if (request.kind == InstanceRequest::Written)
+            emit writtenElsewhere(request.name);
     }
-}
-
-void InstanceSocket::take(const QByteArray& line)
-{
-    const qsizetype end = line.indexOf('\n');
-    if (end < 0 || end > MaximumRequest)
-        return;
-    const QByteArray request = line.left(end);
-    if (request == "forward") {
-        emit forwardAsked();
-        return;
-    }
-    const qsizetype blank = request.indexOf(' ');
-    const QByteArray verb = request.left(blank);
-    const QByteArray rest = blank < 0 ? QByteArray() : request.mid(blank + 1);
-    // Text of no control character, as UTF-8 writes it.
-    const QString text = QString::fromUtf8(rest);
-    if (rest.isEmpty() || text.toUtf8() != rest ||
-        std::any_of(text.begin(), text.end(), [](QChar c) {
-            return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-        }))
-        return;
-    if (verb == "open")
-        emit openItemAsked(text);
-    else if (verb == "written")
-        emit writtenElsewhere(text);
 }
 
 bool InstanceSocket::bringForward(const QString& path, int timeoutMs)
 {
-    return ask(path, "forward\n", timeoutMs);
+    return ask(path, {InstanceRequest::Forward, {}}, timeoutMs);
 }
 
 bool InstanceSocket::openItem(const QString& path, const QString& id, int timeoutMs)
 {
-    return ask(path, "open " + id.toUtf8() + '\n', timeoutMs);
+    return ask(path, {InstanceRequest::OpenItem, id}, timeoutMs);
 }
 
 bool InstanceSocket::tellWritten(const QString& path, const QString& file, int timeoutMs)
 {
-    return ask(path, "written " + file.toUtf8() + '\n', timeoutMs);
+    return ask(path, {InstanceRequest::Written, file}, timeoutMs);
 }
 
-bool InstanceSocket::ask(const QString& path, const QByteArray& line, int timeoutMs)
+bool InstanceSocket::ask(const QString& path, const InstanceRequest& request, int timeoutMs)
 {
-    // One line, whole: a request cannot carry a second one.
-    if (line.size() > MaximumRequest + 1 || line.indexOf('\n') != line.size() - 1)
+    // A name that would not be read back as sent is not sent.
+    const QByteArray line = request.line();
+    if (line.isEmpty())
         return false;
     sockaddr_un address;
     if (!addressOf(path, &address))

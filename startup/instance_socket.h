@@ -6,6 +6,8 @@
 // with an ID, or read a file's records anew after another process wrote
 // them. Whatever else arrives is ignored.
 
+#include "startup/instance_request.h"
+
 #include <QObject>
 #include <QString>
 
@@ -31,9 +33,6 @@ public:
     // Tells the program that another process wrote records of the file.
     static bool tellWritten(const QString& path, const QString& file, int timeoutMs = 1000);
 
-    // The longest line a peer may send.
-    static constexpr int MaximumRequest = 256;
-
 signals:
     // A program of the same user asked this one to come forward.
     void forwardAsked();
@@ -42,8 +41,7 @@ signals:
 
 private:
     void accept();
-    void take(const QByteArray& line);
-    static bool ask(const QString& path, const QByteArray& line, int timeoutMs);
+    static bool ask(const QString& path, const InstanceRequest& request, int timeoutMs);
 
     int m_fd = -1;
     QString m_path;

@@ -19,7 +19,6 @@
 #include "engine/widgets/window_services.h"
 #include "startup/instance_socket.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -256,9 +255,10 @@ CommandLine readCommandLine(int argc, char** argv, Edition edition)
         start.folder = userCatalogueFolder(edition);
     if (edition == Edition::Full)
         start.openItem = parser.value(openItemOption);
-    if (std::any_of(start.openItem.begin(), start.openItem.end(),
-                    [](QChar c) { return c.category() == QChar::Other_Control; })) {
-        std::fprintf(stderr, "%s: an item's ID holds no control characters.\n", qPrintable(name));
+    // One that cannot be handed to a running program is no item's ID.
+    if (!start.openItem.isEmpty() &&
+        InstanceRequest{InstanceRequest::OpenItem, start.openItem}.line().isEmpty()) {
+        std::fprintf(stderr, "%s: the ID after --open-item is no item's ID.\n", qPrintable(name));
         return {2, {}};
     }
     return start;
