@@ -234,8 +234,8 @@ QJsonObject save(const Request& r)
         QStringLiteral("The item was not saved. %1").arg(item.presenter.problems.join(u' ')));
 }
 
-// Brings the program forward on the catalogue, or starts it there: the
-// single start of the program finds a window already open on it.
+// Opens the item's form in the program on the catalogue, started there when
+// it does not run: the single start hands the request to a running one.
 QJsonObject open(const Request& r)
 {
     KeyedFile f(*Dictionary::file(ItemsFile));
@@ -249,7 +249,7 @@ QJsonObject open(const Request& r)
         return errorAnswer(QStringLiteral("The catalogue has no item %1.").arg(r.id));
     QProcess program;
     program.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-    program.setArguments({QStringLiteral("--catalogue")});
+    program.setArguments({QStringLiteral("--catalogue"), QStringLiteral("--open-item"), r.id});
     program.setStandardInputFile(QProcess::nullDevice());
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
@@ -313,7 +313,8 @@ QJsonObject answer(const Request& request)
     return errorAnswer(QStringLiteral("The message asks for nothing the program knows."));
 }
 
-int serve(int in, int out, const QStringList& callerArguments, const QString& unavailable)
+int serve(int in, int out, const QStringList& callerArguments, const QString& unavailable,
+          const WrittenNote& written)
 {
     if (!callerIsExtension(callerArguments)) {
         send(out, errorAnswer(QStringLiteral("Only Koral's own browser extension may use the "
@@ -359,6 +360,9 @@ int serve(int in, int out, const QStringList& callerArguments, const QString& un
             reply = answer(*request);
         if (!send(out, reply))
             return 1;
+        if (written && request && request->kind == Request::Save &&
+            reply.value(QStringLiteral("ok")).toBool())
+            written(ItemsFile);
     }
 }
 

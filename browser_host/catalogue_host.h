@@ -7,6 +7,7 @@
 
 #include "browser_host/native_messaging.h"
 
+#include <functional>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -25,10 +26,15 @@ bool callerIsExtension(const QStringList& arguments);
 // One request answered: {"ok": true, ...} or {"ok": false, "error": ...}.
 QJsonObject answer(const Request& request);
 
+// Told the file that a saved item went into, so that a program running on
+// the catalogue can show it.
+using WrittenNote = std::function<void(const QString& file)>;
+
 // The session: frames read from in and answered on out until the input
 // ends. The exit code: 0 at an orderly end, 1 when the caller was refused or
 // the input broke off. With unavailable set (the catalogue cannot be
 // reached), every request is answered with it.
-int serve(int in, int out, const QStringList& callerArguments, const QString& unavailable = {});
+int serve(int in, int out, const QStringList& callerArguments, const QString& unavailable = {},
+          const WrittenNote& written = {});
 
 } // namespace koral::browser

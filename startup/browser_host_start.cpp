@@ -4,6 +4,7 @@
 // and nothing else: whatever else would be printed goes to standard error.
 #include "browser_host/catalogue_host.h"
 #include "browser_host/host_install.h"
+#include "startup/instance_socket.h"
 #include "startup/program_start.h"
 
 #include <cstdio>
@@ -34,7 +35,13 @@ int runBrowserHost(int argc, char** argv, Edition edition, const CommandLine& co
         unavailable = QStringLiteral("The catalogue folder %1 cannot be used.").arg(folder);
     else
         unavailable = chooseStore(edition, commandLine);
-    return browser::serve(STDIN_FILENO, answers, commandLine.callerArguments, unavailable);
+    // A program running on the catalogue shows a saved item in its lists.
+    const QString running = instanceName(edition, folder);
+    return browser::serve(STDIN_FILENO, answers, commandLine.callerArguments, unavailable,
+                          [running](const QString& file) {
+                              if (!running.isEmpty())
+                                  InstanceSocket::tellWritten(running, file);
+                          });
 }
 
 } // namespace koral

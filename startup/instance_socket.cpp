@@ -79,16 +79,53 @@ void InstanceSocket::accept()
             return;
         // Whatever else reached the socket is no program of the user's.
         const bool own = SingleStart::peerIsUser(c);
-        if (own)
+        QByteArray line;
+        if (own) {
+            // The peer sends its line at once: a short wait, then what came.
+            char data[InstanceRequest::MaximumLine];
+            while (!line.contains('\n') && line.size() < InstanceRequest::MaximumLine &&
+                   waitFor(c, POLLIN, 1000)) {
+                const ssize_t n = ::recv(c, data, sizeof data, 0);
+                if (n <= 0)
+                    break;
+                line.append(data, n);
+            }
             ::send(c, "ok\n", 3, MSG_NOSIGNAL);
+        }
         ::close(c);
-        if (own)
+        if (!own)
+            continue;
+        const InstanceRequest request = InstanceRequest::read(line);
+        if (request.kind == InstanceRequest::Forward)
             emit forwardAsked();
+        else if (request.kind == InstanceRequest::OpenItem)
+            emit openItemAsked(request.name);
+        else if (request.kind == InstanceRequest::Written)
+            emit writtenElsewhere(request.name);
     }
 }
 
 bool InstanceSocket::bringForward(const QString& path, int timeoutMs)
 {
+    return ask(path, {InstanceRequest::Forward, {}}, timeoutMs);
+}
+
+bool InstanceSocket::openItem(const QString& path, const QString& id, int timeoutMs)
+{
+    return ask(path, {InstanceRequest::OpenItem, id}, timeoutMs);
+}
+
+bool InstanceSocket::tellWritten(const QString& path, const QString& file, int timeoutMs)
+{
+    return ask(path, {InstanceRequest::Written, file}, timeoutMs);
+}
+
+bool InstanceSocket::ask(const QString& path, const InstanceRequest& request, int timeoutMs)
+{
+    // A name that would not be read back as sent is not sent.
+    const QByteArray line = request.line();
+    if (line.isEmpty())
+        return false;
     sockaddr_un address;
     if (!addressOf(path, &address))
         return false;
@@ -105,7 +142,7 @@ bool InstanceSocket::bringForward(const QString& path, int timeoutMs)
     }
     const bool own = connected && SingleStart::peerIsUser(fd);
     if (own) {
-        ::send(fd, "forward\n", 8, MSG_NOSIGNAL);
+        ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
         // The answer, or the end of the connection, shows the request taken.
         if (waitFor(fd, POLLIN, timeoutMs)) {
             char answer[8];

@@ -3,11 +3,13 @@
 // runs on.
 #include "startup/program_start.h"
 
+#include "catalog/url_record_form.h"
 #include "data/error_codes.h"
 #include "data/server_store.h"
 #include "data/startup.h"
 #include "data/storage_services.h"
 #include "data/store/server_side.h"
+#include "engine/record_writes.h"
 #include "engine/secrets_key.h"
 #include "engine/single_start.h"
 #include "engine/widgets/frame_base.h"
@@ -30,6 +32,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 
 namespace koral {
 
@@ -65,9 +68,19 @@ QString prepareDataFolder(const QString& path)
     return {};
 }
 
-// Each data folder has one running program of each edition; the socket its
-// window listens on is named after the folder, in a folder of the user's
-// alone (see SingleStart). Empty where the user has no such folder.
+void refuseStart(Edition edition, const QString& message)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programName(edition)), qPrintable(message));
+    // A dialog nobody can see would only hold the start up.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, programName(edition), message);
+}
+
+} // namespace
+
+// Each data folder has one running program of each edition, named after the
+// folder in a folder of the user's alone.
 QString instanceName(Edition edition, const QString& folder)
 {
     const QString own = SingleStart::folder();
@@ -80,16 +93,34 @@ QString instanceName(Edition edition, const QString& folder)
                          QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16)));
 }
 
-void refuseStart(Edition edition, const QString& message)
+void answerInstanceRequests(InstanceSocket& socket, QWidget& frame, WindowServices& services,
+                            CountedOpen& opener)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(programName(edition)), qPrintable(message));
-    // A dialog nobody can see would only hold the start up.
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        QMessageBox::critical(nullptr, programName(edition), message);
+    const auto forward = [&frame] {
+        if (frame.isMinimized())
+            frame.showNormal();
+        frame.raise();
+        frame.activateWindow();
+    };
+    // Queued: a message box shown for a request runs outside the socket's
+    // own handling.
+    QObject::connect(&socket, &InstanceSocket::forwardAsked, &frame, forward, Qt::QueuedConnection);
+    QObject::connect(
+        &socket, &InstanceSocket::openItemAsked, &frame,
+        [forward, &services, &opener](const QString& id) {
+            forward();
+            if (services.edition() == Edition::Full)
+                openItemForm(services, opener, id);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &socket, &InstanceSocket::writtenElsewhere, &frame,
+        [&services](const QString& file) {
+            if (Dictionary::file(file, services.edition()))
+                RecordWrites::instance().tell(file);
+        },
+        Qt::QueuedConnection);
 }
-
-} // namespace
 
 CommandLine readCommandLine(int argc, char** argv, Edition edition)
 {
@@ -158,8 +189,14 @@ CommandLine readCommandLine(int argc, char** argv, Edition edition)
         QStringLiteral("install-browser-host"),
         QStringLiteral("Lets Firefox and Chromium of this user reach this program from the "
                        "browser extension."));
+    const QCommandLineOption openItemOption(
+        QStringLiteral("open-item"),
+        QStringLiteral("Opens the form of the item with this ID (in the program already running "
+                       "on the folder, if one is)."),
+        QStringLiteral("id"));
     if (edition == Edition::Full) {
         parser.addOption(serverOption);
+        parser.addOption(openItemOption);
         parser.addOption(nativeHostOption);
         parser.addOption(installHostOption);
     }
@@ -211,11 +248,20 @@ CommandLine readCommandLine(int argc, char** argv, Edition edition)
         return {2, {}};
     }
     const QString server = edition == Edition::Full ? parser.value(serverOption) : QString();
+    CommandLine start{std::nullopt, QDir::currentPath(), server};
     if (!positional.isEmpty())
-        return {std::nullopt, positional.first(), server};
-    if (parser.isSet(catalogueOption))
-        return {std::nullopt, userCatalogueFolder(edition), server};
-    return {std::nullopt, QDir::currentPath(), server};
+        start.folder = positional.first();
+    else if (parser.isSet(catalogueOption))
+        start.folder = userCatalogueFolder(edition);
+    if (edition == Edition::Full)
+        start.openItem = parser.value(openItemOption);
+    // One that cannot be handed to a running program is no item's ID.
+    if (!start.openItem.isEmpty() &&
+        InstanceRequest{InstanceRequest::OpenItem, start.openItem}.line().isEmpty()) {
+        std::fprintf(stderr, "%s: the ID after --open-item is no item's ID.\n", qPrintable(name));
+        return {2, {}};
+    }
+    return start;
 }
 
 QString chooseStore(Edition edition, const CommandLine& commandLine)
@@ -287,7 +333,8 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
         QLockFile turn(name + QStringLiteral(".lock"));
         turn.lock();
         // Whatever else listens there is no program of the user's.
-        if (InstanceSocket::bringForward(name)) {
+        if (commandLine.openItem.isEmpty() ? InstanceSocket::bringForward(name)
+                                           : InstanceSocket::openItem(name, commandLine.openItem)) {
             std::printf("%s already runs on %s: brought it forward.\n",
                         qPrintable(programName(edition)), qPrintable(QDir::currentPath()));
             return 0;
@@ -315,14 +362,13 @@ int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePic
     FrameBase& frame = *owned;
     frame.useWindowServices(services);
     frame.restorePlacement();
-    QObject::connect(&instance, &InstanceSocket::forwardAsked, &frame, [&frame] {
-        if (frame.isMinimized())
-            frame.showNormal();
-        frame.raise();
-        frame.activateWindow();
-    });
+    answerInstanceRequests(instance, frame, services, storage.opener());
     watchFirstPaint(&frame, started);
     frame.show();
+    if (!commandLine.openItem.isEmpty())
+        QTimer::singleShot(0, &frame, [&services, &storage, id = commandLine.openItem] {
+            openItemForm(services, storage.opener(), id);
+        });
     return app.exec();
 }
 

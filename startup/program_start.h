@@ -17,7 +17,9 @@
 
 namespace koral {
 
+class CountedOpen;
 class FrameBase;
+class InstanceSocket;
 class WindowServices;
 
 // The calendar lives above this layer: the program hands it in.
@@ -42,6 +44,9 @@ struct CommandLine
         Install
     } browserHost = BrowserHost::None;
     QStringList callerArguments = {};
+    // The item whose form the program opens once its frame shows (or the
+    // running program on the folder opens).
+    QString openItem = {};
 };
 
 // Reads the command line before any window system is needed, so that --help
@@ -61,6 +66,16 @@ QString chooseStore(Edition edition, const CommandLine& commandLine);
 // The browser extension's host (browser_host_start.cpp): no window, no
 // single start, nothing on standard output but the answers.
 int runBrowserHost(int argc, char** argv, Edition edition, const CommandLine& commandLine);
+
+// The socket a program of the edition listens on for its data folder; empty
+// where the user has no folder of their own for it (see SingleStart).
+QString instanceName(Edition edition, const QString& folder);
+
+// What the running program does for the requests of its socket: the frame
+// comes forward, with the item form on an item when asked for one; lists of
+// a file another process wrote read its records anew.
+void answerInstanceRequests(InstanceSocket& socket, QWidget& frame, WindowServices& services,
+                            CountedOpen& opener);
 
 int runProgram(int argc, char** argv, Edition edition, const DatePicker& datePicker,
                const ProcedureRegistration& registerProcedures, const FrameMaker& makeFrame);

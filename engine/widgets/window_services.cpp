@@ -537,6 +537,15 @@ std::function<void(QString)> WindowServices::frameCaller()
     };
 }
 
+ProcedureWindow* WindowServices::startOn(const QString& procedure, const WindowContextPtr& context,
+                                         int request)
+{
+    if (!answers(procedure))
+        return nullptr;
+    GlobalCodes::request = request;
+    return open(procedure, context, request, nullptr);
+}
+
 ProcedureWindow* WindowServices::instance(const QString& procedure) const
 {
     return m_markers.value(procedure);

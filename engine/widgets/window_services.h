@@ -176,6 +176,11 @@ public:
     ProcedureWindow* callOnFrame(const QString& procedure);
     // What the frame's commands that run on its own context call.
     std::function<void(QString)> frameCaller();
+    // Open a procedure on a context made ready for it (the record a form is
+    // to change in its file's buffer), with the request code given and no
+    // caller waiting. Returns the window, nullptr as start() does.
+    ProcedureWindow* startOn(const QString& procedure, const WindowContextPtr& context,
+                             int request);
 
     // The open window that holds a procedure's instance marker, if any.
     ProcedureWindow* instance(const QString& procedure) const;

@@ -10,6 +10,9 @@
 #include "catalog/reference_fixture.h"
 #include "data/catalog_fixture.h"
 #include "data/server_fixture.h"
+#include "engine/widgets/form_window.h"
+#include "startup/instance_socket.h"
+#include "startup/program_start.h"
 
 #include <cstring>
 #include <QCryptographicHash>
@@ -164,6 +167,21 @@ int itemRows(const QString& folder)
     return n;
 }
 
+// The program running on the catalogue, as far as its single start goes: its
+// socket's requests answered on the fixture's windows.
+struct RunningProgram
+{
+    QWidget frame;
+    InstanceSocket socket;
+    bool listening = false;
+
+    explicit RunningProgram(ReferenceFiles& files)
+    {
+        listening = socket.listen(instanceName(Edition::Full, QDir::currentPath()));
+        answerInstanceRequests(socket, frame, *files.services, *files.opener);
+    }
+};
+
 } // namespace
 
 class TestBrowserHost : public QObject
@@ -173,7 +191,17 @@ class TestBrowserHost : public QObject
     ReferenceFiles files;
     QString m_database; // on the server; empty on the files
 
+    QTemporaryDir m_runtime;
+
 private slots:
+    void initTestCase()
+    {
+        // The single start's sockets in a folder of this test's alone, which
+        // the programs it starts share.
+        QVERIFY(QFile::setPermissions(m_runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
     void init()
     {
         m_database.clear();
@@ -216,6 +244,8 @@ private slots:
     {
         BrowseWindow* list = files.startList("BROWSENETADDR", 1);
         QVERIFY(list);
+        RunningProgram running(files);
+        QVERIFY(running.listening);
         UserFolders user(QDir::currentPath(), m_database);
         Host host;
         QVERIFY(host.start(user));
@@ -240,9 +270,8 @@ private slots:
         QVERIFY2(saved.value("ok").toBool(), qPrintable(saved.value("error").toString()));
         const QString id = saved.value("id").toString();
         QCOMPARE(id, "BR00000001");
-        // The user comes back to the program: its list reads the file again.
-        QApplication::setActiveWindow(nullptr);
-        QApplication::setActiveWindow(list);
+        // The host tells the running program, whose list reads the file
+        // again while the user stays in the browser.
         QTRY_VERIFY(rows(list->engine()).join(u'\n').contains("A story"));
 
         KeyedFile& items = *files.data->file("NETADDR");
@@ -271,6 +300,56 @@ private slots:
         QCOMPARE(host.ask(anyway).value("id").toString(), "BR00000002");
         QCOMPARE(countWhere(*files.data, "NETADDR"), 3);
         QCOMPARE(host.end(), 0);
+    }
+
+    // "Open in Koral": a second start hands the item's ID to the program
+    // running on the catalogue, which opens the item's form on it, or says
+    // that it has no such item. An ID no command line should carry starts
+    // nothing.
+    void secondStartOpensTheItem_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("in the catalogue") << "A1" << 0 << true;
+        QTest::newRow("not in it") << "Z9" << 0 << false;
+        QTest::newRow("longer than an ID") << QString(40, u'A') << 0 << false;
+        QTest::newRow("control character") << "A\n1" << 2 << false;
+    }
+    void secondStartOpensTheItem()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, exitCode);
+        QFETCH(bool, opens);
+        RunningProgram running(files);
+        QVERIFY(running.listening);
+        UserFolders user(QDir::currentPath());
+        user.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess second;
+        second.setProcessEnvironment(user.env);
+        second.start(Koral, {QStringLiteral("--open-item"), id, QDir::currentPath()});
+        // The running program answers while the second start waits.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), exitCode);
+        if (opens) {
+            FormWindow* form = files.openForm("UPDATENETADDR");
+            QVERIFY(form);
+            QCOMPARE(form->engine().localRequest(), GlobalCodes::ChangeRecord);
+            QCOMPARE(form->engine().value("NET:TITLE").toString().trimmed(), "Gallery");
+            return;
+        }
+        // A request taken is answered before the second start ends: what it
+        // asks for waits in the event queue.
+        QCoreApplication::processEvents();
+        if (exitCode == 0)
+            QTRY_VERIFY(!files.asker->asked().isEmpty());
+        QVERIFY(!files.form("UPDATENETADDR"));
+        QCOMPARE(files.asker->asked().size(), exitCode == 0 ? 1 : 0);
+        if (exitCode == 0) {
+            const MessageRequest& said = files.asker->asked().front().message;
+            QCOMPARE(said.caption, "Open Item");
+            QVERIFY2(said.text.startsWith("The catalogue has no item"), qPrintable(said.text));
+        }
     }
 
     // The host's numbering goes past the IDs in use, also where the user

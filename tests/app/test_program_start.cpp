@@ -1,6 +1,7 @@
 // Starting the two programs as a user does: the command line, the data folder
 // argument, and one window per folder. Each case starts the real programs.
 #include "engine/single_start.h"
+#include "startup/instance_request.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -121,6 +122,45 @@ class TestProgramStart : public QObject
 {
     Q_OBJECT
 private slots:
+    // A running program takes from its socket only the fixed requests, each
+    // one whole line; whatever else a peer sends asks for nothing.
+    void socketTakesOnlyItsRequests_data()
+    {
+        using R = koral::InstanceRequest;
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("forward") << QByteArray("forward\n") << int(R::Forward) << QString();
+        QTest::newRow("open") << QByteArray("open A 1\n") << int(R::OpenItem) << "A 1";
+        QTest::newRow("written") << QByteArray("written NETADDR\n") << int(R::Written) << "NETADDR";
+        QTest::newRow("first line only")
+            << QByteArray("open A1\nwritten X\n") << int(R::OpenItem) << "A1";
+        QTest::newRow("no line end") << QByteArray("forward") << int(R::None) << QString();
+        QTest::newRow("other verb") << QByteArray("run /bin/sh\n") << int(R::None) << QString();
+        QTest::newRow("no name") << QByteArray("open \n") << int(R::None) << QString();
+        QTest::newRow("control character")
+            << QByteArray("open A\x1b[2J\n") << int(R::None) << QString();
+        QTest::newRow("not UTF-8") << QByteArray("open A\xff\n") << int(R::None) << QString();
+        QTest::newRow("too long") << "open " + QByteArray(300, 'A') + '\n'
+                                  << int(R::None) << QString();
+    }
+    void socketTakesOnlyItsRequests()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        const koral::InstanceRequest r = koral::InstanceRequest::read(sent);
+        QCOMPARE(int(r.kind), kind);
+        QCOMPARE(r.name, name);
+        // What is taken is sent the same way; a name that would not be read
+        // back is never sent.
+        if (kind != koral::InstanceRequest::None)
+            QCOMPARE(r.line(), sent.left(sent.indexOf('\n') + 1));
+        const koral::InstanceRequest twoLines{koral::InstanceRequest::OpenItem,
+                                              QStringLiteral("A\n1")};
+        QVERIFY(twoLines.line().isEmpty());
+    }
+
     // Making a printer asks the print system for its printers, a network
     // round trip: neither program may do it before its frame has painted.
     void firstPaintAsksNoPrintServer()
