@@ -224,7 +224,7 @@ void earlierLayoutSizes(const FileDecl& decl, const QString& current)
                 "  converted on first open (%.1f s, result %d): %.1f / %.1f\n"
                 "  made with key columns by the keyed file services: %.1f / %.1f\n",
                 static_cast<long long>(records), before.first / 1e6, before.second / 1e6, seconds,
-                rc, after.first / 1e6, after.second / 1e6, now.first / 1e6, now.second / 1e6);
+                codeNumber(rc), after.first / 1e6, after.second / 1e6, now.first / 1e6, now.second / 1e6);
     QFile::remove(path);
 }
 
@@ -356,7 +356,7 @@ int main(int argc, char** argv)
 
     KeyedFile f(decl);
     if (f.open() != NoError) {
-        std::fprintf(stderr, "open: %d %s\n", f.errorCode(), qPrintable(f.errorText()));
+        std::fprintf(stderr, "open: %d %s\n", codeNumber(f.errorCode()), qPrintable(f.errorText()));
         return 1;
     }
     Direct d(decl, f.path());

@@ -175,7 +175,7 @@ std::shared_ptr<const ReportPages> produce(Catalogue& c, const ReportDefinition&
 {
     const ReportLayoutResult result = layoutReport(r, *c.view);
     if (!result.pages)
-        std::fprintf(stderr, "report failed: %d %s\n", result.error, qPrintable(result.errorText));
+        std::fprintf(stderr, "report failed: %d %s\n", codeNumber(result.error), qPrintable(result.errorText));
     return result.pages;
 }
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     });
     std::fprintf(stderr, "\n");
     if (r.error != koral::NoError) {
-        std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
+        std::fprintf(stderr, "error %d: %s\n", codeNumber(r.error), qPrintable(r.errorText));
         return 1;
     }
     std::printf("%lld records in %.1f s (%.0f records/s)\n", static_cast<long long>(r.records),

@@ -254,7 +254,7 @@ int main(int argc, char** argv)
         }
     } else if (const bench::GeneratorResult r = bench::generateCatalogue(counts);
                r.error != NoError) {
-        std::fprintf(stderr, "error %d: %s\n", r.error, qPrintable(r.errorText));
+        std::fprintf(stderr, "error %d: %s\n", codeNumber(r.error), qPrintable(r.errorText));
         return 1;
     }
 
