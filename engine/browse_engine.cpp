@@ -258,18 +258,16 @@ void BrowseEngine::open(int request)
     m_localRequest = m_entryRequest = request;
     m_localResponse = 2;
     m_forceRefresh = false;
-    // The listed file, then the files whose fields bound a range. The counted
-    // open repairs what it can and ends the program where nothing helps.
+    // The listed file and the files named to open with it. The counted open
+    // repairs what it can and ends the program where nothing helps. A file
+    // whose field bounds a range is not opened: the list reads only that
+    // field's record buffer, which the caller or the range's lookup fills,
+    // and the lookup opens (and checks) the file itself when it runs.
     std::vector<KeyedFile*> files{m_file};
     for (const QString& label : m_decl.otherFiles)
         if (KeyedFile* f = m_context.file(label);
             f && std::find(files.begin(), files.end(), f) == files.end())
             files.push_back(f);
-    for (const BrowseSort& sort : m_decl.sorts)
-        if (sort.range)
-            if (const FieldRef ref = resolve(sort.range->boundField);
-                ref.file && std::find(files.begin(), files.end(), ref.file) == files.end())
-                files.push_back(ref.file);
     for (KeyedFile* f : files) {
         m_opener.open(*f);
         m_openedFiles.push_back(f);

@@ -7,6 +7,7 @@
 #include "engine/widgets/memo_edit.h"
 #include "engine/widgets/widget_resizer.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -19,6 +20,10 @@
 #include <QTableView>
 
 namespace koral {
+
+namespace {
+const QEvent::Type memoFillEvent = QEvent::Type(QEvent::registerEventType());
+} // namespace
 
 BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, CountedOpen& opener,
                            FormCaller* form, QWidget* parent)
@@ -192,6 +197,8 @@ BrowseWindow::BrowseWindow(const ProcedureStart& start, const BrowseDecl& decl, 
         box->setAccessibleName(d.prompt.isEmpty() ? d.field : d.prompt);
         DialogUnits::place(box, x, detailY, WidthUnits - 4 - x, h);
         m_details << box;
+        m_memoWanted << QString();
+        m_memoGiven << QString();
         detailY += h + 2;
     }
 
@@ -388,14 +395,38 @@ void BrowseWindow::showDetails()
         const QString text = !value.isValid()      ? QString()
                              : d.picture.isEmpty() ? value.toString().trimmed()
                                                    : Picture::format(d.picture, value).trimmed();
-        if (detailText(i) == text)
-            continue;
         if (auto* line = qobject_cast<QLineEdit*>(m_details[i])) {
-            line->setText(text);
-            line->setCursorPosition(0); // a long URL shows its start
-        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details[i]))
-            memo->setPlainText(text);
+            if (line->text() != text) {
+                line->setText(text);
+                line->setCursorPosition(0); // a long URL shows its start
+            }
+        } else if (m_memoWanted[i] != text) {
+            // Laying out a memo's text costs more than the page's rows: it is
+            // filled after the page's paint, posted below the repaint's
+            // priority so that the list shows first.
+            m_memoWanted[i] = text;
+            if (!m_memoFillPosted) {
+                m_memoFillPosted = true;
+                QCoreApplication::postEvent(this, new QEvent(memoFillEvent),
+                                            Qt::LowEventPriority - 1);
+            }
+        }
     }
+}
+
+void BrowseWindow::customEvent(QEvent* event)
+{
+    if (event->type() != memoFillEvent) {
+        EngineWindow::customEvent(event);
+        return;
+    }
+    m_memoFillPosted = false;
+    for (int i = 0; i < m_details.size(); ++i)
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(m_details[i]);
+            memo && m_memoGiven[i] != m_memoWanted[i]) {
+            memo->setPlainText(m_memoWanted[i]);
+            m_memoGiven[i] = m_memoWanted[i];
+        }
 }
 
 void BrowseWindow::resizeEvent(QResizeEvent* event)

@@ -95,6 +95,7 @@ protected:
     void handleWindowEvent(WindowEvent event, int control) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     QCoro::Task<FormResult> callForm(int request) override;
@@ -117,6 +118,11 @@ private:
     QList<QPushButton*> m_own;
     QList<QWidget*> m_details;
     QList<QLabel*> m_detailPrompts; // beside each detail box, or nullptr
+    // The text each memo box is to show, and the text it was last given: a
+    // memo is filled once the move's page is painted, never later than the
+    // event loop's next idle moment.
+    QStringList m_memoWanted, m_memoGiven;
+    bool m_memoFillPosted = false;
     int m_heightUnits = HeightUnits;
     bool m_resizePending = false;
     // Since the first refresh, until the window's first activation; a page

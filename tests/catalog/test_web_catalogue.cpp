@@ -255,26 +255,46 @@ private slots:
     }
 
     // The detail boxes follow the highlighted item; the title shows on the
-    // first two tabs only.
+    // first two tabs only. The memo boxes are filled after the page's paint:
+    // once the events of a move are handled they show the highlighted item,
+    // also after moves made faster than they were filled.
     void detailBoxes()
     {
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "A"},
                             {"NET:TITLE", "First"},
-                            {"NET:URL", "http://a.example/"}}),
+                            {"NET:URL", "http://a.example/"},
+                            {"NET:SHORT_DESCRIPTION", "About A"},
+                            {"NET:NOTE", "Note on A"}}),
                  NoError);
         QCOMPARE(addRecord(*files.data, "NETADDR",
                            {{"NET:NETADDR_ID", "B"},
                             {"NET:TITLE", "Second"},
-                            {"NET:URL", "http://b.example/"}}),
+                            {"NET:URL", "http://b.example/"},
+                            {"NET:NOTE", "Note on B"}}),
                  NoError);
         BrowseWindow* list = startList("BROWSENETADDR", 2);
         QVERIFY(list);
-        QTRY_COMPARE(list->detailText(1), "http://a.example/");
+        // The highlighted item and its memo boxes once the posted events ran:
+        // the loop is idle then.
+        auto settled = [&] {
+            QCoreApplication::processEvents();
+            return QStringList{highlighted(list->engine()), list->detailText(2),
+                               list->detailText(3)};
+        };
+        QTRY_COMPARE(highlighted(list->engine()), "A");
+        QCOMPARE(settled(), (QStringList{"A", "About A", "Note on A"}));
+        QCOMPARE(list->detailText(1), "http://a.example/");
         QCOMPARE(list->detailText(0), "First");
         QTest::keyClick(list->list()->table(), Qt::Key_Down);
-        QTRY_COMPARE(list->detailText(1), "http://b.example/");
+        QTRY_COMPARE(highlighted(list->engine()), "B");
+        QCOMPARE(settled(), (QStringList{"B", "", "Note on B"}));
+        QCOMPARE(list->detailText(1), "http://b.example/");
         QCOMPARE(list->detailText(0), "Second");
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Up})
+            QTest::keyClick(list->list()->table(), key);
+        QTRY_COMPARE(highlighted(list->engine()), "A");
+        QCOMPARE(settled(), (QStringList{"A", "About A", "Note on A"}));
         QVERIFY(list->detail(0)->isVisible());
         tabTo(list, 2);
         QTRY_VERIFY(!list->detail(0)->isVisible());

@@ -691,12 +691,16 @@ private slots:
                     BrowseRange{QStringLiteral("NET:TYPE"), QStringLiteral("WEB:TYPE"),
                                 QStringLiteral("BRW1::Sort1:Reset:WEB:TYPE")}}};
         QFile::remove(KeyedFile::pathFor(QStringLiteral("NETADDR")));
+        QFile::remove(KeyedFile::pathFor(QStringLiteral("WEBTYPES")));
         Browse b(d);
-        // A missing file is made empty on the way; the range's file is opened too.
+        // A missing file is made empty on the way. The range's file is left
+        // to its lookup: the list reads only its buffer, and opens (or makes)
+        // nothing of it.
         QVERIFY(b.start());
         QCOMPARE(b.opener.usage(QStringLiteral("NETADDR")), 1);
-        QCOMPARE(b.opener.usage(QStringLiteral("WEBTYPES")), 1);
+        QCOMPARE(b.opener.usage(QStringLiteral("WEBTYPES")), 0);
         QVERIFY(QFile::exists(KeyedFile::pathFor(QStringLiteral("NETADDR"))));
+        QVERIFY(!QFile::exists(KeyedFile::pathFor(QStringLiteral("WEBTYPES"))));
         QVERIFY(b.presenter.shown().isEmpty());
         b.engine.close();
         QCOMPARE(b.opener.usage(QStringLiteral("NETADDR")), 0);
