@@ -29,11 +29,17 @@ std::vector<SearchHit> idHits(int source, std::vector<SearchHit> rows)
 } // namespace
 
 CatalogueSearch::CatalogueSearch(Edition edition, const QString& wordsPath)
-    : m_index(wordsPath.isEmpty() ? openCatalogueIndex(edition)
-                                  : withFileWords(openCatalogueIndex(edition), wordsPath, edition)),
-      m_edition(edition)
+    : m_wordsPath(wordsPath), m_edition(edition)
 {
+    openIndex();
     m_errorText = m_index->errorText();
+}
+
+void CatalogueSearch::openIndex()
+{
+    m_index = m_wordsPath.isEmpty()
+                  ? openCatalogueIndex(m_edition)
+                  : withFileWords(openCatalogueIndex(m_edition), m_wordsPath, m_edition);
 }
 
 CatalogueSearch::~CatalogueSearch() = default;
@@ -119,7 +125,8 @@ std::vector<SearchHit> CatalogueSearch::page(const SearchPlace& place, int count
     // read again on the index as it is now.
     if (!m_repair(QLatin1String(searchSources()[size_t(damaged)].label)))
         return out;
-    m_index = openCatalogueIndex(m_edition);
+    // Read again with the words of the files as before.
+    openIndex();
     m_idHits.clear();
     return pageOnce(place, count, backward);
 }

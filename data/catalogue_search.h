@@ -50,6 +50,7 @@ public:
     void setRepair(Repair repair) { m_repair = std::move(repair); }
 
 private:
+    QString m_wordsPath;
     std::unique_ptr<CatalogueIndex> m_index;
     SearchQuery m_query;
     QString m_id; // the query as an ID, folded as keys hold it; empty when it is none
@@ -58,6 +59,7 @@ private:
     QString m_errorText;
     Edition m_edition;
     Repair m_repair;
+    void openIndex();
     std::vector<SearchHit> pageOnce(const SearchPlace& place, int count, bool backward);
     bool read(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);
     bool readByWords(size_t file, qint64 row, bool after, int limit, std::vector<SearchHit>& out);

@@ -30,7 +30,10 @@ for target in "${targets[@]}"; do
   findings="$build/findings/$target"
   mkdir -p "$learnt" "$findings"
   echo "fuzz: $target for ${seconds}s"
-  if ! (cd "$findings" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  # Whole stacks for each allocation, so that the suppressions can name
+  # the library caches they are meant for.
+  if ! (cd "$findings" && ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+        UBSAN_OPTIONS=print_stacktrace=1 \
         LSAN_OPTIONS=suppressions="$here/fuzz/lsan.supp" \
         "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
         -print_final_stats=1 "$learnt" "$seeds" </dev/null >"$findings/log.txt" 2>&1); then

@@ -44,6 +44,11 @@ public:
     // order of their rows; nothing where no key starts with the ID field.
     virtual bool readById(size_t file, const QString& id, const QStringList& terms,
                           std::vector<SearchHit>& out) = 0;
+    // The records of the file at rows (in ascending order), with their IDs
+    // and titles and no snippet, in the order of the rows; a row that holds
+    // no record is left out.
+    virtual bool readRows(size_t file, const std::vector<qint64>& rows,
+                          std::vector<SearchHit>& out) = 0;
     // Why the index cannot be read, or why the last read failed.
     QString errorText() const { return m_errorText; }
     // Whether the index was reached at all.

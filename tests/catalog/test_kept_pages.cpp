@@ -2,7 +2,8 @@
 // copy made of a page with its stylesheets, images and fonts holds them and
 // nothing that runs or calls out; what a fetch meets on the way (redirects,
 // errors, time-outs, limits, what is no page); and the copy where the user
-// meets it: made for an item saved through its form.
+// meets it: made for an item saved through its form, and found by its words
+// with the catalogue in the folder and on the server.
 
 #include "catalog/check_links_window.h"
 #include "catalog/file_words_indexer.h"
@@ -12,6 +13,7 @@
 #include "catalog/page_copies.h"
 #include "catalog/search_window.h"
 #include "data/catalog_fixture.h"
+#include "data/storage_fixture.h"
 #include "engine/image_loader.h"
 #include "engine/kept_pages.h"
 #include "engine/launcher.h"
@@ -28,6 +30,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -509,9 +512,30 @@ private slots:
     }
     // The search finds a record by the words of its kept copy, and a
     // downloaded PDF by its words, each hit saying where; a file that cannot
-    // be read is named, and keeps nothing else from being read.
+    // be read is named, and keeps nothing else from being read. With the
+    // catalogue on the server too, the copies and their words kept here.
+    void searchFindsWordsOfCopiesAndFiles_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::newRow("folder") << false;
+        QTest::newRow("server") << true;
+    }
     void searchFindsWordsOfCopiesAndFiles()
     {
+        QFETCH(bool, onServer);
+        if (onServer) {
+            files.tearDown();
+            QString why;
+            QVERIFY2(TestCluster::shared().start(&why), qPrintable(why));
+            useServerDatabase(QStringLiteral("keptwords%1").arg(::getpid()));
+            files.setUp();
+        }
+        const auto back = qScopeGuard([onServer] {
+            if (!onServer)
+                return;
+            ServerStore::useFiles();
+            qunsetenv("KORAL_TEST_SERVER");
+        });
         site->page("/index.html",
                    "<title>Tide tables</title><p>The sandpiper colony nests on the spit.</p>"
                    "<script>var hidden = 'cormorant';</script>");

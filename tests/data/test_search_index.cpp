@@ -8,6 +8,7 @@
 
 #include "data/catalogue_search.h"
 #include "data/counted_open.h"
+#include "data/file_words.h"
 #include "data/keyed_file.h"
 #include "data/search_index.h"
 
@@ -324,6 +325,74 @@ private slots:
         QCOMPARE(found(QStringLiteral("puffin")), QStringList{});
         f.close();
         QVERIFY(indexInStep(QStringLiteral("NETADDR")));
+    }
+
+    // The words of the records' files are found beside the records, each
+    // hit with its record's ID and title and saying where its words were;
+    // words whose record is gone are passed over, and pages read on past
+    // them, forward and back.
+    void wordsOfFilesBesideRecords()
+    {
+        DataContext ctx(Edition::Full);
+        const QString wordsPath = QDir::current().absoluteFilePath(QStringLiteral("words.sqlite"));
+        addItem(ctx, QStringLiteral("A1"), QStringLiteral("Shore one"));
+        addItem(ctx, QStringLiteral("A2"), QStringLiteral("Shore two"));
+        addItem(ctx, QStringLiteral("A3"), QStringLiteral("Gannet colony"));
+        addItem(ctx, QStringLiteral("A4"), QStringLiteral("Shore four"));
+        addItem(ctx, QStringLiteral("A5"), QStringLiteral("Gannet ledge"));
+        QCOMPARE(addRecord(ctx, "NETFILES",
+                           {{"NET1:NETFILE_ID", "N1"},
+                            {"NET1:NETADDR_ID", "A3"},
+                            {"NET1:TITLE", "Survey"},
+                            {"NET1:FILE_NAME", "census.pdf"}}),
+                 NoError);
+        KeyedFile& items = *ctx.file(QStringLiteral("NETADDR"));
+        KeyedFile& netFiles = *ctx.file(QStringLiteral("NETFILES"));
+        QCOMPARE(items.open(), NoError);
+        QCOMPARE(netFiles.open(), NoError);
+        {
+            FileWords words(wordsPath);
+            for (const char* id : {"A1", "A2", "A4", "A5"}) {
+                QCOMPARE(getByPrimary(items, "NET:NETADDR_ID", QLatin1String(id)), NoError);
+                QVERIFY(words.put(QStringLiteral("NETADDR"), items.currentRow(),
+                                  QStringLiteral("Kept copy"),
+                                  QStringLiteral("where the gannet returns"), QStringLiteral("1")));
+            }
+            netFiles.buffer().clear();
+            netFiles.buffer().setValue(QStringLiteral("NET1:NETFILE_ID"), QStringLiteral("N1"));
+            netFiles.buffer().setValue(QStringLiteral("NET1:NETADDR_ID"), QStringLiteral("A3"));
+            QCOMPARE(netFiles.get(QStringLiteral("NetFileIDKey")), NoError);
+            QVERIFY(words.put(QStringLiteral("NETFILES"), netFiles.currentRow(),
+                              QStringLiteral("File census.pdf"),
+                              QStringLiteral("a census of gannet nests"), QStringLiteral("1")));
+        }
+        for (const char* id : {"A1", "A2"}) {
+            QCOMPARE(getByPrimary(items, "NET:NETADDR_ID", QLatin1String(id)), NoError);
+            QCOMPARE(items.remove(), NoError);
+        }
+        items.close();
+        netFiles.close();
+
+        auto shown = [](const std::vector<SearchHit>& hits) {
+            QStringList out;
+            for (const SearchHit& h : hits)
+                out << h.kind() + u' ' + h.id.trimmed() + u' ' + h.title + u' ' +
+                           h.snippet.section(u':', 0, 0, QString::SectionSkipEmpty).left(15);
+            return out;
+        };
+        const QStringList all{
+            "Item A3 Gannet colony \x02Gannet\x03 colony", "Item A4 Shore four Kept copy",
+            "Item A5 Gannet ledge \x02Gannet\x03 ledge", "File N1 Survey File census.pdf"};
+        CatalogueSearch search(Edition::Full, wordsPath);
+        QVERIFY(search.setQuery(QStringLiteral("gannet")));
+        QCOMPARE(shown(search.page({}, 10)), all);
+        const std::vector<SearchHit> first = search.page({}, 2);
+        QCOMPARE(shown(first), all.mid(0, 2));
+        QCOMPARE(shown(search.page({first[1].source, first[1].row}, 2)), all.mid(2));
+        const std::vector<SearchHit> last = search.lastPage(2);
+        QCOMPARE(shown(last), all.mid(2));
+        QCOMPARE(shown(search.page({last[0].source, last[0].row}, 2, true)), all.mid(0, 2));
+        QVERIFY2(search.errorText().isEmpty(), qPrintable(search.errorText()));
     }
 
     // A change of many records at once (a category renamed in its items) is

@@ -42,6 +42,8 @@ public:
               std::vector<SearchHit>& out) override;
     bool readById(size_t file, const QString& id, const QStringList& terms,
                   std::vector<SearchHit>& out) override;
+    bool readRows(size_t file, const std::vector<qint64>& rows,
+                  std::vector<SearchHit>& out) override;
     bool isOpen() const override { return m_server != nullptr; }
 
 private:
@@ -53,6 +55,8 @@ private:
         QByteArray forwardByIndex, backwardByIndex;
         // The records whose ID is the one word searched, by the ID's key.
         QByteArray byId;
+        // The records at the rows of an array.
+        QByteArray byRows;
     };
     std::unique_ptr<ServerLink> m_server;
     std::vector<Statements> m_files;
@@ -131,9 +135,15 @@ ServerCatalogueIndex::ServerCatalogueIndex(Edition edition)
                                                       QStringLiteral(" WHERE ") + quoted(idColumn) +
                                                       QStringLiteral(" = $1 ORDER BY \"_id\""))
                                                          .toUtf8();
+        const QByteArray byRows =
+            (QStringLiteral("SELECT \"_id\", %1, substr(%2, 1, %3) FROM ")
+                 .arg(quoted(s.idField), quoted(s.titleField))
+                 .arg(HitTitleLength) +
+             table + QStringLiteral(" WHERE \"_id\" = ANY($1::bigint[]) ORDER BY \"_id\""))
+                .toUtf8();
         m_sources.push_back(i);
-        m_files.push_back(
-            {near(">", ""), near("<", " DESC"), byIndex(">", ""), byIndex("<", " DESC"), byId});
+        m_files.push_back({near(">", ""), near("<", " DESC"), byIndex(">", ""),
+                           byIndex("<", " DESC"), byId, byRows});
     }
 }
 
@@ -166,6 +176,27 @@ bool ServerCatalogueIndex::readById(size_t at, const QString& id, const QStringL
         return false;
     }
     appendHits(r, m_sources[at], terms, out);
+    return true;
+}
+
+bool ServerCatalogueIndex::readRows(size_t at, const std::vector<qint64>& rows,
+                                    std::vector<SearchHit>& out)
+{
+    if (rows.empty())
+        return true;
+    // The rows go as one array value: "{4,17,230}".
+    QByteArray array("{");
+    for (qint64 row : rows)
+        array += QByteArray::number(row) + ',';
+    array.back() = '}';
+    const ServerResult r = runOn(*m_server, m_files[at].byRows, {array}, false);
+    if (r.error != NoError) {
+        m_errorText = r.text;
+        return false;
+    }
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back(
+            {m_sources[at], r.number(i, 0), r.text8(i, 1), r.text8(i, 2).simplified(), QString()});
     return true;
 }
 

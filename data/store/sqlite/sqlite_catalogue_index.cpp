@@ -49,6 +49,8 @@ public:
               std::vector<SearchHit>& out) override;
     bool readById(size_t file, const QString& id, const QStringList& terms,
                   std::vector<SearchHit>& out) override;
+    bool readRows(size_t file, const std::vector<qint64>& rows,
+                  std::vector<SearchHit>& out) override;
     bool isOpen() const override { return m_db != nullptr; }
 
 private:
@@ -57,6 +59,8 @@ private:
         QByteArray forward, backward;
         // The records whose ID is the one word searched, by the ID's key.
         QByteArray byId;
+        // The record at a row.
+        QByteArray byRow;
     };
     sqlite3* m_db = nullptr;
     std::vector<Statements> m_files;
@@ -142,6 +146,13 @@ SqliteCatalogueIndex::SqliteCatalogueIndex(Edition edition)
                       .arg(HitTitleLength)
                       .arg(texts, schema, quoted(decl->table), quoted(idColumn))
                       .toUtf8();
+        const QByteArray atRow =
+            QStringLiteral("SELECT t.\"_id\", t.%1, substr(t.%2, 1, %3) FROM %4.%5 AS t "
+                           "WHERE t.\"_id\" = ?1")
+                .arg(quoted(s.idField), quoted(s.titleField))
+                .arg(HitTitleLength)
+                .arg(schema, quoted(decl->table))
+                .toUtf8();
         m_sources.push_back(i);
         m_files.push_back(
             {(select + QStringLiteral(" WHERE") + byRow + QStringLiteral(" > ?2 ORDER BY") + byRow +
@@ -150,7 +161,7 @@ SqliteCatalogueIndex::SqliteCatalogueIndex(Edition edition)
              (select + QStringLiteral(" WHERE") + byRow + QStringLiteral(" < ?2 ORDER BY") + byRow +
               QStringLiteral(" DESC LIMIT ?3"))
                  .toUtf8(),
-             byId});
+             byId, atRow});
     }
 }
 
@@ -201,6 +212,33 @@ bool SqliteCatalogueIndex::readById(size_t at, const QString& id, const QStringL
     appendHits(stmt, m_sources[at], terms, out);
     sqlite3_finalize(stmt);
     return true;
+}
+
+bool SqliteCatalogueIndex::readRows(size_t at, const std::vector<qint64>& rows,
+                                    std::vector<SearchHit>& out)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, m_files[at].byRow.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    int rc = SQLITE_DONE;
+    for (qint64 row : rows) {
+        sqlite3_bind_int64(stmt, 1, row);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            out.push_back({m_sources[at], sqlite3_column_int64(stmt, 0), textOf(stmt, 1),
+                           textOf(stmt, 2).simplified(), QString()});
+            rc = SQLITE_DONE;
+        }
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            break;
+    }
+    if (rc != SQLITE_DONE)
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
 }
 
 std::unique_ptr<CatalogueIndex> openSqliteCatalogueIndex(Edition edition)

@@ -1,17 +1,17 @@
 // The words of kept copies and downloaded files in an SQLite database of
 // their own: one full-text table per file that has files ("NETADDR_words"),
 // its rowid the row of the record the words belong to. The search reads it
-// beside the catalogue's own index on a connection of its own, with the
-// data files attached read-only for the records' IDs and titles.
+// beside the catalogue's own index on a connection of its own, read only,
+// and asks that index, wherever the catalogue is kept, for the IDs and
+// titles of the records the words belong to.
 
 #include "data/file_words.h"
 
-#include "data/keyed_file.h"
 #include "data/search_index.h"
 #include "data/sql_name.h"
 #include "data/store/catalogue_index.h"
-#include "data/store/store.h"
 
+#include <algorithm>
 #include <QFileInfo>
 #include <QUrl>
 #include <sqlite3.h>
@@ -170,6 +170,13 @@ public:
         m_errorText = m_records->errorText();
         return ok;
     }
+    bool readRows(size_t file, const std::vector<qint64>& rows,
+                  std::vector<SearchHit>& out) override
+    {
+        const bool ok = m_records->readRows(file, rows, out);
+        m_errorText = m_records->errorText();
+        return ok;
+    }
     bool isOpen() const override { return m_records->isOpen(); }
 
 private:
@@ -186,48 +193,34 @@ FileWordsIndex::FileWordsIndex(std::unique_ptr<CatalogueIndex> records, const QS
     m_errorText = m_records->errorText();
     if (!QFileInfo(path).isFile())
         return;
-    auto attach = [this](const QString& file, const QString& schema) {
-        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath())
-                                   .toString(QUrl::FullyEncoded)
-                                   .toUtf8() +
-                               "?mode=ro";
-        return run(m_db, QStringLiteral("ATTACH DATABASE ? AS ") + schema,
-                   {QString::fromUtf8(uri)}) == SQLITE_OK;
-    };
-    // File names are taken as URIs here, so that everything is read only.
+    // The file name is taken as a URI here, so that it is read only.
     if (sqlite3_open_v2(":memory:", &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return;
     guard(m_db);
-    if (!attach(path, QStringLiteral("w")))
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                               .toString(QUrl::FullyEncoded)
+                               .toUtf8() +
+                           "?mode=ro";
+    if (run(m_db, QStringLiteral("ATTACH DATABASE ? AS w"), {QString::fromUtf8(uri)}) != SQLITE_OK)
         return;
     QSet<QString> tables;
     run(m_db, QStringLiteral("SELECT name FROM w.sqlite_schema WHERE type = 'table'"), {},
         [&](sqlite3_stmt* s) { tables.insert(textOf(s, 0)); });
     const std::vector<SearchSource>& sources = searchSources();
     for (int source : m_sources) {
-        const SearchSource& s = sources[size_t(source)];
-        const QString label = QLatin1String(s.label);
-        const FileDecl* decl = Dictionary::file(label, edition);
-        if (!decl || !FileWords::labels().contains(label) || !tables.contains(wordsTable(label)))
-            continue;
-        const QString schema = QStringLiteral("r%1").arg(source);
-        if (!attach(dataFolderPath(QLatin1String(decl->label)), schema))
+        const QString label = QLatin1String(sources[size_t(source)].label);
+        if (!Dictionary::file(label, edition) || !FileWords::labels().contains(label) ||
+            !tables.contains(wordsTable(label)))
             continue;
         const QString words = quoted(wordsTable(label));
         const QString select =
-            QStringLiteral("SELECT %1.rowid, t.%2, substr(t.%3, 1, %4), %1.place, %1.words "
-                           "FROM w.%1(?1) JOIN %5.%6 AS t ON t.\"_id\" = %1.rowid WHERE %1.rowid ")
-                .arg(words, quoted(s.idField), quoted(s.titleField))
-                .arg(HitTitleLength)
-                .arg(schema, quoted(decl->table));
-        m_statements[1].insert(source, (select + QStringLiteral("> ?2 ORDER BY ") + words +
-                                        QStringLiteral(".rowid LIMIT ?3"))
-                                           .toUtf8());
-        m_statements[0].insert(source, (select + QStringLiteral("< ?2 ORDER BY ") + words +
-                                        QStringLiteral(".rowid DESC LIMIT ?3"))
-                                           .toUtf8());
+            QStringLiteral("SELECT rowid, place, words FROM w.%1(?1) WHERE rowid ").arg(words);
+        m_statements[1].insert(source,
+                               (select + QStringLiteral("> ?2 ORDER BY rowid LIMIT ?3")).toUtf8());
+        m_statements[0].insert(
+            source, (select + QStringLiteral("< ?2 ORDER BY rowid DESC LIMIT ?3")).toUtf8());
     }
 }
 
@@ -247,16 +240,37 @@ bool FileWordsIndex::read(size_t file, const SearchQuery& query, qint64 row, boo
         out.insert(out.end(), records.begin(), records.end());
         return true;
     }
-    // The words' hits: where a record is found by its fields too, the
-    // record's own hit stands for both.
+    // The words' hits, each given its record's ID and title by the records'
+    // own index; words whose record is gone are passed over.
     std::vector<SearchHit> words;
-    run(m_db, QString::fromUtf8(*sql), {query.match, row, limit}, [&](sqlite3_stmt* s) {
-        const QString place = textOf(s, 3);
-        const QString snippet = searchSnippet({textOf(s, 4)}, query.terms).simplified();
-        words.push_back({source, sqlite3_column_int64(s, 0), textOf(s, 1),
-                         textOf(s, 2).simplified(),
-                         place.isEmpty() ? snippet : place + QStringLiteral(": ") + snippet});
-    });
+    for (qint64 from = row; int(words.size()) < limit;) {
+        std::vector<qint64> rows;
+        QHash<qint64, std::pair<QString, QString>> texts; // place and words, by row
+        run(m_db, QString::fromUtf8(*sql), {query.match, from, limit}, [&](sqlite3_stmt* s) {
+            rows.push_back(sqlite3_column_int64(s, 0));
+            texts.insert(rows.back(), {textOf(s, 1), textOf(s, 2)});
+        });
+        if (rows.empty())
+            break;
+        from = rows.back();
+        if (!after)
+            std::reverse(rows.begin(), rows.end());
+        std::vector<SearchHit> found;
+        if (!m_records->readRows(file, rows, found)) {
+            m_errorText = m_records->errorText();
+            return false;
+        }
+        if (!after)
+            std::reverse(found.begin(), found.end());
+        for (SearchHit& hit : found) {
+            const auto& [place, text] = texts.value(hit.row);
+            const QString snippet = searchSnippet({text}, query.terms).simplified();
+            hit.snippet = place.isEmpty() ? snippet : place + QStringLiteral(": ") + snippet;
+            words.push_back(std::move(hit));
+        }
+        if (int(rows.size()) < limit)
+            break;
+    }
     // Both lists are in the order of the rows (backward: the other way round).
     auto before = [after](qint64 a, qint64 b) { return after ? a < b : a > b; };
     size_t i = 0, j = 0;
