@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace koral {
 
@@ -18,28 +20,42 @@ void Leftovers::removeCopying(const QString& target)
     QFile::remove(temp);
 }
 
+namespace {
+
+// Removes from folder the stale files that stations making any of the data
+// files named leave: "<name>.creating.<pid>-<n>", with "-journal" after it for
+// the journal of one. The folder is listed once for all of them.
+void removeStaleIn(const QDir& folder, const QSet<QString>& names)
+{
+    const QRegularExpression made(QStringLiteral("^(.+)\\.creating\\.\\d+-\\d+(-journal)?$"));
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-Leftovers::StaleAfterSeconds);
+    for (const QFileInfo& f :
+         folder.entryInfoList({QStringLiteral("*.creating.*")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = made.match(f.fileName());
+        if (match.hasMatch() && names.contains(match.captured(1)) && f.lastModified() < stale)
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+
+} // namespace
+
 void Leftovers::removeStaleCreating(const QString& path)
 {
     const QFileInfo file(path);
-    const QString name = file.fileName();
-    // Only the names the program makes: "<name>.creating.<pid>-<n>", with
-    // "-journal" after it for the journal of one.
-    const QRegularExpression made(QStringLiteral("^") + QRegularExpression::escape(name) +
-                                  QStringLiteral("\\.creating\\.\\d+-\\d+(-journal)?$"));
-    const QDateTime stale = QDateTime::currentDateTime().addSecs(-StaleAfterSeconds);
-    const QDir folder = file.absoluteDir();
-    for (const QFileInfo& f :
-         folder.entryInfoList({name + QStringLiteral(".creating.*")}, QDir::Files | QDir::Hidden))
-        if (made.match(f.fileName()).hasMatch() && f.lastModified() < stale)
-            QFile::remove(f.absoluteFilePath());
+    removeStaleIn(file.absoluteDir(), {file.fileName()});
 }
 
 void Leftovers::removeAtStart(const QStringList& labels)
 {
     if (ServerStore::active())
         return;
-    for (const QString& label : labels)
-        removeStaleCreating(KeyedFile::pathFor(label));
+    QHash<QString, QSet<QString>> byFolder;
+    for (const QString& label : labels) {
+        const QFileInfo file(KeyedFile::pathFor(label));
+        byFolder[file.absolutePath()].insert(file.fileName());
+    }
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it)
+        removeStaleIn(QDir(it.key()), it.value());
 }
 
 } // namespace koral

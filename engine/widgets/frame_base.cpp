@@ -9,11 +9,13 @@
 #include "engine/launcher.h"
 #include "engine/picture.h"
 #include "engine/profile.h"
+#include "engine/widgets/deferred_icon.h"
 #include "engine/widgets/dialog_units.h"
 #include "engine/widgets/widget_asker.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -38,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <utility>
 
 static void initIconResources()
 {
@@ -595,7 +598,7 @@ void FrameBase::setUp(const QString& title, const QString& icon,
 {
     setObjectName(QStringLiteral("MAIN"));
     setWindowTitle(title);
-    setWindowIcon(QIcon(icon));
+    setWindowIcon(deferredIcon(icon));
     const Launcher::SameFinds sameFinds;
     buildMenus(menus);
     buildToolBar(tools, 36);
@@ -685,9 +688,11 @@ void FrameBase::addEntries(QMenu* menu, const std::vector<MenuEntry>& entries)
 {
     for (const MenuEntry& entry : entries) {
         switch (entry.kind) {
-        case MenuEntry::Item:
-            menu->addAction(commandAction(entry.text, entry.help, entry.command));
+        case MenuEntry::Item: {
+            QAction* action = commandAction(entry.text, entry.help, entry.command, menu);
+            menu->addAction(action);
             break;
+        }
         case MenuEntry::Separator:
             menu->addSeparator();
             break;
@@ -710,14 +715,31 @@ void FrameBase::addEntries(QMenu* menu, const std::vector<MenuEntry>& entries)
 }
 
 QAction* FrameBase::commandAction(const QString& text, const QString& help,
-                                  const FrameCommand& command)
+                                  const FrameCommand& command, QMenu* menu)
 {
     auto* action = new QAction(text, this);
-    action->setStatusTip(command.kind == FrameCommand::RunFixed
-                             ? CompanionPrograms::helpText(help, command.argument)
-                         : command.kind == FrameCommand::RunSetting
-                             ? CompanionPrograms::helpText(help, command.setting)
-                             : help);
+    const bool companion =
+        command.kind == FrameCommand::RunFixed || command.kind == FrameCommand::RunSetting;
+    const auto tip = [help, command] {
+        return command.kind == FrameCommand::RunFixed
+                   ? CompanionPrograms::helpText(help, command.argument)
+               : command.kind == FrameCommand::RunSetting
+                   ? CompanionPrograms::helpText(help, command.setting)
+                   : help;
+    };
+    if (!companion || !menu) {
+        action->setStatusTip(tip());
+    } else {
+        // What serves a companion slot is looked for on the search path: a
+        // menu item's tip is settled when its menu opens or it is hovered,
+        // before the status bar can show it, not while the frame is built.
+        auto settle = [action, tip, pending = std::make_shared<bool>(true)] {
+            if (std::exchange(*pending, false))
+                action->setStatusTip(tip());
+        };
+        connect(menu, &QMenu::aboutToShow, action, settle);
+        connect(action, &QAction::hovered, action, settle);
+    }
     // Exit has the key desktops give it; the menu shows it beside the item.
     if (command.kind == FrameCommand::Standard && command.standard == StandardAction::Close)
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -771,7 +793,7 @@ void FrameBase::buildToolBar(const std::vector<ToolEntry>& tools, int heightDlu)
             // A button without a tip has no text either, so that it shows no tool tip.
             QAction* action = commandAction(tool.tip, tool.tip, tool.command);
             action->setObjectName(tool.name);
-            action->setIcon(QIcon(tool.icon));
+            action->setIcon(deferredIcon(tool.icon));
             action->setToolTip(tool.tip);
             m_toolBar->addAction(action);
             if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action))) {
@@ -803,7 +825,7 @@ QWidget* FrameBase::makeBrowseButtons()
             if (!decl.id)
                 continue;
             const QString tip = QString::fromLatin1(decl.tip);
-            auto* action = new QAction(QIcon(QString::fromLatin1(decl.icon)), tip, this);
+            auto* action = new QAction(deferredIcon(QString::fromLatin1(decl.icon)), tip, this);
             action->setObjectName(QStringLiteral("browseButton%1").arg(decl.id));
             action->setStatusTip(tip);
             action->setEnabled(false);
@@ -834,7 +856,7 @@ QWidget* FrameBase::makeCopyPaste()
     for (const auto& decl : buttons) {
         QAction* action = commandAction({}, {}, FrameCommand::action(decl.action));
         action->setObjectName(QString::fromLatin1(decl.name));
-        action->setIcon(QIcon(QString::fromLatin1(decl.icon)));
+        action->setIcon(deferredIcon(QString::fromLatin1(decl.icon)));
         QToolButton* button = makeToolButton(action, 16, box);
         button->setAccessibleName(QString::fromLatin1(decl.name));
         column->addWidget(button);

@@ -229,7 +229,9 @@ private:
     void buildToolBar(const std::vector<ToolEntry>& tools, int heightDlu);
     void setOpeningSize(int widthDlu, int heightDlu);
     void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries);
-    QAction* commandAction(const QString& text, const QString& help, const FrameCommand& command);
+    // A menu's companion-program items settle their tips when `menu` opens.
+    QAction* commandAction(const QString& text, const QString& help, const FrameCommand& command,
+                           QMenu* menu = nullptr);
     QWidget* makeBrowseButtons();
     QWidget* makeCopyPaste();
     void fillWindowList(QMenu* menu, QAction* marker);

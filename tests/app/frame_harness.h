@@ -411,6 +411,7 @@ template <class Frame> void checkMenuRow()
     LoggedFrame<Frame> frame;
     QAction* action = findMenuAction(frame.menuBar(), QString::fromUtf8(QTest::currentDataTag()));
     QVERIFY(action);
+    action->hover(); // as the pointer over the item: its tip is settled by then
     QCOMPARE(action->statusTip(), help);
     QVERIFY(action->isEnabled());
     QVERIFY(!action->isCheckable());

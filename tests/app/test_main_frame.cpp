@@ -450,6 +450,36 @@ private slots:
         file->close();
     }
 
+    // A companion slot's tip says what to set where nothing serves it, as
+    // this computer is when its menu opens.
+    void companionTipShowsWhatToSet()
+    {
+        MainFrame frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QString program =
+            QDir(m_companions.folder()).filePath(QStringLiteral("extern03.exe"));
+        QVERIFY(QFile::remove(program));
+        QMenu* external = nullptr;
+        for (QAction* a : frame.menuBar()->actions())
+            if (a->text() == QStringLiteral("E&xternal Applications"))
+                external = a->menu();
+        QVERIFY(external);
+        QAction* slot = findMenuAction(
+            frame.menuBar(), QStringLiteral("E&xternal Applications > External Application 0&3"));
+        QVERIFY(slot);
+        external->popup(frame.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(external));
+        for (int n = 0; n < external->actions().size() && external->activeAction() != slot; ++n)
+            QTest::keyClick(external, Qt::Key_Down);
+        QCOMPARE(external->activeAction(), slot);
+        const QString line = frame.statusBar()->currentMessage();
+        QVERIFY2(line.contains(u" - on this computer set [Programs] extern03= in "),
+                 qPrintable(line));
+        external->close();
+        m_companions.put(QStringLiteral("extern03.exe"));
+    }
+
     void toolbar() { checkToolbar<MainFrame>(expectedTools()); }
 
     void browseButtonsInTwoRows()

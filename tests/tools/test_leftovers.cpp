@@ -147,8 +147,9 @@ private slots:
         }
         const QStringList old{"NETADDR.sqlite.creating.4242-0",
                               "NETADDR.sqlite.creating.4242-0-journal", "File.upg.creating.77-3"};
-        const QStringList kept{"NETADDR.sqlite.creating.4243-1", "NETADDR.sqlite.creating.notes",
-                               "NETADDR.sqlite.creating.1-2.txt"};
+        const QStringList kept{"NETADDR.sqlite.creating.4243-1",  "NETADDR.sqlite.creating.notes",
+                               "NETADDR.sqlite.creating.1-2.txt", "netaddr.sqlite.creating.4242-0",
+                               "Stranger.sqlite.creating.4242-0", ".creating.1-2"};
         const QDateTime longAgo =
             QDateTime::currentDateTime().addSecs(-Leftovers::StaleAfterSeconds - 60);
         for (const QString& name : old + kept) {
