@@ -57,6 +57,10 @@ struct FileState
     QString errorText;
     int driverCode = 0; // the store's own code behind the error, 0 when none
     Position current;
+    // The record at asReadRow as it was read or last written; the store
+    // keeps it, the front door compares a put's buffer with it.
+    std::shared_ptr<const RecordBuffer> asRead;
+    qint64 asReadRow = 0;
 };
 
 // A database file of the data folder by name (the driver's extension added
@@ -114,7 +118,13 @@ public:
     virtual qint64 currentChange() const = 0;
     // The current record as it was read or last written, which a put compares
     // the buffer with; null when not known (a put then writes every field).
-    virtual const RecordBuffer* recordAsRead() const = 0;
+    const RecordBuffer* recordAsRead() const
+    {
+        return m_file.asRead && m_file.asReadRow == m_file.current.row ? m_file.asRead.get()
+                                                                       : nullptr;
+    }
+    // What was read may no longer be on file (a transaction rolled back).
+    void forgetRecordAsRead() { m_file.asRead.reset(); }
     // A record of a whole-file copy: with its source's row and change counter.
     virtual ErrorCode addAsStored(qint64 row, qint64 change) = 0;
 

@@ -384,8 +384,8 @@ ServerFile::Row ServerFile::readRow(const ServerResult& r, int row, int key) con
 void ServerFile::loadRow(const Row& r)
 {
     m_file.buffer = *r.record;
-    m_asRead = r.record;
-    m_asReadRow = r.row;
+    m_file.asRead = r.record;
+    m_file.asReadRow = r.row;
     m_file.current.key = m_seqKey >= 0 ? m_seqKey : -1;
     m_file.current.row = r.row;
     m_file.current.values = r.keyValues;
@@ -427,8 +427,8 @@ void ServerFile::useWatch(bool watched)
 
 void ServerFile::keepAsRead()
 {
-    m_asRead = std::make_shared<const RecordBuffer>(m_file.buffer);
-    m_asReadRow = m_file.current.row;
+    m_file.asRead = std::make_shared<const RecordBuffer>(m_file.buffer);
+    m_file.asReadRow = m_file.current.row;
 }
 
 // ---------------------------------------------------------------------------
@@ -1104,7 +1104,7 @@ ErrorCode ServerFile::put()
         return err;
     wrote();
     if (r.affected() == 0) {
-        m_asRead.reset();
+        m_file.asRead.reset();
         return fail(watched ? ChangedByOther : RecordNotAvailable,
                     watched ? QStringLiteral("the record was changed by another station")
                             : QStringLiteral("the record is gone"));
@@ -1136,7 +1136,7 @@ ErrorCode ServerFile::remove()
     if (ErrorCode err = write(sql, values, &r); err != NoError)
         return err;
     wrote();
-    m_asRead.reset();
+    m_file.asRead.reset();
     if (r.affected() == 0)
         return fail(watched ? ChangedByOther : RecordNotAvailable,
                     watched ? QStringLiteral("the record was changed by another station")
@@ -1505,7 +1505,7 @@ ErrorCode ServerFile::copyRow(qint64 row, qint64 change)
     line += '\n';
     m_form.keepSealed(buffer, sealed);
     wrote();
-    m_asRead.reset();
+    m_file.asRead.reset();
     m_file.current.row = row;
     m_file.current.key = m_seqKey >= 0 ? m_seqKey : -1;
     m_file.current.values = m_seqKey >= 0 ? m_form.keyValuesOf(buffer, m_seqKey) : QVariantList{};
@@ -1766,7 +1766,7 @@ void ServerFile::leaveTransaction(bool committed)
             m_watchedRow = m_txWatchedRow;
             m_watchedChange = m_txWatchedChange;
         }
-        m_asRead.reset();
+        m_file.asRead.reset();
     }
     m_inTransaction = false;
     m_txWatchUsed = false;

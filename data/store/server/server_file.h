@@ -75,10 +75,6 @@ public:
     qint64 records() override;
     void watch() override;
     qint64 currentChange() const override { return m_currentChange; }
-    const RecordBuffer* recordAsRead() const override
-    {
-        return m_asRead && m_asReadRow == m_file.current.row ? m_asRead.get() : nullptr;
-    }
     ErrorCode addAsStored(qint64 row, qint64 change) override;
 
     ErrorCode build() override;
@@ -142,8 +138,6 @@ private:
     bool m_txWatchUsed = false;
     qint64 m_txWatchedRow = 0;
     qint64 m_txWatchedChange = 0;
-    std::shared_ptr<const RecordBuffer> m_asRead;
-    qint64 m_asReadRow = 0;
 
     struct Row
     {

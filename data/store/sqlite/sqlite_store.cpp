@@ -307,10 +307,6 @@ public:
     qint64 records() override;
     void watch() override;
     qint64 currentChange() const override { return changeRead; }
-    const RecordBuffer* recordAsRead() const override
-    {
-        return asRead && asReadRow == m_file.current.row ? asRead.get() : nullptr;
-    }
     ErrorCode addAsStored(qint64 row, qint64 change) override;
     ErrorCode build() override;
     ErrorCode refillKeyColumns() override;
@@ -403,8 +399,6 @@ public:
     // The current record as it was read or last written, so that a put
     // writes only the columns that changed; empty when not known (after a
     // rollback, or a write that found the record gone).
-    std::shared_ptr<const RecordBuffer> asRead;
-    qint64 asReadRow = 0;
 
     // A write that used the watch ends it; inside a transaction only the
     // commit does, so the first watch used there is given back on rollback.
@@ -422,8 +416,8 @@ public:
 
     void keepAsRead()
     {
-        asRead = std::make_shared<const RecordBuffer>(m_file.buffer);
-        asReadRow = m_file.current.row;
+        m_file.asRead = std::make_shared<const RecordBuffer>(m_file.buffer);
+        m_file.asReadRow = m_file.current.row;
     }
 
     // Read-ahead of the current sequence, in the direction it was read.
@@ -601,8 +595,8 @@ public:
     void loadRow(const CachedRow& r)
     {
         m_file.buffer = *r.record;
-        asRead = r.record;
-        asReadRow = r.row;
+        m_file.asRead = r.record;
+        m_file.asReadRow = r.row;
         m_file.current.key = seqKey >= 0 ? seqKey : -1;
         m_file.current.row = r.row;
         m_file.current.values = r.keyValues;
@@ -1958,7 +1952,7 @@ ErrorCode SqliteStore::put()
     if (changed == 0) {
         // The row is never given to another record, so a record that is gone
         // or was changed since it was watched is found here.
-        asRead.reset();
+        m_file.asRead.reset();
         return fail(watched ? ChangedByOther : RecordNotAvailable,
                     watched ? QStringLiteral("the record was changed by another station")
                             : QStringLiteral("the record is gone"));
@@ -1996,7 +1990,7 @@ ErrorCode SqliteStore::remove()
     if (rc != SQLITE_DONE)
         return failSql(db(), mapWriteError(sqlite3_extended_errcode(db())));
     wrote();
-    asRead.reset();
+    m_file.asRead.reset();
     if (sqlite3_changes(db()) == 0)
         return fail(watched ? ChangedByOther : RecordNotAvailable,
                     watched ? QStringLiteral("the record was changed by another station")
@@ -2364,7 +2358,7 @@ private:
                     file.watchedRow = file.txWatchedRow;
                     file.watchedChange = file.txWatchedChange;
                 }
-                file.asRead.reset();
+                file.forgetRecordAsRead();
             }
             file.inTransaction = false;
             file.txWatchUsed = false;
