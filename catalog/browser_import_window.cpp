@@ -83,8 +83,9 @@ void BrowserImportWindow::chooseSource()
         row->setText(ProfileColumn, p.name);
         for (int c = BrowserColumn; c <= NewColumn; ++c)
             row->setToolTip(c, QDir::toNativeSeparators(p.store));
-        BookmarkList list;
-        const StoreRead read = readProfile(p, list);
+        // Read once: the row's counts and the survey when it is chosen.
+        BookmarkList& list = m_lists.emplace_back();
+        const StoreRead read = m_reads.emplace_back(readProfile(p, list));
         if (read.status != StoreRead::Status::Ok) {
             row->setText(LinksColumn, QStringLiteral("cannot be read"));
             continue;
@@ -117,7 +118,8 @@ void BrowserImportWindow::readChosen()
     const QString shown = QStringLiteral("%1, profile \"%2\"\n%3")
                               .arg(p.browser, p.name, QDir::toNativeSeparators(p.store));
     m_sync.reset();
-    const StoreRead read = readProfile(p, m_current);
+    const StoreRead& read = m_reads[index];
+    m_current = m_lists[index];
     if (read.status != StoreRead::Status::Ok) {
         const QString why = describeFailure(p, read);
         clearList(why.section(u'|', 0, 0));

@@ -33,6 +33,9 @@ protected:
 private:
     QTreeWidget* m_profiles;
     QList<bookmarks::BrowserProfile> m_found;
+    // What each profile held when the window read it, in m_found's order.
+    QList<bookmarks::StoreRead> m_reads;
+    QList<bookmarks::BookmarkList> m_lists;
     bookmarks::BookmarkList m_current; // everything the chosen profile holds
     std::optional<bookmarks::BookmarkSync> m_sync;
     bookmarks::SyncCounts m_counts;
